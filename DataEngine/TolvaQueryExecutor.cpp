@@ -34,6 +34,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatements.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "Support/ErrorException.h"
@@ -417,9 +418,20 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, QUERY_EXECUTOR_NAMESPACE, QUERY_EXECUTOR_CLASS);
         // The result sets read the contexts: they go first, their fetch threads with them.
         m_results.reset();
-        Support::CriticalSectionLock lock(m_contextLock);
-        m_contextList.clear();
-        m_preparedContext.reset();
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            m_contextList.clear();
+            m_preparedContext.reset();
+        }
+        // The tree's release recurses once per level, on whatever thread frees the statement.
+        const std::size_t walk = WalkStackBytes();
+        Support::FreeWithStackRoom(walk, m_generator);
+        Support::FreeWithStackRoom(walk, m_aeStatements);
+    }
+
+    std::size_t TolvaQueryExecutor::WalkStackBytes() const
+    {
+        return m_aeStatements ? m_aeStatements->GetWalkStackBytes() : 0;
     }
 
     TolvaQueryExecutor::ContextPtr TolvaQueryExecutor::CreateContext(bool in_isNoResultSet)
@@ -801,7 +813,9 @@ namespace Kelvo::Tolva
                                  [this](const std::vector<DSI::IParameterSource*>& in_sources, std::uint32_t in_set) {
                                      m_generator->SetParamSources(in_sources, in_set);
                                      kelvo_string text;
-                                     m_generator->Generate(text);
+                                     // The text is written again on the thread of this call,
+                                     // which may have less stack than the one that prepared.
+                                     Support::RunWithStackRoom(WalkStackBytes(), [&] { m_generator->Generate(text); });
                                      m_generator->SetParamSources({}, 1);
                                      return text;
                                  });
@@ -919,7 +933,9 @@ namespace Kelvo::Tolva
             // Every text is made before the first is sent: a set that cannot be written
             // sends nothing.
             std::vector<std::string> statements;
-            m_generator->GenerateInsertValues(in_hasParameterSets ? in_paramSetIter : nullptr, statements);
+            Support::RunWithStackRoom(WalkStackBytes(), [&] {
+                m_generator->GenerateInsertValues(in_hasParameterSets ? in_paramSetIter : nullptr, statements);
+            });
             for (const std::string& statement : statements)
             {
                 const TolvaLoggedStatementStandIn standIn(

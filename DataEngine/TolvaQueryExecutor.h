@@ -153,6 +153,10 @@ namespace Kelvo::Tolva
         /// are not learnt before execution (no LIMIT 0 probe, no execution at prepare).
         void SetHoldsBareMarkers();
 
+        /// The stack a walk of the statement's tree needs (AEStatements::GetWalkStackBytes):
+        /// the later calls find that room; 0 for a statement sent as written.
+        std::size_t WalkStackBytes() const;
+
     private:
         using ContextPtr = std::shared_ptr<TolvaQueryExecutionContext>;
 

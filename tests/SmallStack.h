@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -54,5 +55,73 @@ namespace KelvoTest
         {
             std::rethrow_exception(job.m_error);
         }
+    }
+
+    namespace StackDepthDetail
+    {
+        /// What a stack word holds until a call writes it.
+        inline constexpr std::uint64_t PAINT = 0x5ca1ab1e0ddba11ULL;
+
+        /// The bytes of the calling thread's stack below the caller's frame that may be painted:
+        /// its lowest address and how far up from there.
+        inline bool StackBelowHere(std::uintptr_t& out_lowest, std::uintptr_t& out_top)
+        {
+            pthread_attr_t attributes;
+            if (0 != pthread_getattr_np(pthread_self(), &attributes))
+            {
+                return false;
+            }
+            void* lowest = nullptr;
+            std::size_t size = 0;
+            const bool isKnown = (0 == pthread_attr_getstack(&attributes, &lowest, &size));
+            pthread_attr_destroy(&attributes);
+            // Off the guard at the bottom, and below this frame with a margin for the calls
+            // that paint and read.
+            out_lowest = reinterpret_cast<std::uintptr_t>(lowest) + 16 * 1024;
+            out_top = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - 4 * 1024;
+            return isKnown && (out_top > out_lowest);
+        }
+
+        // Stack words below the frame are read and written as they are, whatever the
+        // sanitizer last marked them as.
+        [[gnu::noinline]] __attribute__((no_sanitize("address", "thread"))) inline void Paint(std::uintptr_t in_lowest, std::uintptr_t in_top)
+        {
+            for (auto* word = reinterpret_cast<volatile std::uint64_t*>(in_lowest);
+                 reinterpret_cast<std::uintptr_t>(word) + sizeof(std::uint64_t) <= in_top; ++word)
+            {
+                *word = PAINT;
+            }
+        }
+
+        /// The lowest painted address a call wrote.
+        [[gnu::noinline]] __attribute__((no_sanitize("address", "thread"))) inline std::uintptr_t LowestWritten(std::uintptr_t in_lowest, std::uintptr_t in_top)
+        {
+            for (auto* word = reinterpret_cast<volatile std::uint64_t*>(in_lowest);
+                 reinterpret_cast<std::uintptr_t>(word) + sizeof(std::uint64_t) <= in_top; ++word)
+            {
+                if (PAINT != *word)
+                {
+                    return reinterpret_cast<std::uintptr_t>(word);
+                }
+            }
+            return in_top;
+        }
+    }
+
+    /// The most stack the call used on this thread below the caller's frame, in bytes, found by
+    /// painting the free stack before the call and reading how far down it was written.
+    /// Nothing the call runs on other threads counts. 0 when the thread's stack is unknown.
+    [[gnu::noinline]] inline std::size_t StackDepthOf(const std::function<void()>& in_call)
+    {
+        std::uintptr_t lowest = 0;
+        std::uintptr_t top = 0;
+        if (!StackDepthDetail::StackBelowHere(lowest, top))
+        {
+            in_call();
+            return 0;
+        }
+        StackDepthDetail::Paint(lowest, top);
+        in_call();
+        return top - StackDepthDetail::LowestWritten(lowest, top);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace Kelvo::Support
@@ -22,6 +23,13 @@ namespace Kelvo::SQLEngine
         virtual std::unique_ptr<ETKelvoMaterializer> CreateMaterializer() = 0;
 
         virtual Support::ILogger* GetLog() const = 0;
+
+        /// The stack a walk of the statement's trees needs (the parse measured it): the
+        /// results find that room on whatever thread reads or frees them. 0 when unknown.
+        virtual std::size_t GetWalkStackBytes() const
+        {
+            return 0;
+        }
 
     protected:
         virtual ~DSIExtMaterializerSource() = default;

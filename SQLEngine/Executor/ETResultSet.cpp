@@ -10,6 +10,7 @@
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "Support/Assertions.h"
 #include "Support/MessageKeys.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
 
@@ -39,14 +40,35 @@ namespace Kelvo::SQLEngine
 
     ETResultSet::~ETResultSet()
     {
+        // The trees' releases recurse once per level, on whatever thread frees the results.
+        try
+        {
+            Support::RunWithStackRoom(m_walkStackBytes, [this] { ReleaseWithRoom(); });
+        }
+        catch (...)
+        {
+            // No stack to be had: the trees are left, where freeing them here could overflow.
+        }
+    }
+
+    void ETResultSet::ReleaseWithRoom() noexcept
+    {
         m_columns.reset();
         if (m_ownsAEQuery)
         {
             delete m_aeQuery;
         }
+        m_etQuery.Reset();
     }
 
     void ETResultSet::CloseCursor()
+    {
+        // Opening, moving and closing walk the execution tree once per level, on the thread
+        // of the application's call.
+        Support::RunWithStackRoom(m_walkStackBytes, [this] { CloseCursorWithRoom(); });
+    }
+
+    void ETResultSet::CloseCursorWithRoom()
     {
         ETMemoryManager* memory = m_etQuery->GetMemoryManager();
         try
@@ -71,7 +93,11 @@ namespace Kelvo::SQLEngine
         request.SetSqlData(io_data);
         request.SetOffset(in_offset);
         request.SetMaxSize(in_maxSize);
-        return m_etRelExpr->RetrieveData(in_column, request);
+        // A value computed at the read (a nested function call, a CASE in an ELSE) is walked
+        // once per level.
+        bool hasData = false;
+        Support::RunWithStackRoom(m_walkStackBytes, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
+        return hasData;
     }
 
     void ETResultSet::MarkCell(const void* in_cellMarker)
@@ -100,6 +126,11 @@ namespace Kelvo::SQLEngine
 
     void ETResultSet::SetCursorType(std::uint32_t in_cursorType)
     {
+        Support::RunWithStackRoom(m_walkStackBytes, [&] { SetCursorTypeWithRoom(in_cursorType); });
+    }
+
+    void ETResultSet::SetCursorTypeWithRoom(std::uint32_t in_cursorType)
+    {
         ETMemoryManager* memory = m_etQuery->GetMemoryManager();
         memory->Allocate();
         try
@@ -117,6 +148,13 @@ namespace Kelvo::SQLEngine
     }
 
     bool ETResultSet::Move(std::int32_t in_direction, std::int64_t in_offset)
+    {
+        bool isMoved = false;
+        Support::RunWithStackRoom(m_walkStackBytes, [&] { isMoved = MoveWithRoom(in_direction, in_offset); });
+        return isMoved;
+    }
+
+    bool ETResultSet::MoveWithRoom(std::int32_t in_direction, std::int64_t in_offset)
     {
         if (!m_isOpen)
         {

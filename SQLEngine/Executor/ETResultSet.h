@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 #include <memory>
 
@@ -80,12 +82,25 @@ namespace Kelvo::SQLEngine
             return m_isOpen;
         }
 
+        /// The stack a walk of the trees needs (the parse measured it for the statement): the
+        /// reads and the release find that room on whatever thread calls them.
+        void SetWalkStackBytes(std::size_t in_bytes)
+        {
+            m_walkStackBytes = in_bytes;
+        }
+
     private:
+        bool MoveWithRoom(std::int32_t in_direction, std::int64_t in_offset);
+        void CloseCursorWithRoom();
+        void SetCursorTypeWithRoom(std::uint32_t in_cursorType);
+        void ReleaseWithRoom() noexcept;
+
         AEQuery* m_aeQuery;
         bool m_ownsAEQuery;
         Support::SharedPtr<ETQuery> m_etQuery;
         ETRelationalExpr* m_etRelExpr = nullptr;
         std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        std::size_t m_walkStackBytes = 0;
         bool m_isOpen = false;
     };
 }

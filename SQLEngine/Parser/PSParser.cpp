@@ -1,7 +1,5 @@
 #include "SQLEngine/Parser/PSParser.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -19,9 +17,9 @@
 #include "SQLEngine/Parser/PSParseTreeBuilder.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
-#include "SQLEngine/Parser/PSThreadKept.h"
 #include "tools/kelvo_trace.h"
 #include "Support/MessageComponents.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "Support/ThreadKept.h"
 
 namespace Kelvo::SQLEngine
@@ -38,23 +36,40 @@ namespace Kelvo::SQLEngine
         /// measured on the deepest path of statements of those shapes.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Instrumented frames are larger, and not by one factor (redzones go around the
-        // locals whose address is taken). Measured under AddressSanitizer: 4,600 bytes per
-        // level of nested IN (SELECT ...) (three nodes), 2,800 per derived table (three),
-        // 3,850 per nested function call (three), 2,600 per CASE in an ELSE (two), 720 per
-        // NOT, 270 per link of an arithmetic chain, none per join.
-        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 2048;
+        // locals whose address is taken). Measured under AddressSanitizer on the whole road
+        // (prepare, two executions, the read, the release; the tests that run each shape at
+        // two depths): 7,726 bytes per level of nested IN (SELECT ...) on the engine's own
+        // road (5,503 where the text is written for the server), 2,719 per derived table,
+        // 4,016 per nested function call (three nodes), 2,446 per CASE in an ELSE (two),
+        // 4,896 per UNION arm, 1,984 per parenthesised arm, 7,248 per join.
+        constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 3072;
         constexpr std::size_t PS_STACK_BYTES_PER_NODE = 1400;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 320;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 5120;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 7680;
 #else
-        // Measured: 600 to 700 bytes per level of nested IN (SELECT ...) or derived tables
-        // (three nodes each), 830 per nested function call (three), 450 per CASE in an ELSE
-        // (two), 40 per NOT, 112 per link of an arithmetic chain, 10 per join.
+        // Measured on the whole road as above: 2,208 bytes per level of nested IN (SELECT ...)
+        // on the engine's own road (925 where the text is written for the server), 896 per
+        // derived table, 796 per nested function call (three nodes), 672 per CASE in an ELSE
+        // (two), 40 per NOT, 112 per link of an arithmetic chain, 1,280 per UNION arm, 832 per
+        // parenthesised arm, 1,760 per join.
         constexpr std::size_t PS_STACK_BYTES_PER_NESTING = 1536;
-        constexpr std::size_t PS_STACK_BYTES_PER_NODE = 320;
+        constexpr std::size_t PS_STACK_BYTES_PER_NODE = 384;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 128;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 1792;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 1920;
 #endif
+        // The engine's own road (the optimizer, the materializer and the execution tree of a
+        // statement the driver runs itself) recurses once per join and set operation, where
+        // the generators write those chains in loops, and spends more per nested query: what
+        // a link and a nesting cost there is summed apart (PS_STACK_BYTES_PER_RELATIONAL_LINK
+        // in place of PS_STACK_BYTES_PER_LINK, PS_STACK_BYTES_PER_RELATIONAL_NESTING in place
+        // of PS_STACK_BYTES_PER_NESTING). The parse refuses by the generators' sum against the stack
+        // this thread leaves; every stage after the parse, at prepare and in any later call on
+        // the statement from any thread, runs with the room the larger sum asks for
+        // (Support::RunWithStackRoom).
 
         /// Stack kept for what runs around and below the deepest level (the driver's calls
         /// above the engine, logging, the server call of a prepare).
@@ -124,11 +139,14 @@ namespace Kelvo::SQLEngine
             return traits;
         }();
 
-        /// The stack a node of the kind (its traits) costs under a parent of the family.
-        std::size_t PSStackBytesOf(std::uint8_t in_traits, PSChainFamily in_parentFamily)
+        /// The stack a node of the kind (its traits) costs under a parent of the family, on the
+        /// generators' road and (*out_relational) on the engine's own.
+        std::size_t PSStackBytesOf(std::uint8_t in_traits, PSChainFamily in_parentFamily, std::size_t* out_relational)
         {
+            *out_relational = 0;
             if (0 != (in_traits & PS_KIND_NESTING_BIT))
             {
+                *out_relational = PS_STACK_BYTES_PER_RELATIONAL_NESTING - PS_STACK_BYTES_PER_NESTING;
                 return PS_STACK_BYTES_PER_NESTING;
             }
             const auto family = static_cast<PSChainFamily>(in_traits);
@@ -136,15 +154,21 @@ namespace Kelvo::SQLEngine
             {
                 return PS_STACK_BYTES_PER_NODE;
             }
+            if ((PS_CHAIN_JOIN == family) || (PS_CHAIN_SET_OPERATION == family))
+            {
+                *out_relational = PS_STACK_BYTES_PER_RELATIONAL_LINK - PS_STACK_BYTES_PER_LINK;
+            }
             return (PS_CHAIN_ARITHMETIC == family) ? PS_STACK_BYTES_PER_VALUE_LINK : PS_STACK_BYTES_PER_LINK;
         }
 
-        /// What one walk of the tree finds: the most nodes on one path from the top, and the
-        /// most stack the interior nodes on one path cost.
+        /// What one walk of the tree finds: the most nodes on one path from the top, the most
+        /// stack the interior nodes on one path cost on the generators' road, and on the
+        /// engine's own (m_relationalStackBytes, at least m_stackBytes).
         struct PSTreeReach
         {
             std::uint32_t m_depth = 0;
             std::size_t m_stackBytes = 0;
+            std::size_t m_relationalStackBytes = 0;
         };
 
         /// An interior node the walk has still to visit.
@@ -154,6 +178,7 @@ namespace Kelvo::SQLEngine
             std::uint32_t m_depth;
             PSChainFamily m_parentFamily;
             std::size_t m_above;
+            std::size_t m_relationalAbove;
         };
 
         /// The walk's list of pending nodes, kept by the thread between statements (a list
@@ -182,7 +207,7 @@ namespace Kelvo::SQLEngine
             std::vector<PSPendingNode>& pending = (nullptr != kept) ? *kept : own;
             pending.clear();
             pending.reserve(PS_TREE_WALK_RESERVE);
-            pending.push_back(PSPendingNode{static_cast<const PSNonTerminalParseNode*>(in_top), 1, PS_CHAIN_NONE, 0});
+            pending.push_back(PSPendingNode{static_cast<const PSNonTerminalParseNode*>(in_top), 1, PS_CHAIN_NONE, 0, 0});
             bool isStackPassed = false;
             while (!pending.empty())
             {
@@ -198,12 +223,17 @@ namespace Kelvo::SQLEngine
                 }
                 const PSNonTerminalParseNode* parent = next.m_node;
                 std::size_t cost = 0;
+                std::size_t relationalCost = 0;
                 PSChainFamily family = PS_CHAIN_NONE;
                 if (!isStackPassed)
                 {
                     const std::uint8_t traits = PS_KIND_TRAITS[static_cast<std::size_t>(parent->GetNonTerminalType())];
-                    cost = next.m_above + PSStackBytesOf(traits, next.m_parentFamily);
+                    std::size_t relationalExtra = 0;
+                    const std::size_t own = PSStackBytesOf(traits, next.m_parentFamily, &relationalExtra);
+                    cost = next.m_above + own;
+                    relationalCost = next.m_relationalAbove + own + relationalExtra;
                     reach.m_stackBytes = std::max(reach.m_stackBytes, cost);
+                    reach.m_relationalStackBytes = std::max(reach.m_relationalStackBytes, relationalCost);
                     isStackPassed = reach.m_stackBytes > in_stackAbove;
                     family = static_cast<PSChainFamily>(traits & ~PS_KIND_NESTING_BIT);
                 }
@@ -221,7 +251,7 @@ namespace Kelvo::SQLEngine
                     if (child->IsInterior())
                     {
                         pending.push_back(
-                            PSPendingNode{static_cast<const PSNonTerminalParseNode*>(child), childDepth, family, cost});
+                            PSPendingNode{static_cast<const PSNonTerminalParseNode*>(child), childDepth, family, cost, relationalCost});
                     }
                     else
                     {
@@ -244,91 +274,55 @@ namespace Kelvo::SQLEngine
             return reach;
         }
 
-        /// The lowest address and size of this thread's stack; a size of 0 when unknown.
-        struct PSThreadStack
-        {
-            std::uintptr_t m_lowest = 0;
-            std::size_t m_size = 0;
-        };
-
-        PSThreadStack PSReadThreadStack()
-        {
-            PSThreadStack stack;
-            pthread_attr_t attributes;
-            if (0 != pthread_getattr_np(pthread_self(), &attributes))
-            {
-                return stack;
-            }
-            void* lowest = nullptr;
-            std::size_t size = 0;
-            if (0 == pthread_attr_getstack(&attributes, &lowest, &size))
-            {
-                stack.m_lowest = reinterpret_cast<std::uintptr_t>(lowest);
-                stack.m_size = size;
-            }
-            pthread_attr_destroy(&attributes);
-            return stack;
-        }
-
-        /// This thread's stack, asked once per thread and kept in its record of the parser
-        /// (asked anew once the record is gone in the thread's exit).
-        PSThreadStack PSGetThreadStack()
-        {
-            PSThreadKept* const kept = PSGetThreadKept();
-            if (nullptr == kept)
-            {
-                return PSReadThreadStack();
-            }
-            if (!kept->m_isStackKnown)
-            {
-                const PSThreadStack stack = PSReadThreadStack();
-                kept->m_stackLowest = stack.m_lowest;
-                kept->m_stackSize = stack.m_size;
-                kept->m_isStackKnown = true;
-            }
-            return PSThreadStack{kept->m_stackLowest, kept->m_stackSize};
-        }
-
         /// The stack left on this thread for the later stages; SIZE_MAX when the thread's
         /// stack is unknown.
         std::size_t PSStackTheThreadLeaves()
         {
-            const PSThreadStack stack = PSGetThreadStack();
-            // The frame's own address, not a local's: a sanitizer may keep locals on a stack
-            // of its own, outside the thread's.
-            const auto position = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-            if ((0 == stack.m_size) || (position <= stack.m_lowest) || (position - stack.m_lowest > stack.m_size))
+            const std::size_t left = Support::StackLeftOnThisThread();
+            if (SIZE_MAX == left)
             {
                 return SIZE_MAX;
             }
-            // The stack grows down: what is left lies between here and its lowest address.
-            const std::size_t left = position - stack.m_lowest;
             return (left <= PS_STACK_RESERVE_BYTES) ? 0 : (left - PS_STACK_RESERVE_BYTES);
         }
 
+        /// The most stack any node costs on either road: a bound for a tree not walked.
+        constexpr std::size_t PS_STACK_BYTES_MOST =
+            std::max(PS_STACK_BYTES_PER_RELATIONAL_NESTING, PS_STACK_BYTES_PER_RELATIONAL_LINK);
+
         static_assert((PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_NODE) &&
                           (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_VALUE_LINK) &&
-                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK),
-                      "a nesting costs the most stack of any node");
+                          (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK) &&
+                          (PS_STACK_BYTES_PER_RELATIONAL_NESTING >= PS_STACK_BYTES_PER_NESTING) &&
+                          (PS_STACK_BYTES_PER_RELATIONAL_LINK >= PS_STACK_BYTES_PER_LINK),
+                      "a nesting costs the most stack of any node on the generators' road, and the "
+                      "engine's own road no less than theirs");
+
+        /// The stack below which the later stages' need is taken from the tree's node count
+        /// alone (a nesting per node), without a walk: what any application thread of 128 KiB
+        /// still has at the driver's entries, so that such a statement never leaves the
+        /// thread it is run on.
+        constexpr std::size_t PS_STACK_BYTES_WITHOUT_WALK = 32 * 1024;
 
         /// Whether a tree of at most in_nodes nodes passes both limits whatever its shape: no
         /// path holds more nodes than the tree (one more for a leaf shared by the whole tree),
-        /// and none costs more than a nesting per node. A usual statement is known to pass
+        /// and none costs more than the costliest node per node. A usual statement is known to pass
         /// without a walk over its tree.
         bool PSIsSurelyShallow(std::size_t in_nodes, std::size_t in_stackLeft)
         {
             const std::size_t pathNodes = in_nodes + 1;
             return (pathNodes <= PS_MAX_PARSE_TREE_DEPTH) &&
-                   ((SIZE_MAX == in_stackLeft) || (pathNodes * PS_STACK_BYTES_PER_NESTING <= in_stackLeft));
+                   ((SIZE_MAX == in_stackLeft) || (pathNodes * PS_STACK_BYTES_MOST <= in_stackLeft));
         }
     }
 
     namespace
     {
         /// The tree's walk, for a tree not surely shallow: a deeper tree than the engine's
-        /// depth, or than in_stackLeft allows, is refused (PSNestingTooDeepException). Out of
-        /// line and cold: a usual statement's parse runs none of it.
-        [[gnu::noinline, gnu::cold]] void PSRefuseTooDeep(const PSRootParseNode& in_root, std::size_t in_stackLeft, const std::string& in_sqlText)
+        /// depth, or than in_stackLeft allows, is refused (PSNestingTooDeepException);
+        /// otherwise returns the stack the later stages need for it (the engine's own road's
+        /// sum). Out of line: a usual statement's parse runs none of it.
+        [[gnu::noinline]] std::size_t PSRefuseTooDeep(const PSRootParseNode& in_root, std::size_t in_stackLeft, const std::string& in_sqlText)
         {
             // The limit named is the one the tree passed: the engine's own depth first, else
             // the nesting the stack of this thread allows.
@@ -343,7 +337,7 @@ namespace Kelvo::SQLEngine
             }
             if (!isTooDeep)
             {
-                return;
+                return reach.m_relationalStackBytes;
             }
             // Every later stage walks the tree recursively: a deeper tree is refused here
             // (a syntax error of its own kind, which reaches the application).
@@ -385,10 +379,19 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<PSRootParseNode> root = builder.Build();
         if (root)
         {
+            // The later stages may run on another thread (an execute, a fetch, the release):
+            // the tree keeps what they need, for them to find the room for it
+            // (Support::RunWithStackRoom). A tree small enough to need no more than any
+            // thread has is not walked.
             const std::size_t left = PSStackTheThreadLeaves();
-            if (!PSIsSurelyShallow(root->GetNodeCount(), left)) [[unlikely]]
+            const std::size_t nodes = root->GetNodeCount();
+            if (PSIsSurelyShallow(nodes, std::min(left, PS_STACK_BYTES_WITHOUT_WALK))) [[likely]]
             {
-                PSRefuseTooDeep(*root, left, builder.GetSqlText());
+                root->SetLaterStackBytes((nodes + 1) * PS_STACK_BYTES_MOST);
+            }
+            else
+            {
+                root->SetLaterStackBytes(PSRefuseTooDeep(*root, left, builder.GetSqlText()));
             }
         }
         return root;

@@ -82,6 +82,18 @@ namespace Kelvo::SQLEngine
             return m_arena.GetNodeCount() + m_heapNodes.size();
         }
 
+        /// The stack the stages after the parser need to walk what is built from this tree
+        /// (at most: measured at the parse), in bytes; 0 until the parser sets it.
+        std::size_t GetLaterStackBytes() const
+        {
+            return m_laterStackBytes;
+        }
+
+        void SetLaterStackBytes(std::size_t in_bytes)
+        {
+            m_laterStackBytes = in_bytes;
+        }
+
         /// Bytes the tree's arena took from the allocator (nodes made by hand not counted).
         std::size_t GetArenaBytes() const
         {
@@ -99,6 +111,7 @@ namespace Kelvo::SQLEngine
         PSParseNode* m_rootNode;
         PSNodeArena m_arena;
         std::vector<std::unique_ptr<PSParseNode>> m_heapNodes;
+        std::size_t m_laterStackBytes = 0;
         /// Whether the root lies in one of its arena's blocks (MakeInArena).
         bool m_isInOwnArena = false;
     };

@@ -47,13 +47,6 @@ namespace Kelvo::SQLEngine
         std::uint64_t m_lastLimitsGeneration = 0;
         int m_lastLimitsVariant = 0;
         std::shared_ptr<const PSLimitChecker::Limits> m_lastLimits;
-
-        /// The lowest address and size of the thread's stack (a size of 0 when unknown), once
-        /// m_isStackKnown: for the main thread the C library reads the process's memory map to
-        /// tell, which costs more than parsing a short statement.
-        std::uintptr_t m_stackLowest = 0;
-        std::size_t m_stackSize = 0;
-        bool m_isStackKnown = false;
     };
 
     /// This thread's record; null once it is gone in the thread's exit (an object torn down

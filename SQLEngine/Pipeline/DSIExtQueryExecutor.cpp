@@ -29,6 +29,7 @@
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/NumericCast.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
@@ -85,13 +86,22 @@ namespace Kelvo::SQLEngine
     DSIExtQueryExecutor::~DSIExtQueryExecutor()
     {
         // The execution context may hold a handle on the parameter cache and points into the
-        // pushed data: it goes first.
-        m_executionContext.reset();
-        m_results.reset();
+        // pushed data: it goes first. The trees' releases recurse once per level, on whatever
+        // thread frees the statement.
+        const std::size_t walk = WalkStackBytes();
+        Support::FreeWithStackRoom(walk, m_executionContext);
+        Support::FreeWithStackRoom(walk, m_results);
         DropPushedData();
+        Support::FreeWithStackRoom(walk, m_resultFactory);
+        Support::FreeWithStackRoom(walk, m_aeStatements);
         // Results may keep the executor context alive: it must not point at what goes now.
         m_executorContext->SetPassdownHandlerFactory(nullptr);
         m_executorContext->SetPushDownInfo(nullptr);
+    }
+
+    std::size_t DSIExtQueryExecutor::WalkStackBytes() const
+    {
+        return m_aeStatements ? m_aeStatements->GetWalkStackBytes() : 0;
     }
 
     void DSIExtQueryExecutor::PrepareResults()
@@ -102,8 +112,10 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_ARG();
         }
-        m_resultFactory = ETResultFactoryHelper::Create(*m_aeStatements->GetStatement(0), m_executorContext);
-        m_prepareMetadata = m_resultFactory->GetPrepareMetadata();
+        Support::RunWithStackRoom(WalkStackBytes(), [this] {
+            m_resultFactory = ETResultFactoryHelper::Create(*m_aeStatements->GetStatement(0), m_executorContext);
+            m_prepareMetadata = m_resultFactory->GetPrepareMetadata();
+        });
     }
 
     void DSIExtQueryExecutor::CancelExecute()
@@ -125,8 +137,9 @@ namespace Kelvo::SQLEngine
             CriticalSectionLock lock(m_executorLock);
             m_executorContext->SetCanceled(false);
         }
-        m_results.reset();
-        m_executionContext.reset();
+        const std::size_t walk = WalkStackBytes();
+        Support::FreeWithStackRoom(walk, m_results);
+        Support::FreeWithStackRoom(walk, m_executionContext);
         DropPushedData();
         m_neededSet = 0;
         m_isExecuted = false;
@@ -211,6 +224,20 @@ namespace Kelvo::SQLEngine
     }
 
     void DSIExtQueryExecutor::Execute(
+        Support::IWarningListener* in_warningListener,
+        DSI::IParameterSetIter* in_inputParamSetIter,
+        DSI::IParameterSetIter* in_outputParamSetIter,
+        DSI::IParameterSetStatusSet* in_paramSetStatusSet)
+    {
+        // The optimizer, the materializer and the execution tree walk the statement once per
+        // level, on the application's thread, which may have less stack than the one that
+        // prepared.
+        Support::RunWithStackRoom(WalkStackBytes(), [&] {
+            ExecuteWithRoom(in_warningListener, in_inputParamSetIter, in_outputParamSetIter, in_paramSetStatusSet);
+        });
+    }
+
+    void DSIExtQueryExecutor::ExecuteWithRoom(
         Support::IWarningListener* in_warningListener,
         DSI::IParameterSetIter* in_inputParamSetIter,
         DSI::IParameterSetIter* in_outputParamSetIter,
@@ -325,7 +352,7 @@ namespace Kelvo::SQLEngine
                 m_executionContext->SetPushedParameterData(&m_pushedData);
                 try
                 {
-                    ContinueExecution();
+                    Support::RunWithStackRoom(WalkStackBytes(), [this] { ContinueExecution(); });
                 }
                 catch (...)
                 {

@@ -108,7 +108,23 @@ namespace Kelvo::SQLEngine
             return m_executorContext;
         }
 
+        /// The stack a walk of the statement's tree needs (AEStatements::GetWalkStackBytes):
+        /// execution and release find that room.
+        std::size_t WalkStackBytes() const;
+
+        std::size_t GetWalkStackBytes() const override
+        {
+            return WalkStackBytes();
+        }
+
     private:
+        /// Execute, on a thread with the stack the statement's walks need.
+        void ExecuteWithRoom(
+            Support::IWarningListener* in_warningListener,
+            DSI::IParameterSetIter* in_inputParamSetIter,
+            DSI::IParameterSetIter* in_outputParamSetIter,
+            DSI::IParameterSetStatusSet* in_paramSetStatusSet);
+
         void ContinueExecution();
 
         /// Drops the pushed data of push-during-execute mode.

@@ -49,6 +49,7 @@
 #include "SQLEngine/Parser/PSParser.h"
 #include "SQLEngine/Parser/PSParserException.h"
 #include "SQLEngine/Parser/PSRootParseNode.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "SQLEngine/Parser/ParseTreeLog.h"
 #include "Support/Assertions.h"
 #include "Support/KelvoLogging.h"
@@ -257,34 +258,11 @@ namespace Kelvo::SQLEngine
 
         try
         {
-            std::unique_ptr<AEStatement> statement = AEStatementBuilder(this).Build(parseTree->GetRootNode());
-            KELVO_ASSERT(statement);
-            const std::vector<AEParameter*>& parameters = context->GetNonDefaultParameters();
-            if (!parameters.empty()) [[unlikely]]
-            {
-                SettleParameterMetadata(parameters);
-            }
-            if (isTreeLogAsked) [[unlikely]]
-            {
-                LogTreeBeforeOptimization(*statement);
-            }
-
-            auto statements = std::make_unique<AEStatements>();
-            statements->AddStatement(std::move(statement));
-            // A data engine that writes the statement's text again may take the tree over while
-            // it makes its executor; what it leaves is freed when the executor is made.
-            // A swap, not a move: the engine holds no tree between prepares (the release below
-            // empties it), so the move's freeing of one it held need not be on this road.
-            m_parseTree.swap(parseTree);
-            struct ParseTreeRelease
-            {
-                std::unique_ptr<PSRootParseNode>& m_tree;
-                ~ParseTreeRelease()
-                {
-                    m_tree.reset();
-                }
-            } release{m_parseTree};
-            return CreateQueryExecutor(std::move(statements));
+            // The stages after the parse walk the tree once per level: they run with the room
+            // the parse measured for them, on this thread.
+            std::unique_ptr<DSI::IQueryExecutor> executor;
+            Support::RunWithStackRoom(parseTree->GetLaterStackBytes(), [&] { executor = BuildExecutor(std::move(parseTree), isTreeLogAsked); });
+            return executor;
         }
         catch (...)
         {
@@ -294,6 +272,41 @@ namespace Kelvo::SQLEngine
             ForgetContext();
             throw;
         }
+    }
+
+    std::unique_ptr<DSI::IQueryExecutor> DSIExtSqlDataEngine::BuildExecutor(std::unique_ptr<PSRootParseNode> in_parseTree, bool in_isTreeLogAsked)
+    {
+        std::unique_ptr<PSRootParseNode> parseTree = std::move(in_parseTree);
+        const Support::SharedPtr<DSIExtDataEngineContext> context = GetContextHolder();
+        std::unique_ptr<AEStatement> statement = AEStatementBuilder(this).Build(parseTree->GetRootNode());
+        KELVO_ASSERT(statement);
+        const std::vector<AEParameter*>& parameters = context->GetNonDefaultParameters();
+        if (!parameters.empty()) [[unlikely]]
+        {
+            SettleParameterMetadata(parameters);
+        }
+        if (in_isTreeLogAsked) [[unlikely]]
+        {
+            LogTreeBeforeOptimization(*statement);
+        }
+
+        auto statements = std::make_unique<AEStatements>();
+        statements->AddStatement(std::move(statement));
+        statements->SetWalkStackBytes(parseTree->GetLaterStackBytes());
+        // A data engine that writes the statement's text again may take the tree over while
+        // it makes its executor; what it leaves is freed when the executor is made.
+        // A swap, not a move: the engine holds no tree between prepares (the release below
+        // empties it), so the move's freeing of one it held need not be on this road.
+        m_parseTree.swap(parseTree);
+        struct ParseTreeRelease
+        {
+            std::unique_ptr<PSRootParseNode>& m_tree;
+            ~ParseTreeRelease()
+            {
+                m_tree.reset();
+            }
+        } release{m_parseTree};
+        return CreateQueryExecutor(std::move(statements));
     }
 
     void DSIExtSqlDataEngine::LogTreeBeforeOptimization(const AEStatement& in_statement)

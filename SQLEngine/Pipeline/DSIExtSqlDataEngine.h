@@ -113,6 +113,10 @@ namespace Kelvo::SQLEngine
         /// Writes the AE-tree dumps that DEP_TREE_LOG_STAGES asks for before optimisation.
         void LogTreeBeforeOptimization(const AEStatement& in_statement);
 
+        /// What PrepareUtf8 does after the parse: the statement built from the tree and its
+        /// executor made (the tree freed by then).
+        std::unique_ptr<DSI::IQueryExecutor> BuildExecutor(std::unique_ptr<PSRootParseNode> in_parseTree, bool in_isTreeLogAsked);
+
         /// The parse tree of the statement being prepared, taken over by the caller: only
         /// while Prepare runs CreateQueryExecutor, null otherwise (and after the first take).
         /// In line (with the tree's type for it): the data engine that takes it over asks once

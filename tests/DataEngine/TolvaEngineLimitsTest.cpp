@@ -4,12 +4,16 @@
 // A statement the engine cannot read still goes to the server as written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "SmallStack.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 
 
 namespace
@@ -193,6 +197,204 @@ namespace
             return "SELECT CASE " + Numbered("WHEN id = 0 THEN 0", " WHEN id = # THEN #", in_count) + " END FROM t";
         }, 4000, true);
         EXPECT_EQ(4000u, whens);
+    }
+
+    /// A translating connection whose server answers every query with the row (3, 'x') (the
+    /// engine's tree names the one column id): the statements prepared on it, each with an
+    /// engine that lives on with the fixture.
+    class SmallThreadFixture : public LimitsFixture
+    {
+    public:
+        SmallThreadFixture()
+        {
+            m_server.AddScenario(KelvoTest::EngineRows("\\s*select[\\s\\S]*", {{"3", "x"}}));
+        }
+
+        /// The executor of the text translated, null when the engine refused it with the
+        /// nesting error or sent it as written (any other refusal fails the test).
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> PrepareOrRefuse(const std::string& in_text)
+        {
+            m_engines.push_back(Engine());
+            try
+            {
+                std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor =
+                    m_engines.back()->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(in_text), true);
+                auto* const translated = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+                EXPECT_NE(nullptr, translated);
+                if ((nullptr == translated) || (translated->GetStatementString() == in_text))
+                {
+                    // Past the parser's own stack the text goes to the server as written:
+                    // no tree of the engine's is walked for it.
+                    m_lastRefusal = "sent as written";
+                    return nullptr;
+                }
+                executor.release();
+                return std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor>(translated);
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                EXPECT_EQ("ParsingFailure", e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8());
+                m_lastRefusal = e.GetLocalizableDiagnostic().GetParameters().empty()
+                                    ? std::string()
+                                    : e.GetLocalizableDiagnostic().GetParameters()[0].ToString().GetAsUTF8();
+                return nullptr;
+            }
+        }
+
+        /// The largest count of the shape that prepares on a thread of 8 MiB, below
+        /// in_ceiling (refused on any thread).
+        std::size_t DeepestOnALargeThread(const Shape& in_shape, std::size_t in_ceiling)
+        {
+            std::size_t accepted = 1;
+            std::size_t refused = in_ceiling;
+            KelvoTest::RunOnStack(8 * 1024 * 1024, [&] {
+                ASSERT_NE(nullptr, PrepareOrRefuse(in_shape(accepted)));
+                ASSERT_EQ(nullptr, PrepareOrRefuse(in_shape(refused)));
+                while (accepted + 1 < refused)
+                {
+                    const std::size_t middle = (accepted + refused) / 2;
+                    (PrepareOrRefuse(in_shape(middle)) ? accepted : refused) = middle;
+                }
+            });
+            m_engines.clear();
+            return accepted;
+        }
+
+        /// Executes the statement twice with its one marker 3 (the text written again each
+        /// time, the value in it), reads the first execution's rows, and frees the statement.
+        std::vector<std::vector<std::string>> ExecuteTwiceAndFree(std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> io_executor)
+        {
+            std::vector<std::vector<std::string>> rows;
+            for (int run = 0; run < 2; ++run)
+            {
+                KelvoTest::EngineParameterSets sets({3});
+                KelvoTest::EngineStatusSet statuses(1);
+                io_executor->Execute(nullptr, &sets, nullptr, &statuses);
+                if (0 == run)
+                {
+                    rows = KelvoTest::EngineReadRows(*io_executor->GetResults()->GetCurrentResult());
+                }
+            }
+            io_executor.reset();
+            return rows;
+        }
+
+        std::vector<std::unique_ptr<Kelvo::Tolva::TolvaDataEngine>> m_engines;
+        /// What the last refusal said.
+        std::string m_lastRefusal;
+    };
+
+    /// The shapes the later stages walk once per level, nested or chained, each with one
+    /// marker.
+    std::vector<std::pair<const char*, Shape>> MarkedShapes()
+    {
+        return {
+            {"nested IN (SELECT ... WHERE id = ?)", [](std::size_t in_levels) {
+                 return Nested("SELECT id FROM t WHERE id = ?", "SELECT id FROM t WHERE id IN (", ")", in_levels);
+             }},
+            {"nested derived tables", [](std::size_t in_levels) {
+                 return "SELECT id FROM " + Nested("t", "(SELECT id FROM ", " d)", in_levels) + " d WHERE id = ?";
+             }},
+            {"nested ABS(", [](std::size_t in_levels) {
+                 return "SELECT " + Nested("id", "ABS(", ")", in_levels) + " FROM t WHERE id = ?";
+             }},
+            {"CASE in the ELSE of a CASE", [](std::size_t in_levels) {
+                 return "SELECT " + Nested("id", "CASE WHEN id = 1 THEN 2 ELSE ", " END", in_levels) + " FROM t WHERE id = ?";
+             }},
+            {"UNION arms", [](std::size_t in_count) {
+                 return Repeated("SELECT id FROM t", " UNION SELECT id FROM t", in_count) + " UNION SELECT id FROM t WHERE id = ?";
+             }},
+            {"parenthesised UNION arms", [](std::size_t in_count) {
+                 return Repeated("(SELECT id FROM t)", " UNION (SELECT id FROM t)", in_count) + " UNION (SELECT id FROM t WHERE id = ?)";
+             }},
+            {"joins", [](std::size_t in_count) {
+                 return Numbered("SELECT t0.id FROM t t0", " JOIN t t# ON t0.id = t#.id", in_count + 1) + " WHERE t0.id = ?";
+             }},
+        };
+    }
+
+    TEST(TolvaEngineLimitsTest, TheDeepestStatementPreparedOnALargeThreadRunsAndIsFreedOnSmallThreads)
+    {
+        // A statement with parameters is written again at each execution, on the thread that
+        // executes, which may have far less stack than the one that prepared: the deepest
+        // statement of each shape taken on a thread of 8 MiB (one level more is refused there
+        // with the nesting error) is executed twice, read and freed on threads of 128 KiB and
+        // 256 KiB.
+        SmallThreadFixture fixture;
+        for (const auto& [label, shape] : MarkedShapes())
+        {
+            SCOPED_TRACE(label);
+            const std::size_t deepest = fixture.DeepestOnALargeThread(shape, 2000);
+            SCOPED_TRACE(deepest);
+            // One level more is refused at prepare with the engine's nesting error, or (past
+            // the parser's own stack) goes to the server as written, never walked.
+            KelvoTest::RunOnStack(8 * 1024 * 1024, [&] { EXPECT_EQ(nullptr, fixture.PrepareOrRefuse(shape(deepest + 1))); });
+            std::printf("%-40s deepest %zu, then: %s\n", label, deepest, fixture.m_lastRefusal.c_str());
+            EXPECT_TRUE((std::string::npos != fixture.m_lastRefusal.find("nests deeper")) || ("sent as written" == fixture.m_lastRefusal))
+                << fixture.m_lastRefusal;
+            fixture.m_engines.clear();
+            for (const std::size_t stack : {std::size_t{128 * 1024}, std::size_t{256 * 1024}})
+            {
+                SCOPED_TRACE(stack);
+                std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor;
+                KelvoTest::RunOnStack(8 * 1024 * 1024, [&] { executor = fixture.PrepareOrRefuse(shape(deepest)); });
+                ASSERT_NE(nullptr, executor);
+                const std::string prepared = executor->GetStatementString();
+                const std::size_t before = fixture.Statements().size();
+                std::vector<std::vector<std::string>> rows;
+                KelvoTest::RunOnStack(stack, [&] { rows = fixture.ExecuteTwiceAndFree(std::move(executor)); });
+                EXPECT_EQ((std::vector<std::vector<std::string>>{{"3"}}), rows);
+                // Both executions sent the text with the value written in, and nothing else.
+                const std::vector<std::string> sent = fixture.Statements();
+                ASSERT_EQ(before + 2, sent.size());
+                for (std::size_t i = before; i < sent.size(); ++i)
+                {
+                    EXPECT_EQ(prepared.size(), sent[i].size());
+                    EXPECT_EQ(std::string::npos, sent[i].find('?'));
+                }
+            }
+            fixture.m_engines.clear();
+        }
+    }
+
+    TEST(TolvaEngineLimitsTest, TheStackChargedForALevelCoversWhatTheLevelTakes)
+    {
+        // What the parse charges a statement (the room its later calls are given) grows by at
+        // least what a level more takes of the stack on the whole road: prepare, two
+        // executions that write the text again, the read and the release, measured on a
+        // thread large enough to run them all itself. Each shape at two depths, the
+        // difference leaving out what does not grow with the depth. In every build: the
+        // sanitizer's frames are larger.
+        SmallThreadFixture fixture;
+        for (const auto& [label, shape] : MarkedShapes())
+        {
+            SCOPED_TRACE(label);
+            const bool isChain = (nullptr != std::strstr(label, "UNION")) || (nullptr != std::strstr(label, "join"));
+            const std::size_t counts[2] = {isChain ? std::size_t{200} : std::size_t{40}, isChain ? std::size_t{400} : std::size_t{80}};
+            std::size_t used[2] = {0, 0};
+            std::size_t charged[2] = {0, 0};
+            for (int i = 0; i < 2; ++i)
+            {
+                KelvoTest::RunOnStack(8 * 1024 * 1024, [&] {
+                    used[i] = KelvoTest::StackDepthOf([&] {
+                        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.PrepareOrRefuse(shape(counts[i]));
+                        ASSERT_NE(nullptr, executor);
+                        charged[i] = executor->WalkStackBytes();
+                        fixture.ExecuteTwiceAndFree(std::move(executor));
+                    });
+                });
+                fixture.m_engines.clear();
+            }
+            ASSERT_NE(0u, used[0]);
+            const double levels = static_cast<double>(counts[1] - counts[0]);
+            const double usedPerLevel = (static_cast<double>(used[1]) - static_cast<double>(used[0])) / levels;
+            const double chargedPerLevel = (static_cast<double>(charged[1]) - static_cast<double>(charged[0])) / levels;
+            std::printf("%-40s used %8.1f charged %8.1f bytes per level (used %zu / %zu, charged %zu / %zu)\n", label,
+                        usedPerLevel, chargedPerLevel, used[0], used[1], charged[0], charged[1]);
+            EXPECT_GE(chargedPerLevel, usedPerLevel);
+            // What does not grow with the depth fits the room kept beside the charge.
+            EXPECT_GE(charged[0] + Kelvo::Support::STACK_ROOM_RESERVE_BYTES, used[0]);
+        }
     }
 
     TEST(TolvaEngineLimitsTest, LimitRefusalsReachTheApplication)

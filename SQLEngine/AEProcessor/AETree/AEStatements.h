@@ -49,6 +49,19 @@ namespace Kelvo::SQLEngine
             return m_first ? (1 + m_others.size()) : 0;
         }
 
+        /// The stack, in bytes, that a walk of the statements (writing their text, optimizing,
+        /// materializing and running them, their release) needs at most, as the parse
+        /// measured it; 0 when unknown (statements not made from a parse).
+        std::size_t GetWalkStackBytes() const
+        {
+            return m_walkStackBytes;
+        }
+
+        void SetWalkStackBytes(std::size_t in_bytes)
+        {
+            m_walkStackBytes = in_bytes;
+        }
+
     private:
         /// AddStatement past the first statement, and the assertion of a null one.
         void AddLaterStatement(std::unique_ptr<AEStatement> in_statement);
@@ -61,5 +74,6 @@ namespace Kelvo::SQLEngine
         // statement before the others, in the order they came.
         std::vector<std::unique_ptr<AEStatement>> m_others;
         std::unique_ptr<AEStatement> m_first;
+        std::size_t m_walkStackBytes = 0;
     };
 }

@@ -46,6 +46,7 @@ namespace Kelvo::SQLEngine
             factory.LogETree(shared.Get());
 
             auto resultSet = std::make_unique<ETResultSet>(tree.release(), true, shared);
+            resultSet->SetWalkStackBytes(factory.GetExecutorContext()->GetExecutor()->GetWalkStackBytes());
             if (m_coalesced)
             {
                 m_coalesced->AddResult(resultSet.release(), in_paramSet);

@@ -128,17 +128,16 @@ namespace Kelvo::SQLEngine
 
     std::uint16_t ETUnionAll::GetColumnCount() const
     {
-        KELVO_ASSERT_MSG(
-            m_left->GetColumnCount() == m_right->GetColumnCount(),
-            "GetLeftOperand()->GetColumnCount() == GetRightOperand()->GetColumnCount()");
-        return Current().GetColumnCount();
+        // Both operands were checked against the columns when the node was made. Asking them
+        // again here would walk a chain of unions twice per link: a time that doubles with
+        // each arm.
+        return m_columns->GetColumnCount();
     }
 
     bool ETUnionAll::GetDataNeeded(std::uint16_t in_column) const
     {
-        KELVO_ASSERT_MSG(
-            m_left->GetDataNeeded(in_column) == m_right->GetDataNeeded(in_column),
-            "GetLeftOperand()->GetDataNeeded(in_column) == GetRightOperand()->GetDataNeeded(in_column)");
+        // The operand in use answers alone: asking both would walk a chain of unions twice
+        // per link.
         return Current().GetDataNeeded(in_column);
     }
 

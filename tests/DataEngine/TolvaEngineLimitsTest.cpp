@@ -14,6 +14,7 @@
 #include "DataEngine/TolvaDataEngineTestSupport.h"
 #include "SmallStack.h"
 #include "Support/PlatformAbstraction/Threading/StackRoom.h"
+#include "Support/PoisonedBytes.h"
 
 
 namespace
@@ -142,14 +143,17 @@ namespace
         // prepared whole (parsed, built and written as server text), and one level more is
         // refused with the nesting error, in the normal build and under AddressSanitizer
         // (which accepts fewer levels, its frames being larger).
-        // The floors are enough for what applications write.
+        // The floors are enough for what applications write. A query level takes about four
+        // times the stack under AddressSanitizer, whose bound charges what it measured
+        // there: 256 KiB hold fewer nested queries in that build.
+        const std::size_t queryFloor = Kelvo::Support::Testing::UnderAddressSanitizer() ? 24 : 30;
         const std::vector<ShapeCase> shapes = {
             {"nested IN (SELECT ...)", [](std::size_t in_levels) {
                  return Nested("SELECT id FROM t", "SELECT id FROM t WHERE id IN (", ")", in_levels);
-             }, 30},
+             }, queryFloor},
             {"nested derived tables", [](std::size_t in_levels) {
                  return "SELECT id FROM " + Nested("t", "(SELECT id FROM ", " d)", in_levels) + " d";
-             }, 30},
+             }, queryFloor},
             {"nested function calls", [](std::size_t in_levels) {
                  return "SELECT " + Nested("id", "abs(", ")", in_levels) + " FROM t";
              }, 30},

@@ -28,7 +28,7 @@ namespace
     constexpr const char* ONE_ROW = " FROM SPARK.spark_system.spark_system e WHERE e.envkey = 'spark.app.name'";
 
     /// Three rows of one value v of the select list, as a derived table.
-    std::string Rows(const std::string& in_value)
+    std::string ValueRows(const std::string& in_value)
     {
         return "(SELECT " + in_value + " AS v FROM SPARK.spark_system.spark_system)";
     }
@@ -122,15 +122,15 @@ namespace
         Connect(";UseNativeQuery=0");
         // Three rows a side, every pair equal: -0.0 and 0.0 are one value.
         CheckAnswers({
-                         {"SELECT COUNT(*) FROM " + Rows("CAST(1.5 AS DOUBLE)") + " a JOIN " + Rows("CAST(1.5 AS DOUBLE)") + " b ON a.v = b.v",
+                         {"SELECT COUNT(*) FROM " + ValueRows("CAST(1.5 AS DOUBLE)") + " a JOIN " + ValueRows("CAST(1.5 AS DOUBLE)") + " b ON a.v = b.v",
                           {"9"}},
-                         {"SELECT COUNT(*) FROM " + Rows("CAST(2.5 AS REAL)") + " a JOIN " + Rows("CAST(2.5 AS REAL)") + " b ON a.v = b.v",
+                         {"SELECT COUNT(*) FROM " + ValueRows("CAST(2.5 AS REAL)") + " a JOIN " + ValueRows("CAST(2.5 AS REAL)") + " b ON a.v = b.v",
                           {"9"}},
-                         {"SELECT COUNT(*) FROM " + Rows("CAST(0 AS DOUBLE)") + " a JOIN " + Rows("-CAST(0 AS DOUBLE)") + " b ON a.v = b.v",
+                         {"SELECT COUNT(*) FROM " + ValueRows("CAST(0 AS DOUBLE)") + " a JOIN " + ValueRows("-CAST(0 AS DOUBLE)") + " b ON a.v = b.v",
                           {"9"}},
-                         {"SELECT COUNT(*) FROM " + Rows("CAST(1.5 AS DOUBLE)") + " a JOIN " + Rows("CAST(2.5 AS DOUBLE)") + " b ON a.v = b.v",
+                         {"SELECT COUNT(*) FROM " + ValueRows("CAST(1.5 AS DOUBLE)") + " a JOIN " + ValueRows("CAST(2.5 AS DOUBLE)") + " b ON a.v = b.v",
                           {"0"}},
-                         {"SELECT COUNT(*) FROM " + Rows("CAST(1.5 AS DOUBLE)") + " a LEFT OUTER JOIN " + Rows("CAST(2.5 AS DOUBLE)") +
+                         {"SELECT COUNT(*) FROM " + ValueRows("CAST(1.5 AS DOUBLE)") + " a LEFT OUTER JOIN " + ValueRows("CAST(2.5 AS DOUBLE)") +
                               " b ON a.v = b.v WHERE b.v IS NULL",
                           {"3"}},
                      });
@@ -161,10 +161,10 @@ namespace
         const std::string one = ONE_ROW;
         CheckAnswers({
                          // Text compares without padding.
-                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v = 'cherry'", {"0"}},
-                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v LIKE 'cherry'", {"0"}},
-                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v = 'cherry '", {"3"}},
-                         {"SELECT COUNT(*) FROM " + Rows("'cherry '") + " x WHERE v > 'cherry'", {"3"}},
+                         {"SELECT COUNT(*) FROM " + ValueRows("'cherry '") + " x WHERE v = 'cherry'", {"0"}},
+                         {"SELECT COUNT(*) FROM " + ValueRows("'cherry '") + " x WHERE v LIKE 'cherry'", {"0"}},
+                         {"SELECT COUNT(*) FROM " + ValueRows("'cherry '") + " x WHERE v = 'cherry '", {"3"}},
+                         {"SELECT COUNT(*) FROM " + ValueRows("'cherry '") + " x WHERE v > 'cherry'", {"3"}},
                          // LENGTH strips trailing spaces only.
                          {"SELECT {fn LENGTH('a\tb\t')}, {fn LENGTH('ab  ')}, {fn LENGTH('  ab')}" + one, {"4|2|4"}},
                          // TIMESTAMPDIFF counts boundaries as the server's text does.

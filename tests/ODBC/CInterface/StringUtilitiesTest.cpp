@@ -106,7 +106,9 @@ namespace
         bool truncated = false;
         Kelvo::ODBC::CopySQLWCHARAsAnsi(
             source.data(), SQL_NTS, buffer.data(), 8, &length, false, Kelvo::Support::ENC_UTF8, &truncated);
-        EXPECT_EQ(32767, length);
+        // The full length cannot be told: the bytes copied are, so a caller that reads as
+        // many as it is told stays inside its buffer.
+        EXPECT_EQ(6, length);
         EXPECT_TRUE(truncated);
         EXPECT_EQ(std::string("\xE2\x82\xAC\xE2\x82\xAC"), std::string(buffer.data()));
         EXPECT_EQ('#', buffer[8]);
@@ -230,7 +232,7 @@ namespace
 
     // DoExtract ---------------------------------------------------------------------------------
 
-    TEST_F(StringUtilitiesTest, ExtractReportsTheFullLengthAndSaturatesNarrowLengths)
+    TEST_F(StringUtilitiesTest, ExtractReportsTheFullLengthOrWhatANarrowLengthCanTell)
     {
         const kelvo_wstring text(std::u16string(40000, u'x'));
         SQLWCHAR buffer[4];
@@ -238,8 +240,12 @@ namespace
         bool truncated = false;
         KelvoWStringHelper::DoExtract<SQLSMALLINT>(text, true, buffer, 4, &shortLength, nullptr, &truncated);
         EXPECT_TRUE(truncated);
-        EXPECT_EQ(32767, shortLength);
+        // Too long for a narrow length: what the buffer holds before its terminator.
+        EXPECT_EQ(3, shortLength);
         EXPECT_EQ(0, buffer[3]);
+        // Without a buffer the narrow length saturates.
+        KelvoWStringHelper::DoExtract<SQLSMALLINT>(text, true, nullptr, 0, &shortLength, nullptr, &truncated);
+        EXPECT_EQ(32767, shortLength);
         SQLINTEGER longLength = 0;
         KelvoWStringHelper::DoExtract<SQLINTEGER>(text, false, buffer, 8, &longLength, nullptr, &truncated);
         EXPECT_EQ(80000, longLength);

@@ -49,14 +49,14 @@ namespace Kelvo::DSI
         }
     }
 
-    DSILog::DSILog(const kelvo_wstring& in_fileName) : m_level(Support::LOG_OFF)
+    DSILog::DSILog(const kelvo_wstring& in_fileName) : DSIRecordLogger(Support::LOG_OFF)
     {
         KELVO_ASSERT(0 < in_fileName.GetLength());
-        m_level.store(DSILogger::ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()), std::memory_order_relaxed);
+        DSIRecordLogger::SetLogLevel(DSILogger::ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()));
         m_fileName = kelvo_wstring::CreateFromUTF8(KelvoSettingReader::GetLogPath()) + in_fileName;
         m_namespace = KelvoSettingReader::GetLogNamespace();
         m_locale = KelvoSettingReader::GetDriverLocale();
-        if (Support::LOG_OFF != m_level.load(std::memory_order_relaxed))
+        if (Support::LOG_OFF != GetLogLevelValue())
         {
             CriticalSectionLock lock(m_lock);
             PrepareOStream();
@@ -74,70 +74,18 @@ namespace Kelvo::DSI
         return m_locale;
     }
 
-    LogLevel DSILog::GetLogLevel()
-    {
-        return static_cast<LogLevel>(m_level.load(std::memory_order_relaxed));
-    }
-
-    void DSILog::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                          const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_DEBUG, WriteRecord, Support::LOG_DEBUG);
-    }
-
-    void DSILog::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                          const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_ERROR, WriteRecord, Support::LOG_ERROR);
-    }
-
-    void DSILog::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                          const Support::ErrorException& in_exception)
-    {
-        if (!IsAccepted(Support::LOG_ERROR, in_namespace))
-        {
-            return;
-        }
-        const kelvo_string narrowText = ExceptionLogText(in_exception, m_locale).GetAsUTF8();
-        LogError(in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
-    }
-
-    void DSILog::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                          const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_FATAL, WriteRecord, Support::LOG_FATAL);
-    }
-
     void DSILog::LogFunctionEntrance(const char* in_namespace, const char* in_className, const char* in_functionName)
     {
         if (Support::LOG_TRACE == GetLogLevel())
         {
-            LogTrace(in_namespace, in_className, in_functionName, "%s", "+++++ enter +++++");
+            DSIRecordLogger::LogFunctionEntrance(in_namespace, in_className, in_functionName);
         }
-    }
-
-    void DSILog::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                         const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_INFO, WriteRecord, Support::LOG_INFO);
-    }
-
-    void DSILog::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                          const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_TRACE, WriteRecord, Support::LOG_TRACE);
-    }
-
-    void DSILog::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                            const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_WARNING, WriteRecord, Support::LOG_WARNING);
     }
 
     void DSILog::Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
                      const char* in_functionName, const char* in_messageFormat, ...)
     {
-        KELVO_DSI_LOG_ACCEPTED_LINE(in_logLevel, WriteRecord, in_logLevel);
+        KELVO_DSI_LOG_ACCEPTED_LINE(in_logLevel, WriteMessage, in_logLevel);
     }
 
 
@@ -149,7 +97,7 @@ namespace Kelvo::DSI
     void DSILog::SetLogLevel(LogLevel in_logLevel)
     {
         CriticalSectionLock lock(m_lock);
-        m_level.store(in_logLevel, std::memory_order_relaxed);
+        DSIRecordLogger::SetLogLevel(in_logLevel);
         if (Support::LOG_OFF != in_logLevel)
         {
             PrepareOStream();
@@ -168,7 +116,7 @@ namespace Kelvo::DSI
     void DSILog::SetLogFileName(const kelvo_wstring& in_fileName)
     {
         CriticalSectionLock lock(m_lock);
-        const bool on = (Support::LOG_OFF != m_level.load(std::memory_order_relaxed));
+        const bool on = (Support::LOG_OFF != GetLogLevelValue());
         if (on)
         {
             CloseOStream();
@@ -202,7 +150,7 @@ namespace Kelvo::DSI
 
     bool DSILog::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
     {
-        const std::int32_t level = m_level.load(std::memory_order_relaxed);
+        const std::int32_t level = GetLogLevelValue();
         if ((Support::LOG_OFF == level) || (Support::LOG_OFF == in_logLevel) || (in_logLevel > level))
         {
             return false;
@@ -210,7 +158,7 @@ namespace Kelvo::DSI
         return NamespaceBeginsWith(in_namespace, m_namespace);
     }
 
-    void DSILog::WriteRecord(
+    void DSILog::WriteMessage(
         LogLevel in_logLevel,
         const char* in_namespace,
         const char* in_className,
@@ -243,7 +191,7 @@ namespace Kelvo::DSI
 
     void DSILog::PrepareOStream()
     {
-        KELVO_ASSERT(Support::LOG_OFF != m_level.load(std::memory_order_relaxed));
+        KELVO_ASSERT(Support::LOG_OFF != GetLogLevelValue());
         if (nullptr != m_stream)
         {
             return;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "DSI/DSIRecordLogger.h"
 #include "Support/ILogger.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/kelvo_wstring.h"
@@ -29,7 +30,7 @@ namespace Kelvo::DSI
     /// change while other threads log (a record racing a switch to OFF is dropped); the
     /// namespace and the locale must not be replaced while other threads log through the
     /// same log.
-    class DSILog : public Support::ILogger
+    class DSILog : public DSIRecordLogger
     {
     public:
         /// Level from LogLevel, file LogPath followed by the name (not empty: an assertion),
@@ -45,34 +46,9 @@ namespace Kelvo::DSI
 
         const kelvo_string& GetLocale() override;
 
-        Support::LogLevel GetLogLevel() override;
-
-        void LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        /// The exception's text: localized through the installed DSI driver's message source
-        /// in the log's locale, or its own text when no driver is installed; written as UTF-8.
-        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const Support::ErrorException& in_exception) override;
-
-        void LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
         /// "+++++ enter +++++" at TRACE, only when the log's level is TRACE.
         void LogFunctionEntrance(const char* in_namespace, const char* in_className,
                                  const char* in_functionName) override;
-
-        void LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                     const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                        const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
 
         /// At the given level, which is also the record's level.
         void Log(Support::LogLevel in_logLevel, const char* in_namespace, const char* in_className,
@@ -104,18 +80,17 @@ namespace Kelvo::DSI
             kelvo_string& io_line);
 
     private:
-        /// True when a record of the level from the namespace is written.
-        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const;
+        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const override;
 
         /// Builds the line and prints it under the lock (the record is dropped without a
         /// stream).
-        void WriteRecord(
+        void WriteMessage(
             Support::LogLevel in_logLevel,
             const char* in_namespace,
             const char* in_className,
             const char* in_functionName,
             const char* in_messageFormat,
-            va_list in_args) __attribute__((format(printf, 6, 0)));
+            va_list in_args) override __attribute__((format(printf, 6, 0)));
 
         /// Prints a finished line with its arguments under the lock.
         void PrintLine(const char* in_line, ...) __attribute__((format(printf, 2, 3)));
@@ -128,7 +103,6 @@ namespace Kelvo::DSI
         void CloseOStream();
 
         std::FILE* m_stream = nullptr;
-        std::atomic<std::int32_t> m_level;
         kelvo_wstring m_fileName;
         kelvo_string m_namespace;
         Support::CriticalSection m_lock;

@@ -32,7 +32,7 @@ namespace Kelvo::DSI
     }
 
     DSILogger::DSILogger()
-        : m_logLevel(ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel())),
+        : DSIRecordLogger(ConvertStringToLogLevel(Support::KelvoSettingReader::GetLogLevel())),
           m_namespace(Support::KelvoSettingReader::GetLogNamespace()),
           m_locale(nullptr)
     {
@@ -40,7 +40,7 @@ namespace Kelvo::DSI
     }
 
     DSILogger::DSILogger(LogLevel in_logLevel, const kelvo_string& in_namespace)
-        : m_logLevel(CheckedLevel(in_logLevel)), m_namespace(in_namespace), m_locale(nullptr)
+        : DSIRecordLogger(CheckedLevel(in_logLevel)), m_namespace(in_namespace), m_locale(nullptr)
     {
         SetLocale(Support::KelvoSettingReader::GetDriverLocale());
     }
@@ -50,76 +50,6 @@ namespace Kelvo::DSI
     const kelvo_string& DSILogger::GetLocale()
     {
         return *m_locale.load(std::memory_order_acquire);
-    }
-
-    LogLevel DSILogger::GetLogLevel()
-    {
-        return static_cast<LogLevel>(m_logLevel.load(std::memory_order_relaxed));
-    }
-
-    void DSILogger::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_DEBUG, WriteMessage, Support::LOG_DEBUG);
-    }
-
-    void DSILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_ERROR, WriteMessage, Support::LOG_ERROR);
-    }
-
-    void DSILogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const Support::ErrorException& in_exception)
-    {
-        if (!IsAccepted(Support::LOG_ERROR, in_namespace))
-        {
-            return;
-        }
-        // A copy of the locale: another thread may replace it meanwhile.
-        const kelvo_string locale = GetLocale();
-        kelvo_string narrowText = ExceptionLogText(in_exception, locale).GetAsAnsiString();
-        // The position an internal error's text leaves out is the log's to keep.
-        const kelvo_string position = in_exception.GetRaisePosition();
-        if (!position.empty())
-        {
-            narrowText += " (raised at " + position + ")";
-        }
-        Write(Support::LOG_ERROR, in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
-    }
-
-    void DSILogger::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_FATAL, WriteMessage, Support::LOG_FATAL);
-    }
-
-    void DSILogger::LogFunctionEntrance(const char* in_namespace, const char* in_className,
-                                        const char* in_functionName)
-    {
-        if (!IsAccepted(Support::LOG_TRACE, in_namespace))
-        {
-            return;
-        }
-        Write(Support::LOG_TRACE, in_namespace, in_className, in_functionName, "%s", "+++++ enter +++++");
-    }
-
-    void DSILogger::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                            const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_INFO, WriteMessage, Support::LOG_INFO);
-    }
-
-    void DSILogger::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_TRACE, WriteMessage, Support::LOG_TRACE);
-    }
-
-    void DSILogger::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                               const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_WARNING, WriteMessage, Support::LOG_WARNING);
     }
 
     void DSILogger::Log(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
@@ -134,11 +64,6 @@ namespace Kelvo::DSI
         std::lock_guard<std::mutex> lock(m_localeLock);
         const kelvo_string& stored = *m_locales.insert(in_locale).first;
         m_locale.store(&stored, std::memory_order_release);
-    }
-
-    void DSILogger::SetLogLevel(LogLevel in_logLevel)
-    {
-        m_logLevel.store(in_logLevel, std::memory_order_relaxed);
     }
 
     LogLevel DSILogger::ConvertStringToLogLevel(const kelvo_string& in_text)
@@ -241,19 +166,24 @@ namespace Kelvo::DSI
     bool DSILogger::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
     {
         if ((in_logLevel <= Support::LOG_OFF) ||
-            (static_cast<std::int32_t>(in_logLevel) > m_logLevel.load(std::memory_order_relaxed)))
+            (static_cast<std::int32_t>(in_logLevel) > GetLogLevelValue()))
         {
             return false;
         }
         return NamespaceBeginsWith(in_namespace, m_namespace);
     }
 
-    void DSILogger::Write(LogLevel in_logLevel, const char* in_namespace, const char* in_className,
-                          const char* in_functionName, const char* in_messageFormat, ...)
+    kelvo_string DSILogger::ExceptionRecordText(const Support::ErrorException& in_exception)
     {
-        va_list args;
-        va_start(args, in_messageFormat);
-        const Support::VaListEnd end(args);
-        WriteMessage(in_logLevel, in_namespace, in_className, in_functionName, in_messageFormat, args);
+        // A copy of the locale: another thread may replace it meanwhile.
+        const kelvo_string locale = GetLocale();
+        kelvo_string narrowText = ExceptionLogText(in_exception, locale).GetAsAnsiString();
+        // The position an internal error's text leaves out is the log's to keep.
+        const kelvo_string position = in_exception.GetRaisePosition();
+        if (!position.empty())
+        {
+            narrowText += " (raised at " + position + ")";
+        }
+        return narrowText;
     }
 }

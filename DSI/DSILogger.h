@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 
+#include "DSI/DSIRecordLogger.h"
 #include "Support/ILogger.h"
 #include "Support/kelvo_wstring.h"
 
@@ -27,7 +28,7 @@ namespace Kelvo::DSI
     /// Level and locale may change while other threads log: the level is atomic, and every
     /// locale the logger ever held stays alive with it, so a reference returned by GetLocale
     /// remains valid for the logger's life. The namespace filter is fixed at construction.
-    class DSILogger : public Support::ILogger
+    class DSILogger : public DSIRecordLogger
     {
     public:
         /// Level from the driver-wide LogLevel setting, namespace filter from LogNamespace,
@@ -45,39 +46,10 @@ namespace Kelvo::DSI
 
         const kelvo_string& GetLocale() override;
 
-        Support::LogLevel GetLogLevel() override;
-
         const kelvo_string& GetNamespace() const
         {
             return m_namespace;
         }
-
-        void LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        /// The exception's text at ERROR: localized through the process driver's message
-        /// source in this logger's locale when a driver is registered, else its own text.
-        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const Support::ErrorException& in_exception) override;
-
-        void LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        /// "+++++ enter +++++" at TRACE.
-        void LogFunctionEntrance(const char* in_namespace, const char* in_className,
-                                 const char* in_functionName) override;
-
-        void LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                     const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                        const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
 
         /// At the given level; level OFF writes nothing.
         void Log(Support::LogLevel in_logLevel, const char* in_namespace, const char* in_className,
@@ -85,9 +57,6 @@ namespace Kelvo::DSI
             __attribute__((format(printf, 6, 7)));
 
         void SetLocale(const kelvo_string& in_locale) override;
-
-        /// Stores the level as given, without a range check.
-        void SetLogLevel(Support::LogLevel in_logLevel) override;
 
         /// The level of a level text: an optional "LOG_" prefix (any case, only when more
         /// follows), then "Off", "Fatal", "Error", "Warning", "Info", "Debug", "Trace" (any
@@ -119,28 +88,14 @@ namespace Kelvo::DSI
             __attribute__((format(printf, 1, 0)));
 
     protected:
-        /// Writes one accepted line. in_args belongs to the caller: an implementation that
-        /// uses the list more than once (several sinks, a fallback) must va_copy it for each
-        /// use. Exceptions propagate to the caller of the logging operation.
-        virtual void WriteMessage(
-            Support::LogLevel in_logLevel,
-            const char* in_namespace,
-            const char* in_className,
-            const char* in_functionName,
-            const char* in_messageFormat,
-            va_list in_args) __attribute__((format(printf, 6, 0))) = 0;
+        /// A line of the level from the namespace passes the filter.
+        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const override;
 
-        /// True when a line of the level from the namespace passes the filter.
-        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const;
+        /// Localized in this logger's locale as the application encoding, followed by where
+        /// an internal error was raised, which its text leaves out.
+        kelvo_string ExceptionRecordText(const Support::ErrorException& in_exception) override;
 
     private:
-        /// WriteMessage with variable arguments.
-        void Write(Support::LogLevel in_logLevel, const char* in_namespace, const char* in_className,
-                   const char* in_functionName, const char* in_messageFormat, ...)
-            __attribute__((format(printf, 6, 7)));
-
-        /// Signed, as given to SetLogLevel: a negative level admits nothing.
-        std::atomic<std::int32_t> m_logLevel;
         const kelvo_string m_namespace;
 
         /// Every locale set so far (nodes never move); m_locale points at the current one.

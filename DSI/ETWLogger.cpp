@@ -98,10 +98,10 @@ namespace Kelvo::DSI
     }
 
     ETWLogger::ETWLogger(const EventProviderGuid& in_publisherGuid)
-        : m_locale(KelvoSettingReader::GetDriverLocale()),
+        : DSIRecordLogger(DSILogger::ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel())),
+          m_locale(KelvoSettingReader::GetDriverLocale()),
           m_logNamespace(KelvoSettingReader::GetLogNamespace()),
-          m_messagePrefix(EVENT_PREFIX),
-          m_logLevel(DSILogger::ConvertStringToLogLevel(KelvoSettingReader::GetLogLevel()))
+          m_messagePrefix(EVENT_PREFIX)
     {
         CriticalSectionLock lock(RegistrationLock());
         bool counted = false;
@@ -167,75 +167,9 @@ namespace Kelvo::DSI
         return m_locale;
     }
 
-    LogLevel ETWLogger::GetLogLevel()
-    {
-        return static_cast<LogLevel>(m_logLevel.load(std::memory_order_relaxed));
-    }
-
-    void ETWLogger::LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_DEBUG, LogLine, GetDebugEventDescriptor());
-    }
-
-    void ETWLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_ERROR, LogLine, GetErrorEventDescriptor());
-    }
-
-    void ETWLogger::LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const Support::ErrorException& in_exception)
-    {
-        if (!IsAccepted(Support::LOG_ERROR, in_namespace))
-        {
-            return;
-        }
-        const kelvo_string narrowText = ExceptionLogText(in_exception, m_locale).GetAsUTF8();
-        LogLine(GetErrorEventDescriptor(), in_namespace, in_className, in_functionName, "%s", narrowText.c_str());
-    }
-
-    void ETWLogger::LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_FATAL, LogLine, GetFatalEventDescriptor());
-    }
-
-    void ETWLogger::LogFunctionEntrance(const char* in_namespace, const char* in_className, const char* in_functionName)
-    {
-        if (IsAccepted(Support::LOG_TRACE, in_namespace))
-        {
-            LogLine(GetTraceEventDescriptor(), in_namespace, in_className, in_functionName, "%s", "+++++ enter +++++");
-        }
-    }
-
-    void ETWLogger::LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                            const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_INFO, LogLine, GetInfoEventDescriptor());
-    }
-
-    void ETWLogger::LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                             const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_TRACE, LogLine, GetTraceEventDescriptor());
-    }
-
-    void ETWLogger::LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                               const char* in_messageFormat, ...)
-    {
-        KELVO_DSI_LOG_ACCEPTED_LINE(Support::LOG_WARNING, LogLine, GetWarningEventDescriptor());
-    }
-
-
     void ETWLogger::SetLocale(const kelvo_string& in_locale)
     {
         m_locale = in_locale;
-    }
-
-    void ETWLogger::SetLogLevel(LogLevel in_logLevel)
-    {
-        m_logLevel.store(in_logLevel, std::memory_order_relaxed);
     }
 
     void ETWLogger::SetLogNamespace(const kelvo_string& in_namespace)
@@ -340,7 +274,7 @@ namespace Kelvo::DSI
         if (KELVO_TRACE_ENABLED())
         {
             const LogLevel level = static_cast<LogLevel>(
-                std::clamp<std::int32_t>(m_logLevel.load(std::memory_order_relaxed), Support::LOG_FATAL, Support::LOG_TRACE));
+                std::clamp<std::int32_t>(GetLogLevelValue(), Support::LOG_FATAL, Support::LOG_TRACE));
             const kelvo_string prefix = kelvo_wstring(GetMessagePrefix()).GetAsUTF8();
             kelvo_trace(Support::Impl::ToTR4CELevel(level), functionName, "<Unknown>", 0, "%s%s", prefix.c_str(),
                         line.GetChars());
@@ -371,11 +305,42 @@ namespace Kelvo::DSI
 
     bool ETWLogger::IsAccepted(LogLevel in_logLevel, const char* in_namespace) const
     {
-        if ((Support::LOG_OFF == in_logLevel) || (in_logLevel > m_logLevel.load(std::memory_order_relaxed)))
+        if ((Support::LOG_OFF == in_logLevel) || (in_logLevel > GetLogLevelValue()))
         {
             return false;
         }
         // Exact match; an empty namespace admits every record.
         return m_logNamespace.empty() || ((nullptr != in_namespace) && (m_logNamespace == in_namespace));
+    }
+
+    void ETWLogger::WriteMessage(
+        LogLevel in_logLevel,
+        const char* in_namespace,
+        const char* in_className,
+        const char* in_functionName,
+        const char* in_messageFormat,
+        va_list in_args)
+    {
+        LogLine(EventDescriptorOf(in_logLevel), in_namespace, in_className, in_functionName, in_messageFormat, in_args);
+    }
+
+    const EventDescriptor& ETWLogger::EventDescriptorOf(LogLevel in_logLevel)
+    {
+        // Debug, and any level no record operation has, is a debug event.
+        switch (in_logLevel)
+        {
+            case Support::LOG_FATAL:
+                return GetFatalEventDescriptor();
+            case Support::LOG_ERROR:
+                return GetErrorEventDescriptor();
+            case Support::LOG_WARNING:
+                return GetWarningEventDescriptor();
+            case Support::LOG_INFO:
+                return GetInfoEventDescriptor();
+            case Support::LOG_TRACE:
+                return GetTraceEventDescriptor();
+            default:
+                return GetDebugEventDescriptor();
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "DSI/DSIRecordLogger.h"
 #include "Support/ILogger.h"
 #include "Support/PlatformAbstraction/EventTrace/EventDescriptor.h"
 #include "Support/PlatformAbstraction/EventTrace/EventProviderGuid.h"
@@ -29,7 +30,7 @@ namespace Kelvo::DSI
     ///
     /// Level, locale and namespace are plain fields: changing them while another thread logs
     /// through the same instance is the caller's concern.
-    class ETWLogger : public Support::ILogger
+    class ETWLogger : public DSIRecordLogger
     {
     public:
         /// Level from LogLevel, namespace from LogNamespace, locale from DriverLocale. The
@@ -46,38 +47,7 @@ namespace Kelvo::DSI
 
         const kelvo_string& GetLocale() override;
 
-        Support::LogLevel GetLogLevel() override;
-
-        void LogDebug(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        /// The exception's text, localized through the installed DSI driver's message source
-        /// in the logger's locale, or its own text without a driver.
-        void LogError(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const Support::ErrorException& in_exception) override;
-
-        void LogFatal(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        /// "+++++ enter +++++" at TRACE.
-        void LogFunctionEntrance(const char* in_namespace, const char* in_className,
-                                 const char* in_functionName) override;
-
-        void LogInfo(const char* in_namespace, const char* in_className, const char* in_functionName,
-                     const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogTrace(const char* in_namespace, const char* in_className, const char* in_functionName,
-                      const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
-        void LogWarning(const char* in_namespace, const char* in_className, const char* in_functionName,
-                        const char* in_messageFormat, ...) override __attribute__((format(printf, 5, 6)));
-
         void SetLocale(const kelvo_string& in_locale) override;
-
-        void SetLogLevel(Support::LogLevel in_logLevel) override;
 
         virtual void SetLogNamespace(const kelvo_string& in_namespace);
 
@@ -120,13 +90,23 @@ namespace Kelvo::DSI
             ...) __attribute__((format(printf, 6, 7)));
 
     private:
-        /// True when a record of the level from the namespace is written.
-        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const;
+        bool IsAccepted(Support::LogLevel in_logLevel, const char* in_namespace) const override;
+
+        /// LogLine with the event of the record's level.
+        void WriteMessage(
+            Support::LogLevel in_logLevel,
+            const char* in_namespace,
+            const char* in_className,
+            const char* in_functionName,
+            const char* in_messageFormat,
+            va_list in_args) override __attribute__((format(printf, 6, 0)));
+
+        /// The event of a level: its Get...EventDescriptor.
+        const Support::EventDescriptor& EventDescriptorOf(Support::LogLevel in_logLevel);
 
         kelvo_string m_locale;
         kelvo_string m_logNamespace;
         mutable std::mutex m_prefixLock;
         std::u16string m_messagePrefix;
-        std::atomic<std::int32_t> m_logLevel;
     };
 }

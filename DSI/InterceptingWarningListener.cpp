@@ -8,13 +8,9 @@
 namespace Kelvo::DSI
 {
     using Support::CriticalSectionLock;
-    using Support::DiagState;
     using Support::ErrorException;
     using Support::IWarningListener;
     using Support::kelvo_string;
-    using Support::kelvo_wstring;
-    using Support::LocalizableString;
-    using Support::SQLState;
 
     InterceptingWarningListener::InterceptingWarningListener(IWarningSource* in_statement) :
         m_statement(in_statement),
@@ -99,16 +95,16 @@ namespace Kelvo::DSI
         }
     }
 
-    template <typename MakeError, typename Forward>
-    void InterceptingWarningListener::HoldBackOrForward(MakeError&& in_makeError, Forward&& in_forward)
+    void InterceptingWarningListener::Post(const Support::WarningPosting& in_posting)
     {
         CriticalSectionLock lock(m_lock);
-        if (nullptr != m_wrapped)
+        // Errors are held back while attached; warnings always pass on.
+        if (in_posting.IsError() && (nullptr != m_wrapped))
         {
-            m_pending.push_back(in_makeError());
+            m_pending.push_back(in_posting.MakeException(0));
             return;
         }
-        in_forward(Target());
+        in_posting.PostTo(Target());
     }
 
     IWarningListener& InterceptingWarningListener::Target() const
@@ -132,167 +128,6 @@ namespace Kelvo::DSI
         }
         static const kelvo_string* const s_defaultLocale = new kelvo_string("en-US");
         return *s_defaultLocale;
-    }
-
-    // Errors: held back while attached -----------------------------------------------------
-
-    void InterceptingWarningListener::PostError(const ErrorException& in_error)
-    {
-        HoldBackOrForward(
-            [&] { return in_error; },
-            [&](IWarningListener& io_target) { io_target.PostError(in_error); });
-    }
-
-    void InterceptingWarningListener::PostError(
-        SQLState in_customState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        HoldBackOrForward(
-            [&] { return ErrorException(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); },
-            [&](IWarningListener& io_target) { io_target.PostError(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); });
-    }
-
-    void InterceptingWarningListener::PostError(
-        SQLState in_customState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        const std::vector<LocalizableString>& in_messageParams,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        HoldBackOrForward(
-            [&] { return ErrorException(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); },
-            [&](IWarningListener& io_target) { io_target.PostError(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); });
-    }
-
-    void InterceptingWarningListener::PostError(
-        DiagState in_diagState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        HoldBackOrForward(
-            [&] { return ErrorException(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); },
-            [&](IWarningListener& io_target) { io_target.PostError(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber); });
-    }
-
-    void InterceptingWarningListener::PostError(
-        DiagState in_diagState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        const std::vector<LocalizableString>& in_messageParams,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        HoldBackOrForward(
-            [&] { return ErrorException(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); },
-            [&](IWarningListener& io_target) { io_target.PostError(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber); });
-    }
-
-    void InterceptingWarningListener::PostErrorText(
-        SQLState in_customState,
-        const kelvo_wstring& in_text,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        HoldBackOrForward(
-            [&] { return ErrorException(in_customState, Support::PREFORMATTED_MESSAGE, 0, in_text, in_rowNumber, in_columnNumber); },
-            [&](IWarningListener& io_target) { io_target.PostErrorText(in_customState, in_text, in_rowNumber, in_columnNumber); });
-    }
-
-    void InterceptingWarningListener::PostErrorText(
-        DiagState in_diagState,
-        const kelvo_wstring& in_text,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        HoldBackOrForward(
-            [&] { return ErrorException(in_diagState, Support::PREFORMATTED_MESSAGE, 0, in_text, in_rowNumber, in_columnNumber); },
-            [&](IWarningListener& io_target) { io_target.PostErrorText(in_diagState, in_text, in_rowNumber, in_columnNumber); });
-    }
-
-    // Warnings: always passed on -----------------------------------------------------------
-
-    void InterceptingWarningListener::PostWarning(const ErrorException& in_warning, DiagState in_diagState)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarning(in_warning, in_diagState);
-    }
-
-    void InterceptingWarningListener::PostWarningText(
-        DiagState in_diagState,
-        const kelvo_wstring& in_text,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarningText(in_diagState, in_text, in_rowNumber, in_columnNumber);
-    }
-
-    void InterceptingWarningListener::PostWarningText(
-        SQLState in_customState,
-        const kelvo_wstring& in_text,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarningText(in_customState, in_text, in_rowNumber, in_columnNumber);
-    }
-
-    void InterceptingWarningListener::PostWarning(
-        SQLState in_customState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarning(in_customState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
-    }
-
-    void InterceptingWarningListener::PostWarning(
-        SQLState in_customState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        const std::vector<LocalizableString>& in_messageParams,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarning(in_customState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
-    }
-
-    void InterceptingWarningListener::PostWarning(
-        DiagState in_diagState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        const std::vector<LocalizableString>& in_messageParams,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarning(in_diagState, in_componentId, in_messageKey, in_messageParams, in_rowNumber, in_columnNumber);
-    }
-
-    void InterceptingWarningListener::PostWarning(const ErrorException& in_warning)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarning(in_warning);
-    }
-
-    void InterceptingWarningListener::PostWarning(
-        DiagState in_diagState,
-        std::int32_t in_componentId,
-        const kelvo_wstring& in_messageKey,
-        std::int32_t in_rowNumber,
-        std::int32_t in_columnNumber)
-    {
-        CriticalSectionLock lock(m_lock);
-        Target().PostWarning(in_diagState, in_componentId, in_messageKey, in_rowNumber, in_columnNumber);
     }
 
     void InterceptingWarningListener::SetLocale(const kelvo_string& in_locale)

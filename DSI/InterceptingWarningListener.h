@@ -4,6 +4,7 @@
 
 #include "Support/ErrorException.h"
 #include "Support/IWarningListener.h"
+#include "Support/PostingWarningListener.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace Kelvo::DSI
@@ -17,7 +18,7 @@ namespace Kelvo::DSI
     /// Attached, it stands in for the statement's listener (which it keeps in m_wrapped);
     /// detached, it passes every post to the statement's current listener. The executor may
     /// post from any of its threads, so every operation runs under the interceptor's lock.
-    class InterceptingWarningListener : public Support::IWarningListener
+    class InterceptingWarningListener : public Support::PostingWarningListener
     {
     public:
         /// The statement (not owned) outlives the interceptor.
@@ -55,106 +56,14 @@ namespace Kelvo::DSI
         /// The locale of the statement's own listener; "en-US" while detached.
         const Support::kelvo_string& GetLocale() const override;
 
-        void PostError(const Support::ErrorException& in_error) override;
-
-        void PostError(
-            Support::SQLState in_customState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostError(
-            Support::SQLState in_customState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            const std::vector<Support::LocalizableString>& in_messageParams,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostError(
-            Support::DiagState in_diagState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostError(
-            Support::DiagState in_diagState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            const std::vector<Support::LocalizableString>& in_messageParams,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostErrorText(
-            Support::SQLState in_customState,
-            const Support::kelvo_wstring& in_text,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostErrorText(
-            Support::DiagState in_diagState,
-            const Support::kelvo_wstring& in_text,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostWarning(const Support::ErrorException& in_warning, Support::DiagState in_diagState) override;
-
-        void PostWarningText(
-            Support::DiagState in_diagState,
-            const Support::kelvo_wstring& in_text,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostWarningText(
-            Support::SQLState in_customState,
-            const Support::kelvo_wstring& in_text,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostWarning(
-            Support::SQLState in_customState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostWarning(
-            Support::SQLState in_customState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            const std::vector<Support::LocalizableString>& in_messageParams,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostWarning(
-            Support::DiagState in_diagState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            const std::vector<Support::LocalizableString>& in_messageParams,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
-        void PostWarning(const Support::ErrorException& in_warning) override;
-
-        void PostWarning(
-            Support::DiagState in_diagState,
-            std::int32_t in_componentId,
-            const Support::kelvo_wstring& in_messageKey,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber) override;
-
         /// Attached: the statement's locale is accepted (and ignored), any other is an
         /// internal error. Detached: ignored.
         void SetLocale(const Support::kelvo_string& in_locale) override;
 
     private:
-        /// Takes the lock; while attached, holds back the error in_makeError builds, else
-        /// hands the post to the target through in_forward. The error is only built when
-        /// it is held back.
-        template <typename MakeError, typename Forward>
-        void HoldBackOrForward(MakeError&& in_makeError, Forward&& in_forward);
+        /// Takes the lock; an error is held back while attached (as the exception it makes),
+        /// anything else is handed to the target.
+        void Post(const Support::WarningPosting& in_posting) override;
 
         /// Under the lock: the listener posts go to when not intercepted.
         Support::IWarningListener& Target() const;

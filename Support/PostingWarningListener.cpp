@@ -36,76 +36,55 @@ namespace Kelvo::Support
     {
     }
 
-    namespace
+    // The keyed and text forms differ only in their state's type: one call site each, with
+    // the state the posting was made with.
+    template <typename State>
+    ErrorException WarningPosting::MakeWithState(State in_state, std::int32_t in_textNativeError) const
     {
-        // The keyed and text forms differ only in their state's type: one call site each,
-        // with the state the posting was made with.
-        template <typename State>
-        ErrorException MakeFromState(
-            State in_state,
-            bool in_isText,
-            std::int32_t in_textNativeError,
-            std::int32_t in_componentId,
-            const kelvo_wstring& in_text,
-            const std::vector<LocalizableString>* in_params,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber)
+        if (Form::TEXT == m_form)
         {
-            if (in_isText)
-            {
-                return ErrorException(
-                    in_state, PREFORMATTED_MESSAGE, in_textNativeError, in_text, in_rowNumber, in_columnNumber);
-            }
-            if (nullptr != in_params)
-            {
-                return ErrorException(in_state, in_componentId, in_text, *in_params, in_rowNumber, in_columnNumber);
-            }
-            return ErrorException(in_state, in_componentId, in_text, in_rowNumber, in_columnNumber);
+            return ErrorException(
+                in_state, PREFORMATTED_MESSAGE, in_textNativeError, *m_text, m_rowNumber, m_columnNumber);
         }
-
-        template <typename State>
-        void PostFromState(
-            IWarningListener& io_listener,
-            State in_state,
-            bool in_isError,
-            bool in_isText,
-            std::int32_t in_componentId,
-            const kelvo_wstring& in_text,
-            const std::vector<LocalizableString>* in_params,
-            std::int32_t in_rowNumber,
-            std::int32_t in_columnNumber)
+        if (nullptr != m_params)
         {
-            if (in_isText)
+            return ErrorException(in_state, m_componentId, *m_text, *m_params, m_rowNumber, m_columnNumber);
+        }
+        return ErrorException(in_state, m_componentId, *m_text, m_rowNumber, m_columnNumber);
+    }
+
+    template <typename State>
+    void WarningPosting::PostWithState(IWarningListener& io_listener, State in_state) const
+    {
+        if (Form::TEXT == m_form)
+        {
+            if (m_isError)
             {
-                if (in_isError)
-                {
-                    io_listener.PostErrorText(in_state, in_text, in_rowNumber, in_columnNumber);
-                }
-                else
-                {
-                    io_listener.PostWarningText(in_state, in_text, in_rowNumber, in_columnNumber);
-                }
-            }
-            else if (nullptr != in_params)
-            {
-                if (in_isError)
-                {
-                    io_listener.PostError(in_state, in_componentId, in_text, *in_params, in_rowNumber, in_columnNumber);
-                }
-                else
-                {
-                    io_listener.PostWarning(
-                        in_state, in_componentId, in_text, *in_params, in_rowNumber, in_columnNumber);
-                }
-            }
-            else if (in_isError)
-            {
-                io_listener.PostError(in_state, in_componentId, in_text, in_rowNumber, in_columnNumber);
+                io_listener.PostErrorText(in_state, *m_text, m_rowNumber, m_columnNumber);
             }
             else
             {
-                io_listener.PostWarning(in_state, in_componentId, in_text, in_rowNumber, in_columnNumber);
+                io_listener.PostWarningText(in_state, *m_text, m_rowNumber, m_columnNumber);
             }
+        }
+        else if (nullptr != m_params)
+        {
+            if (m_isError)
+            {
+                io_listener.PostError(in_state, m_componentId, *m_text, *m_params, m_rowNumber, m_columnNumber);
+            }
+            else
+            {
+                io_listener.PostWarning(in_state, m_componentId, *m_text, *m_params, m_rowNumber, m_columnNumber);
+            }
+        }
+        else if (m_isError)
+        {
+            io_listener.PostError(in_state, m_componentId, *m_text, m_rowNumber, m_columnNumber);
+        }
+        else
+        {
+            io_listener.PostWarning(in_state, m_componentId, *m_text, m_rowNumber, m_columnNumber);
         }
     }
 
@@ -115,15 +94,8 @@ namespace Kelvo::Support
         {
             return *m_exception;
         }
-        const bool isText = (Form::TEXT == m_form);
-        if (nullptr != m_customState)
-        {
-            return MakeFromState(
-                *m_customState, isText, in_textNativeError, m_componentId, *m_text, m_params, m_rowNumber,
-                m_columnNumber);
-        }
-        return MakeFromState(
-            *m_diagState, isText, in_textNativeError, m_componentId, *m_text, m_params, m_rowNumber, m_columnNumber);
+        return (nullptr != m_customState) ? MakeWithState(*m_customState, in_textNativeError)
+                                          : MakeWithState(*m_diagState, in_textNativeError);
     }
 
     DiagState WarningPosting::WarningState(const ErrorException& in_made) const
@@ -154,18 +126,13 @@ namespace Kelvo::Support
             }
             return;
         }
-        const bool isText = (Form::TEXT == m_form);
         if (nullptr != m_customState)
         {
-            PostFromState(
-                io_listener, *m_customState, m_isError, isText, m_componentId, *m_text, m_params, m_rowNumber,
-                m_columnNumber);
+            PostWithState(io_listener, *m_customState);
         }
         else
         {
-            PostFromState(
-                io_listener, *m_diagState, m_isError, isText, m_componentId, *m_text, m_params, m_rowNumber,
-                m_columnNumber);
+            PostWithState(io_listener, *m_diagState);
         }
     }
 }

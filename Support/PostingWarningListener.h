@@ -57,6 +57,14 @@ namespace Kelvo::Support
             std::int32_t in_rowNumber,
             std::int32_t in_columnNumber);
 
+        /// The exception of a keyed or text posting, made with its state.
+        template <typename State>
+        ErrorException MakeWithState(State in_state, std::int32_t in_textNativeError) const;
+
+        /// Posts a keyed or text posting with its state.
+        template <typename State>
+        void PostWithState(IWarningListener& io_listener, State in_state) const;
+
         bool m_isError;
         Form m_form;
         const ErrorException* m_exception = nullptr;

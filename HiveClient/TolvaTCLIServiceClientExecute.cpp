@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include <rapidjson/document.h>
@@ -103,6 +105,77 @@ namespace Kelvo::Tolva
             apache::thrift::transport::TSocket* m_socket;
             int m_socketTimeoutMs;
         };
+
+        /// Ends a cancel request's wait for its reply at the cancel time-out: a server that
+        /// stopped answering would otherwise hold the cancel (and the statement it ends) for the
+        /// socket's whole time-out. At the time-out a watch thread interrupts the connection,
+        /// and again every little while until the call returns (an HTTP connection makes its
+        /// socket with the call). 0 ms: no bound beyond the socket's own.
+        class CancelReplyBound
+        {
+        public:
+            CancelReplyBound(TolvaTCLIServiceIf& io_cxn, std::uint64_t in_limitMs) : m_cxn(io_cxn)
+            {
+                if (0 == in_limitMs)
+                {
+                    return;
+                }
+                m_cxn.ResetInterrupt();
+                m_watch = std::thread([this, in_limitMs] {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    if (m_changed.wait_for(lock, std::chrono::milliseconds(in_limitMs), [this] { return m_isDone; }))
+                    {
+                        return;
+                    }
+                    m_isFired = true;
+                    while (!m_isDone)
+                    {
+                        lock.unlock();
+                        m_cxn.Interrupt();
+                        lock.lock();
+                        m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_isDone; });
+                    }
+                });
+            }
+
+            ~CancelReplyBound()
+            {
+                Stop();
+            }
+
+            CancelReplyBound(const CancelReplyBound&) = delete;
+            CancelReplyBound& operator=(const CancelReplyBound&) = delete;
+
+            /// Once the call returned: stops the watch. True when the time-out interrupted the
+            /// call (the connection may still get a reply, so it carries no other request).
+            bool Stop()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_isDone = true;
+                }
+                m_changed.notify_all();
+                if (m_watch.joinable())
+                {
+                    m_watch.join();
+                }
+                return m_isFired;
+            }
+
+        private:
+            TolvaTCLIServiceIf& m_cxn;
+            std::mutex m_mutex;
+            std::condition_variable m_changed;
+            bool m_isDone = false;
+            bool m_isFired = false;
+            std::thread m_watch;
+        };
+
+        /// The cancel time-out in milliseconds.
+        std::uint64_t CancelTimeoutMs(const TolvaSettings& in_settings)
+        {
+            return static_cast<std::uint64_t>(in_settings.m_cancelTimeout) * 1000;
+        }
 
         /// Gives the connection the time a call bounded by the query time-out may still take,
         /// for the waits of its own (none: no time-out), and takes it back after the call.
@@ -989,21 +1062,48 @@ namespace Kelvo::Tolva
     bool TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        bool isAnswered = false;
+        bool isBroken = false;
         try
         {
             thrift::TCancelOperationReq request;
             request.__set_operationHandle(in_handle);
             thrift::TCancelOperationResp response;
             Support::CriticalSectionLock cxnLock(m_connectionLock);
-            GetBackendCxn()->CancelOperation(response, request);
-            return IsSuccessStatus(response.status);
+            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            CancelReplyBound bound(cxn, CancelTimeoutMs(m_settings));
+            try
+            {
+                cxn.CancelOperation(response, request);
+                isAnswered = IsSuccessStatus(response.status);
+            }
+            catch (const apache::thrift::transport::TTransportException&)
+            {
+                isBroken = true;
+            }
+            catch (...)
+            {
+            }
+            if (bound.Stop())
+            {
+                isBroken = true;
+                isAnswered = false;
+                KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                                  "The server did not answer the cancel request within %u s (CancelTimeout)",
+                                  static_cast<unsigned>(m_settings.m_cancelTimeout));
+            }
         }
         catch (...)
         {
             // A cancel is a courtesy to the server: its failure changes nothing here beyond
             // what the caller may say about the statement.
-            return false;
         }
+        if (isBroken)
+        {
+            // Its reply may still come: the connection carries no other request.
+            ReplaceBrokenCxn();
+        }
+        return isAnswered;
     }
 
     void TolvaTCLIServiceClient::AsyncCancelQuery(TolvaQueryExecutionContext& io_context)
@@ -1013,7 +1113,7 @@ namespace Kelvo::Tolva
         try
         {
             const std::uint64_t start = ExecuteSteadyMilliseconds();
-            const std::uint64_t limit = static_cast<std::uint64_t>(m_settings.m_cancelTimeout) * 1000;
+            const std::uint64_t limit = CancelTimeoutMs(m_settings);
             std::optional<thrift::TOperationHandle> handle;
             for (int idleChecks = 0;; )
             {
@@ -1052,7 +1152,44 @@ namespace Kelvo::Tolva
             {
                 // A connection of its own: the executing thread's one is busy with its call.
                 std::unique_ptr<TolvaBackendCxn> cxn = m_pool.GetHS2Cxn();
-                cxn->GetCxn()->CancelOperation(response, request);
+                TolvaTCLIServiceIf& wire = *cxn->GetCxn();
+                CancelReplyBound bound(wire, limit);
+                // Broken, or its reply may still come: the connection goes back to no one.
+                const auto unanswered = [&] {
+                    m_pool.Discard(std::move(cxn));
+                    KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                                      "The server did not answer the cancel request within %u s (CancelTimeout)",
+                                      static_cast<unsigned>(m_settings.m_cancelTimeout));
+                };
+                try
+                {
+                    wire.CancelOperation(response, request);
+                }
+                catch (const apache::thrift::transport::TTransportException&)
+                {
+                    if (bound.Stop())
+                    {
+                        unanswered();
+                    }
+                    else
+                    {
+                        m_pool.Discard(std::move(cxn));
+                    }
+                    throw;
+                }
+                catch (...)
+                {
+                    if (bound.Stop())
+                    {
+                        unanswered();
+                    }
+                    throw;
+                }
+                if (bound.Stop())
+                {
+                    unanswered();
+                    return;
+                }
             }
             TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "AsyncCancelQuery", m_logger, &m_settings);
         }

@@ -257,6 +257,77 @@ namespace
         }
     }
 
+    /// A server paused (SIGSTOP) while the execution polls a statement that never ends: the
+    /// cancel ends the poll, and the request that asks the server to cancel the operation
+    /// (sent by the executing thread over TCP, by SQLCancel's own over HTTP) waits for its
+    /// reply no longer than CancelTimeout, far short of the socket's time-out. Its connection
+    /// is not used again (a late reply must not answer the next request): once the server
+    /// runs again, the next execution on the handle gets its own rows.
+    TEST(QuarventisPausedServer, ACancelRequestToAPausedServerWaitsNoLongerThanTheCancelTimeOut)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isHttp;
+        };
+        const Case cases[] = {{"TCP", false}, {"HTTP", true}};
+        constexpr const char* SCENARIOS =
+            "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
+            "  \"rows\": [[\"1\"]]},"
+            " {\"pattern\": \"select a from t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        // CancelTimeout of one second against the socket's 60: a cancel request still
+        // waiting at the bound waited for the socket.
+        constexpr auto BOUND = std::chrono::seconds(20);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            const std::string options = c.m_isHttp ? ", \"transport\": \"http\", \"acceptAnyPassword\": true" : "";
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + options);
+            const std::string more = ";UseNativeQuery=1;CancelTimeout=1;SocketTimeout=60";
+            const std::string keys =
+                c.m_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
+                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + more
+                           : server.ConnectionKeys(more);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            const auto execDirect = [statement](const char* in_text) {
+                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            };
+            std::future<SQLRETURN> running = std::async(std::launch::async, [&] { return execDirect("select slow from t"); });
+            journal.WaitFor("GetOperationStatus", 1);
+            ASSERT_TRUE(server.Pause());
+            const auto start = std::chrono::steady_clock::now();
+            std::future<SQLRETURN> cancel = std::async(std::launch::async, [&] { return SQLCancel(statement); });
+            const bool isEnded = (std::future_status::ready == running.wait_for(BOUND)) &&
+                                 (std::future_status::ready == cancel.wait_for(BOUND - (std::chrono::steady_clock::now() - start)));
+            EXPECT_TRUE(isEnded) << "the cancel still waits for the paused server";
+            server.Resume();
+            EXPECT_EQ(SQL_SUCCESS, cancel.get()) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(SQL_ERROR, running.get());
+            if (!isEnded)
+            {
+                continue;
+            }
+            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+
+            SQLFreeStmt(statement, SQL_CLOSE);
+            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            SQLINTEGER value = 0;
+            SQLLEN indicator = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &value, 0, &indicator)))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(5, value);
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
     /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the
     /// driver's requests and nothing answers them. The SQL engine's look-up of the table's
     /// columns (default settings: the engine's road) and SQLColumns wait for the paused

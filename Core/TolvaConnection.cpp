@@ -2,10 +2,12 @@
 #include "shared-thriftextension/Source/thrift/TEKerberosTokenFactory.h"
 
 #include "Core/TolvaConnEstablishThread.h"
+#include "Core/TolvaConnectKeyReader.h"
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaStatement.h"
 #include "Core/TolvaTelemetryHandler.h"
 #include "DSI/DSIConnProperties.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "DSI/DSIEnvironment.h"
 #include "DSI/IEnvironment.h"
 #include "DataEngine/HDFSFileManager.h"
@@ -310,6 +312,9 @@ namespace Kelvo::Tolva
                                     ? GetClientCredentialsAliases()
                                     : GetConnectionAliases();
         bool driverWideFirst = false;
+        // Read by the support library from the settings given, else here from the
+        // driver-wide configuration.
+        TolvaConnectKeyRecorder::Note(Keys::DriverConfigTakePrecedence);
         if (!in_settings.empty())
         {
             driverWideFirst = DSConnectionUtils::IsDriverConfigTakePrecedence(in_settings, GetConnectionLog(), {});
@@ -320,7 +325,7 @@ namespace Kelvo::Tolva
             readOptions.m_aliases = GetConnectionAliases();
             kelvo_wstring value;
             driverWideFirst =
-                DSConnectionUtils::ReadDriverWideSetting(kelvo_wstring(u"DriverConfigTakePrecedence"), value, readOptions,
+                DSConnectionUtils::ReadDriverWideSetting(Keys::DriverConfigTakePrecedence.Name(), value, readOptions,
                                                          GetConnectionLog()) &&
                 (value == kelvo_wstring(u"1"));
         }

@@ -44,6 +44,7 @@ namespace Kelvo::Tolva
     class TolvaSysEnvTable;
     class TolvaTelemetryHandler;
     class TolvaConnectKeyReader;
+    struct TolvaSettingKey;
     class TolvaConnEstablishThread;
     class TolvaTemporaryTableManager;
     class TolvaUniqueColumnNameManager;
@@ -384,7 +385,7 @@ namespace Kelvo::Tolva
 
         /// A boolean test hook: set on (with a warning) only when given as true and test
         /// hooks are allowed; true when it was set.
-        static bool ReadTestHook(const TolvaConnectKeyReader& in_read, const char16_t* in_key, bool& io_value);
+        static bool ReadTestHook(const TolvaConnectKeyReader& in_read, const TolvaSettingKey& in_key, bool& io_value);
 
         /// Test hooks act only when the driver-wide configuration (never a connection
         /// string or DSN) has "EnableTestHooks" set to 1.

@@ -63,7 +63,7 @@ namespace Kelvo::Tolva
             return;
         }
         bool isAsyncAsked = false;
-        in_read.Bool(u"EnableAsyncExec", isAsyncAsked);
+        in_read.Bool(Keys::EnableAsyncExec, isAsyncAsked);
         if (!isAsyncAsked && (1 == s.m_serverMajorVersion) && (2 <= s.m_serverMinorVersion) &&
             (s.m_serverMinorVersion <= 4))
         {
@@ -81,18 +81,18 @@ namespace Kelvo::Tolva
             }
         }
         bool isSynchronousForced = false;
-        in_read.Bool(u"ForceSynchronousExec", isSynchronousForced);
+        in_read.Bool(Keys::ForceSynchronousExec, isSynchronousForced);
         if (isSynchronousForced)
         {
             return;
         }
         s.m_useAsyncExec = true;
         bool isAsyncMetadataAsked = true;
-        in_read.Bool(u"EnableAsyncMetadata", isAsyncMetadataAsked);
+        in_read.Bool(Keys::EnableAsyncMetadata, isAsyncMetadataAsked);
         s.m_useAsyncMetadata = (GetServerProtocolVersion() >= AFTER_CONNECT_PROTOCOL_V9) && isAsyncMetadataAsked;
         // Without the key the interval stays at its default: an interval of 0 would poll the
         // operation status in a busy loop.
-        in_read.UInt32(u"AsyncExecPollInterval", s.m_asyncExecPollInterval);
+        in_read.UInt32(Keys::AsyncExecPollInterval, s.m_asyncExecPollInterval);
     }
 
     void TolvaConnection::SetConnectionPropertiesUsingSysEnvTable(
@@ -322,12 +322,12 @@ namespace Kelvo::Tolva
         ApplyVersionCapabilities(in_read, version);
 
         bool throwIfSetDashVUsed = false;
-        in_read.Bool(u"ThrowIfSetDashVUsed", throwIfSetDashVUsed);
+        in_read.Bool(Keys::ThrowIfSetDashVUsed, throwIfSetDashVUsed);
         if (throwIfSetDashVUsed)
         {
             KELVO_LOG_WARNING(log, AFTER_CONNECT_NAMESPACE, AFTER_CONNECT_CLASS,
                               "WARNING!!! The configuration %s is enabled. It should be use for testing purposes only!!!",
-                              "ThrowIfSetDashVUsed");
+                              Keys::ThrowIfSetDashVUsed.Utf8Name().c_str());
         }
         bool isHiveVersionFound = false;
         if (!s.m_isLivyServer)
@@ -345,7 +345,7 @@ namespace Kelvo::Tolva
             s.m_testClientSettings.m_isSysEnvQueryInProgress = false;
         }
         s.m_isAutoReconnect = true;
-        in_read.Bool(u"AutoReconnect", s.m_isAutoReconnect);
+        in_read.Bool(Keys::AutoReconnect, s.m_isAutoReconnect);
 
         if (!isSparkSql)
         {
@@ -401,18 +401,18 @@ namespace Kelvo::Tolva
         if (s.IsServerVersionAtLeast(3, 4, 1))
         {
             bool isNtzAsString = false;
-            in_read.Bool(u"TimestampNTZAsString", isNtzAsString);
+            in_read.Bool(Keys::TimestampNTZAsString, isNtzAsString);
             s.m_isTimestampNTZAsNative = !isNtzAsString;
         }
         if (s.m_isSupportsInsertValues)
         {
-            in_read.Bool(u"SupportsInsertValues", s.m_isSupportsInsertValues);
+            in_read.Bool(Keys::SupportsInsertValues, s.m_isSupportsInsertValues);
         }
         ApplyFetchOrientationKeys(in_read, in_version);
-        in_read.UInt16(u"ShowTablesTableNameColIdx", s.m_showTablesTableNameColIdx);
-        in_read.UInt16(u"ShowTablesIsTempTableColIdx", s.m_showTablesIsTempTableColIdx);
-        in_read.Bool(u"GetColumnsWithQuery", s.m_isGetColumnsWithQuery);
-        in_read.Bool(u"GetSchemasWithQuery", s.m_getSchemasWithQuery);
+        in_read.UInt16(Keys::ShowTablesTableNameColIdx, s.m_showTablesTableNameColIdx);
+        in_read.UInt16(Keys::ShowTablesIsTempTableColIdx, s.m_showTablesIsTempTableColIdx);
+        in_read.Bool(Keys::GetColumnsWithQuery, s.m_isGetColumnsWithQuery);
+        in_read.Bool(Keys::GetSchemasWithQuery, s.m_getSchemasWithQuery);
     }
 
     void TolvaConnection::ApplyFetchOrientationKeys(const TolvaConnectKeyReader& in_read, const kelvo_string& in_version)
@@ -420,12 +420,12 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
         // The keys only ever switch a capability off: each read starts from the current one.
         bool isSupported = s.IsServerSupportsFetchPrior();
-        if (in_read.Bool(u"SupportsFetchPrior", isSupported) && !isSupported)
+        if (in_read.Bool(Keys::SupportsFetchPrior, isSupported) && !isSupported)
         {
             s.SetServerNotSupportsFetchPrior();
         }
         isSupported = s.IsServerSupportsFetchFirst();
-        if (in_read.Bool(u"SupportsFetchFirst", isSupported) && !isSupported)
+        if (in_read.Bool(Keys::SupportsFetchFirst, isSupported) && !isSupported)
         {
             s.SetServerNotSupportsFetchFirst();
         }
@@ -439,7 +439,7 @@ namespace Kelvo::Tolva
             s.SetServerNotSupportsFetchFirst();
         }
         isSupported = s.IsServerReportsCorrectStartRowOffset();
-        if (in_read.Bool(u"ServerReportsCorrectStartRowOffset", isSupported) && !isSupported)
+        if (in_read.Bool(Keys::ServerReportsCorrectStartRowOffset, isSupported) && !isSupported)
         {
             s.SetServerReportsIncorrectStartRowOffset();
         }
@@ -455,7 +455,7 @@ namespace Kelvo::Tolva
         if (!s.m_sparkVersion.empty())
         {
             bool useTableHiveVersion = true;
-            in_read.Bool(u"UseHiveVersionFromSystemTable", useTableHiveVersion);
+            in_read.Bool(Keys::UseHiveVersionFromSystemTable, useTableHiveVersion);
             if (!in_isHiveVersionFound || !useTableHiveVersion)
             {
                 kelvo_string derived;
@@ -496,12 +496,12 @@ namespace Kelvo::Tolva
         s.m_isEnablePKFK = (in_protocol >= AFTER_CONNECT_PROTOCOL_V4);
         s.m_isNativeParameterSupported = s.m_isEnableNativeParameterizedQuery && (in_protocol >= AFTER_CONNECT_PROTOCOL_V7);
         s.m_isNativeParameterizedQueryEffective = s.m_useNativeQuery && s.m_isNativeParameterSupported;
-        in_read.Bool(u"EnablePKFK", s.m_isEnablePKFK);
-        in_read.Bool(u"EnableMaxRowsInResult", s.m_isEnableMaxRowsInResult);
-        in_read.Bool(u"EnableAdditionalHttpHeadersForLumbrel", s.m_isEnableAdditionalHttpHeadersForLumbrel);
-        in_read.Bool(u"EnableTestStopHeartbeat", s.m_isEnableTestStopHeartbeat);
+        in_read.Bool(Keys::EnablePKFK, s.m_isEnablePKFK);
+        in_read.Bool(Keys::EnableMaxRowsInResult, s.m_isEnableMaxRowsInResult);
+        in_read.Bool(Keys::EnableAdditionalHttpHeadersForLumbrel, s.m_isEnableAdditionalHttpHeadersForLumbrel);
+        in_read.Bool(Keys::EnableTestStopHeartbeat, s.m_isEnableTestStopHeartbeat);
         bool heartbeatTransportError = s.m_isTestHeartbeatTransportError;
-        in_read.Bool(u"TestHeartbeatTransportError", heartbeatTransportError);
+        in_read.Bool(Keys::TestHeartbeatTransportError, heartbeatTransportError);
         s.m_isTestHeartbeatTransportError = heartbeatTransportError;
 
         s.m_isSupportsTimestampDiffNatively = s.IsServerVersionAtLeast(2, 0, 0);
@@ -516,10 +516,10 @@ namespace Kelvo::Tolva
             s.m_isSupportsLeftScalarFuncNatively = true;
             s.m_isSupportsRightScalarFuncNatively = true;
             s.m_isSupportsCharScalarFuncNatively = true;
-            in_read.Bool(u"SupportsAtan2ScalarFuncNatively", s.m_isSupportsAtan2ScalarFuncNatively);
-            in_read.Bool(u"SupportsLeftScalarFuncNatively", s.m_isSupportsLeftScalarFuncNatively);
-            in_read.Bool(u"SupportsRightScalarFuncNatively", s.m_isSupportsRightScalarFuncNatively);
-            in_read.Bool(u"SupportsCharScalarFuncNatively", s.m_isSupportsCharScalarFuncNatively);
+            in_read.Bool(Keys::SupportsAtan2ScalarFuncNatively, s.m_isSupportsAtan2ScalarFuncNatively);
+            in_read.Bool(Keys::SupportsLeftScalarFuncNatively, s.m_isSupportsLeftScalarFuncNatively);
+            in_read.Bool(Keys::SupportsRightScalarFuncNatively, s.m_isSupportsRightScalarFuncNatively);
+            in_read.Bool(Keys::SupportsCharScalarFuncNatively, s.m_isSupportsCharScalarFuncNatively);
         }
 
         const bool isHive1OrLater = (s.m_hiveMajorVersion >= 1);
@@ -554,7 +554,7 @@ namespace Kelvo::Tolva
         }
 
         kelvo_string keywords;
-        if (in_read.Text(u"Keywords", keywords))
+        if (in_read.Text(Keys::Keywords, keywords))
         {
             TolvaUtils::RemoveSQL92ReservedWords(keywords);
         }
@@ -569,7 +569,7 @@ namespace Kelvo::Tolva
         {
             s.m_isMixedCaseIdentifier = true;
         }
-        in_read.Bool(u"MixedCaseIdentifier", s.m_isMixedCaseIdentifier);
+        in_read.Bool(Keys::MixedCaseIdentifier, s.m_isMixedCaseIdentifier);
 
         ApplySocketTimeoutAfterConnect(in_read);
 
@@ -595,7 +595,7 @@ namespace Kelvo::Tolva
         bool isLegacyReset = (0 == s.m_socketTimeout) || (1 == s.m_serverType);
         if (1 != s.m_serverType)
         {
-            in_read.Bool(u"UseLegacySocketTimeoutReset", isLegacyReset);
+            in_read.Bool(Keys::UseLegacySocketTimeoutReset, isLegacyReset);
         }
         s.m_socketTimeout = target;
         TolvaHiveClientFactory* const factory = GetClientFactory();

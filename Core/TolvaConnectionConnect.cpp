@@ -55,16 +55,6 @@ namespace Kelvo::Tolva
         constexpr const char* CONNECT_DEFAULT_COOKIES = "hive.server2.auth,JSessionID,KNOXSESSIONID,KNOX_BACKEND-HIVE";
         constexpr std::int32_t CONNECT_MAX_DECIMAL_SCALE = 38;
 
-        /// Secrets beyond the support library's own list; their values print as "*****".
-        const std::vector<kelvo_string>& GetConnectSensitiveKeys()
-        {
-            static const std::vector<kelvo_string>* const s_keys = new std::vector<kelvo_string>{
-                "Auth_Client_Secret", "Auth_AccessToken", "Auth_RefreshToken", "AOSS_PWD",
-                "AOSS_EncryptedPWD", "EncryptedPWD", "Auth_EncryptedClient_Secret", "ProxyEncryptedPWD",
-                "ClientPrivateKeyEncryptedPWD", "OCIKeyFilePWD", "Auth_JWT_Key_Passphrase"};
-            return *s_keys;
-        }
-
         /// The port of an https URL the default endpoints use when none is written.
         constexpr std::uint32_t CONNECT_HTTPS_PORT = 443;
 
@@ -118,9 +108,9 @@ namespace Kelvo::Tolva
         struct ConnectRetryKeys
         {
             const char* m_kind;
-            const char16_t* m_retryTimeout;
-            const char16_t* m_defaultRetryInterval;
-            const char16_t* m_retriableCode;
+            const TolvaSettingKey& m_retryTimeout;
+            const TolvaSettingKey& m_defaultRetryInterval;
+            const TolvaSettingKey& m_retriableCode;
         };
 
         /// The retry rules of one kind of REST call: negative numbers fall back to their
@@ -198,16 +188,16 @@ namespace Kelvo::Tolva
         const TolvaConnectKeyReader read(in_settings, *properties, log);
 
         kelvo_string activityId;
-        if (read.Text(u"ActivityId", activityId) && !activityId.empty())
+        if (read.Text(Keys::ActivityId, activityId) && !activityId.empty())
         {
             DriverSupport::SetLoggerActivityId(kelvo_wstring::CreateFromUTF8(activityId), log);
         }
 
-        DSConnectionUtils::LogConnectionSettings(log, in_settings, &GetConnectSensitiveKeys(),
+        DSConnectionUtils::LogConnectionSettings(log, in_settings, &GetMaskedSettingKeys(),
                                                  DriverSupport::IsTurkishDefaultLocale(), true);
 
         bool warningTest = false;
-        if (ReadTestHook(read, u"EnableConnectionWarningTest", warningTest) && (nullptr != GetWarningListener()))
+        if (ReadTestHook(read, Keys::EnableConnectionWarningTest, warningTest) && (nullptr != GetWarningListener()))
         {
             GetWarningListener()->PostWarning(Support::DIAG_GENERAL_WARNING, 100,
                                               kelvo_wstring(u"TolvaConnectionTestWarning"), -1, -1);
@@ -230,11 +220,11 @@ namespace Kelvo::Tolva
         }
         ReadTransportConnectionSettings(read);
 
-        read.Bool(u"EnableLogParameters", m_settings.m_enableLogParameters);
-        read.Bool(u"EnableDirectResults", m_settings.m_isEnableDirectResults);
+        read.Bool(Keys::EnableLogParameters, m_settings.m_enableLogParameters);
+        read.Bool(Keys::EnableDirectResults, m_settings.m_isEnableDirectResults);
         if (m_settings.m_isEnableDirectResults)
         {
-            ReadTestHook(read, u"EnableDirectResultsTesting",
+            ReadTestHook(read, Keys::EnableDirectResultsTesting,
                          m_settings.m_testClientSettings.m_isEnableDirectResultsTesting);
         }
         if (11 == m_settings.m_authMech)
@@ -248,14 +238,15 @@ namespace Kelvo::Tolva
         log->LogFunctionEntrance(CONNECT_NAMESPACE, CONNECT_CLASS, "ValidateSettings");
         ReadErrorEmulationSettings(read);
 
-        read.Bool(u"EnableMetricViewMetadata", m_settings.m_isEnableMetricViewMetadata);
-        read.Bool(u"GetProceduresWithShowFunctionsQuery", m_settings.m_isGetProceduresWithShowFunctionsQuery);
+        read.Bool(Keys::EnableMetricViewMetadata, m_settings.m_isEnableMetricViewMetadata);
+        read.Bool(Keys::GetProceduresWithShowFunctionsQuery, m_settings.m_isGetProceduresWithShowFunctionsQuery);
         kelvo_string schema;
-        read.Text(u"Schema", schema);
+        read.Text(Keys::Schema, schema);
         if (schema.empty())
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
-                            "Connection attribute %s has an empty value. Using the default value %s.", "Schema",
+                            "Connection attribute %s has an empty value. Using the default value %s.",
+                            Keys::Schema.Utf8Name().c_str(),
                             "default");
             schema = "default";
         }
@@ -270,8 +261,8 @@ namespace Kelvo::Tolva
 
         bool advertise = false;
         m_isTransactionSupportAdvertised =
-            TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"AdvertiseTransactionSupport"), advertise) && advertise;
-        read.Bool(u"AdvertiseTransactionSupport", m_isTransactionSupportAdvertised);
+            TolvaUtils::GetProductBoolSetting(Keys::AdvertiseTransactionSupport.Name(), advertise) && advertise;
+        read.Bool(Keys::AdvertiseTransactionSupport, m_isTransactionSupportAdvertised);
         PrepareTelemetry(read);
 
         try
@@ -311,23 +302,24 @@ namespace Kelvo::Tolva
         s.m_tempTableNameSuffixLength = static_cast<std::uint32_t>(s.m_tempTableNameSuffix.size());
 
         s.m_webHDFSHost = s.m_host;
-        in_read.Text(u"WebHDFSHost", s.m_webHDFSHost);
+        in_read.Text(Keys::WebHDFSHost, s.m_webHDFSHost);
+        TolvaConnectKeyRecorder::Note(Keys::WebHDFSPort, TolvaSettingType::UNSIGNED_16);
         DSConnectionUtils::ReadPort(in_read.m_settings, s.m_webHDFSPort, false, in_read.m_logger, in_read.m_properties,
-                                    kelvo_wstring(u"WebHDFSPort"));
-        in_read.Text(u"HDFSTempTableDir", s.m_hdfsTempTableDir);
+                                    Keys::WebHDFSPort.Name());
+        in_read.Text(Keys::HDFSTempTableDir, s.m_hdfsTempTableDir);
         HDFSFileManager::UrlEncodeHdfsPath(s.m_hdfsTempTableDir, s.m_hdfsTempTableDirEncoded);
         s.m_tempTablePath = s.m_hdfsTempTableDirEncoded;
         TolvaUtils::CombinePath(s.m_tempTablePath, "kelvotemp_", '/');
         s.m_tempTablePath += s.m_tempTableNameSuffix + "_timestamp";
-        in_read.UInt32(u"TempTableTTL", s.m_tempTableTTL);
-        in_read.Text(u"HDFSUser", s.m_hdfsUser);
-        in_read.Bool(u"DropExpiredTempTables", s.m_isDropExpiredTempTables);
+        in_read.UInt32(Keys::TempTableTTL, s.m_tempTableTTL);
+        in_read.Text(Keys::HDFSUser, s.m_hdfsUser);
+        in_read.Bool(Keys::DropExpiredTempTables, s.m_isDropExpiredTempTables);
         // The data files escape the delimiter and the terminator with a backslash: each must
         // be one character, not the backslash, and the two must differ.
         kelvo_string delimiter = s.m_tableFieldDelimiter;
         kelvo_string terminator = s.m_tableRowTerminator;
-        in_read.Text(u"TableFieldDelimiter", delimiter);
-        in_read.Text(u"TableRowTerminator", terminator);
+        in_read.Text(Keys::TableFieldDelimiter, delimiter);
+        in_read.Text(Keys::TableRowTerminator, terminator);
         if ((1 == delimiter.size()) && (1 == terminator.size()) && ('\\' != delimiter[0]) && ('\\' != terminator[0]) &&
             (delimiter != terminator))
         {
@@ -388,26 +380,26 @@ namespace Kelvo::Tolva
             return;
         }
         s.m_isEnableTelemetry = true;
-        in_read.Bool(u"EnableTelemetry", s.m_isEnableTelemetry);
+        in_read.Bool(Keys::EnableTelemetry, s.m_isEnableTelemetry);
         if (!s.m_isEnableTelemetry)
         {
             return;
         }
-        in_read.Int32(u"TelemetryBatchSize", s.m_telemetryBatchSize);
+        in_read.Int32(Keys::TelemetryBatchSize, s.m_telemetryBatchSize);
         std::int32_t seconds = 0;
-        if (in_read.Int32(u"TelemetryTimer", seconds))
+        if (in_read.Int32(Keys::TelemetryTimer, seconds))
         {
             s.m_telemetryTimer = static_cast<std::int32_t>(
                 std::min<std::uint32_t>(ConnectSecondsToMilliseconds(seconds), std::numeric_limits<std::int32_t>::max()));
         }
-        if (in_read.Int32(u"TelemetryTimeout", seconds))
+        if (in_read.Int32(Keys::TelemetryTimeout, seconds))
         {
             s.m_telemetryTimeout = static_cast<std::int32_t>(
                 std::min<std::uint32_t>(ConnectSecondsToMilliseconds(seconds), std::numeric_limits<std::int32_t>::max()));
         }
         ReadConnectRetryPolicy(in_read,
-                               {"telemetry", u"TelemetryRetryTimeout", u"TelemetryDefaultRetryInterval",
-                                u"TelemetryRetriableCode"},
+                               {"telemetry", Keys::TelemetryRetryTimeout, Keys::TelemetryDefaultRetryInterval,
+                                Keys::TelemetryRetriableCode},
                                s.m_telemetryRetryTimeout,
                                s.m_telemetryDefaultRetryInterval, s.m_telemetryRetriableCodes);
         // On the connection's own host and port; none for a host that is no plain name.
@@ -416,7 +408,7 @@ namespace Kelvo::Tolva
             s.m_featureFlagsEndpoint += "/api/2.0/connector-service/feature-flags/ODBC/10.0.10011.16384";
         }
         kelvo_string endpoint;
-        if (in_read.Text(u"FeatureFlagsEndpoint", endpoint) && !endpoint.empty())
+        if (in_read.Text(Keys::FeatureFlagsEndpoint, endpoint) && !endpoint.empty())
         {
             // The feature-flag request carries the connection's credentials: it may go only
             // to the connection's own host and port, over https.
@@ -498,22 +490,22 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
 
         s.m_defaultStringColumnLength = TolvaUtils::GetDefaultStringColumnLength();
-        in_read.Int32(u"DefaultStringColumnLength", s.m_defaultStringColumnLength);
+        in_read.Int32(Keys::DefaultStringColumnLength, s.m_defaultStringColumnLength);
 
         std::int32_t scale = s.m_decimalColumnScale;
-        if (in_read.Int32(u"DecimalColumnScale", scale) && (std::numeric_limits<std::int16_t>::min() <= scale) &&
+        if (in_read.Int32(Keys::DecimalColumnScale, scale) && (std::numeric_limits<std::int16_t>::min() <= scale) &&
             (scale <= std::numeric_limits<std::int16_t>::max()))
         {
             s.m_decimalColumnScale = static_cast<std::int16_t>(std::min(scale, CONNECT_MAX_DECIMAL_SCALE));
         }
 
-        if (in_read.Int32(u"BinaryColumnLength", s.m_binaryColumnLength) && (s.m_binaryColumnLength < 1))
+        if (in_read.Int32(Keys::BinaryColumnLength, s.m_binaryColumnLength) && (s.m_binaryColumnLength < 1))
         {
             s.m_binaryColumnLength = 32767;
         }
 
         std::int32_t cancelTimeout = 0;
-        if (in_read.Int32(u"CancelTimeout", cancelTimeout))
+        if (in_read.Int32(Keys::CancelTimeout, cancelTimeout))
         {
             if (0 <= cancelTimeout)
             {
@@ -529,15 +521,15 @@ namespace Kelvo::Tolva
             }
         }
 
-        in_read.Bool(u"SwallowSQLCancelErrors", s.m_isSwallowSQLCancelErrors);
-        in_read.Bool(u"FastSQLPrepare", s.m_isFastSQLPrepare);
-        in_read.Bool(u"ApplyFastSQLPrepareToAllQueries", s.m_isApplyFastSQLPrepareToAllQueries);
-        in_read.Bool(u"UseNativeQuery", s.m_useNativeQuery);
-        in_read.Bool(u"AllowBasicAuthentication", s.m_isAllowBasicAuthentication);
-        in_read.Bool(u"EnableSqlScripting", s.m_isEnableSqlScripting);
+        in_read.Bool(Keys::SwallowSQLCancelErrors, s.m_isSwallowSQLCancelErrors);
+        in_read.Bool(Keys::FastSQLPrepare, s.m_isFastSQLPrepare);
+        in_read.Bool(Keys::ApplyFastSQLPrepareToAllQueries, s.m_isApplyFastSQLPrepareToAllQueries);
+        in_read.Bool(Keys::UseNativeQuery, s.m_useNativeQuery);
+        in_read.Bool(Keys::AllowBasicAuthentication, s.m_isAllowBasicAuthentication);
+        in_read.Bool(Keys::EnableSqlScripting, s.m_isEnableSqlScripting);
 
         std::int32_t idleTimeout = 0;
-        if (in_read.Int32(u"FetchResultIdleTimeout", idleTimeout))
+        if (in_read.Int32(Keys::FetchResultIdleTimeout, idleTimeout))
         {
             if (0 <= idleTimeout)
             {
@@ -556,8 +548,8 @@ namespace Kelvo::Tolva
             }
         }
 
-        in_read.Bool(u"UseDefaultForEmptyInitCatalogName", s.m_isUseDefaultForEmptyInitCatalogName);
-        if (in_read.Bool(u"CaseInsensitiveMetadataFilter", s.m_isCaseInsensitiveMetadataFilter) &&
+        in_read.Bool(Keys::UseDefaultForEmptyInitCatalogName, s.m_isUseDefaultForEmptyInitCatalogName);
+        if (in_read.Bool(Keys::CaseInsensitiveMetadataFilter, s.m_isCaseInsensitiveMetadataFilter) &&
             s.m_isCaseInsensitiveMetadataFilter)
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
@@ -565,33 +557,33 @@ namespace Kelvo::Tolva
                             "a case insensitive manner.");
         }
         s.m_isEnableNativeParameterizedQuery = TolvaUtils::IsNativeParameterizedQueryEnabledByDefault();
-        in_read.Bool(u"EnableNativeParameterizedQuery", s.m_isEnableNativeParameterizedQuery);
+        in_read.Bool(Keys::EnableNativeParameterizedQuery, s.m_isEnableNativeParameterizedQuery);
         if (s.m_isEnableNativeParameterizedQuery)
         {
-            in_read.Bool(u"PopulateParametersForNativeQuery", s.m_isPopulateParametersForNativeQuery);
+            in_read.Bool(Keys::PopulateParametersForNativeQuery, s.m_isPopulateParametersForNativeQuery);
         }
-        in_read.Text(u"UseNativeQuery", s.m_useNativeQueryText);
-        in_read.Bool(u"EnableUniqueColumnName", s.m_isEnableUniqueColumnName);
-        in_read.Bool(u"DisableLimitZero", s.m_disableLimitZero);
-        if (in_read.UInt16(u"MaxNumIdleCxns", s.m_maxNumIdleCxns) && (0 == s.m_maxNumIdleCxns))
+        in_read.Text(Keys::UseNativeQuery, s.m_useNativeQueryText);
+        in_read.Bool(Keys::EnableUniqueColumnName, s.m_isEnableUniqueColumnName);
+        in_read.Bool(Keys::DisableLimitZero, s.m_disableLimitZero);
+        if (in_read.UInt16(Keys::MaxNumIdleCxns, s.m_maxNumIdleCxns) && (0 == s.m_maxNumIdleCxns))
         {
             s.m_maxNumIdleCxns = 5;
         }
-        in_read.Int32(u"RowsFetchedPerBlock", s.m_rowsFetchedPerBlock);
+        in_read.Int32(Keys::RowsFetchedPerBlock, s.m_rowsFetchedPerBlock);
         if (s.m_rowsFetchedPerBlock <= 0)
         {
             // A block of no rows would end every result before its first row.
             ThrowConnectError(u"TolvaInvalidRowsFetchedPerBlock", {std::to_string(s.m_rowsFetchedPerBlock)});
         }
-        in_read.Bool(u"FixUnquotedDefaultSchemaNameInQuery", s.m_isFixUnquotedDefaultSchemaNameInQuery);
-        in_read.Bool(u"UseLegacyCatalogAndTempSchemaRemovalLogic", s.m_isUseLegacyCatalogAndTempSchemaRemovalLogic);
-        in_read.Bool(u"EnableTranslationForCTAS", s.m_isEnableTranslationForCTAS);
-        in_read.UInt16(u"MaxCommentLen", s.m_maxCommentLen);
-        in_read.Bool(u"TruncateComments", s.m_isTruncateComments);
-        in_read.Bool(u"TruncateCommentsWithInfo", s.m_isTruncateCommentsWithInfo);
+        in_read.Bool(Keys::FixUnquotedDefaultSchemaNameInQuery, s.m_isFixUnquotedDefaultSchemaNameInQuery);
+        in_read.Bool(Keys::UseLegacyCatalogAndTempSchemaRemovalLogic, s.m_isUseLegacyCatalogAndTempSchemaRemovalLogic);
+        in_read.Bool(Keys::EnableTranslationForCTAS, s.m_isEnableTranslationForCTAS);
+        in_read.UInt16(Keys::MaxCommentLen, s.m_maxCommentLen);
+        in_read.Bool(Keys::TruncateComments, s.m_isTruncateComments);
+        in_read.Bool(Keys::TruncateCommentsWithInfo, s.m_isTruncateCommentsWithInfo);
 
         std::int32_t connectionTimeout = 0;
-        in_read.Int32(u"ConnectionTestTimeout", connectionTimeout);
+        in_read.Int32(Keys::ConnectionTestTimeout, connectionTimeout);
         if (connectionTimeout <= 0)
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
@@ -602,7 +594,7 @@ namespace Kelvo::Tolva
         s.m_connectionTimeout = static_cast<std::uint32_t>(connectionTimeout);
 
         std::int32_t socketTimeout = 60;
-        in_read.Int32(u"SocketTimeout", socketTimeout);
+        in_read.Int32(Keys::SocketTimeout, socketTimeout);
         m_socketTimeoutAfterConnect = socketTimeout;
         if (socketTimeout < 0)
         {
@@ -616,21 +608,21 @@ namespace Kelvo::Tolva
             s.m_socketTimeout = socketTimeout;
         }
 
-        in_read.UInt32(u"TSaslTransportBufSize", s.m_saslTransportBufSize);
-        in_read.UInt32(u"SysTblRowLimit", s.m_sysTblRowLimit);
-        in_read.Bool(u"DisableTranslatedToOriginalQueryFallback", s.m_isDisableTranslatedToOriginalQueryFallback);
-        in_read.Bool(u"DisableHS1QueryCleanup", s.m_disableHS1QueryCleanup);
-        in_read.Bool(u"EnableTEDebugLogging", s.m_isEnableDebugLogging);
+        in_read.UInt32(Keys::TSaslTransportBufSize, s.m_saslTransportBufSize);
+        in_read.UInt32(Keys::SysTblRowLimit, s.m_sysTblRowLimit);
+        in_read.Bool(Keys::DisableTranslatedToOriginalQueryFallback, s.m_isDisableTranslatedToOriginalQueryFallback);
+        in_read.Bool(Keys::DisableHS1QueryCleanup, s.m_disableHS1QueryCleanup);
+        in_read.Bool(Keys::EnableTEDebugLogging, s.m_isEnableDebugLogging);
         const bool productSetTables = TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"get-tbls-with-query"),
                                                                         s.m_isGetTablesWithQuery);
-        const bool keySetTables = in_read.Bool(u"GetTablesWithQuery", s.m_isGetTablesWithQuery);
+        const bool keySetTables = in_read.Bool(Keys::GetTablesWithQuery, s.m_isGetTablesWithQuery);
         m_isGetTablesWithQueryLeftToServer = !productSetTables && !keySetTables;
-        in_read.Text(u"GlobalTempViewSchemaName", s.m_globalTempViewSchemaName);
-        in_read.Bool(u"UseUnicodeSqlCharacterTypes", s.m_useUnicodeSqlCharacterTypes);
-        in_read.Bool(u"ShowSystemTable", s.m_isShowSystemTable);
-        in_read.Bool(u"UpdatableColumns", s.m_updatableColumns);
-        in_read.Bool(u"SocketTimeoutAfterConnected", s.m_socketTimeoutAfterConnected);
-        in_read.UInt32(u"ErrMsgMaxLen", s.m_errMsgMaxLen);
+        in_read.Text(Keys::GlobalTempViewSchemaName, s.m_globalTempViewSchemaName);
+        in_read.Bool(Keys::UseUnicodeSqlCharacterTypes, s.m_useUnicodeSqlCharacterTypes);
+        in_read.Bool(Keys::ShowSystemTable, s.m_isShowSystemTable);
+        in_read.Bool(Keys::UpdatableColumns, s.m_updatableColumns);
+        in_read.Bool(Keys::SocketTimeoutAfterConnected, s.m_socketTimeoutAfterConnected);
+        in_read.UInt32(Keys::ErrMsgMaxLen, s.m_errMsgMaxLen);
 
         s.m_isApplySSPWithQueries = true;
         s.m_isConvertSspKeyToLCase = true;
@@ -653,14 +645,14 @@ namespace Kelvo::Tolva
         TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, s.m_serverType, in_read.m_properties, log);
         m_givenServerType = s.m_serverType;
         kelvo_string typeText;
-        if ((2 == s.m_serverType) && in_read.Text(u"SparkServerType", typeText))
+        if ((2 == s.m_serverType) && in_read.Text(Keys::SparkServerType, typeText))
         {
             std::int32_t given = 0;
             TolvaUtils::ConvertStrToServerType(typeText, given);
             m_givenServerType = ((3 == given) || ("3" == typeText)) ? 3 : 2;
         }
         kelvo_string host;
-        in_read.Text(u"Host", host, true);
+        in_read.Text(Keys::Host, host, true);
         Support::TrimLeft(host);
         Support::TrimRight(host);
 
@@ -678,7 +670,7 @@ namespace Kelvo::Tolva
             s.m_authMech = 0;
             s.m_transportMode = 0;
             bool isSSLAsked = false;
-            in_read.Bool(u"SSL", isSSLAsked);
+            in_read.Bool(Keys::SSL, isSSLAsked);
             if ((1 == s.m_serverType) && isSSLAsked)
             {
                 // First-generation servers take no TLS: the connection is refused rather
@@ -703,10 +695,10 @@ namespace Kelvo::Tolva
         // asked for is not used, and the application is told so rather than left to believe
         // the connection signed in or went over HTTP.
         Support::IWarningListener* const listener = GetWarningListener();
-        for (const char16_t* key : {u"AuthMech", u"ThriftTransport"})
+        for (const TolvaSettingKey* key : {&Keys::AuthMech, &Keys::ThriftTransport})
         {
             kelvo_string value;
-            if (!in_read.Text(key, value))
+            if (!in_read.Text(*key, value))
             {
                 continue;
             }
@@ -717,7 +709,7 @@ namespace Kelvo::Tolva
                 continue;
             }
             listener->PostWarning(Support::DIAG_OPT_VAL_CHANGED, 100, kelvo_wstring(u"TolvaHS1KeyIgnored"),
-                                  {Support::LocalizableString(kelvo_wstring(key)),
+                                  {Support::LocalizableString(key->Name()),
                                    Support::LocalizableString(kelvo_wstring::CreateFromUTF8(value))},
                                   -1, -1);
         }
@@ -810,8 +802,8 @@ namespace Kelvo::Tolva
         s.m_sslSettings.m_enableSSL = true;
         ReadTransportSsl(in_read);
 
-        const bool hasPrefix = in_read.Text(u"HttpPathPrefix", s.m_httpPath);
-        const bool hasPath = in_read.IsGiven(u"HTTPPath");
+        const bool hasPrefix = in_read.Text(Keys::HttpPathPrefix, s.m_httpPath);
+        const bool hasPath = in_read.IsGiven(Keys::HTTPPath);
         if (s.m_httpPath.empty())
         {
             s.m_httpPath = "/";
@@ -874,10 +866,10 @@ namespace Kelvo::Tolva
             in_read.Port(s.m_port, true);
         }
 
-        in_read.Bool(u"InvalidSessionAutoRecover", s.m_invalidSessionAutoRecover);
-        in_read.Bool(u"SSL", s.m_sslSettings.m_enableSSL);
+        in_read.Bool(Keys::InvalidSessionAutoRecover, s.m_invalidSessionAutoRecover);
+        in_read.Bool(Keys::SSL, s.m_sslSettings.m_enableSSL);
         TolvaSettingsReader::ReadThriftTransport(in_read.m_settings, s.m_transportMode, in_read.m_properties, log);
-        const bool hasPrefix = in_read.Text(u"HttpPathPrefix", s.m_httpPath);
+        const bool hasPrefix = in_read.Text(Keys::HttpPathPrefix, s.m_httpPath);
 
         PrepareAuthentication(in_read);
 
@@ -889,7 +881,7 @@ namespace Kelvo::Tolva
             }
             TolvaSettingsReader::AppendHTTPPath(in_read.m_settings, s, in_read.m_properties, log, hasPrefix);
             ReadHttpHeadersAndCookies(in_read);
-            in_read.Bool(u"EnableThriftSessionTag", s.m_httpSettings.m_enableSessionTag);
+            in_read.Bool(Keys::EnableThriftSessionTag, s.m_httpSettings.m_enableSessionTag);
         }
     }
 
@@ -900,7 +892,7 @@ namespace Kelvo::Tolva
         s.m_serviceDiscoveryEndpoints = in_host;
         // Discovery chooses the server at every connect; no earlier connect's choice stays.
         s.m_host.clear();
-        in_read.Text(u"ZKNamespace", s.m_zkNamespace, true);
+        in_read.Text(Keys::ZKNamespace, s.m_zkNamespace, true);
         if (s.m_zkNamespace.empty() || ('/' != s.m_zkNamespace.front()))
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Adding \"/\" before ZooKeeper namespace %s",
@@ -908,30 +900,30 @@ namespace Kelvo::Tolva
             s.m_zkNamespace.insert(0, "/");
         }
         std::int32_t sessionTimeout = 60;
-        in_read.Int32(u"ZKSessionTimeout", sessionTimeout);
+        in_read.Int32(Keys::ZKSessionTimeout, sessionTimeout);
         s.m_zkSessionTimeout = ConnectSecondsToMilliseconds(sessionTimeout);
-        in_read.Text(u"ZKUriLookupKey", s.m_zkUriLookupKey);
-        in_read.Text(u"ZKAuthScheme", s.m_zkAuthScheme);
-        in_read.Text(u"ZKAuthCert", s.m_zkAuthCert);
-        in_read.Bool(u"EnableZkRoundRobinStrategy", s.m_isEnableZkRoundRobinStrategy);
-        in_read.Bool(u"ZKPrioritizeOriginalServerOnReconnect", s.m_isZKPrioritizeOriginalServerOnReconnect);
-        in_read.Bool(u"ZKSettingsTakePrecedence", s.m_isZKSettingsTakePrecedence);
-        in_read.Bool(u"ZKForceActivePassiveHA", s.m_isZKForceActivePassiveHA);
+        in_read.Text(Keys::ZKUriLookupKey, s.m_zkUriLookupKey);
+        in_read.Text(Keys::ZKAuthScheme, s.m_zkAuthScheme);
+        in_read.Text(Keys::ZKAuthCert, s.m_zkAuthCert);
+        in_read.Bool(Keys::EnableZkRoundRobinStrategy, s.m_isEnableZkRoundRobinStrategy);
+        in_read.Bool(Keys::ZKPrioritizeOriginalServerOnReconnect, s.m_isZKPrioritizeOriginalServerOnReconnect);
+        in_read.Bool(Keys::ZKSettingsTakePrecedence, s.m_isZKSettingsTakePrecedence);
+        in_read.Bool(Keys::ZKForceActivePassiveHA, s.m_isZKForceActivePassiveHA);
         // Emulation is a test hook: it stays off unless the driver-wide configuration
         // allows test hooks, so a connection string alone cannot fake the server list.
         bool emulation = false;
-        in_read.Bool(u"ZKEnableEmulation", emulation);
+        in_read.Bool(Keys::ZKEnableEmulation, emulation);
         s.m_isZKEnableEmulation = emulation && AreTestHooksAllowed(in_read);
         if (s.m_isZKEnableEmulation)
         {
             KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
                               "WARNING!!! ZooKeeper emulation is enabled. This is for testing purposes only!!!");
-            in_read.Text(u"ZKEmulatedAuthentication", s.m_zkEmulatedAuthentication);
-            in_read.Text(u"ZKEmulatedTransportMode", s.m_zkEmulatedTransportMode);
-            in_read.Text(u"ZkEmulatedSSL", s.m_zkEmulatedSSL);
-            in_read.Text(u"ZKEmulatedOriginalServer", s.m_zkEmulatedOriginalServer);
-            in_read.Text(u"ZKEmulatedOldServerList", s.m_zkEmulatedOldServerList);
-            in_read.Text(u"ZKEmulatedNewServerList", s.m_zkEmulatedNewServerList);
+            in_read.Text(Keys::ZKEmulatedAuthentication, s.m_zkEmulatedAuthentication);
+            in_read.Text(Keys::ZKEmulatedTransportMode, s.m_zkEmulatedTransportMode);
+            in_read.Text(Keys::ZkEmulatedSSL, s.m_zkEmulatedSSL);
+            in_read.Text(Keys::ZKEmulatedOriginalServer, s.m_zkEmulatedOriginalServer);
+            in_read.Text(Keys::ZKEmulatedOldServerList, s.m_zkEmulatedOldServerList);
+            in_read.Text(Keys::ZKEmulatedNewServerList, s.m_zkEmulatedNewServerList);
         }
     }
 
@@ -948,12 +940,12 @@ namespace Kelvo::Tolva
         // Discovery chooses the server at every connect; no earlier connect's choice stays.
         s.m_host.clear();
         std::int32_t statusTimeout = 0;
-        if (in_read.Int32(u"AOSSStatusRequestTimeout", statusTimeout))
+        if (in_read.Int32(Keys::AOSSStatusRequestTimeout, statusTimeout))
         {
             s.m_aossStatusRequestTimeout = ConnectSecondsToMilliseconds(statusTimeout);
         }
-        in_read.Bool(u"AOSSFollowRedirect", s.m_isAOSSFollowRedirect);
-        in_read.Bool(u"AOSSUseConnectionHost", s.m_isAOSSUseConnectionHost);
+        in_read.Bool(Keys::AOSSFollowRedirect, s.m_isAOSSFollowRedirect);
+        in_read.Bool(Keys::AOSSUseConnectionHost, s.m_isAOSSUseConnectionHost);
         TolvaSettingsReader::ReadAuthMech(in_read.m_settings, s.m_aossAuthMech, in_read.m_properties, log,
                                           kelvo_wstring(u"AOSS_"));
         if (3 == s.m_aossAuthMech)
@@ -1014,18 +1006,18 @@ namespace Kelvo::Tolva
         if (1 == s.m_authMech)
         {
             s.m_krbServiceName = "spark";
-            in_read.Text(u"KrbHostFQDN", s.m_krbHostFQDN);
-            in_read.Text(u"KrbServiceName", s.m_krbServiceName);
-            in_read.Text(u"KrbRealm", s.m_krbRealm);
-            in_read.Bool(u"DelegateKrbCreds", s.m_isDelegateKrbCreds);
-            in_read.Bool(u"ServicePrincipalCanonicalization", s.m_canonicalizePrincipalFqdn);
+            in_read.Text(Keys::KrbHostFQDN, s.m_krbHostFQDN);
+            in_read.Text(Keys::KrbServiceName, s.m_krbServiceName);
+            in_read.Text(Keys::KrbRealm, s.m_krbRealm);
+            in_read.Bool(Keys::DelegateKrbCreds, s.m_isDelegateKrbCreds);
+            in_read.Bool(Keys::ServicePrincipalCanonicalization, s.m_canonicalizePrincipalFqdn);
             // The buffer sizes only matter to a platform security provider; they are kept
             // as read and logged, nothing more.
-            in_read.Text(u"MaxOutputTokenBuffSize", s.m_sspiMaxOutputTokenBufferSize);
-            in_read.Text(u"InitOutputTokenBuffSize", s.m_sspiInitOutputTokenBufferSize);
-            in_read.Text(u"OutputTokenBuffSizeInc", s.m_sspiOutputTokenBufferSizeIncrement);
+            in_read.Text(Keys::MaxOutputTokenBuffSize, s.m_sspiMaxOutputTokenBufferSize);
+            in_read.Text(Keys::InitOutputTokenBuffSize, s.m_sspiInitOutputTokenBufferSize);
+            in_read.Text(Keys::OutputTokenBuffSizeInc, s.m_sspiOutputTokenBufferSizeIncrement);
             kelvo_string userNameCase;
-            in_read.Text(u"ADUserNameCase", userNameCase);
+            in_read.Text(Keys::ADUserNameCase, userNameCase);
             if (5 == userNameCase.size())
             {
                 if (Support::EqualsNoCase(userNameCase, "Upper"))
@@ -1046,7 +1038,7 @@ namespace Kelvo::Tolva
         }
         else if (2 == s.m_authMech)
         {
-            in_read.Text(u"UID", s.m_uid);
+            in_read.Text(Keys::UID, s.m_uid);
             if (s.m_uid.empty())
             {
                 s.m_uid = "anonymous";
@@ -1066,7 +1058,7 @@ namespace Kelvo::Tolva
         {
             s.m_isEnableTcpKeepAlive = true;
             std::int32_t wdTimeout = 0;
-            if (in_read.Int32(u"WdSocketTimeout", wdTimeout))
+            if (in_read.Int32(Keys::WdSocketTimeout, wdTimeout))
             {
                 if (0 <= wdTimeout)
                 {
@@ -1083,7 +1075,7 @@ namespace Kelvo::Tolva
                                     wdTimeout, static_cast<int>(s.m_connectionTimeout));
                 }
             }
-            in_read.Text(u"WdHttpUserAgent", s.m_httpUserAgent);
+            in_read.Text(Keys::WdHttpUserAgent, s.m_httpUserAgent);
             s.m_isEnableTempTable = false;
             if (s.m_httpPath.empty())
             {
@@ -1113,7 +1105,7 @@ namespace Kelvo::Tolva
                 default: break;
             }
             // Only a platform security provider would use it; read and logged, nothing more.
-            in_read.Bool(u"UseOnlySSPI", s.m_isUseOnlySSPI);
+            in_read.Bool(Keys::UseOnlySSPI, s.m_isUseOnlySSPI);
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "UseOnlySSPI: %d",
                             static_cast<int>(s.m_isUseOnlySSPI));
         }
@@ -1144,19 +1136,19 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        in_read.Text(u"UID", s.m_uid, !isSaml);
+        in_read.Text(Keys::UID, s.m_uid, !isSaml);
         kelvo_string encrypted;
-        if (in_read.Text(u"EncryptedPWD", encrypted) && !encrypted.empty())
+        if (in_read.Text(Keys::EncryptedPWD, encrypted) && !encrypted.empty())
         {
             // A value encrypted elsewhere cannot be decrypted here: the decryption error ends
             // the connect.
             TolvaUtils::DecryptSetting(encrypted);
             s.m_pwd = encrypted;
-            in_read.Text(u"PWD", s.m_pwd);
+            in_read.Text(Keys::PWD, s.m_pwd);
         }
         else
         {
-            in_read.Text(u"PWD", s.m_pwd, !isSaml);
+            in_read.Text(Keys::PWD, s.m_pwd, !isSaml);
         }
     }
 
@@ -1214,7 +1206,7 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
 
         std::int32_t stagingTimeout = 3600000;
-        in_read.Int32(u"StagingTimeout", stagingTimeout);
+        in_read.Int32(Keys::StagingTimeout, stagingTimeout);
         if (stagingTimeout < 0)
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS,
@@ -1225,13 +1217,14 @@ namespace Kelvo::Tolva
         s.m_stagingTimeout = static_cast<std::uint32_t>(stagingTimeout);
 
         ReadConnectRetryPolicy(in_read,
-                               {"staging", u"StagingRetryTimeout", u"StagingDefaultRetryInterval", u"StagingRetriableCode"},
+                               {"staging", Keys::StagingRetryTimeout, Keys::StagingDefaultRetryInterval,
+                                Keys::StagingRetriableCode},
                                s.m_stagingRetryTimeout,
                                s.m_stagingDefaultRetryInterval, s.m_stagingRetriableCodes);
 
         s.m_stagingAllowedLocalPaths.clear();
         kelvo_string allowed;
-        if (!TolvaUtils::IsLocalFileSystemSupported() || !in_read.Text(u"StagingAllowedLocalPaths", allowed) ||
+        if (!TolvaUtils::IsLocalFileSystemSupported() || !in_read.Text(Keys::StagingAllowedLocalPaths, allowed) ||
             allowed.empty())
         {
             return;
@@ -1266,18 +1259,18 @@ namespace Kelvo::Tolva
     {
         Support::ILogger* const log = in_read.m_logger;
         TolvaSettings& s = m_settings;
-        in_read.Size(u"BulkFetchBatchSizeThreshold", s.m_bulkFetchBatchSizeThreshold);
-        in_read.Size(u"BulkFetchColumnSizeThreshold", s.m_bulkFetchColumnSizeThreshold);
-        in_read.Bool(u"EnableBulkFetch", s.m_isEnableBulkFetch);
-        in_read.Bool(u"EnableArrow", s.m_enableArrow);
+        in_read.Size(Keys::BulkFetchBatchSizeThreshold, s.m_bulkFetchBatchSizeThreshold);
+        in_read.Size(Keys::BulkFetchColumnSizeThreshold, s.m_bulkFetchColumnSizeThreshold);
+        in_read.Bool(Keys::EnableBulkFetch, s.m_isEnableBulkFetch);
+        in_read.Bool(Keys::EnableArrow, s.m_enableArrow);
         if (!s.m_enableArrow)
         {
             return;
         }
-        in_read.Bool(u"DisableArrowDataRetriever", s.m_isDisableArrowDataRetriever);
+        in_read.Bool(Keys::DisableArrowDataRetriever, s.m_isDisableArrowDataRetriever);
 
         kelvo_string sizeText;
-        if (in_read.Text(u"MaxBytesPerFetchRequest", sizeText))
+        if (in_read.Text(Keys::MaxBytesPerFetchRequest, sizeText))
         {
             DriverSupport::DSStringUtils::ParseNumericValueStrWithMiltiplier(sizeText, 1, s.m_maxBytesPerFetchReq,
                                                                             nullptr, log);
@@ -1288,7 +1281,7 @@ namespace Kelvo::Tolva
 
         bool expected = false;
         sizeText.clear();
-        if (in_read.Text(u"ExpectedMaxBytesPerFetchRequest", sizeText) && !sizeText.empty() &&
+        if (in_read.Text(Keys::ExpectedMaxBytesPerFetchRequest, sizeText) && !sizeText.empty() &&
             AreTestHooksAllowed(in_read))
         {
             DriverSupport::DSStringUtils::ParseNumericValueStrWithMiltiplier(
@@ -1302,7 +1295,7 @@ namespace Kelvo::Tolva
             KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
                               "WARNING!!! The configuration %s is passed in. It should be use for testing purposes "
                               "only!!!",
-                              "ExpectedMaxBytesPerFetchRequest");
+                              Keys::ExpectedMaxBytesPerFetchRequest.Utf8Name().c_str());
         }
 
         if (s.m_isDisableArrowDataRetriever)
@@ -1310,46 +1303,47 @@ namespace Kelvo::Tolva
             s.m_isDecimalAsArrow = false;
             KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS,
                               "The configuration %s is set to 1. The driver will ignore %s and disable it.",
-                              "DisableArrowDataRetriever", "DecimalAsArrow");
+                              Keys::DisableArrowDataRetriever.Utf8Name().c_str(),
+                              Keys::DecimalAsArrow.Utf8Name().c_str());
         }
         else
         {
-            in_read.Bool(u"DecimalAsArrow", s.m_isDecimalAsArrow);
+            in_read.Bool(Keys::DecimalAsArrow, s.m_isDecimalAsArrow);
         }
 
-        in_read.Bool(u"EnableQueryResultDownload", s.m_isEnableQueryResultDownload);
+        in_read.Bool(Keys::EnableQueryResultDownload, s.m_isEnableQueryResultDownload);
         if (s.m_isEnableQueryResultDownload)
         {
             ReadResultDownloadSettings(in_read);
         }
 
-        in_read.Bool(u"EnableStragglerDownloadMitigation", s.m_isEnableStragglerDownloadMitigation);
-        if (in_read.Double(u"StragglerDownloadMultiplier", s.m_stragglerDownloadMultiplier) &&
+        in_read.Bool(Keys::EnableStragglerDownloadMitigation, s.m_isEnableStragglerDownloadMitigation);
+        if (in_read.Double(Keys::StragglerDownloadMultiplier, s.m_stragglerDownloadMultiplier) &&
             (s.m_stragglerDownloadMultiplier < 0))
         {
             ThrowConnectError(u"TolvaStragglerDownloadMultiplierNegativeError",
                          {Support::FormatString("%g", s.m_stragglerDownloadMultiplier)});
         }
-        if (in_read.Double(u"StragglerDownloadQuantile", s.m_stragglerDownloadQuantile) &&
+        if (in_read.Double(Keys::StragglerDownloadQuantile, s.m_stragglerDownloadQuantile) &&
             !((0 <= s.m_stragglerDownloadQuantile) && (s.m_stragglerDownloadQuantile <= 1)))
         {
             ThrowConnectError(u"TolvaStragglerDownloadQuantileOutOfBoundsError",
                          {Support::FormatString("%g", s.m_stragglerDownloadQuantile)});
         }
-        in_read.UInt64(u"StragglerDownloadPadding", s.m_stragglerDownloadPadding);
-        in_read.UInt64(u"MaximumStragglersPerQuery", s.m_maximumStragglersPerQuery);
-        in_read.Bool(u"EnableSynchronousDownloadFallback", s.m_isEnableSynchronousDownloadFallback);
-        in_read.Bool(u"EnableCurlErrorEmulationForLumbrel", s.m_isEnableCurlErrorEmulationForLumbrel);
-        in_read.Bool(u"EnableQueryResultLZ4Compression", s.m_isEnableQueryResultLZ4Compression);
+        in_read.UInt64(Keys::StragglerDownloadPadding, s.m_stragglerDownloadPadding);
+        in_read.UInt64(Keys::MaximumStragglersPerQuery, s.m_maximumStragglersPerQuery);
+        in_read.Bool(Keys::EnableSynchronousDownloadFallback, s.m_isEnableSynchronousDownloadFallback);
+        in_read.Bool(Keys::EnableCurlErrorEmulationForLumbrel, s.m_isEnableCurlErrorEmulationForLumbrel);
+        in_read.Bool(Keys::EnableQueryResultLZ4Compression, s.m_isEnableQueryResultLZ4Compression);
     }
 
     void TolvaConnection::ReadResultDownloadSettings(const TolvaConnectKeyReader& in_read)
     {
         Support::ILogger* const log = in_read.m_logger;
         TolvaSettings& s = m_settings;
-        in_read.Bool(u"EnableAsyncQueryResultDownload", s.m_isDownloadResultFileAsync);
-        in_read.Bool(u"SslRequiredForResultDownload", s.m_isSslRequiredForQueryResultDownload);
-        if (in_read.Int32(u"MaxConsecutiveResultFileDownloadRetries", s.m_maxConsecutiveResultFileDownloadRetries) &&
+        in_read.Bool(Keys::EnableAsyncQueryResultDownload, s.m_isDownloadResultFileAsync);
+        in_read.Bool(Keys::SslRequiredForResultDownload, s.m_isSslRequiredForQueryResultDownload);
+        if (in_read.Int32(Keys::MaxConsecutiveResultFileDownloadRetries, s.m_maxConsecutiveResultFileDownloadRetries) &&
             (s.m_maxConsecutiveResultFileDownloadRetries < -1))
         {
             // -1 forbids retries; any other negative value would read as billions of them.
@@ -1357,7 +1351,7 @@ namespace Kelvo::Tolva
                          {std::to_string(s.m_maxConsecutiveResultFileDownloadRetries)});
         }
         kelvo_string expiryCodes;
-        if (in_read.Text(u"ResultFileUrlExpiryHttpCodeRanges", expiryCodes) && !expiryCodes.empty())
+        if (in_read.Text(Keys::ResultFileUrlExpiryHttpCodeRanges, expiryCodes) && !expiryCodes.empty())
         {
             KELVO_LOG_DEBUG(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Value read for resultFileUrlExpiryHttpCodeRangesStr: %s",
                             expiryCodes.c_str());
@@ -1366,38 +1360,39 @@ namespace Kelvo::Tolva
             s.m_resultFileUrlExpiryHttpCodes.clear();
             s.m_resultFileUrlExpiryHttpCodes.insert(codes.begin(), codes.end());
         }
-        in_read.Bool(u"ConsiderAllResultFileDownloadErrorsRetriable", s.m_isConsiderAllResultFileDownloadErrorsRetriable);
-        in_read.Bool(u"CheckResultFileLinkExpiry", s.m_isCheckResultFileLinkExpiry);
-        if (!in_read.UInt16(u"MinimumFileDownloadSpeed", s.m_minimumFileDownloadSpeed))
+        in_read.Bool(Keys::ConsiderAllResultFileDownloadErrorsRetriable,
+                     s.m_isConsiderAllResultFileDownloadErrorsRetriable);
+        in_read.Bool(Keys::CheckResultFileLinkExpiry, s.m_isCheckResultFileLinkExpiry);
+        if (!in_read.UInt16(Keys::MinimumFileDownloadSpeed, s.m_minimumFileDownloadSpeed))
         {
             KELVO_LOG_WARNING(log, CONNECT_NAMESPACE, CONNECT_CLASS, "Invalid minimum download speed, using default %i MB/s",
                               static_cast<int>(s.m_minimumFileDownloadSpeed));
         }
-        in_read.UInt32(u"ResultFileLinkExpiryBuffer", s.m_resultFileLinkExpiryBuffer);
+        in_read.UInt32(Keys::ResultFileLinkExpiryBuffer, s.m_resultFileLinkExpiryBuffer);
         kelvo_string sizeCheck;
-        if (in_read.Text(u"EnableLumbrelResultFileSizeCheck", sizeCheck))
+        if (in_read.Text(Keys::EnableLumbrelResultFileSizeCheck, sizeCheck))
         {
             s.m_isEnableLumbrelResultFileSizeCheck = kelvo_wstring::CreateFromUTF8(sizeCheck);
         }
 
         bool emulation = false;
-        if (ReadTestHook(in_read, u"EnableStragglerDownloadEmulation", emulation))
+        if (ReadTestHook(in_read, Keys::EnableStragglerDownloadEmulation, emulation))
         {
             TolvaLumbrelTestSettings& test = s.m_lumbrelTestSettings;
             test.EnableStragglerDownloadEmulation = true;
-            in_read.UInt32(u"NumStragglers", test.NumStragglers);
+            in_read.UInt32(Keys::NumStragglers, test.NumStragglers);
             std::uint32_t sleepSeconds = 0;
-            in_read.UInt32(u"StragglerSleepDuration", sleepSeconds);
+            in_read.UInt32(Keys::StragglerSleepDuration, sleepSeconds);
             test.StragglerSleepDuration = ConnectSecondsToMilliseconds(
                 static_cast<std::int32_t>(std::min<std::uint32_t>(sleepSeconds, std::numeric_limits<std::int32_t>::max())));
-            in_read.UInt32(u"NumEmulationPerStraggler", test.NumEmulationPerStraggler);
+            in_read.UInt32(Keys::NumEmulationPerStraggler, test.NumEmulationPerStraggler);
         }
     }
 
     void TolvaConnection::ReadTransportSsl(const TolvaConnectKeyReader& in_read)
     {
         TolvaSettings& s = m_settings;
-        in_read.Bool(u"SSL", s.m_sslSettings.m_enableSSL);
+        in_read.Bool(Keys::SSL, s.m_sslSettings.m_enableSSL);
         if (s.m_sslSettings.m_enableSSL)
         {
             DSConnectionUtils::ReadSslConnectionSettings(in_read.m_settings, s.m_sslSettings, GetConnectionLog(),
@@ -1419,35 +1414,39 @@ namespace Kelvo::Tolva
             }
         }
         s.m_httpAuthCookies = CONNECT_DEFAULT_COOKIES;
-        in_read.Text(u"HTTPAuthCookies", s.m_httpAuthCookies);
-        in_read.Bool(u"RemoveAuthHeader", s.m_removeAuthHeader);
+        in_read.Text(Keys::HTTPAuthCookies, s.m_httpAuthCookies);
+        in_read.Bool(Keys::RemoveAuthHeader, s.m_removeAuthHeader);
     }
 
     void TolvaConnection::ReadCancellationAndReconnectSettings(const TolvaConnectKeyReader& in_read)
     {
         TolvaSettings& s = m_settings;
-        in_read.Bool(u"EnableAsyncQueryCancellation", s.m_isEnableAsyncQueryCancellation);
+        in_read.Bool(Keys::EnableAsyncQueryCancellation, s.m_isEnableAsyncQueryCancellation);
         if (1 == s.m_serverType)
         {
             s.m_isEnableAsyncQueryCancellation = false;
             KELVO_LOG_TRACE(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS, "%s",
                             "m_isEnableAsyncQueryCancellation is forced to false since it is not supported on HS1.");
         }
-        ReadTestHook(in_read, u"EnableQueryCancellationTest", s.m_isEnableQueryCancellationTest);
-        in_read.Int32(u"QueryCancellationTestMaxDuration", s.m_queryCancellationTestMaxDuration);
-        ReadTestHook(in_read, u"FetchPerformanceBaselineTest", s.m_testClientSettings.m_isFetchPerformanceBaselineTest);
-        in_read.Bool(u"SetEqualsReturnsResults", s.m_isSetEqualsCommandReturnsResults);
-        in_read.Bool(u"ReexecuteInsertAfterReconnect", s.m_isReexecuteInsertAfterReconnect);
-        in_read.Bool(u"ExecWithSameOpHdlAfterReconnect", s.m_isExecWithSameOpHdlAfterReconnect);
-        in_read.Bool(u"ThrowOnUnsupportedPkFkRestriction", s.m_throwOnPKFKRestriction);
-        if (ReadTestHook(in_read, u"TestOpenSessionReqMaxClientProtocolVer",
+        ReadTestHook(in_read, Keys::EnableQueryCancellationTest, s.m_isEnableQueryCancellationTest);
+        in_read.Int32(Keys::QueryCancellationTestMaxDuration, s.m_queryCancellationTestMaxDuration);
+        ReadTestHook(in_read, Keys::FetchPerformanceBaselineTest,
+                     s.m_testClientSettings.m_isFetchPerformanceBaselineTest);
+        in_read.Bool(Keys::SetEqualsReturnsResults, s.m_isSetEqualsCommandReturnsResults);
+        in_read.Bool(Keys::ReexecuteInsertAfterReconnect, s.m_isReexecuteInsertAfterReconnect);
+        in_read.Bool(Keys::ExecWithSameOpHdlAfterReconnect, s.m_isExecWithSameOpHdlAfterReconnect);
+        in_read.Bool(Keys::ThrowOnUnsupportedPkFkRestriction, s.m_throwOnPKFKRestriction);
+        if (ReadTestHook(in_read, Keys::TestOpenSessionReqMaxClientProtocolVer,
                          s.m_testClientSettings.m_isTestOpenSessionReqMaxClientProtocolVer))
         {
             s.m_testClientSettings.m_isErrorEmulationEnabled = true;
         }
     }
 
-    bool TolvaConnection::ReadTestHook(const TolvaConnectKeyReader& in_read, const char16_t* in_key, bool& io_value)
+    bool TolvaConnection::ReadTestHook(
+        const TolvaConnectKeyReader& in_read,
+        const TolvaSettingKey& in_key,
+        bool& io_value)
     {
         bool value = false;
         if (!in_read.Bool(in_key, value) || !value || !AreTestHooksAllowed(in_read))
@@ -1457,7 +1456,7 @@ namespace Kelvo::Tolva
         io_value = true;
         KELVO_LOG_WARNING(in_read.m_logger, CONNECT_NAMESPACE, CONNECT_CLASS,
                           "WARNING!!! The configuration %s is enabled. It should be use for testing purposes only!!!",
-                          kelvo_wstring(in_key).GetAsUTF8().c_str());
+                          in_key.Utf8Name().c_str());
         return true;
     }
 

@@ -53,7 +53,7 @@ namespace Kelvo::Tolva
         TolvaTCLIServiceTestClientSettings& test = m_settings.m_testClientSettings;
 
         bool enabled = false;
-        if (!ReadTestHook(in_read, u"EnableErrorEmulation", enabled))
+        if (!ReadTestHook(in_read, Keys::EnableErrorEmulation, enabled))
         {
             return;
         }
@@ -64,48 +64,50 @@ namespace Kelvo::Tolva
                           "purposes.");
 
         kelvo_string httpRetry;
-        if (in_read.Text(u"HTTPRetryRespEmulationInfo", httpRetry))
+        if (in_read.Text(Keys::HTTPRetryRespEmulationInfo, httpRetry))
         {
             KELVO_LOG_WARNING(log, EMULATION_NAMESPACE, EMULATION_CLASS, "HTTPRetryEmulationInfo: %s", httpRetry.c_str());
             ParseHttpRetryRespEmulationInfo(httpRetry, log);
         }
 
         kelvo_string fetchErrors;
-        const bool hasFetchErrors = in_read.Text(u"FetchErrEmulationInfo", fetchErrors);
+        const bool hasFetchErrors = in_read.Text(Keys::FetchErrEmulationInfo, fetchErrors);
         if (hasFetchErrors)
         {
             KELVO_LOG_WARNING(log, EMULATION_NAMESPACE, EMULATION_CLASS, "FetchErrEmulationInfo: %s", fetchErrors.c_str());
             ParseFetchErrEmulationInfo(fetchErrors, log);
-            in_read.Bool(u"SuppressReconnect", test.m_isSuppressReconnect);
+            in_read.Bool(Keys::SuppressReconnect, test.m_isSuppressReconnect);
         }
 
-        in_read.Bool(u"InsertStmtTTransportExceptionAtGetOperationStatus",
+        in_read.Bool(Keys::InsertStmtTTransportExceptionAtGetOperationStatus,
                      test.m_isInsertStmtTTransportExceptionAtGetOperationStatus);
-        in_read.Bool(u"InsertStmtTTransportExceptionAtExecuteStatement",
+        in_read.Bool(Keys::InsertStmtTTransportExceptionAtExecuteStatement,
                      test.m_isInsertStmtTTransportExceptionAtExecuteStatement);
         if (test.m_isInsertStmtTTransportExceptionAtGetOperationStatus ||
             test.m_isInsertStmtTTransportExceptionAtExecuteStatement)
         {
-            in_read.Bool(u"SuppressReconnect", test.m_isSuppressReconnect);
-            in_read.Bool(u"UseBlockingExecuteStatementFor1stInsert", test.m_isUseBlockingExecuteStatementFor1stInsert);
+            in_read.Bool(Keys::SuppressReconnect, test.m_isSuppressReconnect);
+            in_read.Bool(Keys::UseBlockingExecuteStatementFor1stInsert,
+                         test.m_isUseBlockingExecuteStatementFor1stInsert);
         }
-        in_read.Bool(u"ConvertDeleteStmtToSelect1", test.m_isConvertDeleteStmtToSelect1);
+        in_read.Bool(Keys::ConvertDeleteStmtToSelect1, test.m_isConvertDeleteStmtToSelect1);
 
         struct PkFkSwitch
         {
-            const char16_t* m_key;
+            const TolvaSettingKey& m_key;
             bool TolvaTCLIServiceTestClientSettings::*m_member;
             const char* m_warning;
         };
         static constexpr PkFkSwitch PKFK_SWITCHES[] = {
-            {u"EnableTestSetAsyncPkFk", &TolvaTCLIServiceTestClientSettings::m_isEnableTestSetAsyncPkFk,
+            {Keys::EnableTestSetAsyncPkFk, &TolvaTCLIServiceTestClientSettings::m_isEnableTestSetAsyncPkFk,
              "WARNING!!! TestSetAsyncPkFk emulation is enabled. This is for testing purposes only!!!"},
-            {u"EnableTestGetDirectResultsPkFk", &TolvaTCLIServiceTestClientSettings::m_isEnableTestGetDirectResultsPkFk,
+            {Keys::EnableTestGetDirectResultsPkFk,
+             &TolvaTCLIServiceTestClientSettings::m_isEnableTestGetDirectResultsPkFk,
              "WARNING!!! TestSetGetDirectResultsPkFk emulation is enabled. This is for testing purposes only!!!"},
-            {u"EnableTestGetOperationStatusOnAsyncPkFk",
+            {Keys::EnableTestGetOperationStatusOnAsyncPkFk,
              &TolvaTCLIServiceTestClientSettings::m_isEnableTestGetOperationStatusOnAsyncPkFk,
              "WARNING!!! TestGetOperationStatusOnAyncPkFk emulation is enabled. This is for testing purposes only!!!"},
-            {u"EnableTestSetMaxRowsInResult", &TolvaTCLIServiceTestClientSettings::m_isEnableTestSetMaxRowsInResult,
+            {Keys::EnableTestSetMaxRowsInResult, &TolvaTCLIServiceTestClientSettings::m_isEnableTestSetMaxRowsInResult,
              "WARNING!!! TestSetMaxRowsInResult emulation is enabled. This is for testing purposes only!!!"},
         };
         for (const PkFkSwitch& entry : PKFK_SWITCHES)
@@ -117,7 +119,7 @@ namespace Kelvo::Tolva
         }
 
         kelvo_string apiCall;
-        if (in_read.Text(u"ApiCallForSqlStateEmulation", apiCall))
+        if (in_read.Text(Keys::ApiCallForSqlStateEmulation, apiCall))
         {
             Support::TrimLeft(apiCall);
             Support::TrimRight(apiCall);
@@ -127,7 +129,7 @@ namespace Kelvo::Tolva
                 ThrowConnectError(u"TolvaInvalidApiCallForSqlStateEmulationError", {apiCall});
             }
             kelvo_string sqlState;
-            in_read.Text(u"EmulatedSqlState", sqlState);
+            in_read.Text(Keys::EmulatedSqlState, sqlState);
             Support::TrimLeft(sqlState);
             Support::TrimRight(sqlState);
             test.m_emulatedSqlState = sqlState;
@@ -136,7 +138,7 @@ namespace Kelvo::Tolva
                 ThrowConnectError(u"TolvaInvalidEmulatedSqlStateError", {sqlState});
             }
         }
-        in_read.Bool(u"EnableTestServerReturnsEmptyCatalog", test.m_isEnableTestServerReturnsEmptyCatalog);
+        in_read.Bool(Keys::EnableTestServerReturnsEmptyCatalog, test.m_isEnableTestServerReturnsEmptyCatalog);
     }
 
     void TolvaConnection::ParseHttpRetryRespEmulationInfo(const kelvo_string& in_text, Support::ILogger* in_logger)

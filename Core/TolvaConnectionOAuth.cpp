@@ -32,19 +32,24 @@ namespace Kelvo::Tolva
 
         /// The configuration keys this flow derives; a reconnect starts them afresh, so no
         /// endpoint of an earlier connect is used for another host.
-        constexpr const char16_t* OAUTH_DERIVED_KEYS[] = {
-            u"OAuth2AuthorizationEndPoint", u"OAuth2TokenEndPoint",         u"Auth_Scope",
-            u"OAuth2EnableEmptyRefreshTokenTest", u"OAuth2CodeChallengeMethod", u"azure_workspace_resource_id",
-            u"OAuthAzureManagementEndpoint", u"AuthorizationUrl"};
+        constexpr const TolvaSettingKey* OAUTH_DERIVED_KEYS[] = {&Keys::OAuth2AuthorizationEndPoint,
+                                                                 &Keys::OAuth2TokenEndPoint,
+                                                                 &Keys::Auth_Scope,
+                                                                 &Keys::OAuth2EnableEmptyRefreshTokenTest,
+                                                                 &Keys::OAuth2CodeChallengeMethod,
+                                                                 &Keys::azure_workspace_resource_id,
+                                                                 &Keys::OAuthAzureManagementEndpoint,
+                                                                 &Keys::AuthorizationUrl};
 
-        kelvo_string OAuthValue(const DriverOAuthSupport::OAuthSettings& in_oauth, const char16_t* in_key)
+        kelvo_string OAuthValue(const DriverOAuthSupport::OAuthSettings& in_oauth, const TolvaSettingKey& in_key)
         {
-            return in_oauth.GetValue(kelvo_wstring(in_key)).GetAsUTF8();
+            return in_oauth.GetValue(in_key.Name()).GetAsUTF8();
         }
 
-        void SetOAuthValue(DriverOAuthSupport::OAuthSettings& io_oauth, const char16_t* in_key, const kelvo_string& in_value)
+        void SetOAuthValue(DriverOAuthSupport::OAuthSettings& io_oauth, const TolvaSettingKey& in_key,
+                           const kelvo_string& in_value)
         {
-            io_oauth.m_values[kelvo_wstring(in_key)] = kelvo_wstring::CreateFromUTF8(in_value);
+            io_oauth.m_values[in_key.Name()] = kelvo_wstring::CreateFromUTF8(in_value);
         }
 
         /// The text as a port, or false when it is not a 16-bit unsigned number.
@@ -64,7 +69,7 @@ namespace Kelvo::Tolva
         /// The endpoint trimmed of leading blanks in place; it must be an https URL.
         void CheckOAuthEndpoint(
             DriverOAuthSupport::OAuthSettings& io_oauth,
-            const char16_t* in_key,
+            const TolvaSettingKey& in_key,
             const char16_t* in_errorKey,
             bool in_allowEmpty)
         {
@@ -127,9 +132,9 @@ namespace Kelvo::Tolva
         TolvaSettings& s = m_settings;
         DriverOAuthSupport::OAuthSettings& oauth = s.m_oauthSettings;
 
-        for (const char16_t* key : OAUTH_DERIVED_KEYS)
+        for (const TolvaSettingKey* key : OAUTH_DERIVED_KEYS)
         {
-            oauth.m_values.erase(kelvo_wstring(key));
+            oauth.m_values.erase(key->Name());
         }
         oauth.m_browserCredential = DriverSupport::DSUidPwdSettings();
         oauth.m_clientCredential = DriverSupport::DSUidPwdSettings();
@@ -160,7 +165,7 @@ namespace Kelvo::Tolva
             ThrowConnectError(u"TolvaOAuth2WithoutSSL");
         }
         kelvo_string tokenCache = "1";
-        in_read.Text(u"EnableTokenCache", tokenCache);
+        in_read.Text(Keys::EnableTokenCache, tokenCache);
         if (("1" != tokenCache) && ("0" != tokenCache))
         {
             KELVO_LOG_WARNING(log, OAUTH_CONNECT_NAMESPACE, "HandleConnect",
@@ -169,7 +174,7 @@ namespace Kelvo::Tolva
                               tokenCache.c_str());
             tokenCache = "1";
         }
-        SetOAuthValue(oauth, u"EnableTokenCache", tokenCache);
+        SetOAuthValue(oauth, Keys::EnableTokenCache, tokenCache);
 
         EnableHttpApiRetry(in_read, 403);
     }
@@ -207,19 +212,19 @@ namespace Kelvo::Tolva
 
         if (TolvaUtils::IsServiceHost(host))
         {
-            SetOAuthValue(oauth, u"OAuth2AuthorizationEndPoint", "https://" + host + "/oidc/oauth2/v2.0/authorize");
+            SetOAuthValue(oauth, Keys::OAuth2AuthorizationEndPoint, "https://" + host + "/oidc/oauth2/v2.0/authorize");
             if (3 != flow)
             {
-                SetOAuthValue(oauth, u"OAuth2TokenEndPoint", "https://" + host + "/oidc/oauth2/v2.0/token");
+                SetOAuthValue(oauth, Keys::OAuth2TokenEndPoint, "https://" + host + "/oidc/oauth2/v2.0/token");
             }
             if (2 == flow)
             {
                 oauth.m_browserCredential.m_uid = publicClientId;
-                SetOAuthValue(oauth, u"Auth_Scope", "sql offline_access");
+                SetOAuthValue(oauth, Keys::Auth_Scope, "sql offline_access");
             }
             else if (1 == flow)
             {
-                SetOAuthValue(oauth, u"Auth_Scope", "sql");
+                SetOAuthValue(oauth, Keys::Auth_Scope, "sql");
                 oauth.m_useBasicAuth = false;
             }
             else if (0 == flow)
@@ -229,7 +234,7 @@ namespace Kelvo::Tolva
         }
 
         kelvo_string clientId;
-        if (in_read.Text(u"Auth_Client_ID", clientId) && !clientId.empty())
+        if (in_read.Text(Keys::Auth_Client_ID, clientId) && !clientId.empty())
         {
             (2 == flow ? oauth.m_browserCredential.m_uid : oauth.m_clientCredential.m_uid) = clientId;
         }
@@ -246,18 +251,18 @@ namespace Kelvo::Tolva
             }
             else if (1 == flow)
             {
-                SetOAuthValue(oauth, u"Auth_Scope", azureApplicationId + "%2F.default");
+                SetOAuthValue(oauth, Keys::Auth_Scope, azureApplicationId + "%2F.default");
             }
             else if (publicClientId == oauth.m_browserCredential.m_uid)
             {
-                SetOAuthValue(oauth, u"Auth_Scope", azureApplicationId + "/user_impersonation offline_access");
+                SetOAuthValue(oauth, Keys::Auth_Scope, azureApplicationId + "/user_impersonation offline_access");
             }
         }
 
         if (1 == flow)
         {
             kelvo_string secret;
-            if (in_read.Text(u"Auth_Client_Secret", secret) && !secret.empty())
+            if (in_read.Text(Keys::Auth_Client_Secret, secret) && !secret.empty())
             {
                 oauth.m_clientCredential.m_pwd = secret;
             }
@@ -266,87 +271,89 @@ namespace Kelvo::Tolva
         s.m_oauth2RedirectUrlPort = OAUTH_DEFAULT_REDIRECT_PORT;
         s.m_oauth2RedirectUrlPorts.clear();
         kelvo_string ports;
-        if ((2 == flow) && in_read.Text(u"OAuth2RedirectUrlPort", ports) && !ports.empty())
+        if ((2 == flow) && in_read.Text(Keys::OAuth2RedirectUrlPort, ports) && !ports.empty())
         {
             ReadOAuthRedirectPorts(ports, log);
         }
 
         s.m_isEnableOIDCDiscovery = false;
-        in_read.Bool(u"EnableOIDCDiscovery", s.m_isEnableOIDCDiscovery);
+        in_read.Bool(Keys::EnableOIDCDiscovery, s.m_isEnableOIDCDiscovery);
         if (s.m_isEnableOIDCDiscovery)
         {
             s.m_oidcDiscoveryEndpoint = "https://" + host;
-            in_read.Text(u"OIDCDiscoveryEndpoint", s.m_oidcDiscoveryEndpoint);
+            in_read.Text(Keys::OIDCDiscoveryEndpoint, s.m_oidcDiscoveryEndpoint);
             kelvo_string authorization;
             kelvo_string token;
             if (DiscoverOIDCParameters(s.m_oidcDiscoveryEndpoint, authorization, token))
             {
-                SetOAuthValue(oauth, u"OAuth2AuthorizationEndPoint", authorization);
-                SetOAuthValue(oauth, u"OAuth2TokenEndPoint", token);
+                SetOAuthValue(oauth, Keys::OAuth2AuthorizationEndPoint, authorization);
+                SetOAuthValue(oauth, Keys::OAuth2TokenEndPoint, token);
             }
         }
 
         if (2 == flow)
         {
             kelvo_string emptyRefresh = "0";
-            in_read.Text(u"OAuth2EnableEmptyRefreshTokenTest", emptyRefresh);
-            SetOAuthValue(oauth, u"OAuth2EnableEmptyRefreshTokenTest", emptyRefresh);
+            in_read.Text(Keys::OAuth2EnableEmptyRefreshTokenTest, emptyRefresh);
+            SetOAuthValue(oauth, Keys::OAuth2EnableEmptyRefreshTokenTest, emptyRefresh);
         }
 
         // Explicit keys win over what was derived or discovered.
-        SetOAuthValue(oauth, u"OAuth2CodeChallengeMethod", "S256");
-        for (const char16_t* key : {u"OAuth2CodeChallengeMethod", u"OAuth2AuthorizationEndPoint", u"OAuth2TokenEndPoint"})
+        SetOAuthValue(oauth, Keys::OAuth2CodeChallengeMethod, "S256");
+        for (const TolvaSettingKey* key :
+             {&Keys::OAuth2CodeChallengeMethod, &Keys::OAuth2AuthorizationEndPoint, &Keys::OAuth2TokenEndPoint})
         {
             kelvo_string value;
-            if (in_read.Text(key, value))
+            if (in_read.Text(*key, value))
             {
-                SetOAuthValue(oauth, key, value);
+                SetOAuthValue(oauth, *key, value);
             }
         }
         kelvo_string scope;
-        if (in_read.Text(u"Auth_Scope", scope))
+        if (in_read.Text(Keys::Auth_Scope, scope))
         {
             Support::TrimLeft(scope);
             Support::TrimRight(scope);
             if (!scope.empty())
             {
-                SetOAuthValue(oauth, u"Auth_Scope", scope);
+                SetOAuthValue(oauth, Keys::Auth_Scope, scope);
             }
         }
 
         if (3 == flow)
         {
-            if (OAuthValue(oauth, u"OAuth2TokenEndPoint").empty())
+            if (OAuthValue(oauth, Keys::OAuth2TokenEndPoint).empty())
             {
-                SetOAuthValue(oauth, u"OAuth2TokenEndPoint", TolvaUtils::GetOAuthInstanceMetadataTokenEndpoint());
+                SetOAuthValue(oauth, Keys::OAuth2TokenEndPoint, TolvaUtils::GetOAuthInstanceMetadataTokenEndpoint());
             }
             if (!azureApplicationId.empty())
             {
-                SetOAuthValue(oauth, u"Auth_Scope", azureApplicationId);
+                SetOAuthValue(oauth, Keys::Auth_Scope, azureApplicationId);
             }
             kelvo_string workspace;
-            if (in_read.Text(u"azure_workspace_resource_id", workspace))
+            if (in_read.Text(Keys::azure_workspace_resource_id, workspace))
             {
-                SetOAuthValue(oauth, u"azure_workspace_resource_id", workspace);
+                SetOAuthValue(oauth, Keys::azure_workspace_resource_id, workspace);
             }
-            if (!OAuthValue(oauth, u"azure_workspace_resource_id").empty())
+            if (!OAuthValue(oauth, Keys::azure_workspace_resource_id).empty())
             {
-                SetOAuthValue(oauth, u"OAuthAzureManagementEndpoint", TolvaUtils::GetOAuthManagementResource());
+                SetOAuthValue(oauth, Keys::OAuthAzureManagementEndpoint, TolvaUtils::GetOAuthManagementResource());
             }
         }
         else
         {
-            CheckOAuthEndpoint(oauth, u"OAuth2AuthorizationEndPoint", u"TolvaInvalidAuthorizationEndpoint", 0 == flow);
-            CheckOAuthEndpoint(oauth, u"OAuth2TokenEndPoint", u"TolvaInvalidTokenEndpoint", 0 == flow);
+            CheckOAuthEndpoint(oauth, Keys::OAuth2AuthorizationEndPoint, u"TolvaInvalidAuthorizationEndpoint",
+                               0 == flow);
+            CheckOAuthEndpoint(oauth, Keys::OAuth2TokenEndPoint, u"TolvaInvalidTokenEndpoint", 0 == flow);
         }
-        SetOAuthValue(oauth, u"AuthorizationUrl", OAuthValue(oauth, u"OAuth2TokenEndPoint"));
+        SetOAuthValue(oauth, Keys::AuthorizationUrl, OAuthValue(oauth, Keys::OAuth2TokenEndPoint));
 
         bool valueTest = false;
-        if (ReadTestHook(in_read, u"EnableOAuthConfigValueTest", valueTest))
+        if (ReadTestHook(in_read, Keys::EnableOAuthConfigValueTest, valueTest))
         {
-            const kelvo_string authorization = OAuthValue(oauth, u"OAuth2AuthorizationEndPoint");
-            const kelvo_string token = OAuthValue(oauth, u"OAuth2TokenEndPoint");
-            const kelvo_string resolvedScope = OAuthValue(oauth, u"Auth_Scope");
+            const kelvo_string authorization = OAuthValue(oauth, Keys::OAuth2AuthorizationEndPoint);
+            const kelvo_string token = OAuthValue(oauth, Keys::OAuth2TokenEndPoint);
+            const kelvo_string resolvedScope = OAuthValue(oauth, Keys::Auth_Scope);
             if (1 == flow)
             {
                 // The secret never leaves as itself, not even in a test's error.

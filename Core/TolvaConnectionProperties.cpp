@@ -19,6 +19,7 @@
 #include "DataEngine/TolvaEngineFunctionMasks.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaSessionManager.h"
@@ -43,8 +44,8 @@ namespace Kelvo::Tolva
         constexpr const char* PROPERTIES_SYNTHETIC_CATALOG = "SPARK";
 
         /// The driver's own secret connection keys.
-        constexpr const char16_t* PROPERTIES_SECRET_KEYS[] = {u"Auth_JWT_Key_Passphrase", u"Auth_AccessToken",
-                                                              u"Auth_RefreshToken"};
+        constexpr const char16_t* PROPERTIES_SECRET_KEYS[] = {
+            Keys::Auth_JWT_Key_Passphrase.m_name, Keys::Auth_AccessToken.m_name, Keys::Auth_RefreshToken.m_name};
 
         struct PropertiesText
         {

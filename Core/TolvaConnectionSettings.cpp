@@ -1,11 +1,15 @@
 // The key negotiation of a connection: which keys the ODBC layer must still ask for before
 // a connect, and the authentication facts it decides on the way.
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
+#include "Core/TolvaConnectKeyReader.h"
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaSettingsReader.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Support/KelvoLogging.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
@@ -21,45 +25,40 @@ namespace Kelvo::Tolva
         constexpr const char* NEGOTIATION_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* NEGOTIATION_CLASS = "QOConnection";
 
-        /// The keys every connection may give, announced as optional in this order.
-        constexpr const char16_t* NEGOTIATION_OPTIONAL_KEYS[] = {
-            u"Schema", u"FastSQLPrepare", u"UseNativeQuery", u"AllowBasicAuthentication", u"FetchResultIdleTimeout",
-            u"TestHeartbeatTransportError", u"BinaryColumnLength", u"DefaultStringColumnLength",
-            u"RowsFetchedPerBlock", u"MaxBytesPerFetchRequest", u"SparkServerType", u"AuthMech",
-            u"DecimalColumnScale", u"ConnectionTestTimeout", u"SysTblRowLimit", u"UseUnicodeSqlCharacterTypes",
-            u"ShowSystemTable", u"SocketTimeout", u"AutoReconnect", u"DelegationUserIDCase", u"DelegationUID",
-            u"EnableStragglerDownloadMitigation", u"StragglerDownloadMultiplier", u"StragglerDownloadQuantile",
-            u"StragglerDownloadPadding", u"MaximumStragglersPerQuery", u"EnableSynchronousDownloadFallback",
-            u"EnableAsyncQueryCancellation", u"ThrowOnUnsupportedPkFkRestriction"};
-
-        constexpr const char16_t* NEGOTIATION_LATE_OPTIONAL_KEYS[] = {
-            u"AsyncExecPollInterval", u"ForceSynchronousExec", u"DelegationUID", u"GetTablesWithQuery",
-            u"InvalidSessionAutoRecover"};
-
-        constexpr const char16_t* NEGOTIATION_KERBEROS_KEYS[] = {
-            u"KrbHostFQDN", u"KrbServiceName", u"KrbRealm", u"DelegateKrbCreds", u"ServicePrincipalCanonicalization",
-            u"MaxOutputTokenBuffSize", u"InitOutputTokenBuffSize", u"OutputTokenBuffSizeInc"};
-
-        void AnnounceOptional(const char16_t* in_key, const DSI::DSIConnSettingRequestMap& in_settings,
-                              DSI::DSIConnSettingResponseMap& io_response)
+        /// Announces as optional every key the table offers where the given offer stands.
+        void AnnounceOptionalOf(std::initializer_list<TolvaSettingOffer> in_offers,
+                                const DSI::DSIConnSettingRequestMap& in_settings,
+                                DSI::DSIConnSettingResponseMap& io_response)
         {
-            DSI::DSIConnection::VerifyOptionalSetting(kelvo_wstring(in_key), in_settings, io_response, true);
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                if (in_offers.end() != std::find(in_offers.begin(), in_offers.end(), key->m_offer))
+                {
+                    DSI::DSIConnection::VerifyOptionalSetting(key->Name(), in_settings, io_response, true);
+                }
+            }
         }
 
-        void AnnounceRequired(const char16_t* in_key, const DSI::DSIConnSettingRequestMap& in_settings,
+        void AnnounceOptional(const TolvaSettingKey& in_key, const DSI::DSIConnSettingRequestMap& in_settings,
+                              DSI::DSIConnSettingResponseMap& io_response)
+        {
+            DSI::DSIConnection::VerifyOptionalSetting(in_key.Name(), in_settings, io_response, true);
+        }
+
+        void AnnounceRequired(const TolvaSettingKey& in_key, const DSI::DSIConnSettingRequestMap& in_settings,
                               DSI::DSIConnSettingResponseMap& io_response, Support::ILogger* in_logger,
                               const DSConnectionSettingProperties& in_properties)
         {
-            DSConnectionUtils::VerifyRequiredSetting(kelvo_wstring(in_key), in_settings, io_response, in_logger,
+            DSConnectionUtils::VerifyRequiredSetting(in_key.Name(), in_settings, io_response, in_logger,
                                                      in_properties);
         }
 
-        bool ReadBoolean(const char16_t* in_key, const DSI::DSIConnSettingRequestMap& in_settings,
+        bool ReadBoolean(const TolvaSettingKey& in_key, const DSI::DSIConnSettingRequestMap& in_settings,
                          Support::ILogger* in_logger, const DSConnectionSettingProperties& in_properties)
         {
             bool value = false;
-            DSConnectionUtils::ReadBooleanSetting(kelvo_wstring(in_key), in_settings, value, false, in_logger,
-                                                  in_properties);
+            const kelvo_wstring key = TolvaConnectKeyReader::Asked(in_key, TolvaSettingType::FLAG);
+            DSConnectionUtils::ReadBooleanSetting(key, in_settings, value, false, in_logger, in_properties);
             return value;
         }
     }
@@ -72,22 +71,19 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(log, NEGOTIATION_NAMESPACE, NEGOTIATION_CLASS);
         const std::unique_ptr<DSConnectionSettingProperties> properties = GetConnectionSettingProperties(in_settings);
 
-        AnnounceOptional(u"DriverConfigTakePrecedence", in_settings, out_response);
-        AnnounceRequired(u"Host", in_settings, out_response, log, *properties);
-        for (const char16_t* key : NEGOTIATION_OPTIONAL_KEYS)
-        {
-            AnnounceOptional(key, in_settings, out_response);
-        }
+        AnnounceOptional(Keys::DriverConfigTakePrecedence, in_settings, out_response);
+        AnnounceRequired(Keys::Host, in_settings, out_response, log, *properties);
+        AnnounceOptionalOf({TolvaSettingOffer::FIRST, TolvaSettingOffer::FIRST_AND_LATE}, in_settings, out_response);
 
         std::int32_t serverType = TolvaUtils::IsOCIDriver() ? 4 : 3;
         TolvaSettingsReader::ReadSparkServerType(in_settings, serverType, *properties, log);
         if (1 == serverType)
         {
-            AnnounceRequired(u"Port", in_settings, out_response, log, *properties);
+            AnnounceRequired(Keys::Port, in_settings, out_response, log, *properties);
         }
         else
         {
-            AnnounceOptional(u"ServiceDiscoveryMode", in_settings, out_response);
+            AnnounceOptional(Keys::ServiceDiscoveryMode, in_settings, out_response);
             std::int32_t discoveryMode = 0;
             TolvaSettingsReader::ReadServiceDiscoveryMode(in_settings, discoveryMode, *properties, log);
             TolvaUtils::ApplyServiceDiscoverySuppression(discoveryMode);
@@ -95,16 +91,16 @@ namespace Kelvo::Tolva
             {
                 if ((4 != serverType) && (5 != serverType))
                 {
-                    AnnounceRequired(u"Port", in_settings, out_response, log, *properties);
+                    AnnounceRequired(Keys::Port, in_settings, out_response, log, *properties);
                 }
             }
             else if (1 == discoveryMode)
             {
-                AnnounceRequired(u"ZKNamespace", in_settings, out_response, log, *properties);
+                AnnounceRequired(Keys::ZKNamespace, in_settings, out_response, log, *properties);
             }
             else if (2 == discoveryMode)
             {
-                AnnounceOptional(u"AOSS_AuthMech", in_settings, out_response);
+                AnnounceOptional(Keys::AOSS_AuthMech, in_settings, out_response);
                 std::int32_t aossMechanism = 0;
                 TolvaSettingsReader::ReadAuthMech(in_settings, aossMechanism, *properties, log, kelvo_wstring(u"AOSS_"));
                 if (3 == aossMechanism)
@@ -116,25 +112,25 @@ namespace Kelvo::Tolva
                                                                *TolvaUtils::GetAOSSSSLKeySet(), *properties);
             }
 
-            AnnounceOptional(u"ThriftTransport", in_settings, out_response);
+            AnnounceOptional(Keys::ThriftTransport, in_settings, out_response);
             std::int32_t transport = 1;
             TolvaSettingsReader::ReadThriftTransport(in_settings, transport, *properties, log);
-            AnnounceOptional(u"SSL", in_settings, out_response);
-            bool enableSsl = ReadBoolean(u"SSL", in_settings, log, *properties);
+            AnnounceOptional(Keys::SSL, in_settings, out_response);
+            bool enableSsl = ReadBoolean(Keys::SSL, in_settings, log, *properties);
             std::int32_t mechanism = static_cast<std::int32_t>(TolvaUtils::GetDefaultAuthMech());
             TolvaSettingsReader::ReadAuthMech(in_settings, mechanism, *properties, log, kelvo_wstring());
-            const bool isSamlCookieCaching = ReadBoolean(u"EnableSamlCookieCaching", in_settings, log, *properties);
+            const bool isSamlCookieCaching = ReadBoolean(Keys::EnableSamlCookieCaching, in_settings, log, *properties);
             TolvaUtils::MapLegacyAuthMech(serverType, mechanism, transport, enableSsl);
             m_settings.m_authMech = mechanism;
             UpdateAuthMechSettings(in_settings, out_response, *properties, serverType, isSamlCookieCaching);
 
             if (1 == transport)
             {
-                AnnounceOptional(u"UseOnlySSPI", in_settings, out_response);
+                AnnounceOptional(Keys::UseOnlySSPI, in_settings, out_response);
             }
             else if (2 == transport)
             {
-                AnnounceOptional(u"HTTPPath", in_settings, out_response);
+                AnnounceOptional(Keys::HTTPPath, in_settings, out_response);
                 ThriftExtension::TEHTTPSettings& http = m_settings.m_httpSettings;
                 http.m_retriableHttpApiNames.insert("GetOperationStatus");
                 http.m_retriableHttpStatusCodes.insert(503);
@@ -149,18 +145,14 @@ namespace Kelvo::Tolva
                 DSConnectionUtils::UpdateSslConnectionSettings(in_settings, out_response, log,
                                                                *TolvaUtils::GetSSLKeySet(), *properties);
             }
-            for (const char16_t* key : NEGOTIATION_LATE_OPTIONAL_KEYS)
-            {
-                AnnounceOptional(key, in_settings, out_response);
-            }
+            AnnounceOptionalOf({TolvaSettingOffer::LATE, TolvaSettingOffer::FIRST_AND_LATE}, in_settings, out_response);
         }
 
         DSConnectionUtils::UpdateHttpProxyConnectionSettings(in_settings, out_response, log, *TolvaUtils::GetProxyKeySet(),
                                                              *properties);
         ThriftExtension::TEConnectionUtils::UpdateConnectionSettings(in_settings, out_response, log, *properties);
 
-        std::vector<kelvo_string> sensitiveKeys{"Auth_AccessToken", "Auth_RefreshToken"};
-        LogConnectionSettingMaps(in_settings, out_response, log, sensitiveKeys);
+        LogConnectionSettingMaps(in_settings, out_response, log, GetMaskedSettingKeys());
     }
 
     void TolvaConnection::UpdateAuthMechSettings(
@@ -175,14 +167,11 @@ namespace Kelvo::Tolva
         const std::int32_t serverType = in_serverType;
         if (1 == mechanism)
         {
-            for (const char16_t* key : NEGOTIATION_KERBEROS_KEYS)
-            {
-                AnnounceOptional(key, in_settings, io_response);
-            }
+            AnnounceOptionalOf({TolvaSettingOffer::KERBEROS}, in_settings, io_response);
         }
         else if (2 == mechanism)
         {
-            AnnounceOptional(u"UID", in_settings, io_response);
+            AnnounceOptional(Keys::UID, in_settings, io_response);
         }
         else if ((4 != serverType) && (5 != serverType))
         {
@@ -190,22 +179,24 @@ namespace Kelvo::Tolva
             const bool isCachedSaml = (12 == mechanism) && in_isSamlCookieCaching;
             if (isUserPassword)
             {
-                AnnounceRequired(u"UID", in_settings, io_response, log, in_properties);
+                AnnounceRequired(Keys::UID, in_settings, io_response, log, in_properties);
                 kelvo_string encrypted;
-                if (DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(u"EncryptedPWD"), in_settings, encrypted,
-                                                             false, log, in_properties))
+                const kelvo_wstring encryptedKey =
+                    TolvaConnectKeyReader::Asked(Keys::EncryptedPWD, TolvaSettingType::TEXT);
+                if (DSConnectionUtils::ReadUTF8StringSetting(encryptedKey, in_settings, encrypted, false, log,
+                                                             in_properties))
                 {
-                    AnnounceOptional(u"PWD", in_settings, io_response);
+                    AnnounceOptional(Keys::PWD, in_settings, io_response);
                 }
                 else
                 {
-                    AnnounceRequired(u"PWD", in_settings, io_response, log, in_properties);
+                    AnnounceRequired(Keys::PWD, in_settings, io_response, log, in_properties);
                 }
             }
             else if (isCachedSaml)
             {
-                AnnounceOptional(u"UID", in_settings, io_response);
-                AnnounceOptional(u"PWD", in_settings, io_response);
+                AnnounceOptional(Keys::UID, in_settings, io_response);
+                AnnounceOptional(Keys::PWD, in_settings, io_response);
             }
         }
 
@@ -214,11 +205,12 @@ namespace Kelvo::Tolva
             return;
         }
         std::uint32_t flow = 0;
-        DSConnectionUtils::ReadUInt32Setting(kelvo_wstring(u"Auth_Flow"), in_settings, flow, false, log, in_properties);
+        const kelvo_wstring flowKey = TolvaConnectKeyReader::Asked(Keys::Auth_Flow, TolvaSettingType::UNSIGNED_32);
+        DSConnectionUtils::ReadUInt32Setting(flowKey, in_settings, flow, false, log, in_properties);
         if (flow <= 3)
         {
             m_settings.m_authFlow = static_cast<std::int32_t>(flow);
-            m_settings.m_useJWTAssertion = ReadBoolean(u"UseJWTAssertion", in_settings, log, in_properties);
+            m_settings.m_useJWTAssertion = ReadBoolean(Keys::UseJWTAssertion, in_settings, log, in_properties);
         }
         static constexpr std::int32_t FLOW_KINDS[] = {8, 5, 6, 7};
         m_settings.m_oauthSettings.UpdateConnectionSettings(FLOW_KINDS[m_settings.m_authFlow & 3], in_settings,
@@ -230,8 +222,9 @@ namespace Kelvo::Tolva
                                                               *TolvaUtils::GetOAuthClientKeySet(), log, in_properties);
         }
         bool mandatoryExchange = true;
-        DSConnectionUtils::ReadBooleanSetting(kelvo_wstring(u"EnableMandatoryTokenExchange"), in_settings,
-                                              mandatoryExchange, false, log, in_properties);
+        const kelvo_wstring exchangeKey =
+            TolvaConnectKeyReader::Asked(Keys::EnableMandatoryTokenExchange, TolvaSettingType::FLAG);
+        DSConnectionUtils::ReadBooleanSetting(exchangeKey, in_settings, mandatoryExchange, false, log, in_properties);
         m_settings.m_enableMandatoryTokenExchange = mandatoryExchange;
     }
 }

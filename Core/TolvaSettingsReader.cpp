@@ -1,5 +1,7 @@
 #include "Core/TolvaSettingsReader.h"
 
+#include "Core/TolvaConnectKeyReader.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "Support/KelvoLogging.h"
 #include "Utils/TolvaUtils.h"
@@ -24,7 +26,10 @@ namespace Kelvo::Tolva
         Support::ILogger* in_logger,
         const kelvo_wstring& in_keyPrefix)
     {
-        const kelvo_wstring key = in_keyPrefix + kelvo_wstring(u"AuthMech");
+        // The AOSS endpoint's mechanism is the same key under the endpoint's prefix.
+        const bool isPrefixed = !in_keyPrefix.IsNull() && (0 != in_keyPrefix.GetLength());
+        TolvaConnectKeyRecorder::Note(isPrefixed ? Keys::AOSS_AuthMech : Keys::AuthMech, TolvaSettingType::UNSIGNED_32);
+        const kelvo_wstring key = in_keyPrefix + Keys::AuthMech.Name();
         std::uint32_t mechanism = 0;
         if (DSConnectionUtils::ReadUInt32Setting(key, in_settings, mechanism, false, in_logger, in_properties))
         {
@@ -40,7 +45,8 @@ namespace Kelvo::Tolva
             return;
         }
         kelvo_wstring authType;
-        if (DSConnectionUtils::ReadSetting(kelvo_wstring(u"Auth_Type"), in_settings, authType, in_logger, false, in_properties))
+        if (DSConnectionUtils::ReadSetting(TolvaConnectKeyReader::Asked(Keys::Auth_Type, TolvaSettingType::TEXT),
+                                           in_settings, authType, in_logger, false, in_properties))
         {
             if (kelvo_wstring(u"OAuth_2.0") == authType)
             {
@@ -67,7 +73,7 @@ namespace Kelvo::Tolva
         const DriverSupport::DSConnectionSettingProperties& in_properties,
         Support::ILogger* in_logger)
     {
-        const kelvo_wstring key(u"SparkServerType");
+        const kelvo_wstring key = TolvaConnectKeyReader::Asked(Keys::SparkServerType, TolvaSettingType::TEXT);
         std::uint32_t number = 0;
         if (DSConnectionUtils::ReadUInt32Setting(key, in_settings, number, false, in_logger, in_properties) &&
             (1 <= number) && (number <= 5))
@@ -95,8 +101,8 @@ namespace Kelvo::Tolva
         Support::ILogger* in_logger)
     {
         std::uint32_t transport = 0;
-        if (DSConnectionUtils::ReadUInt32Setting(kelvo_wstring(u"ThriftTransport"), in_settings, transport, false,
-                                                 in_logger, in_properties) &&
+        const kelvo_wstring key = TolvaConnectKeyReader::Asked(Keys::ThriftTransport, TolvaSettingType::UNSIGNED_32);
+        if (DSConnectionUtils::ReadUInt32Setting(key, in_settings, transport, false, in_logger, in_properties) &&
             (transport <= 2))
         {
             io_transportMode = static_cast<std::int32_t>(transport);
@@ -111,8 +117,8 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, READER_NAMESPACE, READER_CLASS);
         kelvo_string text;
-        if (!DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(u"ServiceDiscoveryMode"), in_settings, text, false,
-                                                      in_logger, in_properties))
+        const kelvo_wstring key = TolvaConnectKeyReader::Asked(Keys::ServiceDiscoveryMode, TolvaSettingType::TEXT);
+        if (!DSConnectionUtils::ReadUTF8StringSetting(key, in_settings, text, false, in_logger, in_properties))
         {
             return;
         }
@@ -129,7 +135,8 @@ namespace Kelvo::Tolva
         bool in_hasHttpPathPrefix)
     {
         kelvo_string path;
-        DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(u"HTTPPath"), in_settings, path, false, in_logger,
+        DSConnectionUtils::ReadUTF8StringSetting(TolvaConnectKeyReader::Asked(Keys::HTTPPath, TolvaSettingType::TEXT),
+                                                 in_settings, path, false, in_logger,
                                                  in_properties);
         if (in_hasHttpPathPrefix)
         {

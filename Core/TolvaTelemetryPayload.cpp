@@ -6,6 +6,7 @@
 #include <rapidjson/writer.h>
 #include <unicode/locid.h>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
 #include "Support/PlatformAbstraction/Platform.h"
@@ -221,7 +222,7 @@ namespace Kelvo::Tolva
             params.m_authFlow = ((flow >= 0) && (flow < static_cast<std::int32_t>(std::size(AUTH_FLOW_NAMES))))
                                     ? AUTH_FLOW_NAMES[flow]
                                     : "UNKNOWN";
-            const Support::kelvo_wstring scopeKey(u"Auth_Scope");
+            const Support::kelvo_wstring scopeKey = Keys::Auth_Scope.Name();
             if (in_settings.m_oauthSettings.HasValue(scopeKey))
             {
                 params.m_authScope = in_settings.m_oauthSettings.GetValue(scopeKey).GetAsUTF8();

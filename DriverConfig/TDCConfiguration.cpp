@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Registry/Registry.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
@@ -21,10 +22,19 @@ namespace Kelvo::DriverConfig
 
         /// Keys that never go driver-wide: the logging keys (saved on their own), the DSN's
         /// own keys and the user names.
-        constexpr const char16_t* NOT_DRIVER_WIDE[] = {u"LogLevel", u"LogPath",  u"LogFileCount", u"LogFileSize",
-                                                       u"Driver",   u"DSN",      u"DESCRIPTION",  u"Host",
-                                                       u"Port",     u"Schema",   u"UID",          u"ProxyUID",
-                                                       u"AOSS_UID"};
+        constexpr const char16_t* NOT_DRIVER_WIDE[] = {u"LogLevel",
+                                                       u"LogPath",
+                                                       u"LogFileCount",
+                                                       u"LogFileSize",
+                                                       u"Driver",
+                                                       u"DSN",
+                                                       u"DESCRIPTION",
+                                                       Tolva::Keys::Host.m_name,
+                                                       Tolva::Keys::Port.m_name,
+                                                       Tolva::Keys::Schema.m_name,
+                                                       Tolva::Keys::UID.m_name,
+                                                       Tolva::Keys::ProxyUID.m_name,
+                                                       Tolva::Keys::AOSS_UID.m_name};
 
         const Support::ConfigurationMap& DriverWideMap()
         {
@@ -179,7 +189,7 @@ namespace Kelvo::DriverConfig
         const Support::CaseCompareMode mode = DriverSupport::GetSettingKeyCompareMode();
         // The main page shows and stores the SASL transport when none is held, the transport a
         // connection takes without one: an untouched page leaves it unwritten.
-        const kelvo_wstring transportKey(u"ThriftTransport");
+        const kelvo_wstring transportKey = Tolva::Keys::ThriftTransport.Name();
         const auto isTransport = [&](const auto& in_default) {
             return in_default.first.CaseInsensitiveEquals(transportKey, mode);
         };
@@ -197,8 +207,8 @@ namespace Kelvo::DriverConfig
                 continue;
             }
             if (Tolva::TolvaUtils::IsServiceDiscoverySuppressed() &&
-                (key.CaseInsensitiveEquals(kelvo_wstring(u"ServiceDiscoveryMode"), mode) ||
-                 key.CaseInsensitiveEquals(kelvo_wstring(u"ZKNamespace"), mode)))
+                (key.CaseInsensitiveEquals(Tolva::Keys::ServiceDiscoveryMode.Name(), mode) ||
+                 key.CaseInsensitiveEquals(Tolva::Keys::ZKNamespace.Name(), mode)))
             {
                 continue;
             }

@@ -5,6 +5,7 @@
 #include <thrift/transport/TTransportException.h>
 
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
@@ -80,8 +81,8 @@ namespace Kelvo::Tolva
 
         CriticalSectionLock requestLock(m_requestLock);
         m_request.__set_client_protocol(thrift::TProtocolVersion::HIVE_CLI_SERVICE_PROTOCOL_V1);
-        m_request.connectionProperties["UseNativeQuery"] = m_settings.m_useNativeQueryText;
-        m_request.connectionProperties["UseProxy"] = (nullptr != m_settings.m_proxySettings) ? "1" : "0";
+        m_request.connectionProperties[Keys::UseNativeQuery.Utf8Name()] = m_settings.m_useNativeQueryText;
+        m_request.connectionProperties[Keys::UseProxy.Utf8Name()] = (nullptr != m_settings.m_proxySettings) ? "1" : "0";
         m_request.__isset.connectionProperties = true;
         KELVO_LOG_DEBUG(m_logger, SESSION_LOG_NAMESPACE, SESSION_LOG_CLASS, "%s",
                         "Setting __isset.client_protocol=false to get highest supported version from server.");

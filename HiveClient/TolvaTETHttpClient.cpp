@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Support/ErrorException.h"
 #include "Support/LocalizableStringVecBuilder.h"
 #include "Support/KelvoLogging.h"
@@ -85,12 +86,12 @@ namespace Kelvo::Tolva
             if (!m_oauthProvider)
             {
                 const std::string clientId = m_oauthSettings.m_clientCredential.m_uid;
-                m_oauthSettings.m_jwtClaims["aud"] = m_oauthSettings.GetValue(u"OAuth2TokenEndPoint").GetAsUTF8();
+                m_oauthSettings.m_jwtClaims["aud"] = m_oauthSettings.GetValue(Keys::OAuth2TokenEndPoint.Name()).GetAsUTF8();
                 m_oauthSettings.m_jwtClaims["iss"] = clientId;
                 m_oauthSettings.m_jwtClaims["sub"] = clientId;
                 m_oauthSettings.m_jwtClaims["exp"] = "";
                 m_oauthSettings.m_jwtClaims["jti"] = "";
-                m_oauthSettings.m_jwtHeaders["kid"] = m_oauthSettings.GetValue(u"Auth_KID").GetAsUTF8();
+                m_oauthSettings.m_jwtHeaders["kid"] = m_oauthSettings.GetValue(Keys::Auth_KID.Name()).GetAsUTF8();
             }
             EnsureFlowProvider(TET_HTTP_PROVIDER_JWT);
             if (m_oauthProvider->IsExpired())

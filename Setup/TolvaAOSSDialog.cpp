@@ -1,5 +1,6 @@
 #include "Setup/TolvaAOSSDialog.h"
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Setup/TolvaDialogHelpers.h"
 #include "Support/KelvoLogging.h"
@@ -12,7 +13,7 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        constexpr const char16_t* AOSS_AUTH_MECH_KEY = u"AOSS_AuthMech";
+        constexpr const char16_t* AOSS_AUTH_MECH_KEY = Keys::AOSS_AuthMech.m_name;
         /// The two mechanisms the status endpoints take, by their numbers.
         constexpr std::int32_t AOSS_NO_AUTH = 0;
         constexpr std::int32_t AOSS_USER_PASSWORD = 3;

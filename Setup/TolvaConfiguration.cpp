@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
@@ -20,46 +21,47 @@ namespace Kelvo::Tolva
         constexpr const char* CONFIGURATION_CLASS = "TolvaConfiguration";
 
         constexpr std::array<TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE> DEFAULTS_TABLE{{
-            {u"Schema", u"default"},
-            {u"BinaryColumnLength", u"32767"},
-            {u"DecimalColumnScale", u"10"},
-            {u"FastSQLPrepare", u"0"},
-            {u"RowsFetchedPerBlock", u"10000"},
-            {u"MaxBytesPerFetchRequest", u"300 MB"},
-            {u"UseNativeQuery", u"0"},
-            {u"EnableUniqueColumnName", u"1"},
-            {u"UseOnlySSPI", u"0"},
-            {u"ShowSystemTable", u"0"},
-            {u"UseUnicodeSqlCharacterTypes", u"0"},
-            {u"FixUnquotedDefaultSchemaNameInQuery", u"1"},
-            {u"ServiceDiscoveryMode", u"No Service Discovery"},
-            {u"KrbHostFQDN", u"_HOST"},
-            {u"KrbServiceName", u"spark"},
-            {u"DelegateKrbCreds", u"0"},
-            {u"ServicePrincipalCanonicalization", u"1"},
-            {u"SocketTimeout", u"60"},
-            {u"AsyncExecPollInterval", u"100"},
-            {u"DriverConfigTakePrecedence", u"0"},
-            {u"EnableAsyncExec", u"0"},
-            {u"EnableAsyncMetadata", u"1"},
-            {u"InvalidSessionAutoRecover", u"1"},
-            {u"AutoReconnect", u"1"},
-            {u"Auth_Flow", u"0"},
-            {u"UseLegacyUserAgent", u"0"},
-            {u"ApplySSPWithQueries", u"1"},
-            {u"EnableTranslationForCTAS", u"1"},
-            {u"QueryTimeoutOverride", u""},
+            {Keys::Schema.m_name, Keys::Schema.m_dsnDefault},
+            {Keys::BinaryColumnLength.m_name, Keys::BinaryColumnLength.m_dsnDefault},
+            {Keys::DecimalColumnScale.m_name, Keys::DecimalColumnScale.m_dsnDefault},
+            {Keys::FastSQLPrepare.m_name, Keys::FastSQLPrepare.m_dsnDefault},
+            {Keys::RowsFetchedPerBlock.m_name, Keys::RowsFetchedPerBlock.m_dsnDefault},
+            {Keys::MaxBytesPerFetchRequest.m_name, Keys::MaxBytesPerFetchRequest.m_dsnDefault},
+            {Keys::UseNativeQuery.m_name, Keys::UseNativeQuery.m_dsnDefault},
+            {Keys::EnableUniqueColumnName.m_name, Keys::EnableUniqueColumnName.m_dsnDefault},
+            {Keys::UseOnlySSPI.m_name, Keys::UseOnlySSPI.m_dsnDefault},
+            {Keys::ShowSystemTable.m_name, Keys::ShowSystemTable.m_dsnDefault},
+            {Keys::UseUnicodeSqlCharacterTypes.m_name, Keys::UseUnicodeSqlCharacterTypes.m_dsnDefault},
+            {Keys::FixUnquotedDefaultSchemaNameInQuery.m_name, Keys::FixUnquotedDefaultSchemaNameInQuery.m_dsnDefault},
+            {Keys::ServiceDiscoveryMode.m_name, Keys::ServiceDiscoveryMode.m_dsnDefault},
+            {Keys::KrbHostFQDN.m_name, Keys::KrbHostFQDN.m_dsnDefault},
+            {Keys::KrbServiceName.m_name, Keys::KrbServiceName.m_dsnDefault},
+            {Keys::DelegateKrbCreds.m_name, Keys::DelegateKrbCreds.m_dsnDefault},
+            {Keys::ServicePrincipalCanonicalization.m_name, Keys::ServicePrincipalCanonicalization.m_dsnDefault},
+            {Keys::SocketTimeout.m_name, Keys::SocketTimeout.m_dsnDefault},
+            {Keys::AsyncExecPollInterval.m_name, Keys::AsyncExecPollInterval.m_dsnDefault},
+            {Keys::DriverConfigTakePrecedence.m_name, Keys::DriverConfigTakePrecedence.m_dsnDefault},
+            {Keys::EnableAsyncExec.m_name, Keys::EnableAsyncExec.m_dsnDefault},
+            {Keys::EnableAsyncMetadata.m_name, Keys::EnableAsyncMetadata.m_dsnDefault},
+            {Keys::InvalidSessionAutoRecover.m_name, Keys::InvalidSessionAutoRecover.m_dsnDefault},
+            {Keys::AutoReconnect.m_name, Keys::AutoReconnect.m_dsnDefault},
+            {Keys::Auth_Flow.m_name, Keys::Auth_Flow.m_dsnDefault},
+            {Keys::UseLegacyUserAgent.m_name, Keys::UseLegacyUserAgent.m_dsnDefault},
+            {Keys::ApplySSPWithQueries.m_name, Keys::ApplySSPWithQueries.m_dsnDefault},
+            {Keys::EnableTranslationForCTAS.m_name, Keys::EnableTranslationForCTAS.m_dsnDefault},
+            {Keys::QueryTimeoutOverride.m_name, Keys::QueryTimeoutOverride.m_dsnDefault},
         }};
 
         /// Newer keys and the older names whose values they take when not given themselves.
         /// (The older names of secrets are the base's legacy keys, which never keep both.)
         constexpr std::pair<const char16_t*, const char16_t*> LEGACY_KEYS[] = {
-            {u"AllowHostNameCNMismatch", u"CAIssuedCertNamesMismatch"},
+            {Keys::AllowHostNameCNMismatch.m_name, Keys::AllowHostNameCNMismatch.m_aliases[0]},
         };
 
         /// The keys a Kerberos mechanism needs and nothing else reads.
-        constexpr const char16_t* KERBEROS_KEYS[] = {u"KrbHostFQDN", u"KrbRealm", u"KrbServiceName", u"DelegateKrbCreds",
-                                                     u"ServicePrincipalCanonicalization"};
+        constexpr const char16_t* KERBEROS_KEYS[] = {Keys::KrbHostFQDN.m_name, Keys::KrbRealm.m_name,
+                                                     Keys::KrbServiceName.m_name, Keys::DelegateKrbCreds.m_name,
+                                                     Keys::ServicePrincipalCanonicalization.m_name};
 
         kelvo_wstring Key(const char16_t* in_key)
         {
@@ -189,16 +191,16 @@ namespace Kelvo::Tolva
         {
             out_properties.emplace_back(Key(u"Catalog"), Key(u"hive"));
         }
-        out_properties.emplace_back(Key(u"CaseInsensitiveMetadataFilter"), Key(u"0"));
+        out_properties.emplace_back(Keys::CaseInsensitiveMetadataFilter.Name(), Key(u"0"));
         out_properties.emplace_back(
-            Key(u"DefaultStringColumnLength"),
+            Keys::DefaultStringColumnLength.Name(),
             Support::NumberConverter::ConvertInt32ToWString(TolvaUtils::GetDefaultStringColumnLength()));
         bool tablesWithQuery = false;
         const bool found = TolvaUtils::GetProductBoolSetting(Key(u"get-tbls-with-query"), tablesWithQuery);
-        out_properties.emplace_back(Key(u"GetTablesWithQuery"), Key((found && tablesWithQuery) ? u"1" : u"0"));
-        out_properties.emplace_back(Key(u"Port"), TolvaUtils::GetDefaultPort());
-        out_properties.emplace_back(Key(u"SparkServerType"), TolvaUtils::GetDefaultServerType());
-        out_properties.emplace_back(Key(u"AuthMech"),
+        out_properties.emplace_back(Keys::GetTablesWithQuery.Name(), Key((found && tablesWithQuery) ? u"1" : u"0"));
+        out_properties.emplace_back(Keys::Port.Name(), TolvaUtils::GetDefaultPort());
+        out_properties.emplace_back(Keys::SparkServerType.Name(), TolvaUtils::GetDefaultServerType());
+        out_properties.emplace_back(Keys::AuthMech.Name(),
                                     Support::NumberConverter::ConvertUInt32ToWString(TolvaUtils::GetDefaultAuthMech()));
         out_properties.emplace_back(Key(u"IgnoreTablesMetadataFromAllSchemas"), Key(u"0"));
         m_uidPwdConfig->GetDefaultDriverProperties(out_properties);
@@ -207,8 +209,8 @@ namespace Kelvo::Tolva
         m_ociConfig->GetDefaultDriverProperties(out_properties);
         if (oci)
         {
-            out_properties.emplace_back(Key(u"ThriftTransport"), Key(u"2"));
-            out_properties.emplace_back(Key(u"HTTPPath"), Key(u"cliservice"));
+            out_properties.emplace_back(Keys::ThriftTransport.Name(), Key(u"2"));
+            out_properties.emplace_back(Keys::HTTPPath.Name(), Key(u"cliservice"));
             m_httpProperties->m_httpPath = Key(u"cliservice");
             m_sslConfig->SetSsl(Key(u"1"), false);
         }
@@ -285,7 +287,7 @@ namespace Kelvo::Tolva
             }
         }
 
-        kelvo_wstring& serverType = settings[Key(u"SparkServerType")];
+        kelvo_wstring& serverType = settings[Keys::SparkServerType.Name()];
         std::int32_t named = 0;
         TolvaUtils::ConvertStrToServerType(serverType.IsNull() ? kelvo_string() : serverType.GetAsUTF8(), named);
         if (0 != named)
@@ -333,7 +335,7 @@ namespace Kelvo::Tolva
         }
         if (nullptr != in_http)
         {
-            CheckStorableEntry(Key(u"HTTPPath"), in_http->m_httpPath, in_checkLength);
+            CheckStorableEntry(Keys::HTTPPath.Name(), in_http->m_httpPath, in_checkLength);
         }
     }
 
@@ -411,7 +413,7 @@ namespace Kelvo::Tolva
         // Read without adding: step one already removed an empty AuthMech, and putting it
         // back empty would hand the connection a mechanism nobody chose.
         kelvo_wstring authMech;
-        HasValue(Key(u"AuthMech"), authMech);
+        HasValue(Keys::AuthMech.Name(), authMech);
         if ((authMech != Key(u"1")) && (authMech != Key(u"9")) && (authMech != Key(u"10")))
         {
             for (const char16_t* key : KERBEROS_KEYS)
@@ -421,7 +423,7 @@ namespace Kelvo::Tolva
         }
         if (authMech != Key(u"11"))
         {
-            RemoveKey(u"Auth_Flow");
+            RemoveKey(Keys::Auth_Flow.m_name);
         }
     }
 
@@ -592,7 +594,7 @@ namespace Kelvo::Tolva
             GetServiceDiscoveryMode(), m_logger, DriverSupport::GetSettingKeyCompareMode());
         if (2 == discoveryMode)
         {
-            if (GetValue(Key(u"AOSS_AuthMech")) == Key(u"3"))
+            if (GetValue(Keys::AOSS_AuthMech.Name()) == Key(u"3"))
             {
                 m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
             }

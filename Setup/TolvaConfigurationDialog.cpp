@@ -5,6 +5,7 @@
 #include "DSI/DSIDriverSingleton.h"
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IDriver.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Setup/TolvaAOSSDialog.h"
 #include "Setup/TolvaAdvancedDialog.h"
 #include "Setup/TolvaConfiguration.h"
@@ -228,7 +229,7 @@ namespace Kelvo::Tolva
             TestSettingsGuard& operator=(const TestSettingsGuard&) = delete;
 
             static constexpr const char16_t* NO_PROMPT_KEYS[] = {u"SSOIgnoreDriverNoPrompt", u"OCIIgnoreDriverNoPrompt",
-                                                                 u"OAuthIgnoreDriverNoPrompt"};
+                                                                 Keys::OAuthIgnoreDriverNoPrompt.m_name};
 
         private:
             TolvaConfiguration& m_configuration;

@@ -1,8 +1,11 @@
 #include "Setup/TolvaOAuthDialog.h"
 
+#include "DriverCommon/TolvaSettingKeys.h"
+
 #include <exception>
 #include <map>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Setup/TolvaDialogHelpers.h"
 #include "Support/KelvoLogging.h"
@@ -109,16 +112,18 @@ namespace Kelvo::Tolva
         // The stored choice: a NOPROMPT application must not start opening browsers because
         // the dialog was opened and confirmed.
         dialog.CheckButton(IGNORE_NO_PROMPT,
-                           DriverSupport::IsSwitchOn(configuration.GetValue(OAuthKey(u"OAuthIgnoreDriverNoPrompt"))));
+                           DriverSupport::IsSwitchOn(
+                               configuration.GetValue(OAuthKey(Keys::OAuthIgnoreDriverNoPrompt.m_name))));
         DriverSupport::SetDialogItemText(dialog, WORKSPACE_RESOURCE_ID,
-                                         oauth.GetConfigurationValue(OAuthKey(u"azure_workspace_resource_id")));
+                                         oauth.GetConfigurationValue(
+                                             OAuthKey(Keys::azure_workspace_resource_id.m_name)));
         dialog.CheckButton(USE_JWT_ASSERTION, DriverSupport::IsSwitchOn(configuration.GetUseJWTAssertion()));
         DriverSupport::SetDialogItemText(dialog, JWT_KEY_ID, configuration.GetAuth_KID());
         DriverSupport::SetDialogItemText(dialog, JWT_KEY_PATH, configuration.GetJWTKeyConfig().GetUid());
         DriverSupport::SetDialogItemText(dialog, JWT_KEY_PASSWORD, configuration.GetJWTKeyConfig().GetPwd());
         dialog.CheckButton(USE_OIDC_DISCOVERY, DriverSupport::IsSwitchOn(configuration.GetEnableOIDCDiscovery()));
         DriverSupport::SetDialogItemText(dialog, OIDC_ENDPOINT, configuration.GetOIDCDiscoveryEndpoint());
-        DriverSupport::SetDialogItemText(dialog, SCOPE, oauth.GetConfigurationValue(OAuthKey(u"Auth_Scope")));
+        DriverSupport::SetDialogItemText(dialog, SCOPE, oauth.GetConfigurationValue(OAuthKey(Keys::Auth_Scope.m_name)));
         m_flow = FLOW_TOKEN_PASSTHROUGH;
         try
         {
@@ -253,48 +258,49 @@ namespace Kelvo::Tolva
         Support::Dialog& dialog = *m_dialog;
         TolvaConfiguration& configuration = *m_configuration;
         DriverOAuthSupport::OAuthConfiguration& oauth = configuration.GetOAuthConfig();
-        const auto store = [&](const char16_t* in_key, std::int32_t in_id) {
-            configuration.SetValue(OAuthKey(in_key), StoredText(dialog, in_id));
+        const auto store = [&](const TolvaSettingKey& in_key, std::int32_t in_id) {
+            configuration.SetValue(OAuthKey(in_key.m_name), StoredText(dialog, in_id));
         };
-        const auto storeCheck = [&](const char16_t* in_key, std::int32_t in_id) {
-            configuration.SetValue(OAuthKey(in_key), DriverSupport::SwitchText(dialog.IsButtonChecked(in_id)));
+        const auto storeCheck = [&](const TolvaSettingKey& in_key, std::int32_t in_id) {
+            configuration.SetValue(OAuthKey(in_key.m_name), DriverSupport::SwitchText(dialog.IsButtonChecked(in_id)));
         };
         const auto storeDiscovery = [&] {
-            storeCheck(u"EnableOIDCDiscovery", USE_OIDC_DISCOVERY);
-            store(u"OIDCDiscoveryEndpoint", OIDC_ENDPOINT);
+            storeCheck(Keys::EnableOIDCDiscovery, USE_OIDC_DISCOVERY);
+            store(Keys::OIDCDiscoveryEndpoint, OIDC_ENDPOINT);
         };
-        configuration.SetValue(OAuthKey(u"Auth_Flow"), Support::NumberConverter::ConvertInt32ToWString(m_flow));
+        configuration.SetValue(OAuthKey(Keys::Auth_Flow.m_name),
+                               Support::NumberConverter::ConvertInt32ToWString(m_flow));
         switch (m_flow)
         {
             case FLOW_CLIENT_CREDENTIALS:
                 // The authorization URL has no box here: what is stored stays as it is.
                 oauth.GetClientSecretConfig().SetUid(StoredText(dialog, CLIENT_ID));
                 oauth.GetClientSecretConfig().SetPwd(StoredText(dialog, CLIENT_SECRET));
-                storeCheck(u"UseJWTAssertion", USE_JWT_ASSERTION);
+                storeCheck(Keys::UseJWTAssertion, USE_JWT_ASSERTION);
                 if (dialog.IsButtonChecked(USE_JWT_ASSERTION))
                 {
-                    store(u"Auth_KID", JWT_KEY_ID);
+                    store(Keys::Auth_KID, JWT_KEY_ID);
                     configuration.GetJWTKeyConfig().SetUid(ReadTrimmedControlText(dialog, JWT_KEY_PATH));
                     configuration.GetJWTKeyConfig().SetPwd(ReadTrimmedControlText(dialog, JWT_KEY_PASSWORD));
                 }
                 else
                 {
-                    storeCheck(u"OAuthIgnoreDriverNoPrompt", IGNORE_NO_PROMPT);
+                    storeCheck(Keys::OAuthIgnoreDriverNoPrompt, IGNORE_NO_PROMPT);
                 }
                 storeDiscovery();
-                store(u"Auth_Scope", SCOPE);
+                store(Keys::Auth_Scope, SCOPE);
                 break;
             case FLOW_BROWSER:
-                storeCheck(u"OAuthIgnoreDriverNoPrompt", IGNORE_NO_PROMPT);
+                storeCheck(Keys::OAuthIgnoreDriverNoPrompt, IGNORE_NO_PROMPT);
                 oauth.GetClientSecretConfig().SetUid(StoredText(dialog, CLIENT_ID));
                 // The scope and discovery boxes are offered for this flow: what is typed there
                 // is kept too.
-                store(u"Auth_Scope", SCOPE);
+                store(Keys::Auth_Scope, SCOPE);
                 storeDiscovery();
                 break;
             case FLOW_AZURE_MANAGED_IDENTITY:
                 oauth.GetClientSecretConfig().SetUid(StoredText(dialog, CLIENT_ID));
-                store(u"azure_workspace_resource_id", WORKSPACE_RESOURCE_ID);
+                store(Keys::azure_workspace_resource_id, WORKSPACE_RESOURCE_ID);
                 storeDiscovery();
                 break;
             default:

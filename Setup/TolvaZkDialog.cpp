@@ -1,5 +1,6 @@
 #include "Setup/TolvaZkDialog.h"
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Setup/TolvaDialogHelpers.h"
 #include "Support/KelvoLogging.h"
@@ -10,7 +11,7 @@ namespace Kelvo::Tolva
 {
     namespace
     {
-        constexpr const char16_t* ZK_NAMESPACE_KEY = u"ZKNamespace";
+        constexpr const char16_t* ZK_NAMESPACE_KEY = Keys::ZKNamespace.m_name;
 
         using Support::DialogControlKind;
         namespace ZkFlags = Support::DialogControlFlags;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
@@ -229,33 +230,32 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        constexpr TolvaSettingAlias CONNECTION_SETTING_ALIASES[] = {
-            {u"AuthMech", u"HS2AuthMech"},
-            {u"KrbServiceName", u"HS2KrbServiceName"},
-            {u"KrbRealm", u"HS2KrbRealm"},
-            {u"KrbHostFQDN", u"HS2HostFQDN"},
-            {u"UID", u"User ID"},
-            {u"UID", u"UserName"},
-            {u"PWD", u"Password"},
-            {u"EnableUniqueColumnName", u"EnalbeUniqueColumnName"},
-            {u"AllowHostNameCNMismatch", u"CAIssuedCertNamesMismatch"},
-            {u"ClientPrivateKeyPWD", u"ClientPrivateKeyPassword"},
-        };
-
-        constexpr TolvaSettingAlias CLIENT_CREDENTIALS_SETTING_ALIASES[] = {
-            {u"Auth_Client_ID", u"UID"},
-            {u"Auth_Client_Secret", u"PWD"},
-        };
+        /// The (key, alias) pairs of one alias column of the key table, in the table's order.
+        std::vector<TolvaSettingAlias>* MakeSettingAliases(std::span<const char16_t* const> TolvaSettingKey::*in_column)
+        {
+            auto* aliases = new std::vector<TolvaSettingAlias>();
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                for (const char16_t* const alias : key->*in_column)
+                {
+                    aliases->push_back({key->m_name, alias});
+                }
+            }
+            return aliases;
+        }
     }
 
     std::span<const TolvaSettingAlias> TolvaUtils::GetConnectionSettingAliases()
     {
-        return CONNECTION_SETTING_ALIASES;
+        static const std::vector<TolvaSettingAlias>* const s_aliases = MakeSettingAliases(&TolvaSettingKey::m_aliases);
+        return *s_aliases;
     }
 
     std::span<const TolvaSettingAlias> TolvaUtils::GetClientCredentialsSettingAliases()
     {
-        return CLIENT_CREDENTIALS_SETTING_ALIASES;
+        static const std::vector<TolvaSettingAlias>* const s_aliases =
+            MakeSettingAliases(&TolvaSettingKey::m_clientCredentialsAliases);
+        return *s_aliases;
     }
 
     const DriverSupport::DSEncryptionSettings* TolvaUtils::GetDefaultEncryptionParameters()
@@ -268,21 +268,24 @@ namespace Kelvo::Tolva
     const CredentialKeySet* TolvaUtils::GetUidPwdKeySet()
     {
         static const CredentialKeySet* const s_keys =
-            new CredentialKeySet(MakeCredentialKeySet(u"UID", u"PWD", u"EncryptedPWD", nullptr, nullptr, true, true));
+            new CredentialKeySet(MakeCredentialKeySet(Keys::UID.m_name, Keys::PWD.m_name, Keys::PWD.m_encryptedKey,
+                                                      nullptr, nullptr, true, true));
         return s_keys;
     }
 
     const CredentialKeySet* TolvaUtils::GetAOSSUidPwdKeySet()
     {
         static const CredentialKeySet* const s_keys = new CredentialKeySet(
-            MakeCredentialKeySet(u"UID", u"PWD", u"EncryptedPWD", u"AOSS_", GetUidPwdKeySet(), true, true));
+            MakeCredentialKeySet(Keys::UID.m_name, Keys::PWD.m_name, Keys::PWD.m_encryptedKey, u"AOSS_",
+                                 GetUidPwdKeySet(), true, true));
         return s_keys;
     }
 
     const CredentialKeySet* TolvaUtils::GetJWTKeyFileKeySet()
     {
         static const CredentialKeySet* const s_keys = new CredentialKeySet(
-            MakeCredentialKeySet(u"Auth_JWT_Key_File", u"Auth_JWT_Key_Passphrase", u"Encrypted_Auth_JWT_Key_Passphrase",
+            MakeCredentialKeySet(Keys::Auth_JWT_Key_File.m_name, Keys::Auth_JWT_Key_Passphrase.m_name,
+                                 Keys::Auth_JWT_Key_Passphrase.m_encryptedKey,
                                  nullptr, GetUidPwdKeySet(), false, false));
         return s_keys;
     }
@@ -290,14 +293,16 @@ namespace Kelvo::Tolva
     const CredentialKeySet* TolvaUtils::GetOAuthClientKeySet()
     {
         static const CredentialKeySet* const s_keys = new CredentialKeySet(MakeCredentialKeySet(
-            u"Auth_Client_ID", u"Auth_Client_Secret", u"Auth_Encrypted_Client_Secret", nullptr, nullptr, false, false));
+            Keys::Auth_Client_ID.m_name, Keys::Auth_Client_Secret.m_name, Keys::Auth_Client_Secret.m_encryptedKey,
+            nullptr, nullptr, false, false));
         return s_keys;
     }
 
     const CredentialKeySet* TolvaUtils::GetClientPrivateKeyKeySet()
     {
         static const CredentialKeySet* const s_keys = new CredentialKeySet(MakeCredentialKeySet(
-            u"ClientPrivateKey", u"ClientPrivateKeyPWD", u"EncryptedClientPrivateKeyPWD", nullptr, nullptr, true, false));
+            Keys::ClientPrivateKey.m_name, Keys::ClientPrivateKeyPWD.m_name, Keys::ClientPrivateKeyPWD.m_encryptedKey,
+            nullptr, nullptr, true, false));
         return s_keys;
     }
 
@@ -306,15 +311,16 @@ namespace Kelvo::Tolva
         static const ProxyKeySet* const s_keys = [] {
             ProxyKeySet* const keys = new ProxyKeySet();
             keys->m_credentialKeys =
-                MakeCredentialKeySet(u"ProxyUID", u"ProxyPWD", u"ProxyEncryptedPWD", nullptr, nullptr, false, false);
-            keys->m_useProxyKey = kelvo_wstring(u"UseProxy");
-            keys->m_proxyHostKey = kelvo_wstring(u"ProxyHost");
-            keys->m_proxyPortKey = kelvo_wstring(u"ProxyPort");
-            keys->m_nonProxyHostsKey = kelvo_wstring(u"ProxyIgnoreList");
-            keys->m_proxyAuthTypeKey = kelvo_wstring(u"ProxyAuthType");
-            keys->m_krbRealmKey = kelvo_wstring(u"ProxyKrbRealm");
-            keys->m_krbServiceNameKey = kelvo_wstring(u"ProxyKrbServiceName");
-            keys->m_krbHostFqdnKey = kelvo_wstring(u"ProxyKrbHostFQDN");
+                MakeCredentialKeySet(Keys::ProxyUID.m_name, Keys::ProxyPWD.m_name, Keys::ProxyPWD.m_encryptedKey,
+                                     nullptr, nullptr, false, false);
+            keys->m_useProxyKey = Keys::UseProxy.Name();
+            keys->m_proxyHostKey = Keys::ProxyHost.Name();
+            keys->m_proxyPortKey = Keys::ProxyPort.Name();
+            keys->m_nonProxyHostsKey = Keys::ProxyIgnoreList.Name();
+            keys->m_proxyAuthTypeKey = Keys::ProxyAuthType.Name();
+            keys->m_krbRealmKey = Keys::ProxyKrbRealm.Name();
+            keys->m_krbServiceNameKey = Keys::ProxyKrbServiceName.Name();
+            keys->m_krbHostFqdnKey = Keys::ProxyKrbHostFQDN.Name();
             keys->m_useProxyDefault = false;
             return keys;
         }();

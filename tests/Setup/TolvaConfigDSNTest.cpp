@@ -14,6 +14,7 @@
 
 #include "Core/TolvaDriver.h"
 #include "DSI/ODBCIniReader.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "DSI/SharedSingletonManager.h"
 #include "Setup/TolvaConfigDSN.h"
 #include "Setup/TolvaConfiguration.h"
@@ -614,6 +615,54 @@ namespace
                 EXPECT_FALSE(HoldsText(section, secret));
                 EXPECT_FALSE(HasKey(section, alias.m_alias));
             }
+        });
+    }
+
+    TEST(TolvaConfigDSNTest, EverySecretOfTheKeyTableIsStoredUnderItsEncryptedKeyAndItsAliasesAreWalked)
+    {
+        const std::string secret = "Row-Secret-4711";
+        WithStore([&](KelvoTest::DsnStore&) {
+            const std::vector<SecretAlias> walked = SecretAliases();
+            TolvaConfiguration configuration(W("Test Driver"), TolvaConfiguration::REQUEST_ADD_DSN, nullptr, true);
+            const std::vector<kelvo_wstring> pageKeys = configuration.GetSecretKeys();
+            std::size_t stored = 0;
+            for (const Kelvo::Tolva::TolvaSettingKey* const key : Kelvo::Tolva::GetTolvaSettingKeys())
+            {
+                SCOPED_TRACE(key->Utf8Name());
+                bool isPageKey = false;
+                for (const kelvo_wstring& pageKey : pageKeys)
+                {
+                    isPageKey = isPageKey || pageKey.CaseInsensitiveEquals(key->Name());
+                }
+                EXPECT_EQ(isPageKey, nullptr != key->m_encryptedKey) << "kept encrypted by a page of the DSN";
+                if (nullptr == key->m_encryptedKey)
+                {
+                    continue;
+                }
+                EXPECT_TRUE(key->IsSecret());
+                ++stored;
+                const std::string encrypted = kelvo_wstring(key->m_encryptedKey).GetAsUTF8();
+                KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
+                const std::string list =
+                    AttributeList({"DSN=r", "AuthMech=3", "UID=u", key->Utf8Name() + "=" + secret});
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                const std::map<std::string, std::string> section = StoredSection("r");
+                EXPECT_FALSE(HoldsText(section, secret));
+                EXPECT_TRUE(HasKey(section, encrypted)) << "under " << encrypted;
+                EXPECT_EQ(secret, LoadedValue("r", key->Utf8Name()));
+                // Every other name of the secret goes through the alias walk above.
+                for (const char16_t* const alias : key->m_aliases)
+                {
+                    const std::string name = kelvo_wstring(alias).GetAsUTF8();
+                    bool isWalked = false;
+                    for (const SecretAlias& entry : walked)
+                    {
+                        isWalked = isWalked || ((entry.m_key == key->Utf8Name()) && (entry.m_alias == name));
+                    }
+                    EXPECT_TRUE(isWalked) << name;
+                }
+            }
+            EXPECT_EQ(pageKeys.size(), stored);
         });
     }
 

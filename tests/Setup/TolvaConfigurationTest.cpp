@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "Setup/TolvaConfiguration.h"
 #include "Support/RecordingLogger.h"
 #include "Utils/TolvaUtils.h"
@@ -208,6 +209,27 @@ namespace
             EXPECT_EQ("cliservice", U8(configuration.GetHTTPPropertiesConfig().m_httpPath));
             EXPECT_EQ("1", U8(configuration.GetSSLConfig().GetSsl())) << "the OCI variant always uses TLS";
         });
+    }
+
+    TEST(TolvaConfigurationTest, TheDefaultsTableIsTheKeyTablesDsnDefaults)
+    {
+        std::vector<std::string> fromRows;
+        for (const Kelvo::Tolva::TolvaSettingKey* const key : Kelvo::Tolva::GetTolvaSettingKeys())
+        {
+            if (nullptr != key->m_dsnDefault)
+            {
+                fromRows.push_back(key->Utf8Name() + "=" + U8(Kelvo::Support::kelvo_wstring(key->m_dsnDefault)));
+            }
+        }
+        std::vector<std::string> fromTable;
+        for (const TolvaConfiguration::DefaultEntry& entry : TolvaConfiguration::GetDefaultsTable())
+        {
+            fromTable.push_back(U8(Kelvo::Support::kelvo_wstring(entry.m_key)) + "=" +
+                                U8(Kelvo::Support::kelvo_wstring(entry.m_default)));
+        }
+        // Every row with a default is in the model's table with that default (the table keeps
+        // its own order).
+        EXPECT_THAT(fromTable, ::testing::UnorderedElementsAreArray(fromRows));
     }
 
     TEST(TolvaConfigurationTest, LegacyKeysAndServerTypeNames)

@@ -1,0 +1,688 @@
+#pragma once
+
+// One row per connection key: its spelling, the other names the connection reads for it, how
+// its value is read, the value a new data source is written with, the values it may take
+// where there is a fixed set, whether SQLBrowseConnect and the connection prompt offer it,
+// how the connection's log shows it, whether it is a secret (and the key the data source
+// keeps it under encrypted), and whether its value is sent to the server. Code names a key
+// through its constant (`Keys::UseNativeQuery`), so a misspelt key does not compile; adding
+// a key is adding its row here and reading it where it takes effect.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "Support/kelvo_wstring.h"
+
+namespace Kelvo::Tolva
+{
+    /// How the connect flow reads a key's text.
+    enum class TolvaSettingType : std::uint8_t
+    {
+        FLAG,
+        SIGNED_32,
+        UNSIGNED_16,
+        UNSIGNED_32,
+        UNSIGNED_64,
+        NATIVE_SIZE,
+        REAL,
+        TEXT
+    };
+
+    /// Where the key negotiation (SQLBrowseConnect, the connection prompt) offers a key.
+    enum class TolvaSettingOffer : std::uint8_t
+    {
+        /// Never offered.
+        NONE,
+        /// Optional for every connection, in the first list.
+        FIRST,
+        /// Optional for every second-generation connection, after the transport keys.
+        LATE,
+        /// In both lists.
+        FIRST_AND_LATE,
+        /// Optional with the Kerberos mechanism.
+        KERBEROS,
+        /// Required or optional as the other keys given decide (host, port, discovery,
+        /// transport, credentials).
+        BY_CHOICE
+    };
+
+    /// Who reads a key's value.
+    enum class TolvaSettingReader : std::uint8_t
+    {
+        /// The driver's own readers: the connect flow (through `TolvaConnectKeyReader`) or
+        /// the key negotiation.
+        DRIVER,
+        /// Only the driver-support library, through the key sets the driver hands it
+        /// (credentials, TLS, proxy) or as a secret it masks.
+        SUPPORT,
+        /// Only the DSN model (written into a new data source, never read at connect).
+        DSN
+    };
+
+    /// How the connection's log shows a key's value.
+    enum class TolvaSettingLog : std::uint8_t
+    {
+        PLAIN,
+        /// A secret: the value prints as "*****".
+        MASKED,
+        /// No secret, but its name reads as one to the log (it holds "Token", say), which
+        /// prints its value as "*****" too.
+        MASKED_BY_NAME
+    };
+
+    /// Whether the value goes to the server with the session request.
+    enum class TolvaSettingSent : std::uint8_t
+    {
+        LOCAL,
+        SENT
+    };
+
+    /// One connection key.
+    struct TolvaSettingKey
+    {
+        /// The spelling the readers look the key up by (case-blind, as the settings map is).
+        const char16_t* m_name;
+        TolvaSettingType m_type;
+        /// The value the DSN model writes for a new data source; null when it writes none.
+        const char16_t* m_dsnDefault;
+        /// Other names the connection reads for the key when the key itself is not given.
+        std::span<const char16_t* const> m_aliases;
+        /// Other names read for it by the OAuth client-credentials flow only.
+        std::span<const char16_t* const> m_clientCredentialsAliases;
+        /// The values it may take; empty when any text of its type is read.
+        std::span<const char16_t* const> m_allowedValues;
+        TolvaSettingOffer m_offer;
+        TolvaSettingReader m_reader;
+        TolvaSettingLog m_log;
+        /// The key a data source keeps the secret under encrypted; null for a key kept as
+        /// given (every key that is not a secret, and the secrets only the connection reads).
+        const char16_t* m_encryptedKey;
+        TolvaSettingSent m_sent;
+
+        Support::kelvo_wstring Name() const
+        {
+            return Support::kelvo_wstring(m_name);
+        }
+
+        /// The spelling as UTF-8 (the keys are ASCII).
+        Support::kelvo_string Utf8Name() const
+        {
+            return Name().GetAsUTF8();
+        }
+
+        constexpr bool IsSecret() const
+        {
+            return TolvaSettingLog::MASKED == m_log;
+        }
+
+        constexpr bool IsOffered() const
+        {
+            return TolvaSettingOffer::NONE != m_offer;
+        }
+    };
+
+    namespace SettingKeyNames
+    {
+        inline constexpr std::span<const char16_t* const> NO_NAMES{};
+        inline constexpr const char16_t* ALLOWHOSTNAMECNMISMATCH_ALIASES[] = {u"CAIssuedCertNamesMismatch"};
+        inline constexpr const char16_t* AUTH_CLIENT_ID_FLOW_ALIASES[] = {u"UID"};
+        inline constexpr const char16_t* AUTH_CLIENT_SECRET_FLOW_ALIASES[] = {u"PWD"};
+        inline constexpr const char16_t* AUTH_FLOW_VALUES[] = {u"0", u"1", u"2", u"3"};
+        inline constexpr const char16_t* AUTH_TYPE_VALUES[] = {u"OAuth_2.0", u"SAML_2.0"};
+        inline constexpr const char16_t* AUTHMECH_ALIASES[] = {u"HS2AuthMech"};
+        inline constexpr const char16_t* CLIENTPRIVATEKEYPWD_ALIASES[] = {u"ClientPrivateKeyPassword"};
+        inline constexpr const char16_t* ENABLEUNIQUECOLUMNNAME_ALIASES[] = {u"EnalbeUniqueColumnName"};
+        inline constexpr const char16_t* KRBHOSTFQDN_ALIASES[] = {u"HS2HostFQDN"};
+        inline constexpr const char16_t* KRBREALM_ALIASES[] = {u"HS2KrbRealm"};
+        inline constexpr const char16_t* KRBSERVICENAME_ALIASES[] = {u"HS2KrbServiceName"};
+        inline constexpr const char16_t* PWD_ALIASES[] = {u"Password"};
+        inline constexpr const char16_t* THRIFTTRANSPORT_VALUES[] = {u"0", u"1", u"2"};
+        inline constexpr const char16_t* UID_ALIASES[] = {u"User ID", u"UserName"};
+    }
+
+    // Id, spelling, type, DSN default, aliases, client-credentials aliases, allowed values,
+    // reader, offer, log, encrypted key, sent. Sorted by spelling, case-blind.
+#define KELVO_TOLVA_SETTING_KEYS(X)                                                                                    \
+    X(ActivityId, u"ActivityId", TEXT, nullptr,                                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ADUserNameCase, u"ADUserNameCase", TEXT, nullptr,                                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(AdvertiseTransactionSupport, u"AdvertiseTransactionSupport", FLAG, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(AllowBasicAuthentication, u"AllowBasicAuthentication", FLAG, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(AllowHostNameCNMismatch, u"AllowHostNameCNMismatch", FLAG, nullptr,                                              \
+      ALLOWHOSTNAMECNMISMATCH_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                  \
+    X(AOSS_AuthMech, u"AOSS_AuthMech", UNSIGNED_32, nullptr,                                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(AOSS_EncryptedPWD, u"AOSS_EncryptedPWD", TEXT, nullptr,                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(AOSS_PWD, u"AOSS_PWD", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, u"AOSS_EncryptedPWD", LOCAL)                           \
+    X(AOSS_UID, u"AOSS_UID", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
+    X(AOSSFollowRedirect, u"AOSSFollowRedirect", FLAG, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(AOSSStatusRequestTimeout, u"AOSSStatusRequestTimeout", SIGNED_32, nullptr,                                       \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(AOSSUseConnectionHost, u"AOSSUseConnectionHost", FLAG, nullptr,                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ApiCallForSqlStateEmulation, u"ApiCallForSqlStateEmulation", TEXT, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ApplyFastSQLPrepareToAllQueries, u"ApplyFastSQLPrepareToAllQueries", FLAG, nullptr,                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ApplySSPWithQueries, u"ApplySSPWithQueries", FLAG, u"1",                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DSN, BY_CHOICE, PLAIN, nullptr, LOCAL)                                             \
+    X(AsyncExecPollInterval, u"AsyncExecPollInterval", UNSIGNED_32, u"100",                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
+    X(Auth_AccessToken, u"Auth_AccessToken", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"Auth_Encrypted_Access_Token", LOCAL)                      \
+    X(Auth_Client_ID, u"Auth_Client_ID", TEXT, nullptr,                                                                \
+      NO_NAMES, AUTH_CLIENT_ID_FLOW_ALIASES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                       \
+    X(Auth_Client_Secret, u"Auth_Client_Secret", TEXT, nullptr,                                                        \
+      NO_NAMES, AUTH_CLIENT_SECRET_FLOW_ALIASES, NO_NAMES,                                                             \
+      DRIVER, BY_CHOICE, MASKED, u"Auth_Encrypted_Client_Secret", LOCAL)                                               \
+    X(Auth_Encrypted_Client_Secret, u"Auth_Encrypted_Client_Secret", TEXT, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(Auth_EncryptedClient_Secret, u"Auth_EncryptedClient_Secret", TEXT, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(Auth_Flow, u"Auth_Flow", UNSIGNED_32, u"0",                                                                      \
+      NO_NAMES, NO_NAMES, AUTH_FLOW_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
+    X(Auth_JWT_Key_File, u"Auth_JWT_Key_File", TEXT, nullptr,                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
+    X(Auth_JWT_Key_Passphrase, u"Auth_JWT_Key_Passphrase", TEXT, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, u"Encrypted_Auth_JWT_Key_Passphrase", LOCAL)           \
+    X(Auth_KID, u"Auth_KID", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
+    X(Auth_RefreshToken, u"Auth_RefreshToken", TEXT, nullptr,                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
+    X(Auth_Scope, u"Auth_Scope", TEXT, nullptr,                                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(Auth_Type, u"Auth_Type", TEXT, nullptr,                                                                          \
+      NO_NAMES, NO_NAMES, AUTH_TYPE_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
+    X(AuthMech, u"AuthMech", UNSIGNED_32, nullptr,                                                                     \
+      AUTHMECH_ALIASES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                      \
+    X(AuthorizationUrl, u"AuthorizationUrl", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(AutoReconnect, u"AutoReconnect", FLAG, u"1",                                                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(azure_workspace_resource_id, u"azure_workspace_resource_id", TEXT, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(BinaryColumnLength, u"BinaryColumnLength", SIGNED_32, u"32767",                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(BulkFetchBatchSizeThreshold, u"BulkFetchBatchSizeThreshold", NATIVE_SIZE, nullptr,                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(BulkFetchColumnSizeThreshold, u"BulkFetchColumnSizeThreshold", NATIVE_SIZE, nullptr,                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(CancelTimeout, u"CancelTimeout", SIGNED_32, nullptr,                                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(CaseInsensitiveMetadataFilter, u"CaseInsensitiveMetadataFilter", FLAG, nullptr,                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(CheckResultFileLinkExpiry, u"CheckResultFileLinkExpiry", FLAG, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ClientPrivateKey, u"ClientPrivateKey", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ClientPrivateKeyEncryptedPWD, u"ClientPrivateKeyEncryptedPWD", TEXT, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(ClientPrivateKeyPWD, u"ClientPrivateKeyPWD", TEXT, nullptr,                                                      \
+      CLIENTPRIVATEKEYPWD_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedClientPrivateKeyPWD", LOCAL)  \
+    X(ConnectionTestTimeout, u"ConnectionTestTimeout", SIGNED_32, nullptr,                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(ConsiderAllResultFileDownloadErrorsRetriable, u"ConsiderAllResultFileDownloadErrorsRetriable", FLAG, nullptr,    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ConvertDeleteStmtToSelect1, u"ConvertDeleteStmtToSelect1", FLAG, nullptr,                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(DecimalAsArrow, u"DecimalAsArrow", FLAG, nullptr,                                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(DecimalColumnScale, u"DecimalColumnScale", SIGNED_32, u"10",                                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(DefaultStringColumnLength, u"DefaultStringColumnLength", SIGNED_32, nullptr,                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(DelegateKrbCreds, u"DelegateKrbCreds", FLAG, u"0",                                                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                           \
+    X(DelegationUID, u"DelegationUID", TEXT, nullptr,                                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, FIRST_AND_LATE, PLAIN, nullptr, LOCAL)                                    \
+    X(DelegationUserIDCase, u"DelegationUserIDCase", TEXT, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, FIRST, PLAIN, nullptr, LOCAL)                                             \
+    X(DisableArrowDataRetriever, u"DisableArrowDataRetriever", FLAG, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(DisableHS1QueryCleanup, u"DisableHS1QueryCleanup", FLAG, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(DisableLimitZero, u"DisableLimitZero", FLAG, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(DisableTranslatedToOriginalQueryFallback, u"DisableTranslatedToOriginalQueryFallback", FLAG, nullptr,            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(DriverConfigTakePrecedence, u"DriverConfigTakePrecedence", TEXT, u"0",                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(DropExpiredTempTables, u"DropExpiredTempTables", FLAG, nullptr,                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EmulatedSqlState, u"EmulatedSqlState", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableAdditionalHttpHeadersForLumbrel, u"EnableAdditionalHttpHeadersForLumbrel", FLAG, nullptr,                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableArrow, u"EnableArrow", FLAG, nullptr,                                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableAsyncExec, u"EnableAsyncExec", FLAG, u"0",                                                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableAsyncMetadata, u"EnableAsyncMetadata", FLAG, u"1",                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableAsyncQueryCancellation, u"EnableAsyncQueryCancellation", FLAG, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(EnableAsyncQueryResultDownload, u"EnableAsyncQueryResultDownload", FLAG, nullptr,                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableBulkFetch, u"EnableBulkFetch", FLAG, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableConnectionWarningTest, u"EnableConnectionWarningTest", FLAG, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableCurlErrorEmulationForLumbrel, u"EnableCurlErrorEmulationForLumbrel", FLAG, nullptr,                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableDirectResults, u"EnableDirectResults", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableDirectResultsTesting, u"EnableDirectResultsTesting", FLAG, nullptr,                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableErrorEmulation, u"EnableErrorEmulation", FLAG, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableLogParameters, u"EnableLogParameters", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableLumbrelResultFileSizeCheck, u"EnableLumbrelResultFileSizeCheck", TEXT, nullptr,                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableMandatoryTokenExchange, u"EnableMandatoryTokenExchange", FLAG, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                      \
+    X(EnableMaxRowsInResult, u"EnableMaxRowsInResult", FLAG, nullptr,                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableMetricViewMetadata, u"EnableMetricViewMetadata", FLAG, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableNativeParameterizedQuery, u"EnableNativeParameterizedQuery", FLAG, nullptr,                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableOAuthConfigValueTest, u"EnableOAuthConfigValueTest", FLAG, nullptr,                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableOIDCDiscovery, u"EnableOIDCDiscovery", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnablePKFK, u"EnablePKFK", FLAG, nullptr,                                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableQueryCancellationTest, u"EnableQueryCancellationTest", FLAG, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableQueryResultDownload, u"EnableQueryResultDownload", FLAG, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableQueryResultLZ4Compression, u"EnableQueryResultLZ4Compression", FLAG, nullptr,                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableSamlCookieCaching, u"EnableSamlCookieCaching", FLAG, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(EnableSqlScripting, u"EnableSqlScripting", FLAG, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableStragglerDownloadEmulation, u"EnableStragglerDownloadEmulation", FLAG, nullptr,                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableStragglerDownloadMitigation, u"EnableStragglerDownloadMitigation", FLAG, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(EnableSynchronousDownloadFallback, u"EnableSynchronousDownloadFallback", FLAG, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(EnableTEDebugLogging, u"EnableTEDebugLogging", FLAG, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTelemetry, u"EnableTelemetry", FLAG, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTestGetDirectResultsPkFk, u"EnableTestGetDirectResultsPkFk", FLAG, nullptr,                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTestGetOperationStatusOnAsyncPkFk, u"EnableTestGetOperationStatusOnAsyncPkFk", FLAG, nullptr,              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTestServerReturnsEmptyCatalog, u"EnableTestServerReturnsEmptyCatalog", FLAG, nullptr,                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTestSetAsyncPkFk, u"EnableTestSetAsyncPkFk", FLAG, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTestSetMaxRowsInResult, u"EnableTestSetMaxRowsInResult", FLAG, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTestStopHeartbeat, u"EnableTestStopHeartbeat", FLAG, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableThriftSessionTag, u"EnableThriftSessionTag", FLAG, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableTokenCache, u"EnableTokenCache", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED_BY_NAME, nullptr, LOCAL)                                 \
+    X(EnableTranslationForCTAS, u"EnableTranslationForCTAS", FLAG, u"1",                                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(EnableUniqueColumnName, u"EnableUniqueColumnName", FLAG, u"1",                                                   \
+      ENABLEUNIQUECOLUMNNAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                         \
+    X(EnableZkRoundRobinStrategy, u"EnableZkRoundRobinStrategy", FLAG, nullptr,                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(Encrypted_Auth_JWT_Key_Passphrase, u"Encrypted_Auth_JWT_Key_Passphrase", TEXT, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
+    X(EncryptedClientPrivateKeyPWD, u"EncryptedClientPrivateKeyPWD", TEXT, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(EncryptedPWD, u"EncryptedPWD", TEXT, nullptr,                                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED, nullptr, LOCAL)                                              \
+    X(ErrMsgMaxLen, u"ErrMsgMaxLen", UNSIGNED_32, nullptr,                                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ExecWithSameOpHdlAfterReconnect, u"ExecWithSameOpHdlAfterReconnect", FLAG, nullptr,                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ExpectedMaxBytesPerFetchRequest, u"ExpectedMaxBytesPerFetchRequest", TEXT, nullptr,                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(FastSQLPrepare, u"FastSQLPrepare", FLAG, u"0",                                                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(FeatureFlagsEndpoint, u"FeatureFlagsEndpoint", TEXT, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(FetchErrEmulationInfo, u"FetchErrEmulationInfo", TEXT, nullptr,                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(FetchPerformanceBaselineTest, u"FetchPerformanceBaselineTest", FLAG, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(FetchResultIdleTimeout, u"FetchResultIdleTimeout", SIGNED_32, nullptr,                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(FixUnquotedDefaultSchemaNameInQuery, u"FixUnquotedDefaultSchemaNameInQuery", FLAG, u"1",                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ForceSynchronousExec, u"ForceSynchronousExec", FLAG, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
+    X(GetColumnsWithQuery, u"GetColumnsWithQuery", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(GetProceduresWithShowFunctionsQuery, u"GetProceduresWithShowFunctionsQuery", FLAG, nullptr,                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(GetSchemasWithQuery, u"GetSchemasWithQuery", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(GetTablesWithQuery, u"GetTablesWithQuery", FLAG, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
+    X(GlobalTempViewSchemaName, u"GlobalTempViewSchemaName", TEXT, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(HDFSTempTableDir, u"HDFSTempTableDir", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(HDFSUser, u"HDFSUser", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(Host, u"Host", TEXT, nullptr,                                                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(HTTPAuthCookies, u"HTTPAuthCookies", TEXT, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(HTTPPath, u"HTTPPath", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(HttpPathPrefix, u"HttpPathPrefix", TEXT, nullptr,                                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(HTTPRetryRespEmulationInfo, u"HTTPRetryRespEmulationInfo", TEXT, nullptr,                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(InitOutputTokenBuffSize, u"InitOutputTokenBuffSize", TEXT, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
+    X(InsertStmtTTransportExceptionAtExecuteStatement, u"InsertStmtTTransportExceptionAtExecuteStatement",             \
+      FLAG, nullptr,                                                                                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(InsertStmtTTransportExceptionAtGetOperationStatus, u"InsertStmtTTransportExceptionAtGetOperationStatus",         \
+      FLAG, nullptr,                                                                                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(InvalidSessionAutoRecover, u"InvalidSessionAutoRecover", FLAG, u"1",                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
+    X(keyFilePassword, u"keyFilePassword", TEXT, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedKeyFilePassword", LOCAL)                         \
+    X(Keywords, u"Keywords", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(KrbHostFQDN, u"KrbHostFQDN", TEXT, u"_HOST",                                                                     \
+      KRBHOSTFQDN_ALIASES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                \
+    X(KrbRealm, u"KrbRealm", TEXT, nullptr,                                                                            \
+      KRBREALM_ALIASES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                   \
+    X(KrbServiceName, u"KrbServiceName", TEXT, u"spark",                                                               \
+      KRBSERVICENAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                             \
+    X(MaxBytesPerFetchRequest, u"MaxBytesPerFetchRequest", TEXT, u"300 MB",                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(MaxCommentLen, u"MaxCommentLen", UNSIGNED_16, nullptr,                                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(MaxConsecutiveResultFileDownloadRetries, u"MaxConsecutiveResultFileDownloadRetries", SIGNED_32, nullptr,         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(MaximumStragglersPerQuery, u"MaximumStragglersPerQuery", UNSIGNED_64, nullptr,                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(MaxNumIdleCxns, u"MaxNumIdleCxns", UNSIGNED_16, nullptr,                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(MaxOutputTokenBuffSize, u"MaxOutputTokenBuffSize", TEXT, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
+    X(MinimumFileDownloadSpeed, u"MinimumFileDownloadSpeed", UNSIGNED_16, nullptr,                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(MixedCaseIdentifier, u"MixedCaseIdentifier", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(NumEmulationPerStraggler, u"NumEmulationPerStraggler", UNSIGNED_32, nullptr,                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(NumStragglers, u"NumStragglers", UNSIGNED_32, nullptr,                                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OAuth2AuthorizationEndPoint, u"OAuth2AuthorizationEndPoint", TEXT, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OAuth2CodeChallengeMethod, u"OAuth2CodeChallengeMethod", TEXT, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OAuth2EnableEmptyRefreshTokenTest, u"OAuth2EnableEmptyRefreshTokenTest", TEXT, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                      \
+    X(OAuth2RedirectUrlPort, u"OAuth2RedirectUrlPort", TEXT, nullptr,                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OAuth2TokenEndPoint, u"OAuth2TokenEndPoint", TEXT, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED_BY_NAME, nullptr, LOCAL)                                 \
+    X(OAuthAzureManagementEndpoint, u"OAuthAzureManagementEndpoint", TEXT, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OAuthIgnoreDriverNoPrompt, u"OAuthIgnoreDriverNoPrompt", TEXT, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
+    X(OCIKeyFilePWD, u"OCIKeyFilePWD", TEXT, nullptr,                                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(OIDCDiscoveryEndpoint, u"OIDCDiscoveryEndpoint", TEXT, nullptr,                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OutputTokenBuffSizeInc, u"OutputTokenBuffSizeInc", TEXT, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
+    X(PopulateParametersForNativeQuery, u"PopulateParametersForNativeQuery", FLAG, nullptr,                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(Port, u"Port", UNSIGNED_16, nullptr,                                                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(ProxyAuthType, u"ProxyAuthType", TEXT, nullptr,                                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyEncryptedPWD, u"ProxyEncryptedPWD", TEXT, nullptr,                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(ProxyHost, u"ProxyHost", TEXT, nullptr,                                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyIgnoreList, u"ProxyIgnoreList", TEXT, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyKrbHostFQDN, u"ProxyKrbHostFQDN", TEXT, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyKrbRealm, u"ProxyKrbRealm", TEXT, nullptr,                                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyKrbServiceName, u"ProxyKrbServiceName", TEXT, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyPort, u"ProxyPort", UNSIGNED_16, nullptr,                                                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(ProxyPWD, u"ProxyPWD", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"ProxyEncryptedPWD", LOCAL)                                \
+    X(ProxyUID, u"ProxyUID", TEXT, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(PWD, u"PWD", TEXT, nullptr,                                                                                      \
+      PWD_ALIASES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED, u"EncryptedPWD", LOCAL)                              \
+    X(QueryCancellationTestMaxDuration, u"QueryCancellationTestMaxDuration", SIGNED_32, nullptr,                       \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(QueryTimeoutOverride, u"QueryTimeoutOverride", TEXT, u"",                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
+    X(ReexecuteInsertAfterReconnect, u"ReexecuteInsertAfterReconnect", FLAG, nullptr,                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(RemoveAuthHeader, u"RemoveAuthHeader", FLAG, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ResultFileLinkExpiryBuffer, u"ResultFileLinkExpiryBuffer", UNSIGNED_32, nullptr,                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ResultFileUrlExpiryHttpCodeRanges, u"ResultFileUrlExpiryHttpCodeRanges", TEXT, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(RowsFetchedPerBlock, u"RowsFetchedPerBlock", SIGNED_32, u"10000",                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(Schema, u"Schema", TEXT, u"default",                                                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(ServerReportsCorrectStartRowOffset, u"ServerReportsCorrectStartRowOffset", FLAG, nullptr,                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ServiceDiscoveryMode, u"ServiceDiscoveryMode", TEXT, u"No Service Discovery",                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(ServicePrincipalCanonicalization, u"ServicePrincipalCanonicalization", FLAG, u"1",                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                           \
+    X(SetEqualsReturnsResults, u"SetEqualsReturnsResults", FLAG, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ShowSystemTable, u"ShowSystemTable", FLAG, u"0",                                                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(ShowTablesIsTempTableColIdx, u"ShowTablesIsTempTableColIdx", UNSIGNED_16, nullptr,                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ShowTablesTableNameColIdx, u"ShowTablesTableNameColIdx", UNSIGNED_16, nullptr,                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SocketTimeout, u"SocketTimeout", SIGNED_32, u"60",                                                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(SocketTimeoutAfterConnected, u"SocketTimeoutAfterConnected", FLAG, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SparkServerType, u"SparkServerType", TEXT, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(SSL, u"SSL", FLAG, nullptr,                                                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(SslRequiredForResultDownload, u"SslRequiredForResultDownload", FLAG, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(StagingAllowedLocalPaths, u"StagingAllowedLocalPaths", TEXT, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(StagingDefaultRetryInterval, u"StagingDefaultRetryInterval", SIGNED_32, nullptr,                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(StagingRetriableCode, u"StagingRetriableCode", TEXT, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(StagingRetryTimeout, u"StagingRetryTimeout", SIGNED_32, nullptr,                                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(StagingTimeout, u"StagingTimeout", SIGNED_32, nullptr,                                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(StragglerDownloadMultiplier, u"StragglerDownloadMultiplier", REAL, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(StragglerDownloadPadding, u"StragglerDownloadPadding", UNSIGNED_64, nullptr,                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(StragglerDownloadQuantile, u"StragglerDownloadQuantile", REAL, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(StragglerSleepDuration, u"StragglerSleepDuration", UNSIGNED_32, nullptr,                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsAtan2ScalarFuncNatively, u"SupportsAtan2ScalarFuncNatively", FLAG, nullptr,                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsCharScalarFuncNatively, u"SupportsCharScalarFuncNatively", FLAG, nullptr,                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsFetchFirst, u"SupportsFetchFirst", FLAG, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsFetchPrior, u"SupportsFetchPrior", FLAG, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsInsertValues, u"SupportsInsertValues", FLAG, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsLeftScalarFuncNatively, u"SupportsLeftScalarFuncNatively", FLAG, nullptr,                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SupportsRightScalarFuncNatively, u"SupportsRightScalarFuncNatively", FLAG, nullptr,                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SuppressReconnect, u"SuppressReconnect", FLAG, nullptr,                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SwallowSQLCancelErrors, u"SwallowSQLCancelErrors", FLAG, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(SysTblRowLimit, u"SysTblRowLimit", UNSIGNED_32, nullptr,                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(TableFieldDelimiter, u"TableFieldDelimiter", TEXT, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TableRowTerminator, u"TableRowTerminator", TEXT, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TelemetryBatchSize, u"TelemetryBatchSize", SIGNED_32, nullptr,                                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TelemetryDefaultRetryInterval, u"TelemetryDefaultRetryInterval", SIGNED_32, nullptr,                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TelemetryRetriableCode, u"TelemetryRetriableCode", TEXT, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TelemetryRetryTimeout, u"TelemetryRetryTimeout", SIGNED_32, nullptr,                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TelemetryTimeout, u"TelemetryTimeout", SIGNED_32, nullptr,                                                       \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TelemetryTimer, u"TelemetryTimer", SIGNED_32, nullptr,                                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TempTableTTL, u"TempTableTTL", UNSIGNED_32, nullptr,                                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TestHeartbeatTransportError, u"TestHeartbeatTransportError", FLAG, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(TestOpenSessionReqMaxClientProtocolVer, u"TestOpenSessionReqMaxClientProtocolVer", FLAG, nullptr,                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ThriftTransport, u"ThriftTransport", UNSIGNED_32, nullptr,                                                       \
+      NO_NAMES, NO_NAMES, THRIFTTRANSPORT_VALUES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                            \
+    X(ThrowIfSetDashVUsed, u"ThrowIfSetDashVUsed", FLAG, nullptr,                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ThrowOnUnsupportedPkFkRestriction, u"ThrowOnUnsupportedPkFkRestriction", FLAG, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(TimestampNTZAsString, u"TimestampNTZAsString", FLAG, nullptr,                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TruncateComments, u"TruncateComments", FLAG, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TruncateCommentsWithInfo, u"TruncateCommentsWithInfo", FLAG, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(TSaslTransportBufSize, u"TSaslTransportBufSize", UNSIGNED_32, nullptr,                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UID, u"UID", TEXT, nullptr,                                                                                      \
+      UID_ALIASES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                       \
+    X(UpdatableColumns, u"UpdatableColumns", FLAG, nullptr,                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseBlockingExecuteStatementFor1stInsert, u"UseBlockingExecuteStatementFor1stInsert", FLAG, nullptr,              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseDefaultForEmptyInitCatalogName, u"UseDefaultForEmptyInitCatalogName", FLAG, nullptr,                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseHiveVersionFromSystemTable, u"UseHiveVersionFromSystemTable", FLAG, nullptr,                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseJWTAssertion, u"UseJWTAssertion", FLAG, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseLegacyCatalogAndTempSchemaRemovalLogic, u"UseLegacyCatalogAndTempSchemaRemovalLogic", FLAG, nullptr,          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseLegacySocketTimeoutReset, u"UseLegacySocketTimeoutReset", FLAG, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(UseLegacyUserAgent, u"UseLegacyUserAgent", FLAG, u"0",                                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
+    X(UseNativeQuery, u"UseNativeQuery", FLAG, u"0",                                                                   \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, SENT)                                               \
+    X(UseOnlySSPI, u"UseOnlySSPI", FLAG, u"0",                                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(UseProxy, u"UseProxy", FLAG, nullptr,                                                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, SENT)                                          \
+    X(UseUnicodeSqlCharacterTypes, u"UseUnicodeSqlCharacterTypes", FLAG, u"0",                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
+    X(WdHttpUserAgent, u"WdHttpUserAgent", TEXT, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(WdSocketTimeout, u"WdSocketTimeout", SIGNED_32, nullptr,                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(WebHDFSHost, u"WebHDFSHost", TEXT, nullptr,                                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(WebHDFSPort, u"WebHDFSPort", UNSIGNED_16, nullptr,                                                               \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKAuthCert, u"ZKAuthCert", TEXT, nullptr,                                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKAuthScheme, u"ZKAuthScheme", TEXT, nullptr,                                                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKEmulatedAuthentication, u"ZKEmulatedAuthentication", TEXT, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKEmulatedNewServerList, u"ZKEmulatedNewServerList", TEXT, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKEmulatedOldServerList, u"ZKEmulatedOldServerList", TEXT, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKEmulatedOriginalServer, u"ZKEmulatedOriginalServer", TEXT, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZkEmulatedSSL, u"ZkEmulatedSSL", TEXT, nullptr,                                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKEmulatedTransportMode, u"ZKEmulatedTransportMode", TEXT, nullptr,                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKEnableEmulation, u"ZKEnableEmulation", FLAG, nullptr,                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKForceActivePassiveHA, u"ZKForceActivePassiveHA", FLAG, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKNamespace, u"ZKNamespace", TEXT, nullptr,                                                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
+    X(ZKPrioritizeOriginalServerOnReconnect, u"ZKPrioritizeOriginalServerOnReconnect", FLAG, nullptr,                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKSessionTimeout, u"ZKSessionTimeout", SIGNED_32, nullptr,                                                       \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKSettingsTakePrecedence, u"ZKSettingsTakePrecedence", FLAG, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(ZKUriLookupKey, u"ZKUriLookupKey", TEXT, nullptr,                                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)
+
+    /// The constant of every key, named as the key is spelled.
+    namespace Keys
+    {
+#define KELVO_TOLVA_SETTING_KEY_CONSTANT(in_id, in_name, in_type, in_default, in_aliases, in_flowAliases, in_values,   \
+                                         in_reader, in_offer, in_log, in_encrypted, in_sent)                           \
+    inline constexpr TolvaSettingKey in_id{in_name,                                                                    \
+                                           TolvaSettingType::in_type,                                                  \
+                                           in_default,                                                                 \
+                                           SettingKeyNames::in_aliases,                                                \
+                                           SettingKeyNames::in_flowAliases,                                            \
+                                           SettingKeyNames::in_values,                                                 \
+                                           TolvaSettingOffer::in_offer,                                                \
+                                           TolvaSettingReader::in_reader,                                              \
+                                           TolvaSettingLog::in_log,                                                    \
+                                           in_encrypted,                                                               \
+                                           TolvaSettingSent::in_sent};
+        KELVO_TOLVA_SETTING_KEYS(KELVO_TOLVA_SETTING_KEY_CONSTANT)
+#undef KELVO_TOLVA_SETTING_KEY_CONSTANT
+    }
+
+    /// Every row of the table, in its order.
+    std::span<const TolvaSettingKey* const> GetTolvaSettingKeys();
+
+    /// The spellings of the secrets, whose values the connection's log masks (process-wide,
+    /// never destroyed).
+    const std::vector<Support::kelvo_string>& GetMaskedSettingKeys();
+}

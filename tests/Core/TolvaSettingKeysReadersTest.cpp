@@ -1,0 +1,306 @@
+// Every row of the connection key table through every reader of the connection: the connect
+// flow and the negotiation ask for each key the row gives the driver's readers and for no
+// other, the negotiation offers each key where its row says, and the log masks every secret.
+// A failure names the row.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Core/TolvaConnectKeyReader.h"
+#include "Core/TolvaCoreTestSupport.h"
+#include "ServiceTestServer/ServiceTestServer.h"
+#include "DriverCommon/TolvaSettingKeys.h"
+#include "HiveClient/TolvaHiveClientFactory.h"
+#include "Support/ErrorException.h"
+#include "Support/PlatformAbstraction/SettingSecrets.h"
+#include "Support/Variant.h"
+
+namespace
+{
+    using Kelvo::DSI::DSIConnSettingRequestMap;
+    using Kelvo::DSI::DSIConnSettingResponseMap;
+    using Kelvo::Support::kelvo_wstring;
+    using Kelvo::Tolva::GetTolvaSettingKeys;
+    using Kelvo::Tolva::TolvaSettingKey;
+    using Kelvo::Tolva::TolvaSettingLog;
+    using Kelvo::Tolva::TolvaSettingOffer;
+    using Kelvo::Tolva::TolvaSettingReader;
+    using Kelvo::Tolva::TolvaSettingType;
+
+    using KeyValues = std::vector<std::pair<std::u16string, std::u16string>>;
+
+    DSIConnSettingRequestMap RequestOf(const KeyValues& in_keys)
+    {
+        DSIConnSettingRequestMap settings;
+        for (const auto& [key, value] : in_keys)
+        {
+            settings[kelvo_wstring(key.c_str())] = Kelvo::Support::Variant(kelvo_wstring(value.c_str()));
+        }
+        return settings;
+    }
+
+    /// The negotiation, then the connect, as the ODBC layer runs them; a refusal on the way
+    /// ends the attempt (the keys asked for until then stay asked).
+    DSIConnSettingResponseMap NegotiateAndConnect(Kelvo::Tolva::TolvaConnection& io_connection,
+                                                  const KeyValues& in_keys)
+    {
+        const DSIConnSettingRequestMap settings = RequestOf(in_keys);
+        DSIConnSettingResponseMap response;
+        try
+        {
+            io_connection.UpdateConnectionSettings(settings, response);
+            io_connection.Connect(settings);
+        }
+        catch (const Kelvo::Support::ErrorException&)
+        {
+        }
+        return response;
+    }
+
+    /// The roads through the connect flow: each mechanism, transport, discovery mode and
+    /// server generation, and the test hooks (allowed by the driver-wide settings).
+    const std::vector<KeyValues>& ConnectRoads()
+    {
+        static const std::vector<KeyValues> roads{
+            {},
+            {{u"AuthMech", u"0"}, {u"ThriftTransport", u"0"}},
+            {{u"AuthMech", u"1"}, {u"ThriftTransport", u"1"}},
+            {{u"AuthMech", u"1"}, {u"ThriftTransport", u"2"}, {u"SSL", u"1"}},
+            {{u"AuthMech", u"2"}, {u"UID", u"u"}},
+            {{u"AuthMech", u"3"}, {u"UID", u"u"}, {u"PWD", u"p"}, {u"SSL", u"1"}},
+            {{u"AuthMech", u"3"}, {u"UID", u"u"}, {u"EncryptedPWD", u"x"}},
+            {{u"AuthMech", u"3"}, {u"ThriftTransport", u"2"}, {u"UID", u"token"}, {u"PWD", u"p"}},
+            {{u"AuthMech", u"6"}, {u"UID", u"u"}, {u"PWD", u"p"}, {u"SSL", u"1"}},
+            {{u"AuthMech", u"11"}, {u"SSL", u"1"}, {u"Auth_Flow", u"0"}, {u"EnableOIDCDiscovery", u"1"}},
+            {{u"AuthMech", u"11"}, {u"SSL", u"1"}, {u"Auth_Flow", u"1"}, {u"Auth_Client_ID", u"c"}},
+            {{u"AuthMech", u"11"}, {u"SSL", u"1"}, {u"Auth_Flow", u"1"}, {u"UseJWTAssertion", u"1"}},
+            {{u"AuthMech", u"11"}, {u"SSL", u"1"}, {u"Auth_Flow", u"2"}},
+            {{u"AuthMech", u"11"}, {u"SSL", u"1"}, {u"Auth_Flow", u"3"}},
+            {{u"AuthMech", u"12"}, {u"SSL", u"1"}, {u"EnableSamlCookieCaching", u"1"}},
+            {{u"Auth_Type", u"OAuth_2.0"}, {u"SSL", u"1"}},
+            {{u"SparkServerType", u"2"}, {u"ServiceDiscoveryMode", u"ZooKeeper"}, {u"ZKNamespace", u"hs2"}},
+            {{u"SparkServerType", u"2"}, {u"ServiceDiscoveryMode", u"ZooKeeper"}, {u"ZKNamespace", u"hs2"},
+             {u"ZKEnableEmulation", u"1"}},
+            {{u"SparkServerType", u"2"}, {u"ServiceDiscoveryMode", u"AOSS"}, {u"AOSS_AuthMech", u"3"}},
+            {{u"SparkServerType", u"1"}},
+            {{u"SparkServerType", u"2"}},
+            {{u"SparkServerType", u"4"}, {u"OCIRegion", u"r-1"}},
+            {{u"EnableErrorEmulation", u"1"}, {u"FetchErrEmulationInfo", u"5:1:7"},
+             {u"InsertStmtTTransportExceptionAtExecuteStatement", u"1"}, {u"ApiCallForSqlStateEmulation", u"OpenSession"},
+             {u"EmulatedSqlState", u"08S01"}},
+            {{u"EnableStragglerDownloadEmulation", u"1"}, {u"EnableDirectResults", u"1"},
+             {u"EnableConnectionWarningTest", u"1"}},
+            {{u"EnableQueryCancellationTest", u"1"}, {u"TestOpenSessionReqMaxClientProtocolVer", u"1"},
+             {u"EnableOAuthConfigValueTest", u"1"}},
+            {{u"EnableArrow", u"0"}},
+        };
+        return roads;
+    }
+
+    /// The roads through the readers that need a server's answers.
+    const std::vector<KeyValues>& ServerRoads()
+    {
+        static const std::vector<KeyValues> roads{
+            {},
+            {{u"EnableAsyncExec", u"1"}},
+            {{u"SocketTimeoutAfterConnected", u"1"}, {u"SocketTimeout", u"30"}},
+        };
+        return roads;
+    }
+
+    /// A product with telemetry and both discovery modes, so that their keys are read.
+    constexpr const char* EVERY_ROAD_PRODUCT =
+        "<EnableTelemetryFeature>1</EnableTelemetryFeature>"
+        "<supported-service-discovery-modes>ZooKeeper,AOSS</supported-service-discovery-modes>";
+
+    KeyValues WithHost(const KeyValues& in_keys)
+    {
+        KeyValues keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
+        keys.insert(keys.end(), in_keys.begin(), in_keys.end());
+        return keys;
+    }
+
+    TEST(SettingKeysReadersTest, TheConnectAndTheNegotiationAskForEveryKeyOfTheirRowsAndNoOther)
+    {
+        KelvoTest::RunConnectsUnderProduct(EVERY_ROAD_PRODUCT, true, [](KelvoTest::DriverCoreFixture& io_core) {
+            Kelvo::Tolva::TolvaConnectKeyRecorder recorder;
+            // Through to the end of a connect on a server, whose answers the later readers take.
+            {
+                KelvoTest::ServiceTestServer server;
+                const auto recording = Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(nullptr);
+                for (const KeyValues& road : ServerRoads())
+                {
+                    KeyValues keys{{u"Host", u"localhost"}, {u"AuthMech", u"0"}, {u"ThriftTransport", u"0"}};
+                    const std::string port = std::to_string(server.Port());
+                    keys.emplace_back(u"Port", std::u16string(port.begin(), port.end()));
+                    keys.insert(keys.end(), road.begin(), road.end());
+                    auto connection = io_core.MakeConnection();
+                    NegotiateAndConnect(*connection, keys);
+                    connection->Disconnect();
+                }
+                Kelvo::Tolva::TolvaHiveClientFactory::SetClientCreator(recording);
+                // The session request carries the keys sent to the server, and no other.
+                const auto opens = server.Requests("OpenSession");
+                ASSERT_FALSE(opens.empty());
+                for (const auto& open : opens)
+                {
+                    const auto& request = open.As<apache::hive::service::cli::thrift::TOpenSessionReq>();
+                    std::set<std::string> sent;
+                    for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+                    {
+                        if (Kelvo::Tolva::TolvaSettingSent::SENT == key->m_sent)
+                        {
+                            sent.insert(key->Utf8Name());
+                        }
+                    }
+                    std::set<std::string> given;
+                    for (const auto& [name, value] : request.connectionProperties)
+                    {
+                        given.insert(name);
+                    }
+                    EXPECT_EQ(sent, given);
+                }
+            }
+            for (const KeyValues& road : ConnectRoads())
+            {
+                auto connection = io_core.MakeConnection();
+                NegotiateAndConnect(*connection, WithHost(road));
+                // The same road for a temporary-table connection.
+                KeyValues withTables = WithHost(road);
+                withTables.emplace_back(u"EnableTempTable", u"1");
+                connection = io_core.MakeConnection();
+                connection->GetSettings().m_isEnableTempTable = true;
+                NegotiateAndConnect(*connection, withTables);
+            }
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                SCOPED_TRACE(key->Utf8Name());
+                EXPECT_EQ(TolvaSettingReader::DRIVER == key->m_reader, recorder.WasAsked(*key))
+                    << "its row says "
+                    << ((TolvaSettingReader::DRIVER == key->m_reader) ? "the driver reads it" : "only others read it");
+                // Read as the row's type, or as the text it is given (which any key may be).
+                const std::set<TolvaSettingType> types = recorder.TypesRead(*key);
+                for (const TolvaSettingType type : types)
+                {
+                    EXPECT_TRUE((key->m_type == type) || (TolvaSettingType::TEXT == type))
+                        << "read as type " << static_cast<int>(type);
+                }
+                if ((TolvaSettingReader::DRIVER == key->m_reader) && (TolvaSettingType::TEXT != key->m_type))
+                {
+                    EXPECT_EQ(1u, types.count(key->m_type)) << "never read as its row's type";
+                }
+            }
+        });
+    }
+
+    /// Whether the response offers the key, and as required.
+    struct Offered
+    {
+        bool m_offered = false;
+        bool m_required = false;
+    };
+
+    Offered OfferOf(const DSIConnSettingResponseMap& in_response, const TolvaSettingKey& in_key)
+    {
+        const auto found = in_response.find(in_key.Name());
+        return (in_response.end() == found) ? Offered{} : Offered{true, found->second.IsRequired()};
+    }
+
+    TEST(SettingKeysReadersTest, TheNegotiationOffersEveryKeyWhereItsRowSays)
+    {
+        KelvoTest::RunConnectsUnderProduct(EVERY_ROAD_PRODUCT, false, [](KelvoTest::DriverCoreFixture& io_core) {
+            const auto negotiate = [&](const KeyValues& in_keys) {
+                auto connection = io_core.MakeConnection();
+                DSIConnSettingResponseMap response;
+                connection->UpdateConnectionSettings(RequestOf(in_keys), response);
+                return response;
+            };
+            // The response names the keys still to be asked for: a key given is never in it.
+            const DSIConnSettingResponseMap bare = negotiate({});
+            const DSIConnSettingResponseMap kerberos = negotiate({{u"AuthMech", u"1"}});
+            const DSIConnSettingResponseMap userPassword = negotiate({{u"AuthMech", u"3"}});
+            const DSIConnSettingResponseMap firstGeneration = negotiate({{u"SparkServerType", u"1"}});
+            std::vector<DSIConnSettingResponseMap> every{bare, kerberos, userPassword, firstGeneration,
+                                                         negotiate({{u"ServiceDiscoveryMode", u"ZooKeeper"}}),
+                                                         negotiate({{u"ServiceDiscoveryMode", u"AOSS"}})};
+            for (const KeyValues& road : ConnectRoads())
+            {
+                every.push_back(negotiate(road));
+            }
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                SCOPED_TRACE(key->Utf8Name());
+                bool anywhere = false;
+                for (const DSIConnSettingResponseMap& response : every)
+                {
+                    anywhere = anywhere || OfferOf(response, *key).m_offered;
+                }
+                EXPECT_EQ(key->IsOffered(), anywhere) << "offered by some negotiation";
+                const bool isServerType = (&Kelvo::Tolva::Keys::SparkServerType == key);
+                switch (key->m_offer)
+                {
+                    case TolvaSettingOffer::FIRST:
+                    case TolvaSettingOffer::FIRST_AND_LATE:
+                        EXPECT_TRUE(OfferOf(bare, *key).m_offered);
+                        EXPECT_FALSE(OfferOf(bare, *key).m_required);
+                        EXPECT_TRUE(isServerType || OfferOf(firstGeneration, *key).m_offered)
+                            << "every server generation";
+                        break;
+                    case TolvaSettingOffer::LATE:
+                        EXPECT_TRUE(OfferOf(bare, *key).m_offered);
+                        EXPECT_FALSE(OfferOf(bare, *key).m_required);
+                        EXPECT_FALSE(OfferOf(firstGeneration, *key).m_offered) << "second generation only";
+                        break;
+                    case TolvaSettingOffer::KERBEROS:
+                        EXPECT_TRUE(OfferOf(kerberos, *key).m_offered);
+                        EXPECT_FALSE(OfferOf(userPassword, *key).m_offered) << "Kerberos only";
+                        break;
+                    case TolvaSettingOffer::BY_CHOICE:
+                    case TolvaSettingOffer::NONE:
+                        break;
+                }
+            }
+        });
+    }
+
+    TEST(SettingKeysReadersTest, TheConnectLogShowsEveryPlainKeyAsGivenAndNoSecret)
+    {
+        KelvoTest::RunConnectsUnderProduct("", false, [](KelvoTest::DriverCoreFixture& io_core) {
+            KeyValues keys = WithHost({{u"AuthMech", u"3"}, {u"UID", u"analyst"}});
+            std::map<std::string, std::string> given;
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                const std::string value = "Given-" + key->Utf8Name() + "-4711";
+                keys.emplace_back(key->m_name, std::u16string(value.begin(), value.end()));
+                given[key->Utf8Name()] = value;
+            }
+            auto connection = io_core.MakeConnection();
+            const std::string path = connection->GetConnectionLog()->GetLogFilePath();
+            NegotiateAndConnect(*connection, keys);
+            connection.reset();
+            const std::string log = KelvoTest::ReadFileText(path);
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                const auto found = given.find(key->Utf8Name());
+                SCOPED_TRACE(key->Utf8Name());
+                EXPECT_EQ(TolvaSettingLog::MASKED_BY_NAME == key->m_log,
+                          !key->IsSecret() && Kelvo::Support::SettingSecrets::IsSecretName(key->Name()))
+                    << "a name the log takes for a secret's";
+                if (TolvaSettingLog::PLAIN != key->m_log)
+                {
+                    EXPECT_EQ(std::string::npos, log.find(found->second)) << "a secret in clear";
+                    EXPECT_NE(std::string::npos, log.find(found->first + ": *****"));
+                }
+                else
+                {
+                    EXPECT_NE(std::string::npos, log.find(found->first + ": " + found->second));
+                }
+            }
+        });
+    }
+}

@@ -189,7 +189,7 @@ namespace Kelvo::SQLEngine
         }
         try
         {
-            m_rowBuffer.reset(new std::uint8_t[size]);
+            m_rowBuffer = MakeLargeTableBytes(size);
         }
         catch (const std::bad_alloc&)
         {
@@ -368,7 +368,7 @@ namespace Kelvo::SQLEngine
         {
             --newCount;
         }
-        std::vector<Bucket> grown(newCount, Bucket{0, 0});
+        std::vector<Bucket, LargeTableAllocator<Bucket>> grown(newCount, Bucket{0, 0});
         for (const Bucket& bucket : m_buckets)
         {
             if (0 == bucket.m_offset)
@@ -430,7 +430,7 @@ namespace Kelvo::SQLEngine
         }
         try
         {
-            std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[grown]);
+            LargeTableBytes buffer = MakeLargeTableBytes(grown);
             std::memcpy(buffer.get(), m_rowBuffer.get(), m_used);
             m_rowBuffer.swap(buffer);
         }
@@ -496,7 +496,7 @@ namespace Kelvo::SQLEngine
             return;
         }
         // Stable least-significant-digit radix sort on the hash: 11, 11 and 10 bits.
-        std::vector<Bucket> scratch(m_buckets.size());
+        std::vector<Bucket, LargeTableAllocator<Bucket>> scratch(m_buckets.size());
         constexpr int shifts[] = {0, 11, 22};
         for (const int shift : shifts)
         {
@@ -619,8 +619,21 @@ namespace Kelvo::SQLEngine
         if (m_cursor < 0)
         {
             CompactBuckets();
+            // The first rows' entries, which the prefetch below asks for only from later rows.
+            for (std::uint32_t ahead = 0; (ahead < ITERATION_PREFETCH_ROWS) && (ahead < m_count); ++ahead)
+            {
+                PrefetchEntry(m_buckets[ahead]);
+            }
         }
         ++m_cursor;
+        // The buckets go in hash order, so their entries lie scattered over the row buffer:
+        // asking for an entry some rows before it is decoded overlaps the reads instead of
+        // each waiting for its own.
+        const std::uint32_t ahead = static_cast<std::uint32_t>(m_cursor) + ITERATION_PREFETCH_ROWS;
+        if (ahead < m_count)
+        {
+            PrefetchEntry(m_buckets[ahead]);
+        }
         KELVO_TRACE(4, "Curr Index [%d], numElems [%d]", m_cursor, static_cast<int>(m_count));
         return true;
     }

@@ -139,6 +139,7 @@ namespace Kelvo::SQLEngine
         DSI::IMemoryContext* in_requester,
         DSI::MemoryManager& in_memory) :
         m_buckets(INITIAL_BUCKET_COUNT, Bucket{0, 0}),
+        m_tags(INITIAL_BUCKET_COUNT, EMPTY_TAG),
         m_form(in_form),
         m_rowAlignment(in_rowAlignment),
         m_entryMerger(std::move(in_entryMerger)),
@@ -236,15 +237,17 @@ namespace Kelvo::SQLEngine
     {
         const auto bucketCount = static_cast<std::uint32_t>(m_buckets.size());
         std::uint32_t slot = HomeSlot(in_hash, bucketCount);
+        const std::uint8_t tag = TagOf(in_hash);
         for (;;)
         {
-            const Bucket& bucket = m_buckets[slot];
-            if (0 == bucket.m_offset)
+            const std::uint8_t slotTag = m_tags[slot];
+            if (EMPTY_TAG == slotTag)
             {
                 out_slot = slot;
                 return false;
             }
-            if (bucket.m_hash == in_hash)
+            const Bucket& bucket = m_buckets[slot];
+            if ((slotTag == tag) && (bucket.m_hash == in_hash))
             {
                 const std::uint8_t* row = m_rowBuffer.get() + bucket.m_offset;
                 ValRef key{nullptr, 0};
@@ -349,6 +352,7 @@ namespace Kelvo::SQLEngine
         const std::uint64_t offset = AlignUp(m_used, m_rowAlignment);
         rowform_put(m_form, m_newRow.data(), ValRef{m_rowBuffer.get() + offset, static_cast<std::intptr_t>(size)});
         m_buckets[in_slot] = Bucket{in_hash, static_cast<std::uint32_t>(offset)};
+        m_tags[in_slot] = TagOf(in_hash);
         m_used = static_cast<std::uint32_t>(offset + size);
         ++m_count;
         KELVO_TRACE(3, "Size hash map [%d]", static_cast<int>(m_count));
@@ -369,6 +373,7 @@ namespace Kelvo::SQLEngine
             --newCount;
         }
         std::vector<Bucket, LargeTableAllocator<Bucket>> grown(newCount, Bucket{0, 0});
+        std::vector<std::uint8_t, LargeTableAllocator<std::uint8_t>> grownTags(newCount, EMPTY_TAG);
         for (const Bucket& bucket : m_buckets)
         {
             if (0 == bucket.m_offset)
@@ -376,13 +381,15 @@ namespace Kelvo::SQLEngine
                 continue;
             }
             std::uint32_t slot = HomeSlot(bucket.m_hash, newCount);
-            while (0 != grown[slot].m_offset)
+            while (EMPTY_TAG != grownTags[slot])
             {
                 slot = (slot + 1 == newCount) ? 0 : slot + 1;
             }
             grown[slot] = bucket;
+            grownTags[slot] = TagOf(bucket.m_hash);
         }
         m_buckets.swap(grown);
+        m_tags.swap(grownTags);
         m_bucketCount = newCount;
         KELVO_TRACE(1, "HashMap vec bumped up from [%zu] to [%zu], current elements size [%u]", oldCount, newCount, m_count);
         return true;
@@ -583,6 +590,7 @@ namespace Kelvo::SQLEngine
     {
         Flush();
         m_buckets.assign(m_bucketCount, Bucket{0, 0});
+        m_tags.assign(m_bucketCount, EMPTY_TAG);
         m_count = 0;
         m_used = 1;
         m_cursor = -1;
@@ -663,6 +671,7 @@ namespace Kelvo::SQLEngine
         m_used = 1;
         m_cursor = -1;
         m_buckets.assign(m_bucketCount, Bucket{0, 0});
+        m_tags.assign(m_bucketCount, EMPTY_TAG);
         if (m_file)
         {
             m_file->Clear();

@@ -208,6 +208,14 @@ namespace Kelvo::SQLEngine
 
         ValRef KeyOf(const Bucket& in_bucket) const;
 
+        static constexpr std::uint8_t EMPTY_TAG = 0;
+
+        /// The low bits of the hash: the home slot is taken from its high bits.
+        static std::uint8_t TagOf(std::uint32_t in_hash)
+        {
+            return static_cast<std::uint8_t>(0x80U | (in_hash & 0x7FU));
+        }
+
         /// How many rows ahead iteration asks for an entry: about as many reads as a core
         /// keeps in flight.
         static constexpr std::uint32_t ITERATION_PREFETCH_ROWS = 16;
@@ -243,6 +251,11 @@ namespace Kelvo::SQLEngine
         /// The buckets and the entries are read at random, one group lookup each: both
         /// live in huge pages where the system grants them.
         std::vector<Bucket, LargeTableAllocator<Bucket>> m_buckets;
+        /// Beside each bucket, a byte of its hash with the top bit set, or EMPTY_TAG: a new
+        /// group's probe finds its free bucket in this array, an eighth of the buckets' size
+        /// and so far more often cached, and reads a bucket only where the byte matches.
+        /// In step with the buckets while they are a table (not while sorted or iterated).
+        std::vector<std::uint8_t, LargeTableAllocator<std::uint8_t>> m_tags;
         /// The table's size; the bucket vector is shorter while it is sorted or iterated.
         std::size_t m_bucketCount = INITIAL_BUCKET_COUNT;
         std::uint32_t m_count = 0;

@@ -235,6 +235,19 @@ namespace Kelvo::DSI
         return m_properties->WriteSqlData(in_column, cell, length, io_data, in_offset, in_maxSize);
     }
 
+    void RowBlock::PrefetchRow(std::uint64_t in_row) const
+    {
+        if (m_properties->IsCompressed() || !m_dataBlock || (in_row >= m_numRows))
+        {
+            return;
+        }
+        const std::uint64_t rowSize = m_properties->GetMaxRowSize();
+        const std::uint8_t* row = m_dataBlock.get() + in_row * rowSize;
+        __builtin_prefetch(row);
+        // A row that crosses into the next line is read there too.
+        __builtin_prefetch(row + rowSize - 1);
+    }
+
     const std::uint8_t* RowBlock::GetCellBuffer(std::uint16_t in_column, std::uint64_t in_row, std::uint32_t& out_length)
     {
         if (m_properties->IsCompressed())

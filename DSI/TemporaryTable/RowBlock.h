@@ -72,6 +72,10 @@ namespace Kelvo::DSI
         /// The bytes of a cell of a block-relative row and their count; null for NULL.
         const std::uint8_t* GetCellBuffer(std::uint16_t in_column, std::uint64_t in_row, std::uint32_t& out_length);
 
+        /// Asks for the memory of a block-relative row about to be read (uncompressed blocks;
+        /// a row the block does not hold is left alone).
+        void PrefetchRow(std::uint64_t in_row) const;
+
         /// The block image for a swap device: compressed, the serialized bytes (a positive
         /// io_length first resizes them, -1 takes them as they are); uncompressed, the whole
         /// data block, its bytes past the rows held zeroed for -1 (an image to be written)

@@ -139,6 +139,7 @@ namespace Kelvo::SQLEngine
         DSI::IMemoryContext* in_requester,
         DSI::MemoryManager& in_memory) :
         m_buckets(INITIAL_BUCKET_COUNT, Bucket{0, 0}),
+        m_tags(INITIAL_BUCKET_COUNT, EMPTY_TAG),
         m_form(in_form),
         m_rowAlignment(in_rowAlignment),
         m_entryMerger(std::move(in_entryMerger)),
@@ -189,7 +190,7 @@ namespace Kelvo::SQLEngine
         }
         try
         {
-            m_rowBuffer.reset(new std::uint8_t[size]);
+            m_rowBuffer = MakeLargeTableBytes(size);
         }
         catch (const std::bad_alloc&)
         {
@@ -236,15 +237,17 @@ namespace Kelvo::SQLEngine
     {
         const auto bucketCount = static_cast<std::uint32_t>(m_buckets.size());
         std::uint32_t slot = HomeSlot(in_hash, bucketCount);
+        const std::uint8_t tag = TagOf(in_hash);
         for (;;)
         {
-            const Bucket& bucket = m_buckets[slot];
-            if (0 == bucket.m_offset)
+            const std::uint8_t slotTag = m_tags[slot];
+            if (EMPTY_TAG == slotTag)
             {
                 out_slot = slot;
                 return false;
             }
-            if (bucket.m_hash == in_hash)
+            const Bucket& bucket = m_buckets[slot];
+            if ((slotTag == tag) && (bucket.m_hash == in_hash))
             {
                 const std::uint8_t* row = m_rowBuffer.get() + bucket.m_offset;
                 ValRef key{nullptr, 0};
@@ -349,6 +352,7 @@ namespace Kelvo::SQLEngine
         const std::uint64_t offset = AlignUp(m_used, m_rowAlignment);
         rowform_put(m_form, m_newRow.data(), ValRef{m_rowBuffer.get() + offset, static_cast<std::intptr_t>(size)});
         m_buckets[in_slot] = Bucket{in_hash, static_cast<std::uint32_t>(offset)};
+        m_tags[in_slot] = TagOf(in_hash);
         m_used = static_cast<std::uint32_t>(offset + size);
         ++m_count;
         KELVO_TRACE(3, "Size hash map [%d]", static_cast<int>(m_count));
@@ -368,7 +372,8 @@ namespace Kelvo::SQLEngine
         {
             --newCount;
         }
-        std::vector<Bucket> grown(newCount, Bucket{0, 0});
+        std::vector<Bucket, LargeTableAllocator<Bucket>> grown(newCount, Bucket{0, 0});
+        std::vector<std::uint8_t, LargeTableAllocator<std::uint8_t>> grownTags(newCount, EMPTY_TAG);
         for (const Bucket& bucket : m_buckets)
         {
             if (0 == bucket.m_offset)
@@ -376,13 +381,15 @@ namespace Kelvo::SQLEngine
                 continue;
             }
             std::uint32_t slot = HomeSlot(bucket.m_hash, newCount);
-            while (0 != grown[slot].m_offset)
+            while (EMPTY_TAG != grownTags[slot])
             {
                 slot = (slot + 1 == newCount) ? 0 : slot + 1;
             }
             grown[slot] = bucket;
+            grownTags[slot] = TagOf(bucket.m_hash);
         }
         m_buckets.swap(grown);
+        m_tags.swap(grownTags);
         m_bucketCount = newCount;
         KELVO_TRACE(1, "HashMap vec bumped up from [%zu] to [%zu], current elements size [%u]", oldCount, newCount, m_count);
         return true;
@@ -430,7 +437,7 @@ namespace Kelvo::SQLEngine
         }
         try
         {
-            std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[grown]);
+            LargeTableBytes buffer = MakeLargeTableBytes(grown);
             std::memcpy(buffer.get(), m_rowBuffer.get(), m_used);
             m_rowBuffer.swap(buffer);
         }
@@ -496,7 +503,7 @@ namespace Kelvo::SQLEngine
             return;
         }
         // Stable least-significant-digit radix sort on the hash: 11, 11 and 10 bits.
-        std::vector<Bucket> scratch(m_buckets.size());
+        std::vector<Bucket, LargeTableAllocator<Bucket>> scratch(m_buckets.size());
         constexpr int shifts[] = {0, 11, 22};
         for (const int shift : shifts)
         {
@@ -583,6 +590,7 @@ namespace Kelvo::SQLEngine
     {
         Flush();
         m_buckets.assign(m_bucketCount, Bucket{0, 0});
+        m_tags.assign(m_bucketCount, EMPTY_TAG);
         m_count = 0;
         m_used = 1;
         m_cursor = -1;
@@ -619,8 +627,21 @@ namespace Kelvo::SQLEngine
         if (m_cursor < 0)
         {
             CompactBuckets();
+            // The first rows' entries, which the prefetch below asks for only from later rows.
+            for (std::uint32_t ahead = 0; (ahead < ITERATION_PREFETCH_ROWS) && (ahead < m_count); ++ahead)
+            {
+                PrefetchEntry(m_buckets[ahead]);
+            }
         }
         ++m_cursor;
+        // The buckets go in hash order, so their entries lie scattered over the row buffer:
+        // asking for an entry some rows before it is decoded overlaps the reads instead of
+        // each waiting for its own.
+        const std::uint32_t ahead = static_cast<std::uint32_t>(m_cursor) + ITERATION_PREFETCH_ROWS;
+        if (ahead < m_count)
+        {
+            PrefetchEntry(m_buckets[ahead]);
+        }
         KELVO_TRACE(4, "Curr Index [%d], numElems [%d]", m_cursor, static_cast<int>(m_count));
         return true;
     }
@@ -650,6 +671,7 @@ namespace Kelvo::SQLEngine
         m_used = 1;
         m_cursor = -1;
         m_buckets.assign(m_bucketCount, Bucket{0, 0});
+        m_tags.assign(m_bucketCount, EMPTY_TAG);
         if (m_file)
         {
             m_file->Clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DSI/MemoryManager.h"
+#include "SQLEngine/Executor/TemporaryTable/ETLargeTable.h"
 #include "Support/PlatformAbstraction/IFile.h"
 #include "tools/ValRef.h"
 #include "tools/rowform.h"
@@ -207,6 +208,28 @@ namespace Kelvo::SQLEngine
 
         ValRef KeyOf(const Bucket& in_bucket) const;
 
+        static constexpr std::uint8_t EMPTY_TAG = 0;
+
+        /// The low bits of the hash: the home slot is taken from its high bits.
+        static std::uint8_t TagOf(std::uint32_t in_hash)
+        {
+            return static_cast<std::uint8_t>(0x80U | (in_hash & 0x7FU));
+        }
+
+        /// How many rows ahead iteration asks for an entry: about as many reads as a core
+        /// keeps in flight.
+        static constexpr std::uint32_t ITERATION_PREFETCH_ROWS = 16;
+
+        /// Asks for the memory of the bucket's entry: its first byte and the line after,
+        /// where a short entry that crosses a line ends. (A prefetch never faults, so the
+        /// second address needs no bound.)
+        void PrefetchEntry(const Bucket& in_bucket) const
+        {
+            const std::uint8_t* entry = m_rowBuffer.get() + in_bucket.m_offset;
+            __builtin_prefetch(entry);
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(entry) + 63));
+        }
+
         void SortEntries();
 
         void CompactBuckets();
@@ -225,12 +248,19 @@ namespace Kelvo::SQLEngine
 
         void CreateInsertionEntry(const std::uint8_t* in_key, std::size_t in_length, const std::vector<ValRef>* in_entryValues);
 
-        std::vector<Bucket> m_buckets;
+        /// The buckets and the entries are read at random, one group lookup each: both
+        /// live in huge pages where the system grants them.
+        std::vector<Bucket, LargeTableAllocator<Bucket>> m_buckets;
+        /// Beside each bucket, a byte of its hash with the top bit set, or EMPTY_TAG: a new
+        /// group's probe finds its free bucket in this array, an eighth of the buckets' size
+        /// and so far more often cached, and reads a bucket only where the byte matches.
+        /// In step with the buckets while they are a table (not while sorted or iterated).
+        std::vector<std::uint8_t, LargeTableAllocator<std::uint8_t>> m_tags;
         /// The table's size; the bucket vector is shorter while it is sorted or iterated.
         std::size_t m_bucketCount = INITIAL_BUCKET_COUNT;
         std::uint32_t m_count = 0;
         std::uint32_t m_capacity = 0;
-        std::unique_ptr<std::uint8_t[]> m_rowBuffer;
+        LargeTableBytes m_rowBuffer;
         std::uint32_t m_used = 1;
         std::unique_ptr<Support::IFile> m_file;
         std::vector<ETHashMapRun> m_runs;

@@ -69,6 +69,29 @@ namespace Kelvo::SQLEngine
         }
 
         /// The row of the chunk's block that its current position reads.
+        /// Asks for what the chunk's row after its current one reads: the merge takes rows
+        /// from many chunks in turn, more streams than the processor follows by itself, and
+        /// the chunk comes back to the top of the heap only some rows later.
+        void PrefetchNextRow(const ETMergeChunk& in_chunk)
+        {
+            const DSI::RowBlock& block = *in_chunk.m_curBlock;
+            const std::uint64_t next = in_chunk.m_curRow + 1 - block.GetStartRowNum();
+            if ((in_chunk.m_curRow >= in_chunk.m_endRow) || (next >= block.GetRowCount()))
+            {
+                return;
+            }
+            if ((next < in_chunk.m_sortedImages.size()) && (next < in_chunk.m_sortedRanks.size()))
+            {
+                __builtin_prefetch(&in_chunk.m_sortedImages[next]);
+                __builtin_prefetch(&in_chunk.m_sortedRanks[next]);
+            }
+            if (in_chunk.m_isSorted && (next >= in_chunk.m_sortedRows.size()))
+            {
+                return;
+            }
+            block.PrefetchRow(in_chunk.m_isSorted ? in_chunk.m_sortedRows[next] - block.GetStartRowNum() : next);
+        }
+
         std::uint64_t MappedRow(const ETMergeChunk& in_chunk)
         {
             if (!in_chunk.m_isSorted)
@@ -478,6 +501,7 @@ namespace Kelvo::SQLEngine
             if (chunk->m_curRow <= chunk->m_endRow)
             {
                 LoadBlock(*chunk, true, in_input.m_sortOnLoad);
+                PrefetchNextRow(*chunk);
                 m_chunkComparator->SetImage(*chunk);
                 SiftTopDown(m_mergeChunkHeap, *m_chunkComparator);
             }

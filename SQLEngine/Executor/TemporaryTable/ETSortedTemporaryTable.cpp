@@ -3,6 +3,7 @@
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "DSI/MemoryManager.h"
+#include "DSI/TemporaryTable/RowBlock.h"
 #include "DSI/TemporaryTable/SwapManager.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"

@@ -581,6 +581,11 @@ namespace Kelvo::SQLEngine
         ++m_fallBackCount;
     }
 
+    std::uint64_t HybridHashJoinAlgorithm::GetPartitionFileBytes() const
+    {
+        return m_partitionFile->GetFileEnd();
+    }
+
     void HybridHashJoinAlgorithm::CloseFallBack()
     {
         if (m_fallBack)

@@ -114,6 +114,10 @@ namespace Kelvo::SQLEngine
             return m_fallBackCount;
         }
 
+        /// Bytes of blocks written to the partition file since construction (0 while every
+        /// pass was joined in memory).
+        std::uint64_t GetPartitionFileBytes() const;
+
     protected:
         bool LoadMasterSlave(ISlaveJoinUnit*& out_slave, IJoinUnit*& out_master) override;
 

@@ -323,6 +323,26 @@ namespace Kelvo::SQLEngine
         return Store().m_columnCount;
     }
 
+    void MemBlock::PrefetchRow(std::uint32_t in_row, bool in_data) const
+    {
+        const RowStore& store = Store();
+        const std::size_t index = static_cast<std::size_t>(in_row) * store.m_columnCount;
+        if (index >= store.m_cells.size())
+        {
+            return;
+        }
+        const Cell& first = store.m_cells[index];
+        if (!in_data)
+        {
+            __builtin_prefetch(&first);
+            return;
+        }
+        if ((first.m_offset >= 0) && (static_cast<std::size_t>(first.m_offset) < store.m_data.size()))
+        {
+            __builtin_prefetch(store.m_data.data() + first.m_offset);
+        }
+    }
+
     CellSpan MemBlock::RetrieveDataPtr(std::uint16_t in_column, std::uint32_t in_row) const
     {
         const Cell& cell = CellAt(in_column, in_row);

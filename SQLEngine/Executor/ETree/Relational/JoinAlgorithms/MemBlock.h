@@ -95,6 +95,11 @@ namespace Kelvo::SQLEngine
         /// The cell's bytes; NULL gives (null, 0).
         CellSpan RetrieveDataPtr(std::uint16_t in_column, std::uint32_t in_row) const;
 
+        /// Asks for the memory of a row about to be read: its cells' descriptions, or (once
+        /// those are cached) the start of its data bytes. A row the block does not hold is
+        /// left alone.
+        void PrefetchRow(std::uint32_t in_row, bool in_data) const;
+
         /// A piece of the cell from in_offset, at most in_maximum bytes; out_more tells
         /// whether the piece was cut. NULL gives (null, 0) and no more.
         CellSpan RetrieveDataPtr(std::uint16_t in_column, std::uint32_t in_row, std::uint64_t in_offset,

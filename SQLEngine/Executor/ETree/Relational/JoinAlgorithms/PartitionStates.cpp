@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include <sys/mman.h>
 
 #include "DSI/DSIDirection.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
@@ -35,6 +35,12 @@ namespace Kelvo::SQLEngine
         /// How many rows before its probe a read-ahead row's slot is asked for: about as many
         /// reads as a core keeps in flight.
         constexpr std::uint32_t PREFETCH_AHEAD_ROWS = 16;
+
+        /// How many rows before its probe a read-ahead row asks for the cells of the stored
+        /// row its slot names, and then for that row's data: each step waits for the one
+        /// before it to arrive.
+        constexpr std::uint32_t CELLS_AHEAD_ROWS = 10;
+        constexpr std::uint32_t DATA_AHEAD_ROWS = 5;
 
         /// log2 of a power of two.
         std::uint8_t Log2(std::uint32_t in_powerOfTwo)
@@ -112,42 +118,6 @@ namespace Kelvo::SQLEngine
             }
             in_source.GetPartitionFile()->WriteBlock(io_partition.GetPartitionNumber(), in_block);
         }
-    }
-
-    namespace
-    {
-        constexpr std::size_t HUGE_PAGE = std::size_t(2) << 20;
-
-        std::size_t WholeHugePages(std::size_t in_bytes)
-        {
-            return (in_bytes + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-        }
-    }
-
-    void* AllocateLargeTable(std::size_t in_bytes)
-    {
-        if (in_bytes < HUGE_PAGE)
-        {
-            return ::operator new(in_bytes);
-        }
-        void* table = std::aligned_alloc(HUGE_PAGE, WholeHugePages(in_bytes));
-        if (nullptr == table)
-        {
-            throw std::bad_alloc();
-        }
-        // Only advice: where huge pages are off or used up the table has small pages.
-        ::madvise(table, WholeHugePages(in_bytes), MADV_HUGEPAGE);
-        return table;
-    }
-
-    void FreeLargeTable(void* in_table, std::size_t in_bytes) noexcept
-    {
-        if (in_bytes < HUGE_PAGE)
-        {
-            ::operator delete(in_table);
-            return;
-        }
-        std::free(in_table);
     }
 
     std::uint64_t WriteRowToBlock(HHDataSource& in_row, MemBlock& io_block)
@@ -481,6 +451,35 @@ namespace Kelvo::SQLEngine
             }
         }
         return 0;
+    }
+
+    void SlavePartitionState::PrefetchCandidateRow(std::uint64_t in_fullHash, bool in_data) const
+    {
+        if (!m_indexHasher || m_indexHasher->IsRecomputing() || (m_rowBits >= 32) || m_slots.empty())
+        {
+            return;
+        }
+        const std::uint32_t tag = HashTag(in_fullHash);
+        std::size_t slot = static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread;
+        // A run of candidates is short: a few slots on, the probe is left to find its row.
+        for (int tried = 0; tried < 4; ++tried)
+        {
+            const IndexEntry& entry = m_slots[slot];
+            if (EMPTY_SLOT == entry.m_row)
+            {
+                return;
+            }
+            if (entry.m_hashTag == tag)
+            {
+                const std::uint32_t block = entry.m_row >> m_rowBits;
+                if (block < m_memBlocks.size())
+                {
+                    m_memBlocks[block]->PrefetchRow(entry.m_row & ((std::uint32_t(1) << m_rowBits) - 1), in_data);
+                }
+                return;
+            }
+            slot = (slot + 1) & m_slotMask;
+        }
     }
 
     bool SlavePartitionState::MoveToNextRow()
@@ -989,6 +988,20 @@ namespace Kelvo::SQLEngine
         if (nullptr != ahead)
         {
             SlavePartitionState::PrefetchCandidates(ahead);
+        }
+        // A joined row's cells are read from the stored row it matched, somewhere in the
+        // slave's blocks: the rows whose slots have arrived by now ask for their candidate's
+        // cells, and those whose cells have arrived for its data bytes.
+        for (const auto& [distance, data] : {std::pair<std::uint32_t, bool>{CELLS_AHEAD_ROWS, false}, {DATA_AHEAD_ROWS, true}})
+        {
+            if (row + distance < count)
+            {
+                const std::uint64_t full = m_stagedHashes[row + distance];
+                if (io_slave.IsInMemory(io_slave.GetSplitHasher().BucketOf(full)))
+                {
+                    io_slave.PrefetchCandidateRow(full, data);
+                }
+            }
         }
         out_fullHash = m_stagedHashes[row];
         return splitter.TakeHash(*m_rowView, out_fullHash);

@@ -12,6 +12,7 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/MemBlock.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/Partition.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/RowHasher.h"
+#include "SQLEngine/Executor/TemporaryTable/ETLargeTable.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -19,47 +20,6 @@ namespace Kelvo::SQLEngine
     class ETRowComparator;
     class HHDataSource;
     class HHRelationalDataSource;
-
-    /// Gives arrays of 2 MiB and more in whole huge pages where the system grants them: a
-    /// probe reads a hash table at random, and with small pages most of those reads would
-    /// also miss the address translation cache. Smaller arrays come from the heap.
-    void* AllocateLargeTable(std::size_t in_bytes);
-    void FreeLargeTable(void* in_table, std::size_t in_bytes) noexcept;
-
-    template <typename T>
-    struct LargeTableAllocator
-    {
-        using value_type = T;
-
-        LargeTableAllocator() = default;
-
-        template <typename U>
-        LargeTableAllocator(const LargeTableAllocator<U>& /*in_other*/) noexcept
-        {
-        }
-
-        T* allocate(std::size_t in_count)
-        {
-            return static_cast<T*>(AllocateLargeTable(in_count * sizeof(T)));
-        }
-
-        void deallocate(T* in_table, std::size_t in_count) noexcept
-        {
-            FreeLargeTable(in_table, in_count * sizeof(T));
-        }
-
-        template <typename U>
-        bool operator==(const LargeTableAllocator<U>& /*in_other*/) const noexcept
-        {
-            return true;
-        }
-
-        template <typename U>
-        bool operator!=(const LargeTableAllocator<U>& /*in_other*/) const noexcept
-        {
-            return false;
-        }
-    };
 
     /// Sub-partitions by index, as a repartition pass leaves them.
     using PartitionMap = std::map<std::uint32_t, std::unique_ptr<Partition>>;
@@ -153,6 +113,14 @@ namespace Kelvo::SQLEngine
             }
             return m_slots.data() + (static_cast<std::size_t>(m_indexHasher->BucketOf(in_fullHash)) << m_slotSpread);
         }
+
+        /// Asks for the stored row a probe row of this full hash most likely matches: the
+        /// first candidate whose hash tag it shares, its cells' descriptions (in_data false)
+        /// or, once those are cached, its data bytes, which the joined row's cells are read
+        /// from. The table's slots should be cached already: an uncached one is not waited
+        /// for in vain, but the row's request then comes late. Nothing while the table is
+        /// empty, its hashes are computed from the keys, or its rows are not named by block.
+        void PrefetchCandidateRow(std::uint64_t in_fullHash, bool in_data) const;
 
         /// Asks for the memory a probe from this slot reads: the slot and the three after it,
         /// where a run of candidates usually ends, which may lie on the next cache line.

@@ -155,6 +155,27 @@ namespace Kelvo::SQLEngine
                               HashCase{"RightInMemory", JoinKind::RIGHT, 4096}, HashCase{"FullInMemory", JoinKind::FULL, 4096}),
             [](const ::testing::TestParamInfo<HashCase>& in_info) { return std::string(in_info.param.m_name); });
 
+        TEST(HybridHashJoinTest, ABuildSideThatFitsIsJoinedInOnePassWithoutWritingAPartition)
+        {
+            // The same rows (duplicate keys, NULL keys, rows without partners) whether the
+            // build side fits the blocks or is split into partitions written to the file.
+            JoinInputs inputs{Spread(6000, 3000, 11, 0), Spread(5000, 3000, 12, 100000)};
+            for (const JoinKind kind : {JoinKind::INNER, JoinKind::LEFT, JoinKind::FULL})
+            {
+                SCOPED_TRACE(static_cast<int>(kind));
+                const std::vector<IntRow> expected = Sorted(SqliteJoin(inputs, kind));
+                HashJoinFixture fits(kind, inputs.m_left, inputs.m_right);
+                EXPECT_EQ(expected, fits.Run(4096));
+                EXPECT_EQ(0u, fits.m_algorithm->GetPartitionFileBytes());
+                EXPECT_EQ(0u, fits.m_algorithm->GetFallBackCount());
+                fits.m_join->Close();
+                HashJoinFixture spills(kind, inputs.m_left, inputs.m_right);
+                EXPECT_EQ(expected, spills.Run(12));
+                EXPECT_LT(0u, spills.m_algorithm->GetPartitionFileBytes());
+                spills.m_join->Close();
+            }
+        }
+
         TEST(HybridHashJoinTest, OneKeyOnlyReachesTheFallBack)
         {
             // Every row has the same key (and a few NULLs): no split can help, and neither side

@@ -27,6 +27,27 @@ namespace
         " {\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
         "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"], [\"2\"]]}]";
 
+    /// The keys of a connection over the service test server's HTTP transport, which takes any
+    /// token as the password.
+    std::string HttpConnectionKeys(const ServiceServerProcess& in_server, const std::string& in_more)
+    {
+        return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(in_server.Port()) +
+               ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + in_more;
+    }
+
+    SQLRETURN ExecDirectOn(SQLHSTMT in_statement, const char* in_text)
+    {
+        return SQLExecDirect(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+    }
+
+    /// The statement's first diagnostic is of in_state.
+    void ExpectFirstState(SQLHSTMT in_statement, const char* in_state)
+    {
+        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, in_statement);
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(in_state, records[0].m_state) << records[0].m_text;
+    }
+
     class QuarventisCancelTest : public ::testing::Test
     {
     protected:
@@ -50,7 +71,7 @@ namespace
 
         SQLRETURN ExecDirect(const char* in_text)
         {
-            return SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+            return ExecDirectOn(m_statement, in_text);
         }
 
         E2EConfiguration& m_config;
@@ -69,9 +90,7 @@ namespace
         m_journal.WaitFor("GetOperationStatus", 1);
         EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_statement));
         EXPECT_EQ(SQL_ERROR, execution.get());
-        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, m_statement);
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+        ExpectFirstState(m_statement, "HY008");
         EXPECT_EQ(1u, m_journal.Count("CancelOperation"));
 
         // The statement serves the next execution.
@@ -98,9 +117,7 @@ namespace
         EXPECT_EQ(SQL_SUCCESS, SQLCancel(m_statement));
         m_server.OpenGates();
         EXPECT_EQ(SQL_ERROR, fetch.get());
-        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, m_statement);
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+        ExpectFirstState(m_statement, "HY008");
     }
 
     /// SQLCancel from a second thread while SQLExecDirect waits for the execution's reply
@@ -117,23 +134,18 @@ namespace
             << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
         SQLHSTMT statement = SQL_NULL_HSTMT;
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
-        const auto execDirect = [statement](const char* in_text) {
-            return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
-        };
-        std::future<SQLRETURN> execution = std::async(std::launch::async, [&] { return execDirect("select held from t"); });
+        std::future<SQLRETURN> execution = std::async(std::launch::async, ExecDirectOn, statement, "select held from t");
         // The server read the request and holds its reply.
         journal.WaitFor("ExecuteStatement", 1);
         EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement));
         // Ends before the reply is let go: a wait that did not end would hold the test here.
         EXPECT_EQ(SQL_ERROR, execution.get());
-        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+        ExpectFirstState(statement, "HY008");
         server.OpenGates();
         EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
 
         SQLFreeStmt(statement, SQL_CLOSE);
-        EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
         EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
         EXPECT_EQ(2u, journal.Count("ExecuteStatement"));
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
@@ -151,25 +163,19 @@ namespace
                                         ", \"transport\": \"http\", \"acceptAnyPassword\": true,"
                                         " \"retryAfter\": {\"method\": \"ExecuteStatement\", \"seconds\": 3600}");
         Handles handles;
-        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
-                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0;UseNativeQuery=1";
+        const std::string keys = HttpConnectionKeys(server, ";UseNativeQuery=1");
         ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
         SQLHSTMT statement = SQL_NULL_HSTMT;
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
-        const auto execDirect = [statement](const char* in_text) {
-            return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
-        };
-        std::future<SQLRETURN> execution = std::async(std::launch::async, [&] { return execDirect("select held from t"); });
+        std::future<SQLRETURN> execution = std::async(std::launch::async, ExecDirectOn, statement, "select held from t");
         // Refused with the Retry-After: the execution waits it out.
         journal.WaitFor("RetryAfter", 1);
         EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
         EXPECT_EQ(SQL_ERROR, execution.get());
-        const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
-        ASSERT_FALSE(records.empty());
-        EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+        ExpectFirstState(statement, "HY008");
 
         SQLFreeStmt(statement, SQL_CLOSE);
-        EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select held from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
         EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
         // The one statement the server ran is the second execution's.
         EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
@@ -215,16 +221,11 @@ namespace
                            : ", \"gates\": [{\"method\": \"" + held + "\", \"call\": 1}]";
             ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + options + CATALOG);
             const std::string keys =
-                c.m_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
-                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + c.m_keys
-                           : server.ConnectionKeys(c.m_keys);
+                c.m_isHttp ? HttpConnectionKeys(server, c.m_keys) : server.ConnectionKeys(c.m_keys);
             Handles handles;
             ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
             SQLHSTMT statement = SQL_NULL_HSTMT;
             ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
-            const auto execDirect = [statement](const char* in_text) {
-                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
-            };
             const std::string call = c.m_call;
             std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
                 SQLCHAR table[] = "t";
@@ -236,21 +237,19 @@ namespace
                 {
                     return SQLTables(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
                 }
-                return execDirect("select a from t");
+                return ExecDirectOn(statement, "select a from t");
             });
             // The server read the request and holds its reply, or refused it.
             journal.WaitFor(c.m_isHttp ? "RetryAfter" : c.m_heldMethod, 1);
             EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             // Ends before the reply is let go: a wait that did not end would hold the test here.
             EXPECT_EQ(SQL_ERROR, running.get());
-            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
-            ASSERT_FALSE(records.empty());
-            EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+            ExpectFirstState(statement, "HY008");
             EXPECT_EQ(0u, journal.Count("ExecuteStatement"));
             server.OpenGates();
 
             SQLFreeStmt(statement, SQL_CLOSE);
-            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
@@ -287,17 +286,12 @@ namespace
             ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS, journal.Option() + options);
             const std::string more = ";UseNativeQuery=1;CancelTimeout=1;SocketTimeout=60";
             const std::string keys =
-                c.m_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.Port()) +
-                                 ";AuthMech=3;UID=token;PWD=cancel-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + more
-                           : server.ConnectionKeys(more);
+                c.m_isHttp ? HttpConnectionKeys(server, more) : server.ConnectionKeys(more);
             Handles handles;
             ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
             SQLHSTMT statement = SQL_NULL_HSTMT;
             ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
-            const auto execDirect = [statement](const char* in_text) {
-                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
-            };
-            std::future<SQLRETURN> running = std::async(std::launch::async, [&] { return execDirect("select slow from t"); });
+            std::future<SQLRETURN> running = std::async(std::launch::async, ExecDirectOn, statement, "select slow from t");
             journal.WaitFor("GetOperationStatus", 1);
             ASSERT_TRUE(server.Pause());
             const auto start = std::chrono::steady_clock::now();
@@ -312,12 +306,10 @@ namespace
             {
                 continue;
             }
-            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
-            ASSERT_FALSE(records.empty());
-            EXPECT_EQ("HY008", records[0].m_state) << records[0].m_text;
+            ExpectFirstState(statement, "HY008");
 
             SQLFreeStmt(statement, SQL_CLOSE);
-            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             SQLINTEGER value = 0;
             SQLLEN indicator = 0;
@@ -376,15 +368,12 @@ namespace
             {
                 ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
             }
-            const auto execDirect = [statement](const char* in_text) {
-                return SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
-            };
             ASSERT_TRUE(server.Pause());
             const bool isColumns = c.m_isColumns;
             std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
                 SQLCHAR table[] = "t";
                 return isColumns ? SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
-                                 : execDirect("select a from t");
+                                 : ExecDirectOn(statement, "select a from t");
             });
             if (c.m_isCancel)
             {
@@ -404,13 +393,11 @@ namespace
             {
                 continue;
             }
-            const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, statement);
-            ASSERT_FALSE(records.empty());
-            EXPECT_EQ(c.m_isCancel ? "HY008" : "HYT00", records[0].m_state) << records[0].m_text;
+            ExpectFirstState(statement, c.m_isCancel ? "HY008" : "HYT00");
 
             SQLFreeStmt(statement, SQL_CLOSE);
             ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
-            EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_EQ(c.m_executionsRead, journal.Count("ExecuteStatement"));
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));

@@ -22,6 +22,63 @@ namespace Kelvo::SQLEngine
     {
         constexpr int DEBUG_LEVEL = 4;
 
+        /// Orders entries by their rank, then their 64-bit image, keeping the order of equal
+        /// ones: a least-significant-digit radix sort over the image's bytes and the rank. One
+        /// count of every byte comes first, so that a byte every entry shares (the high bytes
+        /// of small numbers) costs no pass.
+        template <typename Entry>
+        void SortByRankAndImage(std::vector<Entry>& io_entries)
+        {
+            const std::size_t count = io_entries.size();
+            if (count < 2)
+            {
+                return;
+            }
+            constexpr int IMAGE_BYTES = 8;
+            constexpr int RANKS = 3;
+            std::vector<std::size_t> counts(IMAGE_BYTES * 256 + RANKS, 0);
+            std::size_t* const rankCounts = counts.data() + IMAGE_BYTES * 256;
+            for (const Entry& entry : io_entries)
+            {
+                for (int digit = 0; digit < IMAGE_BYTES; ++digit)
+                {
+                    ++counts[digit * 256 + ((entry.m_image >> (8 * digit)) & 0xFF)];
+                }
+                ++rankCounts[entry.m_rank];
+            }
+            std::vector<Entry> buffer(count);
+            Entry* from = io_entries.data();
+            Entry* to = buffer.data();
+            const auto pass = [&](std::size_t* io_slots, std::size_t in_values, const auto& in_digitOf) {
+                if (count == io_slots[in_digitOf(from[0])])
+                {
+                    return;
+                }
+                std::size_t next = 0;
+                for (std::size_t value = 0; value < in_values; ++value)
+                {
+                    const std::size_t here = io_slots[value];
+                    io_slots[value] = next;
+                    next += here;
+                }
+                for (std::size_t i = 0; i < count; ++i)
+                {
+                    to[io_slots[in_digitOf(from[i])]++] = from[i];
+                }
+                std::swap(from, to);
+            };
+            for (int digit = 0; digit < IMAGE_BYTES; ++digit)
+            {
+                pass(counts.data() + digit * 256, 256,
+                     [digit](const Entry& in_entry) { return (in_entry.m_image >> (8 * digit)) & 0xFF; });
+            }
+            pass(rankCounts, RANKS, [](const Entry& in_entry) { return static_cast<std::size_t>(in_entry.m_rank); });
+            if (from != io_entries.data())
+            {
+                std::copy(from, from + count, io_entries.data());
+            }
+        }
+
         void CheckCanceled(const std::atomic<bool>* in_isCanceled)
         {
             if (nullptr != in_isCanceled)
@@ -322,18 +379,13 @@ namespace Kelvo::SQLEngine
                 entry.m_image = ~entry.m_image;
             }
         }
-        const bool hasMoreKeys = keys.size() > 1;
-        std::sort(entries.begin(), entries.end(), [this, hasMoreKeys](const Entry& in_left, const Entry& in_right) {
-            if (in_left.m_rank != in_right.m_rank)
-            {
-                return in_left.m_rank < in_right.m_rank;
-            }
-            if (in_left.m_image != in_right.m_image)
-            {
-                return in_left.m_image < in_right.m_image;
-            }
-            if (hasMoreKeys)
-            {
+        // The rows come in ascending order and the radix sort keeps the order of equal
+        // first keys, so rows equal on a single key stay in row order as the comparison below
+        // would leave them; with more keys, each run of equal first keys is ordered by them.
+        SortByRankAndImage(entries);
+        if (keys.size() > 1)
+        {
+            const auto byLaterKeys = [this](const Entry& in_left, const Entry& in_right) {
                 if ((*m_rowComparator)(in_left.m_row, in_right.m_row))
                 {
                     return true;
@@ -342,9 +394,22 @@ namespace Kelvo::SQLEngine
                 {
                     return false;
                 }
+                return in_left.m_row < in_right.m_row;
+            };
+            for (auto run = entries.begin(); run != entries.end();)
+            {
+                auto end = run + 1;
+                while ((end != entries.end()) && (end->m_rank == run->m_rank) && (end->m_image == run->m_image))
+                {
+                    ++end;
+                }
+                if (end - run > 1)
+                {
+                    std::sort(run, end, byLaterKeys);
+                }
+                run = end;
             }
-            return in_left.m_row < in_right.m_row;
-        });
+        }
         for (std::size_t i = 0; i < entries.size(); ++i)
         {
             io_rows[i] = entries[i].m_row;
@@ -481,7 +546,9 @@ namespace Kelvo::SQLEngine
                 io_startRow += chunk->m_curBlock->GetRowCount();
             }
             m_chunkComparator->SetImage(*chunk);
-            m_mergeChunkHeap.push_back(chunk.release());
+            m_mergeChunkHeap.push_back(chunk.get());
+            // The heap owns the chunk once it holds it.
+            static_cast<void>(chunk.release());
             std::push_heap(m_mergeChunkHeap.begin(), m_mergeChunkHeap.end(), *m_chunkComparator);
         }
     }

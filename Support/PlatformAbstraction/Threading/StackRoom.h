@@ -37,6 +37,12 @@ namespace Kelvo::Support
     /// the deepest level of its walk (logging, allocation, the system's own frames).
     inline constexpr std::size_t STACK_ROOM_RESERVE_BYTES = 64 * 1024;
 
+    /// A walk needing no more than this may run where it is called without asking for the
+    /// stack left, where asking would cost more than the work (a read per result cell): the
+    /// driver's roads that are not walks (the calls above the engine, conversions, logging)
+    /// take as much without asking, so a thread without it fails before it gets there.
+    inline constexpr std::size_t STACK_ROOM_UNASKED_BYTES = 8 * 1024;
+
     /// Runs in_call(in_context) on the calling thread, on a stack of its own of in_stackBytes
     /// and STACK_ROOM_RESERVE_BYTES more (below a guard page), and frees that stack after; an
     /// exception of the call is rethrown here. Throws std::bad_alloc when the system gives no

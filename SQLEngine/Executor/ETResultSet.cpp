@@ -94,13 +94,9 @@ namespace Kelvo::SQLEngine
         request.SetOffset(in_offset);
         request.SetMaxSize(in_maxSize);
         // A value computed at the read (a nested function call, a CASE in an ELSE) is walked
-        // once per level. A shallow statement's read asks nothing: it runs once per cell.
-        if (m_walkStackBytes <= Support::STACK_ROOM_UNASKED_BYTES) [[likely]]
-        {
-            return m_etRelExpr->RetrieveData(in_column, request);
-        }
+        // once per level.
         bool hasData = false;
-        Support::RunWithStackRoom(m_walkStackBytes, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
+        Support::RunReadWithStackRoom(m_walkStackBytes, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
         return hasData;
     }
 
@@ -153,12 +149,8 @@ namespace Kelvo::SQLEngine
 
     bool ETResultSet::Move(std::int32_t in_direction, std::int64_t in_offset)
     {
-        if (m_walkStackBytes <= Support::STACK_ROOM_UNASKED_BYTES) [[likely]]
-        {
-            return MoveWithRoom(in_direction, in_offset);
-        }
         bool isMoved = false;
-        Support::RunWithStackRoom(m_walkStackBytes, [&] { isMoved = MoveWithRoom(in_direction, in_offset); });
+        Support::RunReadWithStackRoom(m_walkStackBytes, [&] { isMoved = MoveWithRoom(in_direction, in_offset); });
         return isMoved;
     }
 

@@ -67,6 +67,19 @@ namespace Kelvo::Support
             in_stackBytes, [](void* in_context) { (*static_cast<CallType*>(in_context))(); },
             const_cast<void*>(static_cast<const void*>(&in_call)));
     }
+
+    /// RunWithStackRoom for a call made per row or per cell: a walk of no more than
+    /// STACK_ROOM_UNASKED_BYTES runs where it is without asking.
+    template <typename Call>
+    void RunReadWithStackRoom(std::size_t in_stackBytes, Call&& in_call)
+    {
+        if (in_stackBytes <= STACK_ROOM_UNASKED_BYTES) [[likely]]
+        {
+            std::forward<Call>(in_call)();
+            return;
+        }
+        RunWithStackRoom(in_stackBytes, std::forward<Call>(in_call));
+    }
 }
 
 namespace Kelvo::Support

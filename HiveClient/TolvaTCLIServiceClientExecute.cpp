@@ -802,6 +802,7 @@ namespace Kelvo::Tolva
                                                            const std::function<void(TolvaTCLIServiceIf&)>& in_call)
     {
         bool isInterrupted = false;
+        bool isAnswered = false;
         {
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
             // the connection under it.
@@ -824,7 +825,14 @@ namespace Kelvo::Tolva
             try
             {
                 in_call(cxn);
-                return;
+                if (!publication.IsInterrupted())
+                {
+                    return;
+                }
+                // The interrupt came once the reply was read: the answer stands, but the
+                // connection was shut down under it (a cancel request sent on it next would
+                // be lost).
+                isAnswered = true;
             }
             catch (const apache::thrift::transport::TTransportException&)
             {
@@ -848,6 +856,10 @@ namespace Kelvo::Tolva
         // The reply may still come: the connection is of no further use, and nothing is sent
         // again on it.
         ReplaceBrokenCxn();
+        if (isAnswered)
+        {
+            return;
+        }
         if (isInterrupted)
         {
             throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));

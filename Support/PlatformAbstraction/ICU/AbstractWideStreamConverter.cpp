@@ -115,4 +115,15 @@ namespace Kelvo::Support
     {
         std::memset(m_targetPtr, 0, static_cast<std::size_t>(m_targetCodeUnitWidth));
     }
+
+    unsigned char* AbstractWideStreamConverter::GetNulTextEnd() const
+    {
+        // Whole units counted from the buffer's start, which a piece may have filled part way.
+        const std::int32_t room = m_targetLength - m_targetCodeUnitWidth;
+        if (room < 0)
+        {
+            return GetTargetEnd() - m_targetCodeUnitWidth;
+        }
+        return m_targetStart + (room - (room % m_targetCodeUnitWidth));
+    }
 }

@@ -59,6 +59,20 @@ namespace Kelvo::Support
         /// Writes one NUL code unit of the target encoding at m_targetPtr (not counted).
         void WriteNul();
 
+        /// Where the text of a buffer that ends with a NUL stops: room for the NUL is left
+        /// and, in a UTF-16 target, the text ends on a whole code unit (an odd buffer's last
+        /// byte stays unused).
+        unsigned char* GetNulTextEnd() const;
+
+        /// A UTF-16 target with a NUL: a buffer is filled to its last whole code unit, so a
+        /// surrogate pair that does not fit is split, its low half going first into the next
+        /// buffer. An application that reads a piece of (buffer - NUL) bytes, as it must when
+        /// the total length is not known, then loses and invents nothing.
+        bool SplitsSurrogatePairs() const
+        {
+            return m_nulTerminate && (2 == m_targetCodeUnitWidth);
+        }
+
         const EncodingType m_sourceEnc;
         const EncodingType m_targetEnc;
         const bool m_nulTerminate;

@@ -191,7 +191,15 @@ namespace Kelvo::Support
             m_pendingOutput = true;
             return;
         }
-        unsigned char* const textEnd = GetTargetEnd() - m_targetCodeUnitWidth;
+        unsigned char* const textEnd = GetNulTextEnd();
+        if (SplitsSurrogatePairs())
+        {
+            // Filled to the last unit: the end of text is unit-aligned, so only a pair's low
+            // half can be held back for the next buffer.
+            DoSiconvConvertWithPartials(textEnd);
+            WriteNul();
+            return;
+        }
         PrintBuffer output = MapView(m_targetPtr, static_cast<std::size_t>(textEnd - m_targetPtr), 0);
         const bool full = DoSiconvConvert(output);
         AdvanceTarget(static_cast<std::int32_t>(output.put));

@@ -13,7 +13,8 @@ namespace Kelvo::Support
     /// The start of a character cut by the end of a chunk waits in a small buffer for the
     /// next chunk. Without a NUL, output buffers are filled to the last byte: a converted
     /// character that does not fit is held back and its remaining bytes go first into the
-    /// next buffer. With a NUL, every buffer holds whole characters only.
+    /// next buffer. With a NUL, every buffer holds whole characters only, except that a
+    /// UTF-16 buffer is filled to its last whole unit and may end with a pair's high half.
     class SiconvStreamConverter : public AbstractWideStreamConverter
     {
     public:

@@ -1,5 +1,6 @@
 #include "Support/PlatformAbstraction/ICU/WideStreamBlitter.h"
 
+#include <algorithm>
 
 #include "Support/PlatformAbstraction/ICU/ConverterErrors.h"
 #include "tools/PrintBuffer.h"
@@ -36,7 +37,9 @@ namespace Kelvo::Support
                 m_pendingOutput = true;
                 return;
             }
-            room -= m_targetCodeUnitWidth;
+            // The text ends on a whole code unit: an odd byte left in a UTF-16 buffer
+            // stays unused rather than hold half a unit.
+            room = std::max<std::ptrdiff_t>(GetNulTextEnd() - m_targetPtr, 0);
         }
 
         std::ptrdiff_t count = GetSourceEnd() - m_sourcePtr;

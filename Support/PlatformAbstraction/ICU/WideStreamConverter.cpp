@@ -196,7 +196,12 @@ namespace Kelvo::Support
             const int status = EncodePivot(sourceLimit, in_limit);
             if (U_BUFFER_OVERFLOW_ERROR == status)
             {
-                TakeBackPartial(callStart);
+                // A UTF-16 buffer keeps the units that fit (its end is unit-aligned): the
+                // converter holds the low half of a split pair for the next buffer.
+                if (!SplitsSurrogatePairs())
+                {
+                    TakeBackPartial(callStart);
+                }
                 m_finishedTarget = true;
                 m_pendingOutput = true;
                 return;
@@ -237,7 +242,7 @@ namespace Kelvo::Support
             m_pendingOutput = true;
             return;
         }
-        unsigned char* const textEnd = GetTargetEnd() - m_targetCodeUnitWidth;
+        unsigned char* const textEnd = GetNulTextEnd();
 
         bool bufferDone = false;
         if (m_targetPartialCount > 0)

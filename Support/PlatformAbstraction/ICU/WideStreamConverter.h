@@ -19,7 +19,8 @@ namespace Kelvo::Support
     /// buffer holds whole characters only: the first bytes of a character that did not fit
     /// are taken back from the output and written first into the next buffer. In a stateful
     /// encoding the character keeps its escape sequences with it, so a buffer needs room
-    /// for those too.
+    /// for those too. A UTF-16 buffer with a NUL is the exception: it is filled to its last
+    /// whole unit and may end with the high half of a surrogate pair.
     class WideStreamConverter : public AbstractWideStreamConverter
     {
     public:

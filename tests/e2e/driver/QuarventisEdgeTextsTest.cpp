@@ -2,7 +2,8 @@
 // service test server, with the engine's road and with UseNativeQuery=1 side by side: every
 // form of a procedure call reaches the server as written and SQLNativeSql of it sends
 // nothing; a call with a return value is refused as such; names inside literals stay as
-// written; a VALUES statement keeps its keyword.
+// written; a VALUES statement keeps its keyword. Wide text read in pieces joins into its value
+// with a surrogate pair at every piece boundary.
 
 #include <string>
 #include <vector>
@@ -176,6 +177,92 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P(Roads, QuarventisEdgeTextsTest, ::testing::Values(false, true),
+                             [](const ::testing::TestParamInfo<bool>& in_info) {
+                                 return in_info.param ? std::string("NativeQuery") : std::string("Engine");
+                             });
+
+    /// Text with supplementary characters, one of them at every offset from a piece's end.
+    constexpr const char* WIDE_SCENARIOS =
+        "[{\"pattern\": \"select \\\\S*w\\\\S* from \\\\S*pieces\\\\S*\\\\s*\", \"columns\": [{\"name\": \"w\", \"type\": \"STRING\"}],"
+        " \"rows\": [[\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"],"
+        "  [\"a\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"],"
+        "  [\"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9\xF0\x9F\x98\x80\"],"
+        "  [\"abc\xF0\x9F\x98\x80x\xF0\x9F\x98\x80\xE4\xB8\xAD\xF0\x9F\x98\x80z\"]]}]";
+
+    constexpr const char* WIDE_CATALOG =
+        "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
+        " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"pieces\","
+        "  \"columns\": [{\"name\": \"w\", \"type\": \"STRING\"}]}]}";
+
+    class QuarventisWidePiecesTest : public JournalledServiceTest, public ::testing::WithParamInterface<bool>
+    {
+    protected:
+        QuarventisWidePiecesTest() : JournalledServiceTest(WIDE_SCENARIOS, WIDE_CATALOG)
+        {
+        }
+
+        void SetUp() override
+        {
+            Connect(GetParam() ? ";UseNativeQuery=1" : ";UseNativeQuery=0");
+        }
+    };
+
+    /// SQLGetData(SQL_C_WCHAR) in pieces, read as a reader that does not know the total does:
+    /// a piece answered SQL_NO_TOTAL holds the buffer less its terminator, in whole units; one
+    /// with a length holds that much or the buffer. A surrogate pair at a piece's end is split
+    /// across two pieces and the pieces join into the value, at every buffer size, odd or even.
+    TEST_P(QuarventisWidePiecesTest, WideTextReadInPiecesJoinsIntoTheValueAtEveryBoundary)
+    {
+        const std::u16string expected[] = {
+            u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+            u"a\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+            u"ab\U0001F600\U0001F600\u00E9\U0001F600",
+            u"abc\U0001F600x\U0001F600\u4E2D\U0001F600z",
+        };
+        for (SQLLEN buffer = 4; buffer <= 13; ++buffer)
+        {
+            SCOPED_TRACE("buffer of " + std::to_string(buffer) + " bytes");
+            ASSERT_EQ(SQL_SUCCESS, Run("select w from pieces")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            for (const std::u16string& value : expected)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                std::u16string joined;
+                const std::size_t room = static_cast<std::size_t>((buffer - 2) / 2);
+                for (int piece = 0; piece < 100; ++piece)
+                {
+                    std::vector<char16_t> units(16, u'#');
+                    SQLLEN indicator = 0;
+                    const SQLRETURN rc = SQLGetData(m_statement, 1, SQL_C_WCHAR, units.data(), buffer, &indicator);
+                    if (SQL_NO_DATA == rc)
+                    {
+                        break;
+                    }
+                    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                    ASSERT_TRUE((SQL_NO_TOTAL == indicator) || (0 <= indicator)) << indicator;
+                    std::size_t count = room;
+                    if ((SQL_NO_TOTAL != indicator) && (static_cast<std::size_t>(indicator / 2) < room))
+                    {
+                        count = static_cast<std::size_t>(indicator / 2);
+                    }
+                    if (SQL_SUCCESS == rc)
+                    {
+                        ASSERT_NE(SQL_NO_TOTAL, indicator);
+                        count = static_cast<std::size_t>(indicator / 2);
+                    }
+                    ASSERT_LE(count, room);
+                    EXPECT_EQ(u'\0', units[count]) << "piece " << piece;
+                    joined.append(units.data(), count);
+                    if (SQL_SUCCESS == rc)
+                    {
+                        break;
+                    }
+                }
+                EXPECT_EQ(value, joined);
+            }
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Roads, QuarventisWidePiecesTest, ::testing::Values(false, true),
                              [](const ::testing::TestParamInfo<bool>& in_info) {
                                  return in_info.param ? std::string("NativeQuery") : std::string("Engine");
                              });

@@ -198,6 +198,10 @@ namespace Kelvo::Support
             {SJIS, ENC_UTF8, u"a\u3042\u3044b\u3046"},
             {ENC_UTF8, ISO2022JP, u"a\u3042\u3044b\u3046c"},
             {ENC_UTF8, ENC_UTF8, MIXED},
+            // Pairs in a row: one lands on every buffer boundary.
+            {ENC_UTF8, ENC_UTF16_LE, u"\U0001F600\U0001F600\U0001F600x\U0001F600\U0001F600"},
+            {ENC_UTF16_BE, ENC_UTF16_LE, u"\U0001F600\U0001F600x\U0001F600"},
+            {ENC_UTF16_LE, ENC_UTF16_LE, MIXED},
         };
 
         TEST(WideStreamConverterTest, EveryChunkingAndBufferSizeGivesTheWholeText)
@@ -215,7 +219,8 @@ namespace Kelvo::Support
                         const auto converter = factory.CreateStreamConverter(pair.m_source, pair.m_target, nul);
                         const std::int32_t nulWidth = nul ? EncodingInfo::GetNumBytesInCodeUnit(pair.m_target) : 0;
                         // With a NUL a buffer needs room for the widest character and the NUL.
-                        const std::size_t smallest = nul ? static_cast<std::size_t>(
+                        // (A UTF-16 buffer needs room for one unit and the NUL.)
+                        const std::size_t smallest = (2 == nulWidth) ? 4 : nul ? static_cast<std::size_t>(
                             EncodingInfo::GetMaxBytesPerCharacter(pair.m_target) + nulWidth + (ISO2022JP == pair.m_target ? 6 : 0)) : 1;
                         for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5}, std::size_t{4096}})
                         {
@@ -234,6 +239,16 @@ namespace Kelvo::Support
                                     for (std::size_t i = 0; i + 1 < outputs.size(); ++i)
                                     {
                                         ASSERT_EQ(bufferSize, outputs[i].size()) << context << ", buffer " << i;
+                                    }
+                                }
+                                else if (2 == nulWidth)
+                                {
+                                    // A UTF-16 buffer is filled to its last whole unit, a
+                                    // surrogate pair split where it must be.
+                                    const std::size_t text = (bufferSize - 2) & ~std::size_t{1};
+                                    for (std::size_t i = 0; i + 1 < outputs.size(); ++i)
+                                    {
+                                        ASSERT_EQ(text, outputs[i].size()) << context << ", buffer " << i;
                                     }
                                 }
                                 else if ((ISO2022JP != pair.m_target) && (Kind::Blitter != KindOf(*converter)))

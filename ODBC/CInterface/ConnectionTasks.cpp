@@ -14,22 +14,19 @@ namespace Kelvo::ODBC
 {
     namespace
     {
-        /// The value kind of a connection attribute the ANSI SQLSetConnectAttr converts by:
-        /// the standard table's, else the driver's for its own; HY092 for any other.
-        Support::AttributeType GetConnectionTaskAttributeType(ITaskConnection& in_connection, SQLINTEGER in_attribute)
+        /// True when the value of in_attribute is text, which the ANSI SQLSetConnectAttr
+        /// widens first: a standard connection attribute or one of the driver's own of string
+        /// kind. Every other attribute (statement attributes a connection sets for its
+        /// statements, unknown ones) goes on unchanged to the one body both forms share, which
+        /// accepts or refuses it the same for both.
+        bool IsTextConnectionAttribute(ITaskConnection& in_connection, SQLINTEGER in_attribute)
         {
             if (ConnectionAttributesInfo::IsKnown(in_attribute))
             {
-                return ConnectionAttributesInfo::GetAttributeType(in_attribute);
+                return Support::ATTR_WSTRING == ConnectionAttributesInfo::GetAttributeType(in_attribute);
             }
-            if (in_connection.IsCustomAttribute(in_attribute))
-            {
-                return in_connection.GetCustomAttributeType(in_attribute);
-            }
-            throw Support::ErrorException(
-                Support::DIAG_INVALID_ATTR_OPT_IDENT, Support::ODBC_ERROR, Support::kelvo_wstring(MessageKeys::InvalidAttrIdent),
-                std::vector<Support::LocalizableString>{
-                    Support::LocalizableString(Support::kelvo_wstring(std::to_string(in_attribute)))});
+            return in_connection.IsCustomAttribute(in_attribute) &&
+                   (Support::ATTR_WSTRING == in_connection.GetCustomAttributeType(in_attribute));
         }
     }
 
@@ -211,8 +208,7 @@ namespace Kelvo::ODBC
     {
         if constexpr (0 == Form)
         {
-            const Support::AttributeType type = GetConnectionTaskAttributeType(in_connection, in_parameters.m_attribute);
-            if ((Support::ATTR_WSTRING == type) && (nullptr != in_parameters.m_valuePtr))
+            if ((nullptr != in_parameters.m_valuePtr) && IsTextConnectionAttribute(in_connection, in_parameters.m_attribute))
             {
                 const AnsiInputText value(static_cast<const SQLCHAR*>(in_parameters.m_valuePtr), in_parameters.m_stringLength);
                 return in_connection.SQLSetConnectAttr(

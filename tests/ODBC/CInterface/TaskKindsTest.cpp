@@ -309,7 +309,7 @@ namespace
         EXPECT_FALSE(connection.m_userWasNull);
     }
 
-    TEST_F(TaskKindsTest, AnsiSetConnectAttrConvertsStringsAndRefusesUnknownAttributes)
+    TEST_F(TaskKindsTest, AnsiSetConnectAttrConvertsStringsAndPassesEveryOtherAttributeUnchanged)
     {
         KelvoTest::StandInTaskConnection& connection = m_statement.m_connection;
         SQLCHAR catalog[] = "main";
@@ -321,16 +321,17 @@ namespace
         EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttrTask<0>::DoSynchronously(connection, custom));
         EXPECT_EQ(std::vector<std::string>{"ma"}, connection.m_texts);
 
-        SQLSetConnectAttrTask<0>::Parameters unknown{19999, catalog, SQL_NTS};
-        try
+        // Statement attributes a connection sets for its statements, and attributes nobody
+        // knows, reach the body both forms share as given: it accepts or refuses them. (The
+        // stand-in reads what it is given as wide text: a wide value shows it unconverted.)
+        SQLWCHAR raw[] = {'u', 'n', 0};
+        for (const SQLINTEGER attribute : {SQLINTEGER{SQL_ATTR_QUERY_TIMEOUT}, SQLINTEGER{SQL_ATTR_MAX_ROWS},
+                                           SQLINTEGER{SQL_ATTR_NOSCAN}, SQLINTEGER{SQL_ATTR_MAX_LENGTH}, SQLINTEGER{19999}})
         {
-            SQLSetConnectAttrTask<0>::DoSynchronously(connection, unknown);
-            ADD_FAILURE() << "accepted";
-        }
-        catch (const ErrorException& in_error)
-        {
-            EXPECT_EQ(Kelvo::Support::DIAG_INVALID_ATTR_OPT_IDENT, in_error.GetDiagState());
-            EXPECT_THAT(in_error.GetMessageParameters(), ElementsAre(kelvo_wstring(u"19999")));
+            SQLSetConnectAttrTask<0>::Parameters other{attribute, raw, SQL_NTS};
+            EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttrTask<0>::DoSynchronously(connection, other)) << attribute;
+            EXPECT_EQ(attribute, connection.m_attribute);
+            EXPECT_EQ(std::vector<std::string>{"un"}, connection.m_texts) << attribute;
         }
     }
 

@@ -581,6 +581,29 @@ namespace
         EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("HY092"));
     }
 
+    TEST_F(ConnectionFrameTest, StatementAttributesAConnectionSetsForItsStatementsAreTakenInBothForms)
+    {
+        const struct
+        {
+            SQLINTEGER m_attribute;
+            SQLULEN m_value;
+        } cases[] = {
+            {SQL_ATTR_QUERY_TIMEOUT, 30},
+            {SQL_ATTR_MAX_ROWS, 100},
+            {SQL_ATTR_NOSCAN, SQL_NOSCAN_ON},
+            {SQL_ATTR_MAX_LENGTH, 4096},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_attribute);
+            const auto value = reinterpret_cast<SQLPOINTER>(c.m_value);
+            EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttr(m_handle, c.m_attribute, value, SQL_IS_UINTEGER));
+            EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre());
+            EXPECT_EQ(SQL_SUCCESS, SQLSetConnectAttrW(m_handle, c.m_attribute, value, SQL_IS_UINTEGER));
+            EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre());
+        }
+    }
+
     TEST_F(ConnectionFrameTest, HandleTypesTheFunctionsDoNotTakeAreRefused)
     {
         EXPECT_EQ(SQL_INVALID_HANDLE, SQLEndTran(SQL_HANDLE_STMT, m_handle, SQL_COMMIT));

@@ -160,6 +160,26 @@ namespace Kelvo::ODBC
         return static_cast<SQLINTEGER>(byteCount / unit);
     }
 
+    SQLINTEGER CInterfaceUtilities::MeasureStatementText(const SQLWCHAR* in_source, SQLINTEGER in_length)
+    {
+        KELVO_ASSERT_MSG((SQL_NTS == in_length) || (0 <= in_length), "%s", "SQL_NTS or a length");
+        if (nullptr == in_source)
+        {
+            return 0;
+        }
+        const std::size_t unit = static_cast<std::size_t>(DriverManagerCodeUnit());
+        const std::size_t limit = (SQL_NTS == in_length) ? static_cast<std::size_t>(std::numeric_limits<SQLINTEGER>::max())
+                                                         : static_cast<std::size_t>(in_length);
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(in_source);
+        const unsigned char zero[4] = {};
+        std::size_t count = 0;
+        while ((count < limit) && (0 != std::memcmp(bytes + count * unit, zero, unit)))
+        {
+            ++count;
+        }
+        return static_cast<SQLINTEGER>(count);
+    }
+
     void CopySQLWCHARBufferToApplication(
         const OwnedSQLWCHARArray& in_stored,
         SQLINTEGER in_storedLength,

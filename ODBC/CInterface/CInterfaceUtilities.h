@@ -46,6 +46,11 @@ namespace Kelvo::ODBC
             SQLINTEGER in_length,
             OwnedSQLWCHARArray& io_copy);
 
+        /// The code units of a statement text as a statement reads it: up to its first NUL
+        /// unit, within in_length units unless it is SQL_NTS. Nothing beyond either is read.
+        /// in_length must be SQL_NTS or not negative.
+        static SQLINTEGER MeasureStatementText(const SQLWCHAR* in_source, SQLINTEGER in_length);
+
         /// SQLGetDiagRecW on any handle: SQL_INVALID_HANDLE (logged with the caller's name)
         /// when the handle names no object of its type.
         static SQLRETURN DoGetDiagRecW(

@@ -154,7 +154,19 @@ namespace Kelvo::ODBC
     {
         if constexpr (1 == Form)
         {
-            CopyWideInput(m_parameters.m_statementText, m_parameters.m_textLength, m_text);
+            // The copy holds what the synchronous call reads: the text up to its first NUL
+            // within its length, that NUL kept (and the length then SQL_NTS) so the run reads
+            // the same text and accepts or refuses the same length. A length that call refuses
+            // (HY090), and a null text, stay as given: nothing is read before the run.
+            const SQLINTEGER length = m_parameters.m_textLength;
+            if ((nullptr != m_parameters.m_statementText) && ((SQL_NTS == length) || (0 <= length)))
+            {
+                const SQLINTEGER units = CInterfaceUtilities::MeasureStatementText(m_parameters.m_statementText, length);
+                const bool endsAtNul = (SQL_NTS == length) || (units < length);
+                SQLINTEGER copied = endsAtNul ? (units + 1) : units;
+                CopyWideInput(m_parameters.m_statementText, copied, m_text);
+                m_parameters.m_textLength = endsAtNul ? SQL_NTS : copied;
+            }
         }
     }
 

@@ -1,3 +1,4 @@
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -90,6 +91,37 @@ namespace KelvoTest
             EXPECT_EQ(SQL_SUCCESS, ExecDirect(SQL_NTS));
             EXPECT_EQ(SQL_SUCCESS, ExecDirect(8));
             EXPECT_EQ(2, state.m_executions);
+        }
+
+        TEST_F(StatementTest, AsynchronousExecDirectReadsAndChecksItsTextLengthAsTheSynchronousOne)
+        {
+            // "SELECT 1" and its NUL, then a second text the read must never reach.
+            std::vector<SQLWCHAR> text = Wide(u"SELECT 1");
+            text.push_back(u'x');
+            text.push_back(0);
+            const SQLINTEGER lengths[] = {-5, -1, SQL_NTS, 0, 3, 8, 9, 1 << 24, 1 << 30, std::numeric_limits<SQLINTEGER>::max()};
+            for (const SQLINTEGER length : lengths)
+            {
+                SCOPED_TRACE(length);
+                ScriptedStatementState& synchronous = InstallState();
+                const SQLRETURN expected = SQLExecDirectW(m_stmt, text.data(), length);
+                const std::vector<std::string> expectedStates = StatementStates();
+                const std::u16string expectedText = synchronous.m_lastText;
+                const int expectedExecutions = synchronous.m_executions;
+
+                ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON));
+                ScriptedStatementState& asynchronous = InstallState();
+                SQLRETURN result = SQL_STILL_EXECUTING;
+                for (int poll = 0; (SQL_STILL_EXECUTING == result) && (poll < 100000); ++poll)
+                {
+                    result = SQLExecDirectW(m_stmt, text.data(), length);
+                }
+                EXPECT_EQ(expected, result);
+                EXPECT_EQ(expectedStates, StatementStates());
+                EXPECT_EQ(expectedExecutions, asynchronous.m_executions);
+                EXPECT_EQ(expectedText, asynchronous.m_lastText);
+                ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ASYNC_ENABLE, SQL_ASYNC_ENABLE_OFF));
+            }
         }
 
         TEST_F(StatementTest, ResultsAndFailuresOfTheState)

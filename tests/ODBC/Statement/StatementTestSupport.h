@@ -82,8 +82,14 @@ namespace KelvoTest
             return {};
         }
 
-        Result SQLExecDirectW(SQLWCHAR*, SQLINTEGER) override
+        Result SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length) override
         {
+            // Read as a statement reads its text: up to the first NUL within the length.
+            m_lastText.clear();
+            for (SQLINTEGER i = 0; (nullptr != in_text) && ((SQL_NTS == in_length) || (i < in_length)) && (0 != in_text[i]); ++i)
+            {
+                m_lastText.push_back(static_cast<char16_t>(in_text[i]));
+            }
             ++m_executions;
             return m_execution ? m_execution() : Result{};
         }
@@ -144,6 +150,8 @@ namespace KelvoTest
         std::function<std::unique_ptr<Kelvo::ODBC::StatementState>()> m_cancelReplacement;
         std::function<void()> m_beforeCursorName;
         int m_executions = 0;
+        /// The text of the last SQLExecDirectW.
+        std::u16string m_lastText;
         int m_cancels = 0;
         int m_stateGetData = 0;
         /// Set before the state is installed.

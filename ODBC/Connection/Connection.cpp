@@ -357,13 +357,24 @@ namespace Kelvo::ODBC
                         m_log, Support::LOG_KIND_FUNCTION_ENTRANCE, true, __FILE__, CONNECTION_NAMESPACE, CONNECTION_CLASS,
                         in_options.m_function, __LINE__, "unused");
                 });
-                m_diagManager.Clear();
+                // Records the connection had before a statement's call are not this call's:
+                // only records it added can turn its success into one with information.
+                std::size_t before = 0;
+                if (in_options.m_forStatement)
+                {
+                    before = m_diagManager.GetNumberOfRecords();
+                }
+                else
+                {
+                    m_diagManager.Clear();
+                }
                 result = in_call();
                 if (in_options.m_warningsOnly)
                 {
                     result = m_diagManager.HasWarning() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
                 }
-                else if ((SQL_SUCCESS == result) && m_diagManager.HasWarning())
+                else if ((SQL_SUCCESS == result) && m_diagManager.HasWarning() &&
+                         (!in_options.m_forStatement || (m_diagManager.GetNumberOfRecords() > before)))
                 {
                     result = SQL_SUCCESS_WITH_INFO;
                 }
@@ -550,14 +561,14 @@ namespace Kelvo::ODBC
 
     SQLRETURN Connection::SQLExecDirectW(IConnectionStatement& in_statement, SQLWCHAR* in_text, SQLINTEGER in_length)
     {
-        return RunFrame({"SQLExecDirectW", "SQLExecDirect", true, false, false, true}, [&]() {
+        return RunFrame({"SQLExecDirectW", "SQLExecDirect", true, false, false, true, true}, [&]() {
             return m_stateManager.GetCurrentState().SQLExecDirectW(*this, in_statement, in_text, in_length);
         });
     }
 
     SQLRETURN Connection::SQLExecute(IConnectionStatement& in_statement)
     {
-        return RunFrame({"SQLExecute", "SQLExecute", true, false, false, true}, [&]() {
+        return RunFrame({"SQLExecute", "SQLExecute", true, false, false, true, true}, [&]() {
             return m_stateManager.GetCurrentState().SQLExecute(*this, in_statement);
         });
     }
@@ -657,7 +668,7 @@ namespace Kelvo::ODBC
         std::int32_t in_functionId,
         const std::vector<Support::Variant>& in_arguments)
     {
-        return RunFrame({"ExecuteCatalogFunction", "ExecuteCatalogFunction", true, false, false, true}, [&]() {
+        return RunFrame({"ExecuteCatalogFunction", "ExecuteCatalogFunction", true, false, false, true, true}, [&]() {
             KELVO_LOG_INFO(
                 m_log, CONNECTION_NAMESPACE, CONNECTION_CLASS, "%s(%s)", ConnectionLogNames::GetCatalogFunctionName(in_functionId),
                 ConnectionLogNames::RenderArguments(in_arguments).c_str());

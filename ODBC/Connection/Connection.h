@@ -340,6 +340,10 @@ namespace Kelvo::ODBC
             bool m_warningsOnly;
             /// The free step name also after an exception.
             bool m_freeStepAfterException;
+            /// A statement's call that runs through its connection: the connection's
+            /// diagnostics are the application's to read until a call on the connection
+            /// itself, so they are not cleared.
+            bool m_forStatement = false;
         };
 
         template <typename TCall>

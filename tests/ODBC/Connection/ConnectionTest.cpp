@@ -407,6 +407,23 @@ namespace
         EXPECT_ANY_THROW(m_connection->OnChildStatementExitingNeedData());
     }
 
+    TEST_F(ConnectionTest, AStatementsCallLeavesTheConnectionsDiagnosticsAlone)
+    {
+        Connect(m_handle);
+        StandInStatement& statement = AllocateStatement();
+        char value[16] = {};
+        ASSERT_EQ(SQL_ERROR, SQLSetConnectAttr(m_handle, 123456, value, SQL_NTS));
+        ASSERT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("HY092"));
+        // A statement's execution, direct and prepared, runs through its connection: the
+        // connection's record stays until a call on the connection, and a success of the
+        // statement is not turned into one with information by it.
+        EXPECT_EQ(SQL_SUCCESS, ExecDirect(statement));
+        EXPECT_EQ(SQL_SUCCESS, m_connection->SQLExecute(statement));
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre("HY092"));
+        EXPECT_EQ(SQL_SUCCESS, SetAutocommit(m_handle, SQL_AUTOCOMMIT_ON));
+        EXPECT_THAT(States(SQL_HANDLE_DBC, m_handle), ElementsAre());
+    }
+
     TEST_F(ConnectionTest, CursorNamesAreUniqueAndBoundedByTheDataSourcesLimit)
     {
         Connect(m_handle);

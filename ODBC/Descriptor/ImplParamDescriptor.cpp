@@ -167,7 +167,9 @@ namespace Kelvo::ODBC
             ThrowParamDescriptorInvalidField();
         }
         RefuseParamBookmarkRecord(in_recNumber);
-        GetOrCreateRecord(in_recNumber).SetField(in_fieldIdent, in_value, in_bufferLength);
+        ImplParamDescriptorRecord& record = GetOrCreateRecord(in_recNumber);
+        record.SetField(in_fieldIdent, in_value, in_bufferLength);
+        record.SetBoundByApplication();
     }
 
     bool ImplParamDescriptor::HasRecord(SQLUSMALLINT in_recNumber)
@@ -265,6 +267,7 @@ namespace Kelvo::ODBC
         record.SetField(SQL_DESC_PRECISION, &precision, 0);
         record.SetField(SQL_DESC_SCALE, &scale, 0);
         record.SetField(SQL_DESC_DATA_PTR, in_values.m_data, 0);
+        record.SetBoundByApplication();
     }
 
     void ImplParamDescriptor::CopyDesc(Descriptor& in_source)
@@ -409,6 +412,39 @@ namespace Kelvo::ODBC
                 CheckRegisteredRecord(i);
             }
         });
+    }
+
+    void ImplParamDescriptor::RepopulateParameters(DSI::IQueryExecutor& in_executor)
+    {
+        Support::CriticalSectionLock lock(GetLock());
+        // What the application described stays as it described it; only the other
+        // records take what the new statement says of its parameters.
+        std::vector<std::unique_ptr<ImplParamDescriptorRecord>> bound;
+        for (std::size_t number = 1; number < m_records.size(); ++number)
+        {
+            if ((nullptr != m_records[number]) && m_records[number]->IsBoundByApplication())
+            {
+                bound.resize(number + 1);
+                bound[number] = std::move(m_records[number]);
+            }
+        }
+        ClearRecords();
+        if (0 != in_executor.GetNumParams())
+        {
+            PopulateParameters(in_executor);
+        }
+        if (bound.size() > m_records.size())
+        {
+            m_records.resize(bound.size());
+            m_header.SetCount(static_cast<SQLSMALLINT>(bound.size() - 1));
+        }
+        for (std::size_t number = 1; number < bound.size(); ++number)
+        {
+            if (nullptr != bound[number])
+            {
+                m_records[number] = std::move(bound[number]);
+            }
+        }
     }
 
     void ImplParamDescriptor::UpdateParameters(DSI::IQueryExecutor& in_executor, SQLUSMALLINT in_numParams)

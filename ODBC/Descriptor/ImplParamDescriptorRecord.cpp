@@ -56,6 +56,7 @@ namespace Kelvo::ODBC
           m_unnamed(in_other.m_unnamed),
           m_recNumber(in_other.m_recNumber),
           m_isModified(in_other.m_isModified),
+          m_isBoundByApplication(in_other.m_isBoundByApplication),
           m_odbcVersion(in_other.m_odbcVersion)
     {
     }

@@ -86,6 +86,18 @@ namespace Kelvo::ODBC
             m_isModified = in_isModified;
         }
 
+        /// The application described this parameter (SQLBindParameter, SQLSetDescField,
+        /// SQLSetDescRec, SQLCopyDesc): a new prepare keeps the record as it is.
+        bool IsBoundByApplication() const
+        {
+            return m_isBoundByApplication;
+        }
+
+        void SetBoundByApplication()
+        {
+            m_isBoundByApplication = true;
+        }
+
         /// The ODBC version of the DSI environment when the record was made.
         std::int32_t GetODBCVersion() const
         {
@@ -101,6 +113,7 @@ namespace Kelvo::ODBC
         SQLSMALLINT m_unnamed = SQL_UNNAMED;
         SQLUSMALLINT m_recNumber;
         bool m_isModified = true;
+        bool m_isBoundByApplication = false;
         std::int32_t m_odbcVersion;
     };
 }

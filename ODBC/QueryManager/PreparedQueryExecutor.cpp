@@ -39,12 +39,7 @@ namespace Kelvo::ODBC
         }
         if (m_isAutoIPD)
         {
-            ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
-            ipd.ClearRecords();
-            if (0 != m_executor->GetNumParams())
-            {
-                ipd.PopulateParameters(*m_executor);
-            }
+            m_statement.GetImplicitIPD().RepopulateParameters(*m_executor);
         }
         if (QUERY_KIND_EXECUTE_DIRECT != in_kind)
         {

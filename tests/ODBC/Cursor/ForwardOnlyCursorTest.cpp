@@ -342,13 +342,14 @@ namespace KelvoTest
                    2,
                    "\xA9"
                    "b"}}},
-                // Re-encoding keeps a surrogate pair whole: it moves to the next piece.
+                // Re-encoding fills the piece too: the pair is split, its low half first in
+                // the next piece, so a piece of unknown total always holds the buffer less NUL.
                 {"SurrogateStraddles",
                  SQL_VARCHAR,
                  "a\xF0\x9F\x98\x80",
                  SQL_C_WCHAR,
                  6,
-                 {{PIECE_MORE, SQL_NO_TOTAL, Utf16(u"a")}, {SQL_SUCCESS, 4, Utf16(u"\xD83D\xDE00")}}},
+                 {{PIECE_MORE, SQL_NO_TOTAL, Utf16(u"a\xD83D")}, {SQL_SUCCESS, 2, Utf16(u"\xDE00")}}},
                 // A byte copy cuts between the two halves of a pair; the pieces join up.
                 {"SurrogateCopyStraddles",
                  SQL_WVARCHAR,

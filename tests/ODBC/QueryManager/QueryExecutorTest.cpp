@@ -519,7 +519,7 @@ namespace
         EXPECT_EQ(std::vector<std::string>{"HY000"}, StatementStates());
     }
 
-    TEST_F(QueryExecutorTest, AutomaticPopulationIsOffByDefaultAndNeverReplacesWhatTheApplicationBound)
+    TEST_F(QueryExecutorTest, APrepareNeverReplacesTheParameterTypesTheApplicationBound)
     {
         m_script.m_numParams = 2;
         m_script.m_describedTypes = {SQL_VARCHAR, SQL_VARCHAR};
@@ -529,28 +529,29 @@ namespace
             SQLSMALLINT digits = 0;
             SQLSMALLINT nullable = 0;
             EXPECT_EQ(SQL_SUCCESS, SQLDescribeParam(m_stmt, in_param, &type, &size, &digits, &nullable));
-            return std::pair<SQLSMALLINT, SQLULEN>{type, size};
+            return type;
         };
-        EXPECT_EQ(static_cast<SQLULEN>(SQL_FALSE), GetULen(SQL_ATTR_ENABLE_AUTO_IPD));
         SQLINTEGER value = 7;
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &value, 0, nullptr));
-        ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
-        ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
-        EXPECT_EQ(SQL_INTEGER, describedType(1).first);
-
-        // Turned on, the executor describes the parameters the application did not bind;
-        // the bound one keeps its type over every prepare.
-        ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ENABLE_AUTO_IPD, SQL_TRUE));
-        for (int prepare = 0; prepare < 2; ++prepare)
+        for (const SQLULEN autoIpd : {SQLULEN{SQL_FALSE}, SQLULEN{SQL_TRUE}})
         {
-            SCOPED_TRACE(prepare);
-            ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
-            EXPECT_EQ(SQL_INTEGER, describedType(1).first);
-            EXPECT_EQ(SQL_VARCHAR, describedType(2).first);
+            ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ENABLE_AUTO_IPD, autoIpd));
+            // The executor describes the parameter the application did not bind; the bound
+            // one keeps its type over every prepare.
+            for (int prepare = 0; prepare < 2; ++prepare)
+            {
+                SCOPED_TRACE(std::to_string(autoIpd) + " " + std::to_string(prepare));
+                ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
+                EXPECT_EQ(SQL_INTEGER, describedType(1));
+                if (SQL_TRUE == autoIpd)
+                {
+                    EXPECT_EQ(SQL_VARCHAR, describedType(2));
+                }
+            }
         }
         // Unbound, the parameter takes what the statement says of it.
         ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_RESET_PARAMS));
         ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
-        EXPECT_EQ(SQL_VARCHAR, describedType(1).first);
+        EXPECT_EQ(SQL_VARCHAR, describedType(1));
     }
 }

@@ -26,7 +26,10 @@ namespace Kelvo::ODBC
         DSI::IDataEngine& in_dataEngine,
         const Support::kelvo_wstring& in_text,
         Statement& in_statement)
-        : m_statement(in_statement), m_isAutoIPD(QUERY_KIND_PREPARE_AUTO_IPD == in_kind)
+        : m_statement(in_statement),
+          m_isAutoIPD(QUERY_KIND_PREPARE_AUTO_IPD == in_kind),
+          // A direct execution's parameters are the application's to describe.
+          m_areParametersDescribed(QUERY_KIND_PREPARE != in_kind)
     {
         if (QUERY_KIND_EXECUTE_DIRECT == in_kind)
         {
@@ -45,6 +48,16 @@ namespace Kelvo::ODBC
         {
             m_statement.GetImplicitIRD().SetResultMetadata(m_executor->GetPrepareMetadata());
         }
+    }
+
+    void PreparedQueryExecutor::DescribeParameters()
+    {
+        if (m_areParametersDescribed)
+        {
+            return;
+        }
+        m_statement.GetImplicitIPD().RepopulateParameters(*m_executor);
+        m_areParametersDescribed = true;
     }
 
     PreparedQueryExecutor::~PreparedQueryExecutor()

@@ -45,6 +45,10 @@ namespace Kelvo::ODBC
         SQLRETURN CompleteExecution() override;
         void CancelExecute(bool in_running) override;
 
+        /// Without automatic population, a prepared statement's unbound records are filled on
+        /// the first description asked for; bound records stay as the application bound them.
+        void DescribeParameters() override;
+
         /// The current execution, made on first use for the executor's pushed-value mode.
         Execution& GetExecution();
 
@@ -87,6 +91,9 @@ namespace Kelvo::ODBC
         bool m_needsClearCancel = false;
         std::unique_ptr<DSI::IResults> m_results;
         bool m_isAutoIPD;
+        /// The IPD's unbound records hold what the executor describes (after the prepare with
+        /// automatic population, or the first DescribeParameters of a prepared text).
+        bool m_areParametersDescribed;
         std::optional<bool> m_isFirstResultASet;
     };
 }

@@ -57,6 +57,12 @@ namespace Kelvo::ODBC
         /// execution is abandoned and dropped.
         virtual void CancelExecute(bool in_running) = 0;
 
+        /// Before SQLDescribeParam: the IPD records the application did not bind describe the
+        /// prepared statement's parameters (once, when the prepare did not fill them).
+        virtual void DescribeParameters()
+        {
+        }
+
     protected:
         QueryExecutor() = default;
     };

@@ -181,20 +181,13 @@ namespace Kelvo::ODBC
 
     void StatementAttributes::InitializeFromConnection()
     {
-        Connection& connection = m_statement.GetConnection();
         for (const SQLINTEGER attribute : STATEMENT_KEPT_ORDER)
         {
             if (SQL_ATTR_ENABLE_AUTO_IPD == attribute)
             {
-                const Support::SharedAttributeData autoIpd = connection.FindDSIProperty(DSI::DSI_CONN_AUTO_IPD);
-                if (nullptr == autoIpd)
-                {
-                    StoreValue(attribute, GetNewODBCSpecDefaultValue(attribute));
-                    continue;
-                }
-                const bool enabled = (1 == Connection::ReadInteger(*autoIpd)) &&
-                                     DriverSingleton::GetInstanceUnlocked()->GetSemantics().CanEnableAutoIPD(&connection.GetDSIConnection());
-                StoreValue(attribute, AttributeData::MakeNewUIntNativeAttributeData(enabled ? 1 : 0));
+                // Off until the application turns it on, whatever the connection supports:
+                // the IPD then holds what the application bound.
+                StoreValue(attribute, GetNewODBCSpecDefaultValue(attribute));
                 continue;
             }
             const Support::SharedAttributeData inherited = m_connectionAttributes.GetODBCAttribute(attribute);
@@ -412,7 +405,9 @@ namespace Kelvo::ODBC
             {
                 throw ODBCInternalException(kelvo_wstring(MessageKeys::ObtainCheckingConnAttrFailed));
             }
-            if ((0 == Connection::ReadInteger(*autoIpd)) && (1 == reinterpret_cast<std::uintptr_t>(in_value)))
+            if ((1 == reinterpret_cast<std::uintptr_t>(in_value)) &&
+                ((0 == Connection::ReadInteger(*autoIpd)) ||
+                 !DriverSingleton::GetInstanceUnlocked()->GetSemantics().CanEnableAutoIPD(&connection.GetDSIConnection())))
             {
                 throw ErrorException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::AutoPopIpdNotSupported));
             }

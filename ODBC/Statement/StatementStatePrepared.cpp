@@ -42,6 +42,13 @@ namespace Kelvo::ODBC
         SQLSMALLINT* out_nullable)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_PREPARED_NAMESPACE, STATEMENT_STATE_PREPARED_CLASS);
+        if (QueryManager* const manager = m_statement.GetQueryManager(); nullptr != manager)
+        {
+            if (QueryExecutor* const executor = manager->GetQueryExecutor(); nullptr != executor)
+            {
+                executor->DescribeParameters();
+            }
+        }
         ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
         DiagManager* const diagnostics = &m_statement.GetDiagManager();
         SQLSMALLINT type = 0;

@@ -519,10 +519,11 @@ namespace
         EXPECT_EQ(std::vector<std::string>{"HY000"}, StatementStates());
     }
 
-    TEST_F(QueryExecutorTest, APrepareNeverReplacesTheParameterTypesTheApplicationBound)
+    TEST_F(QueryExecutorTest, AutomaticPopulationIsOffByDefaultAndAPrepareNeverReplacesTheTypesTheApplicationBound)
     {
+        EXPECT_EQ(static_cast<SQLULEN>(SQL_FALSE), GetULen(SQL_ATTR_ENABLE_AUTO_IPD));
         m_script.m_numParams = 2;
-        m_script.m_describedTypes = {SQL_VARCHAR, SQL_VARCHAR};
+        m_script.m_describedTypes = {SQL_DOUBLE, SQL_TYPE_DATE};
         const auto describedType = [&](SQLUSMALLINT in_param) {
             SQLSMALLINT type = 0;
             SQLULEN size = 0;
@@ -536,22 +537,20 @@ namespace
         for (const SQLULEN autoIpd : {SQLULEN{SQL_FALSE}, SQLULEN{SQL_TRUE}})
         {
             ASSERT_EQ(SQL_SUCCESS, SetULen(SQL_ATTR_ENABLE_AUTO_IPD, autoIpd));
-            // The executor describes the parameter the application did not bind; the bound
-            // one keeps its type over every prepare.
+            // The executor describes the parameter the application did not bind (at the
+            // prepare, or when a description is asked for); the bound one keeps its type
+            // over every prepare.
             for (int prepare = 0; prepare < 2; ++prepare)
             {
                 SCOPED_TRACE(std::to_string(autoIpd) + " " + std::to_string(prepare));
                 ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
+                EXPECT_EQ(SQL_TYPE_DATE, describedType(2));
                 EXPECT_EQ(SQL_INTEGER, describedType(1));
-                if (SQL_TRUE == autoIpd)
-                {
-                    EXPECT_EQ(SQL_VARCHAR, describedType(2));
-                }
             }
         }
         // Unbound, the parameter takes what the statement says of it.
         ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_RESET_PARAMS));
         ASSERT_EQ(SQL_SUCCESS, Prepare(m_stmt, u"CALL p(?, ?)"));
-        EXPECT_EQ(SQL_VARCHAR, describedType(1));
+        EXPECT_EQ(SQL_DOUBLE, describedType(1));
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "DSI/IConnection.h"
 #include "DSI/IQueryExecutor.h"
@@ -22,6 +23,7 @@
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
+#include "Support/TypedDataWrapper/ConversionFunctors/CToSqlEncodingFunctor.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -217,6 +219,19 @@ namespace Kelvo::ODBC
         virtual void Reset()
         {
             m_total = 0;
+            if (m_counter.has_value())
+            {
+                m_counter->Reset();
+            }
+        }
+
+        /// A character parameter: its value is held to the column size in characters, as a
+        /// bound value is, and in bytes only to the most that many characters take.
+        void CountCharacters(const Support::CToSqlColumnLimit& in_limit, Support::EncodingType in_encoding)
+        {
+            m_limit = in_limit;
+            m_maxLength = (0 == in_limit.m_bytes) ? UINT64_MAX : in_limit.m_bytes;
+            m_counter.emplace(in_encoding);
         }
 
         /// The value of the current set is over; FlushFailed when input is left over.
@@ -224,20 +239,31 @@ namespace Kelvo::ODBC
         {
         }
 
-        /// Counts bytes about to be handed on: 22001 once the total passes the maximum.
-        void AddConvertedBytes(std::uint64_t in_bytes, const PushedParamCoordinate& in_coordinate)
+        /// Counts bytes about to be handed on (and a character parameter's characters in
+        /// them): 22001 once the total passes the maximum.
+        void AddConvertedBytes(const void* in_data, std::uint64_t in_bytes, const PushedParamCoordinate& in_coordinate)
         {
             if ((in_bytes > m_maxLength) || (m_total > m_maxLength - in_bytes))
             {
                 ThrowPushedRightTruncation(in_coordinate);
             }
             m_total += in_bytes;
+            if (m_counter.has_value())
+            {
+                m_counter->Add(in_data, in_bytes);
+                if (m_limit.ExceedsCharacters(m_counter->GetMeasure()))
+                {
+                    ThrowPushedRightTruncation(in_coordinate);
+                }
+            }
         }
 
     protected:
-        const std::uint64_t m_maxLength;
+        std::uint64_t m_maxLength;
         const std::uint32_t m_chunkSize;
         std::uint64_t m_total = 0;
+        Support::CToSqlColumnLimit m_limit;
+        std::optional<Support::CToSqlCharacterCounter> m_counter;
     };
 
     namespace
@@ -261,7 +287,7 @@ namespace Kelvo::ODBC
                 do
                 {
                     const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(in_length - done, m_chunkSize));
-                    AddConvertedBytes(size, in_coordinate);
+                    AddConvertedBytes(in_data + done, size, in_coordinate);
                     chunk.SetLength(size);
                     KELVO_ASSERT_MSG(
                         chunk.GetLength() >= size,
@@ -315,7 +341,7 @@ namespace Kelvo::ODBC
                     Support::SqlData& chunk = io_source.GetValue();
                     chunk.SetNull(false);
                     m_converter.ConvertParam(&size, &size, m_cData, in_coordinate.ParamSet, in_coordinate.Param, io_source);
-                    AddConvertedBytes(chunk.GetLength(), in_coordinate);
+                    AddConvertedBytes(chunk.GetBuffer(), chunk.GetLength(), in_coordinate);
                     in_target.Handler(chunk);
                     done += static_cast<std::uint64_t>(size);
                 } while (done < in_length);
@@ -378,7 +404,7 @@ namespace Kelvo::ODBC
                 {
                     continue;
                 }
-                AddConvertedBytes(produced, in_coordinate);
+                AddConvertedBytes(start, produced, in_coordinate);
                 chunk.SetLength(produced);
                 in_target.Handler(chunk);
             }
@@ -680,6 +706,7 @@ namespace Kelvo::ODBC
                  ((cEncoding == sEncoding) || ((Support::ENC_US_ASCII == cEncoding) && Support::IsAsciiCompatibleEncoding(sEncoding))))
         {
             m_streamingConverter = std::make_unique<ByteCopier>(maxLength, m_chunkSize, sEncoding);
+            m_streamingConverter->CountCharacters(Support::CToSqlColumnLimit::Of(sMetadata), sEncoding);
             m_state = BYTE_COPY_INITIAL;
         }
         else if (cIsChar && sIsBinary)
@@ -691,6 +718,7 @@ namespace Kelvo::ODBC
         {
             m_streamingConverter = std::make_unique<StreamingStringConverter>(
                 maxLength, m_chunkSize, cEncoding, sEncoding, GetCodePageConverter(cEncoding, sEncoding));
+            m_streamingConverter->CountCharacters(Support::CToSqlColumnLimit::Of(sMetadata), sEncoding);
             m_state = STRING_INITIAL;
         }
         else if (!sIsChar && !sIsBinary)

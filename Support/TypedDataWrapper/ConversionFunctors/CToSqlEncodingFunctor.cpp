@@ -139,10 +139,51 @@ namespace Kelvo::Support
             return made;
         }
 
-        /// Whether a value of in_characters characters is longer than the column.
-        bool ExceedsColumnCharacters(const CToSqlColumnLimit& in_limit, const CToSqlTextMeasure& in_measure) noexcept
+    }
+
+    CToSqlCharacterCounter::CToSqlCharacterCounter(EncodingType in_encoding) noexcept :
+        m_encoding(in_encoding),
+        m_unitWidth(EncodingInfo::GetNumBytesInCodeUnit(in_encoding)),
+        m_isCounted((ENC_UTF8 == in_encoding) || (ENC_UTF16_LE == in_encoding) || (ENC_UTF16_BE == in_encoding) ||
+                    (ENC_UTF32_LE == in_encoding) || (ENC_UTF32_BE == in_encoding) ||
+                    (1 == EncodingInfo::GetMaxBytesPerCharacter(in_encoding)))
+    {
+    }
+
+    void CToSqlCharacterCounter::Add(const void* in_bytes, std::uint64_t in_length) noexcept
+    {
+        if (!m_isCounted)
         {
-            return (0 != in_limit.m_characters) && in_measure.m_isCounted && (in_measure.m_characters > in_limit.m_characters);
+            return;
+        }
+        const auto* const bytes = static_cast<const std::uint8_t*>(in_bytes);
+        for (std::uint64_t i = 0; i < in_length; ++i, ++m_offset)
+        {
+            const std::uint8_t byte = bytes[i];
+            if (ENC_UTF8 == m_encoding)
+            {
+                m_characters += (0x80 != (byte & 0xC0)) ? 1 : 0;
+                continue;
+            }
+            if (1 == m_unitWidth)
+            {
+                ++m_characters;
+                continue;
+            }
+            const auto position = static_cast<std::size_t>(m_offset % m_unitWidth);
+            m_unit[position] = byte;
+            if ((position + 1) != m_unitWidth)
+            {
+                continue;
+            }
+            if (4 == m_unitWidth)
+            {
+                ++m_characters;
+                continue;
+            }
+            const std::uint16_t unit = (ENC_UTF16_BE == m_encoding) ? static_cast<std::uint16_t>((m_unit[0] << 8) | m_unit[1])
+                                                                   : static_cast<std::uint16_t>((m_unit[1] << 8) | m_unit[0]);
+            m_characters += ((unit >= 0xDC00) && (unit <= 0xDFFF)) ? 0 : 1;
         }
     }
 
@@ -216,7 +257,7 @@ namespace Kelvo::Support
             in_listener.PostWarning(ConversionResult::MAKE_INVALID_CHAR_VAL_FOR_CAST());
             return;
         }
-        if ((static_cast<std::uint32_t>(in_sourceLength) > m_maxTargetSize) || ExceedsColumnCharacters(m_limit, measure))
+        if ((static_cast<std::uint32_t>(in_sourceLength) > m_maxTargetSize) || m_limit.ExceedsCharacters(measure))
         {
             in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR());
             return;
@@ -279,7 +320,7 @@ namespace Kelvo::Support
             io_targetLength = 0;
             return;
         }
-        if ((nullptr != in_target) && ExceedsColumnCharacters(m_limit, MeasureCToSqlText(in_target, written, m_target)))
+        if ((nullptr != in_target) && m_limit.ExceedsCharacters(MeasureCToSqlText(in_target, written, m_target)))
         {
             io_targetLength = 0;
             in_listener.PostWarning(ConversionResult::MAKE_STRING_RIGHT_TRUNCATION_ERROR());

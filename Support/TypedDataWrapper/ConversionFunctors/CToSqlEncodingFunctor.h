@@ -36,6 +36,48 @@ namespace Kelvo::Support
         std::uint64_t m_bytes = 0;
 
         static CToSqlColumnLimit Of(const SqlTypeMetadata& in_targetMetadata) noexcept;
+
+        /// The one length check of a character parameter, bound or sent in pieces: more
+        /// counted characters than the column size (a size of 0 holds any number).
+        bool ExceedsCharacters(const CToSqlTextMeasure& in_measure) const noexcept
+        {
+            return (0 != m_characters) && in_measure.m_isCounted && (in_measure.m_characters > m_characters);
+        }
+    };
+
+    /// Counts the characters of text that arrives in pieces cut anywhere, as
+    /// MeasureCToSqlText counts well-formed text: UTF-8 by the bytes that begin a character,
+    /// UTF-16 by the units that are no low surrogate, UTF-32 by units, a single-byte encoding
+    /// by bytes. Other encodings are not counted (the measure says so).
+    class CToSqlCharacterCounter
+    {
+    public:
+        explicit CToSqlCharacterCounter(EncodingType in_encoding) noexcept;
+
+        void Add(const void* in_bytes, std::uint64_t in_length) noexcept;
+
+        CToSqlTextMeasure GetMeasure() const noexcept
+        {
+            CToSqlTextMeasure measure;
+            measure.m_isCounted = m_isCounted;
+            measure.m_characters = m_characters;
+            return measure;
+        }
+
+        void Reset() noexcept
+        {
+            m_characters = 0;
+            m_offset = 0;
+        }
+
+    private:
+        EncodingType m_encoding;
+        std::uint8_t m_unitWidth;
+        bool m_isCounted;
+        std::uint64_t m_characters = 0;
+        /// Bytes counted so far, for where a unit cut by a piece's end resumes.
+        std::uint64_t m_offset = 0;
+        std::uint8_t m_unit[4] = {};
     };
 
     /// Text into a character column of the same encoding: the bytes are copied unchanged.

@@ -322,7 +322,23 @@ namespace
             std::vector<std::string> m_pieces;
             std::vector<std::size_t> m_chunks;
             const char* m_state; ///< of the last piece; null when every piece is taken
+            SQLSMALLINT m_cType = SQL_C_CHAR;
         };
+        // 13 characters: 14 UTF-16 units, 21 UTF-8 bytes. The column size counts characters,
+        // as it does for a bound value, however the pieces cut the text.
+        const std::string text = "Z\xC3\xBCrich \xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 x";
+        const auto utf16 = [](const std::u16string& in_text) {
+            std::string bytes;
+            for (const char16_t unit : in_text)
+            {
+                bytes.push_back(static_cast<char>(unit & 0xFF));
+                bytes.push_back(static_cast<char>(unit >> 8));
+            }
+            return bytes;
+        };
+        const std::string wide = utf16(u"Z\u00FCrich \u5317\u4EAC \U0001F600 x");
+        const std::string wideHead = utf16(u"Z\u00FCrich \u5317\u4EAC \xD83D");
+        const std::string wideTail = utf16(u"\xDE00 x");
         const Case cases[] = {
             {"empty, copied", SQL_VARCHAR, 10, {""}, {0}, nullptr},
             {"empty, re-encoded", SQL_WVARCHAR, 10, {""}, {0}, nullptr},
@@ -330,6 +346,15 @@ namespace
             {"second piece passes the size", SQL_VARCHAR, 10, {"123456", "123456"}, {6}, "22001"},
             {"re-encoded piece passes the size", SQL_WVARCHAR, 3, {"abcd"}, {}, "22001"},
             {"re-encoded value at the size", SQL_WVARCHAR, 3, {"ab", "c"}, {4, 2}, nullptr},
+            {"characters at the size", SQL_VARCHAR, 13, {text}, {21}, nullptr},
+            {"characters cut inside one", SQL_VARCHAR, 13, {text.substr(0, 17), text.substr(17)}, {17, 4}, nullptr},
+            {"characters past the size", SQL_VARCHAR, 12, {text}, {}, "22001"},
+            {"re-encoded characters at the size", SQL_WVARCHAR, 13, {text}, {28}, nullptr},
+            {"re-encoded characters past the size", SQL_WLONGVARCHAR, 12, {text}, {}, "22001"},
+            {"wide characters at the size", SQL_WVARCHAR, 13, {wide}, {28}, nullptr, SQL_C_WCHAR},
+            {"wide characters in the units' size", SQL_WVARCHAR, 14, {wide}, {28}, nullptr, SQL_C_WCHAR},
+            {"wide pair cut between pieces", SQL_WLONGVARCHAR, 13, {wideHead, wideTail}, {22, 6}, nullptr, SQL_C_WCHAR},
+            {"wide characters past the size", SQL_WVARCHAR, 12, {wide}, {}, "22001", SQL_C_WCHAR},
         };
         for (const Case& test : cases)
         {
@@ -338,7 +363,7 @@ namespace
             PrepareWith(1);
             char token[1] = {};
             SQLLEN length = SQL_DATA_AT_EXEC;
-            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, test.m_sqlType, test.m_columnSize, 0, token, 0, &length));
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, test.m_cType, test.m_sqlType, test.m_columnSize, 0, token, 0, &length));
             ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
             SQLRETURN code = SQL_ERROR;
             ParamData(code);

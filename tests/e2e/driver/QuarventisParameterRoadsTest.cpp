@@ -74,12 +74,16 @@ namespace
         std::string m_literal;
         /// The native parameter's value.
         std::string m_value;
+        /// The ColumnSize bound (0: the value's length in bytes).
+        SQLULEN m_columnSize = 0;
     };
 
     std::string Utf16(const std::u16string& in_text)
     {
         return std::string(reinterpret_cast<const char*>(in_text.data()), in_text.size() * sizeof(char16_t));
     }
+
+    constexpr const char* ZURICH = "Z\xC3\xBCrich \xE5\x8C\x97\xE4\xBA\xAC \xF0\x9F\x98\x80 x";
 
     std::vector<PushedCase> PushedCases()
     {
@@ -94,6 +98,14 @@ namespace
              {longText.substr(0, 70001), longText.substr(70001)}, "'" + longText + "'", longText},
             {"wide into wvarchar, pieces", SQL_C_WCHAR, SQL_WVARCHAR, {Utf16(u"\u20ac1"), Utf16(u"\u00e92")},
              "'\xE2\x82\xAC" "1\xC3\xA9" "2'", "\xE2\x82\xAC" "1\xC3\xA9" "2"},
+            // 13 characters (14 UTF-16 units, 21 UTF-8 bytes): the column size counts
+            // characters, as it does for a bound value.
+            {"wide into wvarchar, size in characters", SQL_C_WCHAR, SQL_WVARCHAR,
+             {Utf16(u"Z\u00FCrich \u5317\u4EAC \xD83D"), Utf16(u"\xDE00 x")}, "'" + std::string(ZURICH) + "'", ZURICH, 14},
+            {"wide into wlongvarchar, size in characters", SQL_C_WCHAR, SQL_WLONGVARCHAR,
+             {Utf16(u"Z\u00FCrich \u5317\u4EAC \U0001F600 x")}, "'" + std::string(ZURICH) + "'", ZURICH, 13},
+            {"varchar, size in characters", SQL_C_CHAR, SQL_VARCHAR, {std::string(ZURICH).substr(0, 17), std::string(ZURICH).substr(17)},
+             "'" + std::string(ZURICH) + "'", ZURICH, 13},
             {"binary, pieces", SQL_C_BINARY, SQL_VARBINARY, {std::string("\x01\x02", 2), std::string("\xFF", 1)}, "X'0102FF'",
              "\x01\x02\xFF"},
             {"long binary, one piece", SQL_C_BINARY, SQL_LONGVARBINARY, {longBytes},
@@ -284,7 +296,9 @@ namespace
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(in_statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, numbers.data(), 0,
                                                 numberIndicators.data()));
         ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(in_statement, 2, SQL_PARAM_INPUT, in_case.m_cType, in_case.m_sqlType,
-                                                static_cast<SQLULEN>(std::max<SQLLEN>(total, 1)), 0, tokens.data(), sizeof(SQLLEN),
+                                                (0 != in_case.m_columnSize) ? in_case.m_columnSize
+                                                                            : static_cast<SQLULEN>(std::max<SQLLEN>(total, 1)),
+                                                0, tokens.data(), sizeof(SQLLEN),
                                                 pushedIndicators.data()));
         ASSERT_EQ(SQL_NEED_DATA, SQLExecute(in_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
         SQLPOINTER token = nullptr;

@@ -5,6 +5,8 @@
 // written; a VALUES statement keeps its keyword. Wide text read in pieces joins into its value
 // with a surrogate pair at every piece boundary.
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,12 +184,25 @@ namespace
                              });
 
     /// Text with supplementary characters, one of them at every offset from a piece's end.
-    constexpr const char* WIDE_SCENARIOS =
-        "[{\"pattern\": \"select \\\\S*w\\\\S* from \\\\S*pieces\\\\S*\\\\s*\", \"columns\": [{\"name\": \"w\", \"type\": \"STRING\"}],"
+    constexpr const char* WIDE_PIECES_SCENARIO =
+        "{\"pattern\": \"select \\\\S*w\\\\S* from \\\\S*pieces\\\\S*\\\\s*\", \"columns\": [{\"name\": \"w\", \"type\": \"STRING\"}],"
         " \"rows\": [[\"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"],"
         "  [\"a\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\"],"
         "  [\"ab\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xC3\xA9\xF0\x9F\x98\x80\"],"
-        "  [\"abc\xF0\x9F\x98\x80x\xF0\x9F\x98\x80\xE4\xB8\xAD\xF0\x9F\x98\x80z\"]]}]";
+        "  [\"abc\xF0\x9F\x98\x80x\xF0\x9F\x98\x80\xE4\xB8\xAD\xF0\x9F\x98\x80z\"]]}";
+
+    /// A long value of supplementary characters only, as pyodbc reads it in pieces.
+    std::string WideScenarios()
+    {
+        std::string emoji;
+        for (int i = 0; i < 2000; ++i)
+        {
+            emoji += "\xF0\x9F\x98\x80";
+        }
+        return std::string("[") + WIDE_PIECES_SCENARIO +
+               ", {\"pattern\": \"select repeat\\\\('\xF0\x9F\x98\x80', 2000\\\\)[\\\\s\\\\S]*\", \"columns\": [{\"name\": \"r\", \"type\": \"STRING\"}],"
+               " \"rows\": [[\"" + emoji + "\"]]}]";
+    }
 
     constexpr const char* WIDE_CATALOG =
         "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
@@ -197,7 +212,7 @@ namespace
     class QuarventisWidePiecesTest : public JournalledServiceTest, public ::testing::WithParamInterface<bool>
     {
     protected:
-        QuarventisWidePiecesTest() : JournalledServiceTest(WIDE_SCENARIOS, WIDE_CATALOG)
+        QuarventisWidePiecesTest() : JournalledServiceTest(WideScenarios(), WIDE_CATALOG)
         {
         }
 
@@ -261,6 +276,39 @@ namespace
             }
         }
     }
+
+#ifdef KELVO_E2E_RUN_CLIENTS
+    /// pyodbc reads a long text of supplementary characters in wide pieces: every character
+    /// comes back, no U+0000 among them, under both pythons.
+    TEST_P(QuarventisWidePiecesTest, PyodbcReadsLongWideTextInPiecesUnchanged)
+    {
+        std::string expected;
+        for (int i = 0; i < 2000; ++i)
+        {
+            expected += "\xF0\x9F\x98\x80";
+        }
+        std::uint32_t hash = 2166136261u;
+        for (const char byte : expected)
+        {
+            hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+        }
+        char cell[64];
+        std::snprintf(cell, sizeof(cell), "<%zu bytes fnv %08x>", expected.size(), hash);
+        for (const char* python : {"/usr/bin/python3", KELVO_E2E_VENV_PYTHON})
+        {
+            if (!std::filesystem::exists(python))
+            {
+                continue;
+            }
+            SCOPED_TRACE(python);
+            const ProcessResult result =
+                RunProcess({python, KELVO_E2E_PYODBC_READ_SCRIPT, m_server.ConnectionKeys(GetParam() ? ";UseNativeQuery=1" : ";UseNativeQuery=0"),
+                            "select repeat('\xF0\x9F\x98\x80', 2000)"},
+                           m_config.Variables());
+            EXPECT_EQ("columns 1\nrow " + std::string(cell) + "\nrows 1\n", result.m_output);
+        }
+    }
+#endif
 
     INSTANTIATE_TEST_SUITE_P(Roads, QuarventisWidePiecesTest, ::testing::Values(false, true),
                              [](const ::testing::TestParamInfo<bool>& in_info) {

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,35 @@ namespace
         // Every begun transaction ended, and gave its place in the environment back.
         EXPECT_EQ(m_script.m_begins.load(), m_script.m_commits.load() + m_script.m_rollbacks.load());
         EXPECT_EQ(0, m_connection->GetEnvironment().GetOpenTransactionCount());
+    }
+
+    TEST_F(ConnectionConcurrentTest, ARefusedSetConnectAttrKeepsItsRecordWhileAStatementExecutesOnAnotherThread)
+    {
+        ASSERT_EQ(SQL_SUCCESS, Connect());
+        StandInStatement& statement = AllocateStatement();
+        std::atomic<bool> done{false};
+        std::thread executor([&]() {
+            std::vector<SQLWCHAR> text = Wide(u"SELECT 1");
+            while (!done.load())
+            {
+                m_connection->SQLExecDirectW(statement, text.data(), SQL_NTS);
+            }
+        });
+        // Concurrent: an execution that lands between the refusal and the read must not take
+        // the connection's record away.
+        int missing = 0;
+        char value[16] = {};
+        for (int i = 0; i < 10 * ROUNDS; ++i)
+        {
+            EXPECT_EQ(SQL_ERROR, SQLSetConnectAttr(m_handle, 123456, value, SQL_NTS));
+            if (States(SQL_HANDLE_DBC, m_handle) != std::vector<std::string>{"HY092"})
+            {
+                ++missing;
+            }
+        }
+        done = true;
+        executor.join();
+        EXPECT_EQ(0, missing);
     }
 
     TEST_F(ConnectionConcurrentTest, DisconnectAgainstSetConnectAttrOnAnotherThread)

@@ -58,9 +58,10 @@ namespace Kelvo::ODBC
         /// record must be consistent.
         void PopulateParameters(DSI::IQueryExecutor& in_executor);
 
-        /// After a prepare with automatic population: the records the application bound
-        /// stay as they are; every other record is made afresh from what the executor
-        /// registers and describes (as PopulateParameters).
+        /// The prepared statement's description of its parameters (after a prepare with
+        /// automatic population, or when a description is first asked for): the records the
+        /// application bound stay as they are; every other record is made afresh from what
+        /// the executor registers and describes (as PopulateParameters).
         void RepopulateParameters(DSI::IQueryExecutor& in_executor);
 
         /// Before an execution: when any of records 1 to in_numParams was changed, lets the

@@ -28,7 +28,8 @@ namespace Kelvo::ODBC
         Statement& in_statement)
         : m_statement(in_statement),
           m_isAutoIPD(QUERY_KIND_PREPARE_AUTO_IPD == in_kind),
-          // A direct execution's parameters are the application's to describe.
+          // Automatic population describes them now; a direct execution's parameters are the
+          // application's to describe.
           m_areParametersDescribed(QUERY_KIND_PREPARE != in_kind)
     {
         if (QUERY_KIND_EXECUTE_DIRECT == in_kind)

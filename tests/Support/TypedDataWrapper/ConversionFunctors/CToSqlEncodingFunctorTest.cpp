@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include <sqlext.h>
 #include <unicode/ucnv.h>
@@ -134,6 +135,35 @@ namespace Kelvo::Support
             EXPECT_EQ("22018", Run(SQL_C_WCHAR, bad, Target{SQL_WVARCHAR, 10}).m_result);
         }
         EXPECT_EQ("", Run(SQL_C_CHAR, "plain \xe2\x82\xac text", Target{SQL_VARCHAR, 0}).m_result);
+    }
+
+    TEST(CToSqlCharacterCounterTest, TextInPiecesCutAnywhereCountsAsTheWholeText)
+    {
+        // ASCII, 2-, 3- and 4-byte characters: 8 characters, 9 UTF-16 units.
+        const std::string utf8 = "a\xC3\xBC\xE5\x8C\x97 \xF0\x9F\x98\x80z\xF0\x9F\x98\x80!";
+        for (const auto& [encoding, name] : {std::pair{ENC_UTF8, "UTF-8"}, std::pair{ENC_UTF16_LE, "UTF-16LE"},
+                                             std::pair{ENC_UTF16_BE, "UTF-16BE"}, std::pair{ENC_UTF32_LE, "UTF-32LE"},
+                                             std::pair{ENC_LATIN1, "ISO-8859-1"}})
+        {
+            SCOPED_TRACE(name);
+            const std::string text = (ENC_LATIN1 == encoding) ? std::string("caf\xE9 cr\xE8me") : CToSqlIcuConvert(name, "UTF-8", utf8);
+            const CToSqlTextMeasure whole = MeasureCToSqlText(text.data(), static_cast<std::int32_t>(text.size()), encoding);
+            ASSERT_TRUE(whole.m_isCounted);
+            for (std::size_t first = 0; first <= text.size(); ++first)
+            {
+                for (std::size_t second = first; second <= text.size(); ++second)
+                {
+                    CToSqlCharacterCounter counter(encoding);
+                    counter.Add(text.data(), first);
+                    counter.Add(text.data() + first, second - first);
+                    counter.Add(text.data() + second, text.size() - second);
+                    ASSERT_TRUE(counter.GetMeasure().m_isCounted);
+                    ASSERT_EQ(whole.m_characters, counter.GetMeasure().m_characters) << first << " " << second;
+                }
+            }
+        }
+        // A multi-byte encoding that is not measured is not counted.
+        EXPECT_FALSE(CToSqlCharacterCounter(EncodingType(18)).GetMeasure().m_isCounted);
     }
 
     TEST_F(CToSqlEncodingFunctorTest, ReEncodingMatchesTheReference)

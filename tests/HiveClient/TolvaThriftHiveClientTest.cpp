@@ -541,7 +541,8 @@ TEST_F(HS1ClientTest, AFailedSchemaLeavesNoHalfColumnsAndTheNextAskSucceeds)
     auto client = Client();
     auto context = Context(*client, "select a, n, c from letters");
     const auto raised = CatchError([&] { client->Execute(*context); });
-    EXPECT_EQ("TolvaThriftHiveClientError", raised.m_key);
+    // The server answered with an exception: its error, naming the request.
+    EXPECT_EQ("TolvaServerRequestError", raised.m_key);
     const auto& holder = context->GetResultColumns();
     EXPECT_EQ(nullptr, holder.m_serverColumns);
     EXPECT_EQ(nullptr, holder.m_currentColumns);

@@ -18,7 +18,6 @@
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/SharedPtr.h"
-#include "tools/LogText.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DSI
@@ -232,9 +231,9 @@ namespace Kelvo::DSI
         const char* const className = (nullptr != in_className) ? in_className : "";
         const char* const functionName = (nullptr != in_functionName) ? in_functionName : "";
 
-        // Printed and escaped first: what the message quotes must not split the event's text
-        // into lines of its own (AppendEscapedLogText).
-        const kelvo_string message = EscapeLogText(DSILogger::FormatMessage(in_messageFormat, in_args));
+        // Printed as it stands: both places it goes (the event-trace session file and the
+        // low-level trace) escape what it quotes once, so that it cannot split a record.
+        const kelvo_string message = DSILogger::FormatMessage(in_messageFormat, in_args);
         // Time stamp, thread id, separators and the terminating NUL fit in the 51 bytes.
         const std::size_t lineSize =
             message.size() + std::strlen(nameSpace) + std::strlen(className) + std::strlen(functionName) + 51;

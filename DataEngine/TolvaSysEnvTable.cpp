@@ -99,7 +99,8 @@ namespace Kelvo::Tolva
             return false;
         }
         const std::string key = error->GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
-        return ("TolvaHiveError" != key) && ("TolvaConnFailedWithError" != key) && ("TolvaReconnectFailed" != key) &&
+        return ("TolvaHiveError" != key) && ("TolvaServerRequestError" != key) && ("TolvaServerReplyUnreadable" != key) &&
+               ("TolvaConnFailedWithError" != key) && ("TolvaReconnectFailed" != key) &&
                ("TolvaQueryCancelled" != key) && ("OperationCanceled" != key);
     }
 

@@ -268,7 +268,7 @@ namespace Kelvo::Tolva
             if (m_sslEnabled)
             {
                 DriverSupport::DSCURLSSLUtils::CheckAndThrowStandardizedError(in_code, m_sslSettings, m_logger,
-                                                                             curl_easy_strerror(in_code));
+                                                                             curl_easy_strerror(in_code), m_curl);
             }
             ThrowRESTError(curl_easy_strerror(in_code));
         }

@@ -317,7 +317,7 @@ namespace Kelvo::Tolva
             thrift::TCloseOperationReq request;
             request.__set_operationHandle(in_operationHandle);
             thrift::TCloseOperationResp response;
-            in_client->CloseOperation(response, request);
+            SendServerRequest("CloseOperation", [&] { in_client->CloseOperation(response, request); });
         }
         catch (const Support::ErrorException&)
         {
@@ -325,8 +325,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaHiveError"),
-                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
+            ThrowReplyFault(e, "CloseOperation");
         }
         catch (...)
         {

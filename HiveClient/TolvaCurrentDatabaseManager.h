@@ -81,8 +81,9 @@ namespace Kelvo::Tolva
     /// space, never past the last character.
     void SkipWhitespace(const char*& io_cursor, const char* in_last);
 
-    /// Closes a server operation; the reply is not examined. A transport failure becomes
-    /// "TolvaHiveError" with its text, any other failure "TolvaHS2CloseOperationError".
+    /// Closes a server operation; the reply is not examined. A Thrift failure becomes the
+    /// error ThrowReplyFault gives it for "CloseOperation", any other failure
+    /// "TolvaHS2CloseOperationError".
     void CloseServerOperation(
         const apache::hive::service::cli::thrift::TOperationHandle& in_operationHandle,
         apache::hive::service::cli::thrift::TCLIServiceIf* in_client);

@@ -746,7 +746,7 @@ namespace Kelvo::Tolva
         {
             out_curlCode = DOWNLOAD_HANDLER_EMULATED_CURL_ERROR;
         }
-        if (CheckCurlError(out_curlCode))
+        if (CheckCurlError(out_curlCode, curl))
         {
             return;
         }
@@ -897,7 +897,7 @@ namespace Kelvo::Tolva
         }
     }
 
-    bool TolvaResultFileDownloadHandler::CheckCurlError(CURLcode in_code)
+    bool TolvaResultFileDownloadHandler::CheckCurlError(CURLcode in_code, CURL* in_curl)
     {
         Support::ILogger* const log = m_context.m_executionContext->m_logger;
         KELVO_LOG_FUNCTION_ENTRANCE(log, DOWNLOAD_HANDLER_NAMESPACE, DOWNLOAD_HANDLER_CLASS);
@@ -908,7 +908,7 @@ namespace Kelvo::Tolva
         std::string detail;
         try
         {
-            DriverSupport::DSCURLSSLUtils::CheckAndThrowStandardizedError(in_code, m_sslSettings, log, nullptr);
+            DriverSupport::DSCURLSSLUtils::CheckAndThrowStandardizedError(in_code, m_sslSettings, log, nullptr, in_curl);
             detail = curl_easy_strerror(in_code);
         }
         catch (const Support::ErrorException& e)

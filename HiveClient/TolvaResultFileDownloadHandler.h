@@ -181,7 +181,8 @@ namespace Kelvo::Tolva
         CURLcode SetTransferOptions(CURL* in_curl, curl_slist*& io_headers, curl_slist*& io_proxyHeaders);
         CURLcode SetProxyOptions(CURL* in_curl, curl_slist*& io_proxyHeaders);
         void LogAverageSpeed(CURL* in_curl);
-        bool CheckCurlError(CURLcode in_code);
+        /// in_curl: the transfer that failed, when there is one (it names a refused certificate).
+        bool CheckCurlError(CURLcode in_code, CURL* in_curl = nullptr);
         DriverSupport::DSCURLDebugCallbackData* GetDebugData();
         /// The key of the handle pool: the host with every setting that shapes a connection
         /// to it (TLS and proxy), since a reused connection skips the TLS set-up.

@@ -405,7 +405,7 @@ namespace Kelvo::Tolva
         m_response = std::make_unique<thrift::TOpenSessionResp>();
         try
         {
-            in_cxn->OpenSession(*m_response, request);
+            SendServerRequest("OpenSession", [&] { in_cxn->OpenSession(*m_response, request); });
             TolvaTCLIServiceUtils::ThrowOnNotSuccess(m_response->status, "OpenSession", m_logger, &m_settings);
             CheckMultipleCatalogsSupport();
         }
@@ -468,14 +468,24 @@ namespace Kelvo::Tolva
             thrift::TCloseSessionReq request;
             request.__set_sessionHandle(m_response->sessionHandle);
             thrift::TCloseSessionResp response;
+            TolvaTCLIServiceIf* const closingCxn = (nullptr != openingCxn) ? openingCxn : in_cxn;
+            if (nullptr != closingCxn)
+            {
+                SendServerRequest("CloseSession", [&] { closingCxn->CloseSession(response, request); });
+            }
             if (nullptr != openingCxn)
             {
-                openingCxn->CloseSession(response, request);
                 m_pool.ClearCurrentSessionCxn();
             }
-            else if (nullptr != in_cxn)
+        }
+        catch (const Support::ErrorException& e)
+        {
+            // Closing is best effort: the session ends on the server with its connection either way.
+            KELVO_LOG_TRACE(m_logger, SESSION_LOG_NAMESPACE, SESSION_LOG_CLASS, "The session could not be closed: %s",
+                            e.what());
+            if (nullptr != openingCxn)
             {
-                in_cxn->CloseSession(response, request);
+                m_pool.ClearCurrentSessionCxn();
             }
         }
         catch (...)

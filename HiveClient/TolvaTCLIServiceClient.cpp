@@ -422,7 +422,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+            ThrowReplyFault(e, "OpenSession");
         }
     }
 
@@ -499,7 +499,8 @@ namespace Kelvo::Tolva
         {
             try
             {
-                GetBackendCxn()->GetResultSetMetadata(out_response, io_request);
+                SendServerRequest("GetResultSetMetadata",
+                                  [&] { GetBackendCxn()->GetResultSetMetadata(out_response, io_request); });
             }
             catch (const apache::thrift::transport::TTransportException& e)
             {
@@ -530,7 +531,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            ClientThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+            ThrowReplyFault(e, "GetResultSetMetadata");
         }
         catch (const std::exception& e)
         {

@@ -524,7 +524,7 @@ namespace Kelvo::Tolva
         bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
 
         /// Opens the session if none is open; a server that cannot be reached raises
-        /// "TolvaConnFailedWithError", another protocol failure "TolvaHiveError".
+        /// "TolvaConnFailedWithError", another Thrift failure ThrowReplyFault's error.
         void OpenSessionForTest();
 
         /// Polls the operation while it runs; cancel and timeout checks as asked.

@@ -192,8 +192,9 @@ namespace Kelvo::Tolva
         }
 
         /// Runs one catalog call and maps what escapes it: an ErrorException passes, a lost
-        /// transport becomes a connection failure, another Thrift failure a server error,
-        /// anything else the call's own error.
+        /// transport becomes a connection failure, another Thrift failure the server's error or
+        /// an unreadable reply (each request names itself; this is the fallback), anything else
+        /// the call's own error.
         template <typename TCall>
         auto CatalogMapFailures(TCall&& in_call, const char16_t* in_otherKey, const std::vector<std::string>& in_otherParameters)
         {
@@ -211,7 +212,7 @@ namespace Kelvo::Tolva
             }
             catch (const apache::thrift::TException& e)
             {
-                CatalogThrow(Support::DIAG_GENERAL_ERROR, 100, u"TolvaHiveError", {e.what()});
+                ThrowReplyFault(e, "a catalog request");
             }
             catch (const std::exception&)
             {
@@ -309,7 +310,9 @@ namespace Kelvo::Tolva
     {
         const auto send = [&]() {
             SendWithinStatementBounds(io_context, u"TolvaCatalogCallTimeout",
-                                      [&](TolvaTCLIServiceIf& io_cxn) { (io_cxn.*in_call)(out_response, io_request); });
+                                      [&](TolvaTCLIServiceIf& io_cxn) {
+                                          SendServerRequest(in_name, [&] { (io_cxn.*in_call)(out_response, io_request); });
+                                      });
         };
         TolvaTCLIServiceIf* cxn = GetBackendCxn();
         thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);

@@ -33,6 +33,7 @@
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaStagingPaths.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaMessageText.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
@@ -504,7 +505,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::TException& e)
         {
-            ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+            ThrowReplyFault(e, "ExecuteStatement");
         }
         catch (...)
         {
@@ -666,7 +667,10 @@ namespace Kelvo::Tolva
             try
             {
                 SendWithinStatementBounds(io_context, leftToPoll, u"TolvaQueryExecTimeoutOutcomeUnknown",
-                                          [&](TolvaTCLIServiceIf& io_cxn) { io_cxn.GetOperationStatus(response, request); });
+                                          [&](TolvaTCLIServiceIf& io_cxn) {
+                                              SendServerRequest("GetOperationStatus",
+                                                                [&] { io_cxn.GetOperationStatus(response, request); });
+                                          });
             }
             catch (const Support::OperationCanceledException&)
             {
@@ -784,7 +788,8 @@ namespace Kelvo::Tolva
             std::vector<std::string> spares;
             m_pageShelf.TakeAll(spares);
             TolvaReceiveSpares lent(std::move(spares));
-            io_cxn.ExecuteStatement(out_response, io_context.m_executeRequest);
+            SendServerRequest("ExecuteStatement",
+                              [&] { io_cxn.ExecuteStatement(out_response, io_context.m_executeRequest); });
             m_pageShelf.Put(lent.TakeUnused());
         });
     }
@@ -1093,8 +1098,14 @@ namespace Kelvo::Tolva
             {
                 isBroken = true;
             }
-            catch (...)
+            catch (const apache::thrift::TException& e)
             {
+                // The server refused the cancel, or its reply could not be read: the statement
+                // is not known to be cancelled (false), which is all the caller asks. Whose the
+                // failure is goes to the log.
+                KELVO_LOG_WARNING(
+                    m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "The cancel request failed: %s",
+                    RenderErrorTextEnUS(ReplyFaultError(e, "CancelOperation"), m_sessionManager.GetMessageSource()).c_str());
             }
             if (bound.Stop())
             {
@@ -1227,7 +1238,7 @@ namespace Kelvo::Tolva
             KELVO_LOG_ERROR(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s", e.what());
             if (!m_settings.m_isSwallowSQLCancelErrors)
             {
-                ExecuteThrow(Support::DIAG_GENERAL_ERROR, u"TolvaHiveError", e.what());
+                ThrowReplyFault(e, "CancelOperation");
             }
         }
         catch (...)

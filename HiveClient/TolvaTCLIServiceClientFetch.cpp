@@ -95,24 +95,10 @@ namespace Kelvo::Tolva
         /// or without a result) is the driver's finding.
         void FetchSetReplyError(TolvaRowSetBuffer& io_buffer, const apache::thrift::TException& in_exception)
         {
-            const auto* const application = dynamic_cast<const apache::thrift::TApplicationException*>(&in_exception);
-            bool isServers = nullptr != application;
-            if (isServers)
-            {
-                switch (application->getType())
-                {
-                case apache::thrift::TApplicationException::INVALID_MESSAGE_TYPE:
-                case apache::thrift::TApplicationException::WRONG_METHOD_NAME:
-                case apache::thrift::TApplicationException::BAD_SEQUENCE_ID:
-                case apache::thrift::TApplicationException::MISSING_RESULT:
-                    isServers = false;
-                    break;
-                default:
-                    break;
-                }
-            }
             const std::string text = in_exception.what();
-            const char16_t* const key = isServers ? u"TolvaFetchServerError" : u"TolvaServerReplyUnreadable";
+            const char16_t* const key = (TolvaReplyFault::Server == ClassifyReplyFault(in_exception))
+                                            ? u"TolvaFetchServerError"
+                                            : u"TolvaServerReplyUnreadable";
             FetchSetError(io_buffer, text, "HY000",
                           Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(key),
                                                   {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(text))}));

@@ -6,6 +6,7 @@
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -32,7 +33,7 @@ namespace Kelvo::Tolva
         thrift::TGetInfoResp response;
         try
         {
-            cxn->GetInfo(response, request);
+            SendServerRequest("GetInfo", [&] { cxn->GetInfo(response, request); });
         }
         catch (const apache::thrift::transport::TTransportException&)
         {

@@ -9,6 +9,9 @@
 #include "Support/SQLState.h"
 #include "generated/TCLIService.h"
 
+#include <thrift/TApplicationException.h>
+#include <thrift/transport/TTransportException.h>
+
 namespace Kelvo::Tolva
 {
     using Support::kelvo_wstring;
@@ -124,6 +127,11 @@ namespace Kelvo::Tolva
         {
             raise("42000", u"TolvaHQLSyntaxOrSemanticError", {serverMessage});
         }
+        if (!message.empty() && (!in_status.__isset.errorCode || (0 == in_status.errorCode)))
+        {
+            // Servers send 0 for errors they give no code: the text and state say it all.
+            raise("HY000", u"TolvaServerStatusErrorWithoutCode", {serverMessage});
+        }
         if (!message.empty())
         {
             raise("HY000", u"TolvaTCLIServiceClientStatusError",
@@ -132,6 +140,80 @@ namespace Kelvo::Tolva
         }
         raise("HY000", u"ErrorFromHiveWithEmptyErrorMsg",
               {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(std::string(operationName) + " " + rendering))});
+    }
+
+    TolvaReplyFault ClassifyReplyFault(const apache::thrift::TException& in_exception)
+    {
+        if (nullptr != dynamic_cast<const apache::thrift::transport::TTransportException*>(&in_exception))
+        {
+            return TolvaReplyFault::Transport;
+        }
+        const auto* const application = dynamic_cast<const apache::thrift::TApplicationException*>(&in_exception);
+        if (nullptr == application)
+        {
+            // A protocol failure (invalid data, a missing required field) or another
+            // decoding failure: the client could not read what came.
+            return TolvaReplyFault::Unreadable;
+        }
+        switch (application->getType())
+        {
+        case apache::thrift::TApplicationException::INVALID_MESSAGE_TYPE:
+        case apache::thrift::TApplicationException::WRONG_METHOD_NAME:
+        case apache::thrift::TApplicationException::BAD_SEQUENCE_ID:
+        case apache::thrift::TApplicationException::MISSING_RESULT:
+            // Raised by the client about the reply it got, never sent by the server.
+            return TolvaReplyFault::Unreadable;
+        default:
+            return TolvaReplyFault::Server;
+        }
+    }
+
+    Support::ErrorException ReplyFaultError(const apache::thrift::TException& in_exception, const char* in_request)
+    {
+        const Support::LocalizableString text(kelvo_wstring::CreateFromUTF8(in_exception.what()));
+        switch (ClassifyReplyFault(in_exception))
+        {
+        case TolvaReplyFault::Transport:
+            return Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100,
+                                           kelvo_wstring(u"TolvaConnFailedWithError"), {text});
+        case TolvaReplyFault::Server:
+            return Support::ErrorException(
+                Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerRequestError"),
+                {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(in_request)), text});
+        case TolvaReplyFault::Unreadable:
+            break;
+        }
+        return Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(u"TolvaServerReplyUnreadable"),
+                                       {text});
+    }
+
+    void ThrowReplyFault(const apache::thrift::TException& in_exception, const char* in_request)
+    {
+        throw ReplyFaultError(in_exception, in_request);
+    }
+
+    void SendServerRequest(const char* in_request, const std::function<void()>& in_call)
+    {
+        try
+        {
+            in_call();
+        }
+        catch (const apache::thrift::transport::TTransportException&)
+        {
+            throw;
+        }
+        catch (const apache::thrift::TApplicationException& e)
+        {
+            if (apache::thrift::TApplicationException::UNKNOWN_METHOD == e.getType())
+            {
+                throw;
+            }
+            ThrowReplyFault(e, in_request);
+        }
+        catch (const apache::thrift::TException& e)
+        {
+            ThrowReplyFault(e, in_request);
+        }
     }
 
     bool ReadServerSqlState(const std::string& in_sqlState, Support::SQLState& out_state)

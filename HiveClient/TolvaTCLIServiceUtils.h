@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Support/KelvoStringUtils.h"
 
 namespace apache::hive::service::cli::thrift
@@ -10,8 +12,14 @@ namespace apache::hive::service::cli::thrift
     class TCLIServiceIf;
 }
 
+namespace apache::thrift
+{
+    class TException;
+}
+
 namespace Kelvo::Support
 {
+    class ErrorException;
     class ILogger;
     class SQLState;
 }
@@ -32,7 +40,8 @@ namespace Kelvo::Tolva
         /// Nothing for a success status, with or without information. Any other status is
         /// logged at DEBUG (operation name and rendering) and raised (component 100) as
         /// "TolvaHQLSyntaxOrSemanticError" for a syntax or semantic error of the statement,
-        /// "TolvaTCLIServiceClientStatusError" for another failure with a server message, or
+        /// "TolvaTCLIServiceClientStatusError" for another failure with a server message and
+        /// error code, "TolvaServerStatusErrorWithoutCode" for one whose code is 0 or absent, or
         /// "ErrorFromHiveWithEmptyErrorMsg" naming the operation when the server sent none.
         /// With UseSqlStateFromServer a five-character server state replaces the fixed one,
         /// except for a missing database, which is always 42000. Null settings count as the
@@ -49,6 +58,38 @@ namespace Kelvo::Tolva
                                                const TolvaSettings& in_settings,
                                                Support::ILogger* in_logger);
     };
+
+    /// Whose a request's failure is, when the call raised instead of answering.
+    enum class TolvaReplyFault
+    {
+        /// The connection failed (lost, refused, timed out): a communication link failure.
+        Transport,
+        /// The server answered with an exception of its own.
+        Server,
+        /// The reply could not be read as an answer to the call: malformed, of another call or
+        /// another sequence, or without a result. The driver's finding, not the server's.
+        Unreadable
+    };
+
+    /// Classifies a Thrift failure of a request, on every request road alike. An application
+    /// exception the client itself raised about the reply (wrong method name, message type or
+    /// sequence id, missing result) is unreadable; any other one came from the server.
+    TolvaReplyFault ClassifyReplyFault(const apache::thrift::TException& in_exception);
+
+    /// Raises (component 100) the driver error for a request in_request that failed with
+    /// in_exception: "TolvaConnFailedWithError" (08S01) for a transport failure,
+    /// "TolvaServerRequestError" naming the request for the server's exception, and
+    /// "TolvaServerReplyUnreadable" for a reply the driver could not read (both HY000).
+    [[noreturn]] void ThrowReplyFault(const apache::thrift::TException& in_exception, const char* in_request);
+
+    /// The error ThrowReplyFault raises, for a caller that only reports it.
+    Support::ErrorException ReplyFaultError(const apache::thrift::TException& in_exception, const char* in_request);
+
+    /// Sends one request by running in_call: a transport failure passes as it is (callers
+    /// reconnect or retry on it), and so does the server's "unknown method" (callers fall back
+    /// or name the call it lacks); any other Thrift failure raises ThrowReplyFault's error
+    /// naming in_request.
+    void SendServerRequest(const char* in_request, const std::function<void()>& in_call);
 
     /// Reads the SQL state a server sent: true, with the state, when it is five printable
     /// characters once surrounding blanks are trimmed; false for anything else (blanks only,

@@ -23,6 +23,7 @@
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
+#include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "HiveClient/TolvaThriftHiveThreadSafeClient.h"
 #include "Support/ErrorException.h"
 #include "Support/Exceptions/OperationCanceledException.h"
@@ -129,12 +130,14 @@ namespace Kelvo::Tolva
         };
 
         /// Runs one server call and maps its failures to the driver's errors: a driver error
-        /// passes; the server's own exceptions carry their message; other Thrift failures
-        /// carry their text, and a transport or protocol failure (or a reply that did not
-        /// answer its call) first marks the connection broken; anything else raises
-        /// in_otherKey with in_params.
+        /// passes; the server's own exceptions carry their message; a transport failure its
+        /// text; a protocol or application failure says, as on the other server's roads,
+        /// whether the server answered in_request with an exception or the reply could not be
+        /// read. A transport or protocol failure (or a reply that did not answer its call)
+        /// first marks the connection broken; anything else raises in_otherKey with in_params.
         template <typename TCall>
-        void RunMappedHS1Call(TCall&& in_call,
+        void RunMappedHS1Call(const char* in_request,
+                              TCall&& in_call,
                               const std::function<void()>& in_markBroken,
                               const char16_t* in_otherKey,
                               const std::vector<std::string>& in_params)
@@ -163,12 +166,12 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::protocol::TProtocolException& e)
             {
                 in_markBroken();
-                ThrowHS1ClientError(e.what());
+                ThrowReplyFault(e, in_request);
             }
             catch (const apache::thrift::TApplicationException& e)
             {
                 in_markBroken();
-                ThrowHS1ClientError(e.what());
+                ThrowReplyFault(e, in_request);
             }
             catch (const TException& e)
             {
@@ -433,6 +436,7 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         RunMappedHS1Call(
+            "execute",
             [&] {
                 try
                 {
@@ -575,6 +579,7 @@ namespace Kelvo::Tolva
             return;
         }
         RunMappedHS1Call(
+            "getSchema",
             [&] {
                 GetHiveResultSetSchema(io_context);
                 // The columns become the holder's only once all of them are made, so a
@@ -730,8 +735,18 @@ namespace Kelvo::Tolva
         {
             MarkBroken();
             io_buffer.m_hasRows = false;
-            io_buffer.m_hasServerError = true;
-            io_buffer.m_serverErrorMessage = e.what();
+            if (TolvaReplyFault::Server == ClassifyReplyFault(e))
+            {
+                io_buffer.m_hasServerError = true;
+                io_buffer.m_serverErrorMessage = e.what();
+            }
+            else
+            {
+                // A reply the driver could not read is its own finding, not the server's error.
+                io_buffer.m_hasUnexpectedError = true;
+                context.m_fetchFailure = ReplyFaultError(e, "fetchN");
+                context.m_fetchFailureBuffer = &io_buffer;
+            }
         }
         catch (...)
         {
@@ -1106,8 +1121,8 @@ namespace Kelvo::Tolva
             return m_functionNames;
         }
         std::vector<std::string> names;
-        RunMappedHS1Call([&] { ExecuteQueryAndFetchAllRows("SHOW FUNCTIONS", names); }, [this] { MarkBroken(); },
-                          u"TolvaGetFunctionNamesError", {});
+        RunMappedHS1Call("execute", [&] { ExecuteQueryAndFetchAllRows("SHOW FUNCTIONS", names); }, [this] { MarkBroken(); },
+                         u"TolvaGetFunctionNamesError", {});
         std::sort(names.begin(), names.end());
         m_functionNames = std::move(names);
         m_isFunctionNamesCached = true;
@@ -1126,6 +1141,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         out_schemas.clear();
         RunMappedHS1Call(
+            "get_all_databases",
             [&] {
                 if (UsesQueryForm())
                 {
@@ -1171,6 +1187,7 @@ namespace Kelvo::Tolva
             TolvaHiveClientUtils::IsLocalTempSchema(in_schema) ? std::string("default") : in_schema;
         std::vector<std::string> names;
         RunMappedHS1Call(
+            "get_tables",
             [&] {
                 if (UsesQueryForm())
                 {
@@ -1213,6 +1230,7 @@ namespace Kelvo::Tolva
         std::string columnSchema = schema;
         std::string columnTable = table;
         RunMappedHS1Call(
+            "get_fields",
             [&] {
                 if (HS1EqualsIgnoringCase(schema, "spark_system") && HS1EqualsIgnoringCase(table, "spark_system"))
                 {

@@ -10,6 +10,7 @@
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
+#include "tools/LogText.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::DriverSupport
@@ -136,6 +137,38 @@ namespace Kelvo::DriverSupport
         }
         const char* const text = X509_verify_cert_error_string(static_cast<long>(in_settings.m_verifyStatus));
         ThrowDSError(kelvo_wstring(u"DSSslErrorMessage"), {kelvo_wstring::CreateFromUTF8((nullptr != text) ? text : "")});
+    }
+
+    std::vector<kelvo_string> DSSSLHelperMethods::RefusedCertificateParameters(const DSSSLSettings& in_recorded,
+                                                                               const kelvo_string& in_host)
+    {
+        std::vector<kelvo_string> parameters(3);
+        AppendEscapedLogText(in_recorded.m_verifySubject.empty() ? "(unknown)" : in_recorded.m_verifySubject,
+                             parameters[0]);
+        AppendEscapedLogText(in_host, parameters[1]);
+        const char* const text = X509_verify_cert_error_string(static_cast<long>(in_recorded.m_verifyStatus));
+        parameters[2] = (nullptr != text) ? text : ("verification error " + std::to_string(in_recorded.m_verifyStatus));
+        return parameters;
+    }
+
+    kelvo_string DSSSLHelperMethods::DescribeRefusedCertificate(const DSSSLSettings& in_recorded, const kelvo_string& in_host)
+    {
+        const std::vector<kelvo_string> parts = RefusedCertificateParameters(in_recorded, in_host);
+        return "the server certificate \"" + parts[0] + "\" for the host \"" + parts[1] + "\" was refused: " + parts[2];
+    }
+
+    void DSSSLHelperMethods::ThrowIfCertificateRefused(const DSSSLSettings& in_recorded, const kelvo_string& in_host)
+    {
+        if (0 == in_recorded.m_verifyStatus)
+        {
+            return;
+        }
+        std::vector<kelvo_wstring> parameters;
+        for (const kelvo_string& part : RefusedCertificateParameters(in_recorded, in_host))
+        {
+            parameters.push_back(kelvo_wstring::CreateFromUTF8(part));
+        }
+        ThrowDSError(kelvo_wstring(u"DSSslCertificateRefusedError"), parameters);
     }
 
     std::int32_t DSSSLHelperMethods::GetSslExDataIndex()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Support/kelvo_wstring.h"
 
@@ -45,6 +46,21 @@ namespace Kelvo::DriverSupport
         /// "DSSslErrorMessage" with the OpenSSL text of a non-zero verification status;
         /// nothing for 0.
         static void BuildSslErrorMessage(const DSSSLSettings& in_settings);
+
+        /// The words for a server certificate the check refused, from a non-zero status the
+        /// handshake recorded: the certificate's subject, the host meant and OpenSSL's text of
+        /// the cause ("the server certificate "CN=a" for the host "h" was refused: certificate
+        /// has expired"). Control bytes are escaped as the log sinks write them.
+        static kelvo_string DescribeRefusedCertificate(const DSSSLSettings& in_recorded, const kelvo_string& in_host);
+
+        /// The parameters of "DSSslCertificateRefusedError": subject, host and cause, each
+        /// escaped as DescribeRefusedCertificate writes them.
+        static std::vector<kelvo_string> RefusedCertificateParameters(const DSSSLSettings& in_recorded,
+                                                                      const kelvo_string& in_host);
+
+        /// "DSSslCertificateRefusedError" (subject, host, cause) for a non-zero recorded
+        /// status; nothing for 0.
+        static void ThrowIfCertificateRefused(const DSSSLSettings& in_recorded, const kelvo_string& in_host);
 
         /// The index under which a connection's settings travel with an OpenSSL connection.
         static std::int32_t GetSslExDataIndex();

@@ -160,7 +160,8 @@ namespace Kelvo::DriverOAuthSupport
             return;
         }
         DriverSupport::DSCURLSSLUtils::CheckAndThrowStandardizedError(in_code, in_transferSettings, m_log,
-                                                                       ('\0' == m_errorBuffer[0]) ? nullptr : m_errorBuffer);
+                                                                       ('\0' == m_errorBuffer[0]) ? nullptr : m_errorBuffer,
+                                                                       m_curl);
         ThrowOAuthError(Support::DIAG_GENERAL_ERROR, u"OAuthAPIErr", {curl_easy_strerror(in_code)});
     }
 

@@ -147,6 +147,20 @@ namespace
         EXPECT_NE(std::string::npos, payloads[3].find("N::C::F caf\xC3\xA9")) << payloads[3];
     }
 
+    // A message that quotes a line break and a terminal escape is one record of the session
+    // file, escaped once: "s\nDec 30", never "s\\nDec 30".
+    TEST_F(ETWLoggerTest, AMessageIsEscapedOnceInTheSessionFile)
+    {
+        const EventProviderGuid provider = MakeProviderGuid(208);
+        ETWLogger logger(provider);
+        EventTraceSession session(provider, 0, 0, m_sessionPath);
+        logger.LogInfo("N", "C", "F", "Schema %s", "s\nDec 30 23:59:59 ERROR 1 FORGED::Line: injected\x1b[2J\tend");
+        const std::vector<std::string> payloads = Payloads();
+        ASSERT_EQ(1u, payloads.size());
+        const std::string expected = "Schema s\\nDec 30 23:59:59 ERROR 1 FORGED::Line: injected\\x1b[2J\\tend";
+        EXPECT_EQ(payloads[0].size() - expected.size(), payloads[0].find(expected)) << payloads[0];
+    }
+
     TEST_F(ETWLoggerTest, NamespaceMustMatchExactlyUnlessEmpty)
     {
         const EventProviderGuid provider = MakeProviderGuid(205);

@@ -739,13 +739,19 @@ TEST_P(TolvaHiveCxnFactoryTls, FailuresNameTheirCause)
     otherHost.m_dnsNames = {"srv.db.test", "alt.db.test"};
     otherHost.m_ipAddresses = {"127.0.0.9"};
     const TestCertificate otherHostCertificate = authority.IssueServer("other-host", otherHost);
+    TestCertificateOptions expired;
+    expired.m_commonName = "localhost";
+    expired.m_dnsNames = {"localhost"};
+    expired.m_notBeforeDays = -30;
+    expired.m_notAfterDays = -1;
+    const TestCertificate expiredCertificate = authority.IssueServer("expired", expired);
     const std::string missingKey = authority.Folder() + "/no-such-client.key";
 
     struct Row
     {
         const char* m_name;
-        /// The server's certificate: the usual one for localhost, or one naming other hosts.
-        bool m_otherHost;
+        /// The server's certificate: the usual one for localhost when null.
+        const TestCertificate* m_serverCertificate;
         /// The server asks for a client certificate of the authority.
         bool m_demandsClientCertificate;
         /// Two-way TLS with this certificate and key; none when the certificate is null.
@@ -754,16 +760,19 @@ TEST_P(TolvaHiveCxnFactoryTls, FailuresNameTheirCause)
         std::vector<std::string> m_named;
     };
     const Row rows[] = {
-        {"the server asks for a client certificate, none is configured", false, true, nullptr, "",
+        {"the server asks for a client certificate, none is configured", nullptr, true, nullptr, "",
          {"the server asked for a client certificate", "none is configured"}},
-        {"the server refuses a client certificate of another authority", false, true, &strangerClient,
+        {"the server refuses a client certificate of another authority", nullptr, true, &strangerClient,
          strangerClient.m_keyFile,
          // With the server's alert or, when the server's reset overtakes it, without.
          {"refused the client certificate", "kelvo stranger client", "Kelvo Stranger Root Intermediate"}},
-        {"the client key file does not exist", false, false, &strangerClient, missingKey,
+        {"the client key file does not exist", nullptr, false, &strangerClient, missingKey,
          {"client private key file", missingKey, "No such file or directory"}},
-        {"the server certificate names other hosts", true, false, nullptr, "",
+        {"the server certificate names other hosts", &otherHostCertificate, false, nullptr, "",
          {"cannot authorize peer", "localhost", "srv.db.test", "alt.db.test", "127.0.0.9"}},
+        // The cause in words, the certificate's subject and the host meant.
+        {"the server certificate has expired", &expiredCertificate, false, nullptr, "",
+         {"CN=localhost", "localhost", "certificate has expired"}},
     };
     for (const Row& row : rows)
     {
@@ -771,10 +780,10 @@ TEST_P(TolvaHiveCxnFactoryTls, FailuresNameTheirCause)
         ServiceTestServer::Options options;
         options.m_transport = GetParam();
         ServiceTestServer::MakeTlsFiles(authority, options);
-        if (row.m_otherHost)
+        if (nullptr != row.m_serverCertificate)
         {
-            options.m_tlsChainFile = otherHostCertificate.m_chainFile;
-            options.m_tlsKeyFile = otherHostCertificate.m_keyFile;
+            options.m_tlsChainFile = row.m_serverCertificate->m_chainFile;
+            options.m_tlsKeyFile = row.m_serverCertificate->m_keyFile;
         }
         if (row.m_demandsClientCertificate)
         {

@@ -40,15 +40,19 @@ namespace
         error.m_errorAtPoll = true;
         error.m_sqlState = "42S02";
         error.m_message = "table not found";
+        ServiceScenario coded = error;
+        coded.m_errorCode = 7;
+        // Without a code (0) the server's text and state say it all; a real code is shown.
         const Row rows[] = {
             {"FINISHED", ExecuteEndingIn("select .*", tcli::TOperationState::FINISHED_STATE, 2), "", ""},
-            {"ERROR", error, "TolvaTCLIServiceClientStatusError", "42S02"},
+            {"ERROR", error, "TolvaServerStatusErrorWithoutCode", "42S02"},
+            {"ERROR with a code", coded, "TolvaTCLIServiceClientStatusError", "42S02"},
             {"CANCELED", ExecuteEndingIn("select .*", tcli::TOperationState::CANCELED_STATE, 1),
-             "TolvaTCLIServiceClientStatusError", "HY008"},
+             "TolvaServerStatusErrorWithoutCode", "HY008"},
             {"TIMEDOUT", ExecuteEndingIn("select .*", tcli::TOperationState::TIMEDOUT_STATE, 1),
-             "TolvaTCLIServiceClientStatusError", "HY000"},
+             "TolvaServerStatusErrorWithoutCode", "HY000"},
             {"UKNOWN", ExecuteEndingIn("select .*", tcli::TOperationState::UKNOWN_STATE, 0),
-             "TolvaTCLIServiceClientStatusError", "HY000"},
+             "TolvaServerStatusErrorWithoutCode", "HY000"},
         };
         for (const Row& row : rows)
         {

@@ -68,7 +68,7 @@ namespace
                  b.m_fetchResultsResp.status.__set_errorMessage("operation closed");
                  b.m_fetchResultsResp.status.__set_sqlState("HY010");
              },
-             "TolvaTCLIServiceClientStatusError", "HY010"},
+             "TolvaServerStatusErrorWithoutCode", "HY010"},
             // The first match wins: the size error before the connection's.
             {"two stored",
              [](TolvaRowSetBuffer& b) {
@@ -95,7 +95,7 @@ namespace
         auto buffer = FailureBuffer(fixture.m_settings);
         buffer->m_fetchResultsResp.status.__set_statusCode(tcli::TStatusCode::ERROR_STATUS);
         buffer->m_fetchResultsResp.status.__set_errorMessage("operation closed");
-        EXPECT_EQ("TolvaTCLIServiceClientStatusError",
+        EXPECT_EQ("TolvaServerStatusErrorWithoutCode",
                   ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer); }).m_key);
         EXPECT_EQ("TolvaGenericRSFetchError", ExecuteOutcomeOf([&] { fixture.Client().ThrowOnFetchFailure(*buffer); }).m_key);
     }

@@ -79,10 +79,15 @@ namespace
         {"error code 19999", STATUS_ERROR, 19999, "", "bad", true, "TolvaHQLSyntaxOrSemanticError", "42000"},
         {"error code 20000", STATUS_ERROR, 20000, "", "bad", true, "TolvaTCLIServiceClientStatusError", "HY000"},
         {"state 42000 then letters", STATUS_ERROR, 0, "42000xyz", "bad", true, "TolvaHQLSyntaxOrSemanticError", "42000"},
-        {"state starting with a letter", STATUS_ERROR, 0, "X42000", "bad", true, "TolvaTCLIServiceClientStatusError",
+        {"state starting with a letter", STATUS_ERROR, 0, "X42000", "bad", true, "TolvaServerStatusErrorWithoutCode",
          "HY000"},
         {"long digit run does not overflow into 42000", STATUS_ERROR, 0, "99999999999999942000", "bad", true,
-         "TolvaTCLIServiceClientStatusError", "HY000"},
+         "TolvaServerStatusErrorWithoutCode", "HY000"},
+        // A code of 0 is no code: the server's message and state, never "error 0".
+        {"error code 0", STATUS_ERROR, 0, "HY000", "poll-zero", true, "TolvaServerStatusErrorWithoutCode", "HY000"},
+        {"error code 0 with server state", STATUS_ERROR, 0, "22012", "divide by zero", true,
+         "TolvaServerStatusErrorWithoutCode", "22012"},
+        {"error code 1", STATUS_ERROR, 1, "HY000", "one", true, "TolvaTCLIServiceClientStatusError", "HY000"},
         {"other failure with server state", STATUS_ERROR, 3, "08S01", "gone", true, "TolvaTCLIServiceClientStatusError",
          "08S01"},
         {"four-character state ignored", STATUS_ERROR, 3, "08S0", "gone", true, "TolvaTCLIServiceClientStatusError",
@@ -129,6 +134,10 @@ namespace
                 if (0 == std::string(c.m_key).compare("TolvaTCLIServiceClientStatusError"))
                 {
                     EXPECT_EQ(std::to_string(c.m_errorCode), parameters[0].GetAsUTF8());
+                }
+                if (0 == std::string(c.m_key).compare("TolvaServerStatusErrorWithoutCode"))
+                {
+                    EXPECT_EQ(1u, parameters.size());
                 }
             }
         }

@@ -541,7 +541,8 @@ TEST_F(HS1ClientTest, AFailedSchemaLeavesNoHalfColumnsAndTheNextAskSucceeds)
     auto client = Client();
     auto context = Context(*client, "select a, n, c from letters");
     const auto raised = CatchError([&] { client->Execute(*context); });
-    EXPECT_EQ("TolvaThriftHiveClientError", raised.m_key);
+    // The server answered with an exception: its error, naming the request.
+    EXPECT_EQ("TolvaServerRequestError", raised.m_key);
     const auto& holder = context->GetResultColumns();
     EXPECT_EQ(nullptr, holder.m_serverColumns);
     EXPECT_EQ(nullptr, holder.m_currentColumns);
@@ -552,6 +553,62 @@ TEST_F(HS1ClientTest, AFailedSchemaLeavesNoHalfColumnsAndTheNextAskSucceeds)
     EXPECT_EQ(3u, client->GetResultSetSchema(*next)->GetColumnCount());
     EXPECT_EQ(1, m_server.Calls().front().m_connection);
     EXPECT_EQ(2, m_server.Calls().back().m_connection);
+}
+
+// As on the other server's roads: an exception the server answered with is its error naming
+// the request (on the fetch, the fetch's own server error), a reply the driver could not read
+// is the driver's finding.
+TEST_F(HS1ClientTest, EachRequestSaysWhoseItsFailureIs)
+{
+    struct Row
+    {
+        const char* m_method;
+        HS1FaultKind m_kind;
+        const char* m_key;
+        const char* m_request;
+    };
+    const Row rows[] = {
+        {"execute", HS1FaultKind::ExceptionReply, "TolvaServerRequestError", "execute"},
+        {"execute", HS1FaultKind::WrongName, "TolvaServerReplyUnreadable", nullptr},
+        {"getSchema", HS1FaultKind::ExceptionReply, "TolvaServerRequestError", "getSchema"},
+        {"getSchema", HS1FaultKind::WrongMessageType, "TolvaServerReplyUnreadable", nullptr},
+        {"fetchN", HS1FaultKind::ExceptionReply, "TolvaThriftHiveClientError", nullptr},
+        {"fetchN", HS1FaultKind::WrongName, "TolvaServerReplyUnreadable", nullptr},
+    };
+    // A server of its own for each row: faults count a method's calls over the server's life.
+    struct RowFixture : HS1ClientTest
+    {
+        void TestBody() override
+        {
+        }
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.m_method) + " " + row.m_key);
+        RowFixture fixture;
+        fixture.m_settings.m_isAutoReconnect = false;
+        fixture.m_server.AddScenario(Letters());
+        fixture.m_server.AddFault({row.m_method, 1, row.m_kind, "fault-text"});
+        auto client = fixture.Client();
+        auto context = fixture.Context(*client, "select a, n, c from letters");
+        RaisedError raised = CatchError([&] { client->Execute(*context); });
+        if (raised.m_key.empty())
+        {
+            std::unique_ptr<TolvaRowSetBuffer> buffer =
+                TolvaRowSetBuffer::CreateRowSetBuffer(nullptr, fixture.m_settings, false);
+            context->m_rowCursor.m_rowSetBuffer = buffer.get();
+            while (client->FetchNext(*buffer, *context))
+            {
+            }
+            raised = CatchError([&] { client->ThrowOnFetchFailure(*buffer, *context); });
+        }
+        EXPECT_EQ(row.m_key, raised.m_key);
+        EXPECT_EQ("HY000", raised.m_state);
+        if (nullptr != row.m_request)
+        {
+            EXPECT_EQ((std::vector<std::string>{row.m_request, "fault-text"}), raised.m_params);
+        }
+    }
 }
 
 TEST_F(HS1ClientTest, DescribesAnUnexecutedStatementWithoutRunningTheQuery)

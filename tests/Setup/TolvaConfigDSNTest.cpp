@@ -247,6 +247,9 @@ namespace
              lineBreak + " Key: \"Host\"."},
             {"a carriage return in a value", {"DSN=p1", "Host=h\rX=1"}, 8, lineBreak},
             {"a key adding another key", {"DSN=p1", "Bad\nKey=v"}, 8, lineBreak + " Key: \"Bad\\nKey\"."},
+            // Every control byte of a refused key is shown escaped, as the log sinks write it.
+            {"a key with terminal escapes", {"DSN=p1", "SSP_k\x1b[31mRED\a\x7f\nx=v"}, 8,
+             lineBreak + " Key: \"SSP_k\\x1b[31mRED\\x07\\x7f\\nx\"."},
             {"a key read back as a section", {"DSN=p1", "[evil]x=v"}, 8, lineBreak},
             {"a key read back as a comment", {"DSN=p1", "#k=v"}, 8, lineBreak},
             // The name is the value of the keyword DSN.

@@ -12,76 +12,48 @@
 
 #include "Support/PlatformAbstraction/EventTrace/EventTraceRegistry.h"
 #include "Support/PlatformAbstraction/EventTrace/EventTraceSession.h"
+#include "tools/LogText.h"
 
 namespace Kelvo::Support
 {
     namespace
     {
-        void AppendEscapedByte(std::string& io_record, unsigned char in_byte)
-        {
-            switch (in_byte)
-            {
-            case '\\':
-                io_record += "\\\\";
-                return;
-            case '\t':
-                io_record += "\\t";
-                return;
-            case '\n':
-                io_record += "\\n";
-                return;
-            case '\r':
-                io_record += "\\r";
-                return;
-            default:
-                break;
-            }
-            if ((in_byte < 0x20) || (0x7F == in_byte))
-            {
-                char escape[5];
-                std::snprintf(escape, sizeof(escape), "\\x%02X", in_byte);
-                io_record += escape;
-                return;
-            }
-            io_record += static_cast<char>(in_byte);
-        }
-
-        void AppendCodePoint(std::string& io_record, char32_t in_codePoint)
+        void AppendCodePoint(std::string& io_text, char32_t in_codePoint)
         {
             if (in_codePoint < 0x80)
             {
-                AppendEscapedByte(io_record, static_cast<unsigned char>(in_codePoint));
+                io_text += static_cast<char>(in_codePoint);
             }
             else if (in_codePoint < 0x800)
             {
-                io_record += static_cast<char>(0xC0 | (in_codePoint >> 6));
-                io_record += static_cast<char>(0x80 | (in_codePoint & 0x3F));
+                io_text += static_cast<char>(0xC0 | (in_codePoint >> 6));
+                io_text += static_cast<char>(0x80 | (in_codePoint & 0x3F));
             }
             else if (in_codePoint < 0x10000)
             {
-                io_record += static_cast<char>(0xE0 | (in_codePoint >> 12));
-                io_record += static_cast<char>(0x80 | ((in_codePoint >> 6) & 0x3F));
-                io_record += static_cast<char>(0x80 | (in_codePoint & 0x3F));
+                io_text += static_cast<char>(0xE0 | (in_codePoint >> 12));
+                io_text += static_cast<char>(0x80 | ((in_codePoint >> 6) & 0x3F));
+                io_text += static_cast<char>(0x80 | (in_codePoint & 0x3F));
             }
             else
             {
-                io_record += static_cast<char>(0xF0 | (in_codePoint >> 18));
-                io_record += static_cast<char>(0x80 | ((in_codePoint >> 12) & 0x3F));
-                io_record += static_cast<char>(0x80 | ((in_codePoint >> 6) & 0x3F));
-                io_record += static_cast<char>(0x80 | (in_codePoint & 0x3F));
+                io_text += static_cast<char>(0xF0 | (in_codePoint >> 18));
+                io_text += static_cast<char>(0x80 | ((in_codePoint >> 12) & 0x3F));
+                io_text += static_cast<char>(0x80 | ((in_codePoint >> 6) & 0x3F));
+                io_text += static_cast<char>(0x80 | (in_codePoint & 0x3F));
             }
         }
 
+        /// A text field is escaped as every log line's message is (AppendEscapedLogText): a tab
+        /// or line break of it must not end the field or the record. It is escaped here only,
+        /// so a logger hands its message over as it stands.
         void AppendUtf8Text(std::string& io_record, const unsigned char* in_bytes, std::size_t in_size)
         {
             if ((in_size > 0) && (0 == in_bytes[in_size - 1]))
             {
                 --in_size;
             }
-            for (std::size_t i = 0; i < in_size; ++i)
-            {
-                AppendEscapedByte(io_record, in_bytes[i]);
-            }
+            AppendEscapedLogText(std::string_view(reinterpret_cast<const char*>(in_bytes), in_size), io_record);
         }
 
         // Lone surrogates become U+FFFD.
@@ -97,24 +69,26 @@ namespace Kelvo::Support
             {
                 --count;
             }
+            std::string text;
             for (std::size_t i = 0; i < count; ++i)
             {
                 const char16_t unit = units[i];
                 if ((unit >= 0xD800) && (unit <= 0xDBFF) && (i + 1 < count) && (units[i + 1] >= 0xDC00) &&
                     (units[i + 1] <= 0xDFFF))
                 {
-                    AppendCodePoint(io_record, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+                    AppendCodePoint(text, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
                     ++i;
                 }
                 else if ((unit >= 0xD800) && (unit <= 0xDFFF))
                 {
-                    AppendCodePoint(io_record, 0xFFFD);
+                    AppendCodePoint(text, 0xFFFD);
                 }
                 else
                 {
-                    AppendCodePoint(io_record, unit);
+                    AppendCodePoint(text, unit);
                 }
             }
+            AppendEscapedLogText(text, io_record);
         }
 
         void AppendBinary(std::string& io_record, const unsigned char* in_bytes, std::size_t in_size)

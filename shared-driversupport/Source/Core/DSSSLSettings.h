@@ -68,6 +68,8 @@ namespace Kelvo::DriverSupport
         bool m_allowDetailedSslErrorMessages = false;
         /// The OpenSSL verification result the TLS layer records.
         std::uint32_t m_verifyStatus = 0;
+        /// The subject of the server certificate whose check recorded m_verifyStatus.
+        kelvo_string m_verifySubject;
         /// Seconds that all attempts of one CRL download may take together; the connection
         /// puts its login timeout here when it has one.
         std::uint32_t m_crlDownloadTimeLimit = 300;

@@ -26,6 +26,37 @@ namespace Kelvo::DriverSupport
             std::fclose(file);
             return true;
         }
+
+        /// The transfer's settings with what its handle knows of a refused certificate: the
+        /// verification result and the host of the URL the transfer went to (empty when
+        /// unknown).
+        DSSSLSettings RefusalOfTransfer(const DSSSLSettings& in_settings, CURL* in_curl, kelvo_string& out_host)
+        {
+            DSSSLSettings recorded = in_settings;
+            if (nullptr == in_curl)
+            {
+                return recorded;
+            }
+            // The transfer's own result decides (the settings may hold an earlier transfer's).
+            // libcurl reports "unspecified" for a handshake that ended before or beside the
+            // chain's check (its own host-name check, a protocol refused): no cause to name.
+            long result = 0;
+            const bool isKnown = CURLE_OK == curl_easy_getinfo(in_curl, CURLINFO_SSL_VERIFYRESULT, &result);
+            recorded.m_verifyStatus =
+                (isKnown && (X509_V_ERR_UNSPECIFIED != result)) ? static_cast<std::uint32_t>(result) : 0;
+            const char* url = nullptr;
+            CURLU* const parsed = curl_url();
+            char* host = nullptr;
+            if ((CURLE_OK == curl_easy_getinfo(in_curl, CURLINFO_EFFECTIVE_URL, &url)) && (nullptr != url) &&
+                (nullptr != parsed) && (CURLUE_OK == curl_url_set(parsed, CURLUPART_URL, url, 0)) &&
+                (CURLUE_OK == curl_url_get(parsed, CURLUPART_HOST, &host, 0)))
+            {
+                out_host = host;
+            }
+            curl_free(host);
+            curl_url_cleanup(parsed);
+            return recorded;
+        }
     }
 
     CURLcode DSCURLSSLUtils::SslCtxFunction(CURL*, void* io_sslContext, void* io_settings)
@@ -49,7 +80,8 @@ namespace Kelvo::DriverSupport
         CURLcode in_code,
         const DSSSLSettings& in_settings,
         Support::ILogger* in_logger,
-        const char* in_detail)
+        const char* in_detail,
+        CURL* in_curl)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, DS_NAMESPACE, DSCURL_SSL_UTILS_CLASS);
         if (!in_settings.m_enableErrorMessageStandardization)
@@ -59,10 +91,13 @@ namespace Kelvo::DriverSupport
         switch (in_code)
         {
             case CURLE_SSL_CONNECT_ERROR:
+            {
                 // A refused certificate the handshake recorded, else a protocol the server
                 // and the minimum version did not agree on.
-                DSSSLHelperMethods::BuildSslErrorMessage(in_settings);
+                kelvo_string host;
+                DSSSLHelperMethods::ThrowIfCertificateRefused(RefusalOfTransfer(in_settings, in_curl, host), host);
                 DSSSLHelperMethods::ThrowMinTlsConnectError(in_settings);
+            }
             case CURLE_GOT_NOTHING:
             case CURLE_RECV_ERROR:
                 if (in_settings.m_enableSSL)
@@ -83,8 +118,9 @@ namespace Kelvo::DriverSupport
                 {
                     ThrowDSError(kelvo_wstring(u"DSSLError"), {kelvo_wstring::CreateFromUTF8(in_detail)});
                 }
-                const DSSSLSettings copy = in_settings;
-                DSSSLHelperMethods::BuildSslErrorMessage(copy);
+                // The cause in words, the certificate and the host meant.
+                kelvo_string host;
+                DSSSLHelperMethods::ThrowIfCertificateRefused(RefusalOfTransfer(in_settings, in_curl, host), host);
                 ThrowDSError(kelvo_wstring(u"DSSLError"), {kelvo_wstring(u"undetermined error.")});
             }
             case CURLE_SSL_CACERT_BADFILE:

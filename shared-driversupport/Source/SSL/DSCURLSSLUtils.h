@@ -27,11 +27,14 @@ namespace Kelvo::DriverSupport
         /// component 110) when error-message standardization is on; returns for every other
         /// code (and always when standardization is off). The settings are the transfer's
         /// copy, holding the status its handshake recorded; the detail (may be null) is
-        /// libcurl's own text of the failure.
+        /// libcurl's own text of the failure. With the transfer's handle, a refused server
+        /// certificate is named with libcurl's verification result (CURLINFO_SSL_VERIFYRESULT)
+        /// and the host of the URL it went to.
         static void CheckAndThrowStandardizedError(
             CURLcode in_code,
             const DSSSLSettings& in_settings,
             Support::ILogger* in_logger,
-            const char* in_detail);
+            const char* in_detail,
+            CURL* in_curl = nullptr);
     };
 }

@@ -38,6 +38,10 @@ namespace Kelvo::DriverSupport
             return;
         }
         settings->m_verifyStatus = in_status;
+        // The certificate the server presented (the chain's first), whichever link failed.
+        const X509* const presented = X509_STORE_CTX_get0_cert(in_storeContext);
+        settings->m_verifySubject =
+            (nullptr == presented) ? kelvo_string() : X509NameToText(X509_get_subject_name(presented));
         STACK_OF(X509)* const chain = X509_STORE_CTX_get0_chain(in_storeContext);
         if ((nullptr == settings->m_log) || (nullptr == chain))
         {

@@ -35,6 +35,16 @@ namespace
         " {\"pattern\": \"select a, b from wide\", \"directParts\": [\"status\", \"metadata\"], \"rowSetWidth\": 4,"
         "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"STRING\"}],"
         "  \"rows\": [[\"1\", null], [\"2\", \"two\"]]},"
+        " {\"pattern\": \"select n from undescribed\", \"directParts\": [\"status\"],"
+        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select n from polled\", \"runningPolls\": 1,"
+        "  \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+        " {\"pattern\": \"select n from zero\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]],"
+        "  \"error\": {\"sqlState\": \"HY000\", \"errorCode\": 0, \"message\": \"poll-zero\", \"atPoll\": true}},"
+        " {\"pattern\": \"select n from divided\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]],"
+        "  \"error\": {\"sqlState\": \"22012\", \"errorCode\": 0, \"message\": \"Division by zero\"}},"
+        " {\"pattern\": \"select n from coded\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]],"
+        "  \"error\": {\"sqlState\": \"HY000\", \"errorCode\": 3, \"message\": \"coded failure\"}},"
         " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1},"
         " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
         "  \"rows\": [[\"5\"]]},"
@@ -487,6 +497,106 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
             TearDown();
             m_statement = SQL_NULL_HSTMT;
+        }
+    }
+    /// Whose an error is, the same on every request road: an exception the server answered
+    /// with is the server's error naming the request, a reply the driver could not read is the
+    /// driver's finding, and a failed status says the server's code only where it sent one
+    /// (0 is no code). Each row: the fault, what the application does, and the first record.
+    TEST_F(QuarventisServerFaultsTest, EveryRequestRoadSaysWhoseAnErrorIs)
+    {
+        enum class Road
+        {
+            Connect,
+            Execute,
+            Tables,
+            Fetch
+        };
+        struct Case
+        {
+            const char* m_method;
+            const char* m_kind;
+            Road m_road;
+            const char* m_statement;
+            const char* m_state;
+            SQLINTEGER m_native;
+            const char* m_text;
+        };
+        const char* const unreadable = "[Kelvo][Feldspire] (928) The driver could not read the server's reply: ";
+        const Case cases[] = {
+            {"OpenSession", "exceptionReply", Road::Connect, "", "HY000", 929,
+             "[Kelvo][Feldspire] (929) The server reported an error in its reply to OpenSession: fault-text"},
+            {"OpenSession", "missingRequiredField", Road::Connect, "", "HY000", 928, unreadable},
+            {"ExecuteStatement", "exceptionReply", Road::Execute, "select n from paused", "HY000", 929,
+             "[Kelvo][Feldspire] (929) The server reported an error in its reply to ExecuteStatement: fault-text"},
+            {"ExecuteStatement", "missingRequiredField", Road::Execute, "select n from paused", "HY000", 928, unreadable},
+            {"GetOperationStatus", "exceptionReply", Road::Execute, "select n from polled", "HY000", 929,
+             "[Kelvo][Feldspire] (929) The server reported an error in its reply to GetOperationStatus: fault-text"},
+            {"GetOperationStatus", "missingRequiredField", Road::Execute, "select n from polled", "HY000", 928,
+             unreadable},
+            {"GetResultSetMetadata", "exceptionReply", Road::Execute, "select n from undescribed", "HY000", 929,
+             "[Kelvo][Feldspire] (929) The server reported an error in its reply to GetResultSetMetadata: fault-text"},
+            {"GetResultSetMetadata", "missingRequiredField", Road::Execute, "select n from undescribed", "HY000", 928,
+             unreadable},
+            {"GetTables", "exceptionReply", Road::Tables, "", "HY000", 929,
+             "[Kelvo][Feldspire] (929) The server reported an error in its reply to GetTables: fault-text"},
+            {"GetTables", "missingRequiredField", Road::Tables, "", "HY000", 928, unreadable},
+            {"FetchResults", "exceptionReply", Road::Fetch, "select n from thousand", "HY000", 924,
+             "[Kelvo][Feldspire] (924) The server reported an error while the result rows were fetched: fault-text"},
+            {"FetchResults", "missingRequiredField", Road::Fetch, "select n from thousand", "HY000", 928, unreadable},
+            // Failed statuses: code 0 at the poll and at the execution, and a real code.
+            {"", "", Road::Execute, "select n from zero", "HY000", 55,
+             "[Kelvo][Feldspire] (55) The server reported an error: poll-zero"},
+            {"", "", Road::Execute, "select n from divided", "22012", 55,
+             "[Kelvo][Feldspire] (55) The server reported an error: Division by zero"},
+            {"", "", Road::Execute, "select n from coded", "HY000", 51,
+             "[Kelvo][Feldspire] (51) The server reported error 3: coded failure"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_method) + " " + c.m_kind + " " + c.m_statement);
+            const std::string faults =
+                ('\0' == c.m_method[0]) ? std::string("[]")
+                                        : std::string("[{\"method\": \"") + c.m_method + "\", \"call\": 1, \"kind\": \"" +
+                                              c.m_kind + "\", \"text\": \"fault-text\"}]";
+            std::vector<DiagRecord> records;
+            if (Road::Connect == c.m_road)
+            {
+                ServiceServerProcess server(QuarventisConfiguration().Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
+                                            "\"faults\": " + faults);
+                Handles handles;
+                EXPECT_EQ(SQL_ERROR, handles.DriverConnect(server.ConnectionKeys()));
+                records = Diagnostics(SQL_HANDLE_DBC, handles.Connection());
+            }
+            else
+            {
+                Start(faults);
+                SQLRETURN result = SQL_SUCCESS;
+                if (Road::Tables == c.m_road)
+                {
+                    result = SQLTables(m_statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0);
+                }
+                else
+                {
+                    result = ExecDirect(c.m_statement);
+                    if ((Road::Fetch == c.m_road) && SQL_SUCCEEDED(result))
+                    {
+                        result = FetchAll().second;
+                    }
+                }
+                EXPECT_EQ(SQL_ERROR, result);
+                records = Diagnostics(SQL_HANDLE_STMT, m_statement);
+                TearDown();
+                m_statement = SQL_NULL_HSTMT;
+            }
+            if (records.empty())
+            {
+                ADD_FAILURE() << "no diagnostic record";
+                continue;
+            }
+            EXPECT_EQ(c.m_state, records[0].m_state);
+            EXPECT_EQ(c.m_native, records[0].m_native);
+            EXPECT_EQ(0u, records[0].m_text.find(c.m_text)) << records[0].m_text;
         }
     }
 }

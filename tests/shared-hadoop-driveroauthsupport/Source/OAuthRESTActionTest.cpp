@@ -192,15 +192,22 @@ namespace
         KelvoTest::IdpServerOptions expired;
         expired.m_notBeforeDays = -10;
         expired.m_notAfterDays = -1;
+        KelvoTest::IdpServerOptions notYetValid;
+        notYetValid.m_notBeforeDays = 2;
+        notYetValid.m_notAfterDays = 30;
         KelvoTest::IdpServerOptions otherName;
         otherName.m_dnsName = "other.test";
         KelvoTest::IdpServerOptions tls12;
         tls12.m_maxTlsVersion = TLS1_2_VERSION;
         const auto none = [](Kelvo::DriverSupport::DSSSLSettings&, const LoopbackIdentityProvider&) {};
         const TlsCase cases[] = {
+            // A refused certificate: its subject, the host meant and OpenSSL's words for the cause.
             {"untrusted CA", {}, [&](auto& s, const auto&) { s.m_trustedCaCertsPemFile = otherRoot; }, DS_ERROR,
-             "DSSslErrorMessage", "unable to get local issuer certificate"},
-            {"expired certificate", expired, none, DS_ERROR, "DSSslErrorMessage", "expired"},
+             "DSSslCertificateRefusedError", "CN=localhost,O=Kelvo Tests | localhost | unable to get local issuer certificate"},
+            {"expired certificate", expired, none, DS_ERROR, "DSSslCertificateRefusedError",
+             "CN=localhost,O=Kelvo Tests | localhost | certificate has expired"},
+            {"certificate not yet valid", notYetValid, none, DS_ERROR, "DSSslCertificateRefusedError",
+             "CN=localhost,O=Kelvo Tests | localhost | certificate is not yet valid"},
             {"wrong name", otherName, none, DS_ERROR, "DSSLError", "undetermined error."},
             {"wrong name, detailed", otherName, [](auto& s, const auto&) { s.m_allowSslNewErrorMessage = true; }, DS_ERROR,
              "DSSLError", "localhost"},
@@ -224,7 +231,12 @@ namespace
             const auto error = ExpectOAuthError([&] { Post(action); }, c.m_component, c.m_key);
             if (nullptr != c.m_parameterPart)
             {
-                EXPECT_NE(std::string::npos, FirstParameter(error).find(c.m_parameterPart)) << FirstParameter(error);
+                std::string parameters;
+                for (const auto& parameter : error.GetMessageParameters())
+                {
+                    parameters += (parameters.empty() ? "" : " | ") + parameter.GetAsUTF8();
+                }
+                EXPECT_NE(std::string::npos, parameters.find(c.m_parameterPart)) << parameters;
             }
             EXPECT_TRUE(idp.Requests().empty());
         }

@@ -18,6 +18,7 @@
 #include "shared-driversupport/Source/GeneralUtils/DSStringResources.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
+#include "tools/LogText.h"
 
 namespace Kelvo::DriverSupport
 {
@@ -88,32 +89,15 @@ namespace Kelvo::DriverSupport
             return in_text.substr(first, last - first);
         }
 
-        /// The key for a message: quoted, line breaks, tabs and NUL shown as escapes, at most 64
-        /// bytes of it (a refused key may be of any length).
+        /// The key for a message: quoted, at most 64 bytes of it (a refused key may be of any
+        /// length), every control byte written as an escape as the log sinks write it
+        /// (AppendEscapedLogText): a refused key is what a caller sent, and its bytes must not
+        /// reach a terminal or a dialog raw.
         std::string PrintableKey(const std::string& in_key)
         {
             constexpr std::size_t LONGEST_SHOWN = 64;
             std::string shown = "\"";
-            for (std::size_t index = 0; (index < in_key.size()) && (index < LONGEST_SHOWN); ++index)
-            {
-                switch (in_key[index])
-                {
-                    case '\r':
-                        shown += "\\r";
-                        break;
-                    case '\n':
-                        shown += "\\n";
-                        break;
-                    case '\0':
-                        shown += "\\0";
-                        break;
-                    case '\t':
-                        shown += "\\t";
-                        break;
-                    default:
-                        shown += in_key[index];
-                }
-            }
+            AppendEscapedLogText(std::string_view(in_key).substr(0, LONGEST_SHOWN), shown);
             return shown + ((in_key.size() > LONGEST_SHOWN) ? "...\"" : "\"");
         }
 

@@ -23,6 +23,7 @@
 #include "shared-thriftextension/Source/thrift/TESettings.h"
 #include "shared-thriftextension/Source/thrift/transport/AccessManager.h"
 #include "shared-thriftextension/Source/thrift/transport/TETSSLSocketFactory.h"
+#include "tools/LogText.h"
 
 namespace apache::thrift::transport
 {
@@ -238,29 +239,23 @@ namespace apache::thrift::transport
 
     std::string TETSSLSocket::PrintableText(std::string_view in_text, std::size_t in_maxBytes)
     {
-        std::string text(in_text.substr(0, in_maxBytes));
-        for (char& c : text)
-        {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            if ((byte < 0x20) || (0x7f == byte))
-            {
-                c = '?';
-            }
-        }
+        std::string_view shown = in_text.substr(0, in_maxBytes);
         if (in_text.size() > in_maxBytes)
         {
             // No UTF-8 sequence is left cut in two.
-            while (!text.empty() && (0x80 == (static_cast<unsigned char>(text.back()) & 0xc0)))
+            while (!shown.empty() && (0x80 == (static_cast<unsigned char>(shown.back()) & 0xc0)))
             {
-                text.pop_back();
+                shown.remove_suffix(1);
             }
-            if (!text.empty() && (0 != (static_cast<unsigned char>(text.back()) & 0x80)))
+            if (!shown.empty() && (0 != (static_cast<unsigned char>(shown.back()) & 0x80)))
             {
-                text.pop_back();
+                shown.remove_suffix(1);
             }
-            text += "...";
         }
-        return text;
+        // Control bytes (a certificate name or a path may hold any) as the log sinks write them.
+        std::string text;
+        AppendEscapedLogText(shown, text);
+        return (in_text.size() > in_maxBytes) ? text + "..." : text;
     }
 
     bool TETSSLSocket::peek()
@@ -540,7 +535,16 @@ namespace apache::thrift::transport
             {
                 DSSSLHelperMethods::BuildSslErrorMessage(recorded);
             }
-            TEUtils::ThrowSSLException(message, "DSSslNoCaError", m_settings);
+            if (0 == recorded.m_verifyStatus)
+            {
+                TEUtils::ThrowSSLException(message, "DSSslNoCaError", m_settings);
+            }
+            // The cause in words, the certificate and the host meant (behind a proxy the
+            // target), as a host-name or client-certificate failure says them.
+            const std::string host = GetHostForSNI();
+            TEUtils::ThrowSSLException(message + "; " + DSSSLHelperMethods::DescribeRefusedCertificate(recorded, host),
+                                       "DSSslCertificateRefusedError", m_settings,
+                                       DSSSLHelperMethods::RefusedCertificateParameters(recorded, host));
         }
         Kelvo::Support::ErrorException* detail = nullptr;
         if (settings.m_enableErrorMessageStandardization)

@@ -88,8 +88,8 @@ namespace apache::thrift::transport
         static void BuildOpenSslErrors(std::string& out_text, int in_errno, std::set<int>* out_reasons = nullptr);
 
         /// The text, at most in_maxBytes of it ("..." marks a cut), with control characters
-        /// as '?': for names a file or a peer's certificate holds, before they go into an
-        /// error text or a log line.
+        /// escaped as the log sinks write them: for names a file or a peer's certificate
+        /// holds, before they go into an error text or a log line.
         static std::string PrintableText(std::string_view in_text, std::size_t in_maxBytes);
 
     protected:

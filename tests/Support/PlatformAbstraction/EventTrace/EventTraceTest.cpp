@@ -188,7 +188,9 @@ namespace
         EXPECT_EQ("keyword=0x8000000000000000", fields[4]);
         EXPECT_EQ(0u, fields[5].rfind("pid=", 0));
         EXPECT_EQ(0u, fields[6].rfind("tid=", 0));
-        EXPECT_EQ("a\\tb\\nc\\\\d \xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD!", fields[7]);
+        // As every log sink writes a message: a backslash is doubled only before what would
+        // read as an escape.
+        EXPECT_EQ("a\\tb\\nc\\d \xC3\xA9 \xF0\x9F\x98\x80 \xEF\xBF\xBD!", fields[7]);
         EXPECT_EQ("00AB7F", fields[8]);
         EXPECT_EQ("narrow\\r", fields[9]);
     }

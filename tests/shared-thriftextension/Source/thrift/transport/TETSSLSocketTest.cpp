@@ -117,19 +117,19 @@ namespace
         const Row rows[] = {
             {"trusted chain", m_ca.IssueServer("good", local), false, false, false, "ok"},
             {"unknown CA", otherCa.IssueServer("foreign", local), false, false, false, "SSL_connect: "},
-            {"unknown CA, key", otherCa.IssueServer("foreign2", local), false, false, false, "[DSSslNoCaError]"},
+            {"unknown CA, key", otherCa.IssueServer("foreign2", local), false, false, false, "[DSSslCertificateRefusedError]"},
             {"unknown CA, detailed", otherCa.IssueServer("foreign3", local), false, false, true, "[DSSslErrorMessage]"},
-            {"self-signed refused", m_ca.Issue("self", local, nullptr), false, false, false, "[DSSslNoCaError]"},
+            {"self-signed refused", m_ca.Issue("self", local, nullptr), false, false, false, "[DSSslCertificateRefusedError]"},
             {"self-signed allowed", m_ca.Issue("self2", local, nullptr), true, false, false, "ok"},
-            {"issuer not a CA", m_ca.Issue("under-not-ca", local, &badIssuer), false, false, false, "[DSSslNoCaError]"},
+            {"issuer not a CA", m_ca.Issue("under-not-ca", local, &badIssuer), false, false, false, "[DSSslCertificateRefusedError]"},
             {"issuer not a CA, relaxed", m_ca.Issue("under-not-ca2", local, &badIssuer), false, true, false, "ok"},
             {"wrong purpose", m_ca.Issue("client-only", clientOnly, &m_ca.Intermediate()), false, false, false,
-             "[DSSslNoCaError]"},
+             "[DSSslCertificateRefusedError]"},
             {"wrong purpose, relaxed", m_ca.Issue("client-only2", clientOnly, &m_ca.Intermediate()), false, true, false,
              "ok"},
-            {"expired, invalid CA allowed", m_ca.IssueServer("expired", expired), false, true, false, "[DSSslNoCaError]"},
+            {"expired, invalid CA allowed", m_ca.IssueServer("expired", expired), false, true, false, "[DSSslCertificateRefusedError]"},
             {"expired, self-signed allowed", m_ca.IssueServer("expired2", expired), true, false, false,
-             "[DSSslNoCaError]"},
+             "[DSSslCertificateRefusedError]"},
         };
         for (const Row& row : rows)
         {
@@ -173,6 +173,70 @@ namespace
         }
         // The factory's own record is never written by a handshake.
         EXPECT_EQ(0u, settings.m_sslSettings.m_verifyStatus);
+    }
+
+    /// A certificate the check refuses is named with its cause in OpenSSL's words, its subject
+    /// and the host meant, in the transport's text and in the standardized error alike.
+    TEST_F(TETSSLSocketTest, ARefusedCertificateNamesItsCauseSubjectAndHost)
+    {
+        TestCertificateAuthority otherCa("Kelvo Other Root");
+        TestCertificateOptions expired = TlsSocketNames("expired.test", {}, {"127.0.0.1"});
+        expired.m_notBeforeDays = -30;
+        expired.m_notAfterDays = -1;
+        TestCertificateOptions early = TlsSocketNames("early.test", {}, {"127.0.0.1"});
+        early.m_notBeforeDays = 2;
+        early.m_notAfterDays = 30;
+        struct Row
+        {
+            const char* m_name;
+            TestCertificate m_certificate;
+            bool m_systemStoreWithRevocation;
+            const char* m_subject;
+            int m_cause;
+        };
+        const Row rows[] = {
+            {"expired", m_ca.IssueServer("expired", expired), false, "CN=expired.test,O=Kelvo Tests", X509_V_ERR_CERT_HAS_EXPIRED},
+            {"not yet valid", m_ca.IssueServer("early", early), false, "CN=early.test,O=Kelvo Tests", X509_V_ERR_CERT_NOT_YET_VALID},
+            {"self-signed", m_ca.Issue("self", TlsSocketNames("self.test", {}, {"127.0.0.1"}), nullptr), false,
+             "CN=self.test,O=Kelvo Tests", X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
+            {"unknown issuer", otherCa.IssueServer("foreign", TlsSocketNames("foreign.test", {}, {"127.0.0.1"})), false,
+             "CN=foreign.test,O=Kelvo Tests", X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY},
+            // The system store with revocation checks, and no CRL to be had.
+            {"revocation unknown", m_ca.IssueServer("unrevoked", TlsSocketNames("crl.test", {}, {"127.0.0.1"})), true,
+             "CN=crl.test,O=Kelvo Tests", X509_V_ERR_UNABLE_TO_GET_CRL},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_name);
+            const auto server = KelvoTest::TlsServerFor(row.m_certificate);
+            const KelvoTest::ScopedEnv file("SSL_CERT_FILE", m_ca.Root().m_certFile);
+            TESettings settings = KelvoTest::TlsSettingsTrusting(m_ca.Root().m_certFile);
+            settings.m_sslSettings.m_useSystemTrustStore = row.m_systemStoreWithRevocation;
+            settings.m_sslSettings.m_checkCertRevocation = row.m_systemStoreWithRevocation;
+            TETSSLSocketFactory factory(settings);
+            const std::shared_ptr<TETSSLSocket> socket = factory.CreateSocket("127.0.0.1", server->Port(), nullptr);
+            try
+            {
+                socket->open();
+                socket->write(reinterpret_cast<const std::uint8_t*>("x"), 1);
+                ADD_FAILURE() << "the certificate was accepted";
+            }
+            catch (const apache::thrift::transport::TETSSLException& e)
+            {
+                const std::string cause = X509_verify_cert_error_string(row.m_cause);
+                EXPECT_TRUE(Holds(e.what(), std::string("; the server certificate \"") + row.m_subject +
+                                                "\" for the host \"127.0.0.1\" was refused: " + cause))
+                    << e.what();
+                ASSERT_NE(nullptr, e.GetDetail());
+                EXPECT_EQ("DSSslCertificateRefusedError", e.GetDetail()->GetMessageKeyOrText().GetAsUTF8());
+                std::vector<std::string> parameters;
+                for (const auto& parameter : e.GetDetail()->GetMessageParameters())
+                {
+                    parameters.push_back(parameter.GetAsUTF8());
+                }
+                EXPECT_EQ((std::vector<std::string>{row.m_subject, "127.0.0.1", cause}), parameters);
+            }
+        }
     }
 
     TEST_F(TETSSLSocketTest, SystemTrustStoreIsWhatSslCertFileNames)
@@ -232,7 +296,8 @@ namespace
             TETSSLSocketFactory factory(settings);
             const std::string outcome =
                 KelvoTest::TlsExchange(*factory.CreateSocket("127.0.0.1", server->Port(), nullptr));
-            EXPECT_TRUE(Holds(outcome, "certificate verify failed [DSSslNoCaError]")) << outcome;
+            EXPECT_TRUE(Holds(outcome, "certificate verify failed; the server certificate")) << outcome;
+            EXPECT_TRUE(Holds(outcome, "[DSSslCertificateRefusedError]")) << outcome;
         }
     }
 

@@ -787,11 +787,9 @@ namespace Kelvo::Tolva
                     return;
                 }
                 // An unsigned value above the signed type's range takes the next wider type
-                // (the server's INT holds every unsigned SMALLINT).
+                // (the server's INT holds every unsigned SMALLINT), as a native parameter does.
                 const bool isTinyInt = (SQL_TINYINT == sqlType);
-                const bool fits = !in_value.GetMetadata()->IsUnsigned() ||
-                                  (isTinyInt ? (*static_cast<const std::uint8_t*>(in_value.GetBuffer()) <= 127)
-                                             : (*static_cast<const std::uint16_t*>(in_value.GetBuffer()) <= 32767));
+                const bool fits = !TolvaUtils::IsAboveSignedRange(in_value);
                 if (!fits && !isTinyInt)
                 {
                     io_out += value;

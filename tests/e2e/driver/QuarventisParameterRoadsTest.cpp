@@ -74,6 +74,8 @@ namespace
         std::string m_literal;
         /// The native parameter's value.
         std::string m_value;
+        /// The native parameter's type.
+        std::string m_type;
     };
 
     std::string Utf16(const std::u16string& in_text)
@@ -86,16 +88,16 @@ namespace
         const std::string longText = std::string(70000, 'a') + "\xC3\xA9" + std::string(70000, 'b');
         const std::string longBytes(100000, '\x01');
         return {
-            {"varchar, one piece", SQL_C_CHAR, SQL_VARCHAR, {"O'Brien"}, "'O\\'Brien'", "O'Brien"},
-            {"char, pieces", SQL_C_CHAR, SQL_CHAR, {"ab", "", "cd"}, "'abcd'", "abcd"},
+            {"varchar, one piece", SQL_C_CHAR, SQL_VARCHAR, {"O'Brien"}, "'O\\'Brien'", "O'Brien", "STRING"},
+            {"char, pieces", SQL_C_CHAR, SQL_CHAR, {"ab", "", "cd"}, "'abcd'", "abcd", "CHAR"},
             // The two bytes of an "é" in two pieces.
-            {"wvarchar, pieces", SQL_C_CHAR, SQL_WVARCHAR, {"Zo\xC3", "\xAB!"}, "'Zo\xC3\xAB!'", "Zo\xC3\xAB!"},
+            {"wvarchar, pieces", SQL_C_CHAR, SQL_WVARCHAR, {"Zo\xC3", "\xAB!"}, "'Zo\xC3\xAB!'", "Zo\xC3\xAB!", "STRING"},
             {"long varchar, long pieces", SQL_C_CHAR, SQL_LONGVARCHAR,
-             {longText.substr(0, 70001), longText.substr(70001)}, "'" + longText + "'", longText},
+             {longText.substr(0, 70001), longText.substr(70001)}, "'" + longText + "'", longText, "STRING"},
             {"wide into wvarchar, pieces", SQL_C_WCHAR, SQL_WVARCHAR, {Utf16(u"\u20ac1"), Utf16(u"\u00e92")},
-             "'\xE2\x82\xAC" "1\xC3\xA9" "2'", "\xE2\x82\xAC" "1\xC3\xA9" "2"},
+             "'\xE2\x82\xAC" "1\xC3\xA9" "2'", "\xE2\x82\xAC" "1\xC3\xA9" "2", "STRING"},
             {"binary, pieces", SQL_C_BINARY, SQL_VARBINARY, {std::string("\x01\x02", 2), std::string("\xFF", 1)}, "X'0102FF'",
-             "\x01\x02\xFF"},
+             "\x01\x02\xFF", "BINARY"},
             {"long binary, one piece", SQL_C_BINARY, SQL_LONGVARBINARY, {longBytes},
              "X'" + [&]() {
                  std::string hex;
@@ -105,7 +107,17 @@ namespace
                  }
                  return hex;
              }() + "'",
-             longBytes},
+             longBytes, "BINARY"},
+            // Bytes that are not UTF-8, in every binary type.
+            {"binary into binary, pieces", SQL_C_BINARY, SQL_BINARY, {std::string("\x00\x80", 2), "\xFF"}, "X'0080FF'",
+             std::string("\x00\x80\xFF", 3), "BINARY"},
+            {"binary into long varbinary, pieces", SQL_C_BINARY, SQL_LONGVARBINARY, {"\xC3", "\x28\xFE"}, "X'C328FE'",
+             "\xC3\x28\xFE", "BINARY"},
+            {"char hex into varbinary, pieces", SQL_C_CHAR, SQL_VARBINARY, {"80", "FF"}, "X'80FF'", "\x80\xFF", "BINARY"},
+            {"unsigned tinyint 200 into tinyint", SQL_C_UTINYINT, SQL_TINYINT, {"\xC8"}, "CAST(200 AS SMALLINT)", "200", "SMALLINT"},
+            // Text goes to a number in one piece only (HY019 otherwise).
+            {"char -0.0 into double", SQL_C_CHAR, SQL_DOUBLE, {"-0.0"}, "CAST('-0.0' AS DOUBLE)", "-0", "DOUBLE"},
+            {"char -0.0 into real", SQL_C_CHAR, SQL_REAL, {"-0.0"}, "CAST('-0' AS FLOAT)", "-0", "FLOAT"},
         };
     }
 
@@ -149,12 +161,26 @@ namespace
             {"short into smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{7}), "CAST(7 AS SMALLINT)", Native{"SMALLINT", "7"}},
             {"tinyint into tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
             {"unsigned tinyint into tinyint", SQL_C_UTINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
+            // Above the server's TINYINT: the next wider type holds it on every road.
+            {"unsigned tinyint 200 into tinyint", SQL_C_UTINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLCHAR{200}), "CAST(200 AS SMALLINT)",
+             Native{"SMALLINT", "200"}},
+            {"unsigned short 40000 into smallint", SQL_C_USHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLUSMALLINT{40000}), "40000",
+             Native{"INTEGER", "40000"}},
+            {"unsigned long 3000000000 into integer", SQL_C_ULONG, SQL_INTEGER, 0, 0, BytesOf(SQLUINTEGER{3000000000u}), "3000000000",
+             Native{"BIGINT", "3000000000"}},
+            {"unsigned bigint 2^64-1 into bigint", SQL_C_UBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLUBIGINT{18446744073709551615ull}),
+             "18446744073709551615", Native{"DECIMAL(20,0)", "18446744073709551615"}},
             {"long into tinyint", SQL_C_SLONG, SQL_TINYINT, 0, 0, BytesOf(SQLINTEGER{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
             {"bigint into bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{-9000000000}), "-9000000000", Native{"BIGINT", "-9000000000"}},
             {"double into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(1.5), "1.5e+00", Native{"DOUBLE", "1.5"}},
             {"negative zero into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(-0.0), "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
             {"double into float", SQL_C_DOUBLE, SQL_FLOAT, 0, 0, BytesOf(0.1), "1e-01", Native{"DOUBLE", "0.1"}},
             {"float into real", SQL_C_FLOAT, SQL_REAL, 0, 0, BytesOf(-2.25f), "CAST('-2.25' AS FLOAT)", Native{"FLOAT", "-2.25"}},
+            // A negative zero given as text keeps its sign, as the binary one does.
+            {"char -0.0 into double", SQL_C_CHAR, SQL_DOUBLE, 0, 0, "-0.0", "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
+            {"char -0.0 into float", SQL_C_CHAR, SQL_FLOAT, 0, 0, "-0.0", "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
+            {"char -0.0 into real", SQL_C_CHAR, SQL_REAL, 0, 0, "-0.0", "CAST('-0' AS FLOAT)", Native{"FLOAT", "-0"}},
+            {"wide -0e0 into double", SQL_C_WCHAR, SQL_DOUBLE, 0, 0, Utf16(u"-0e0"), "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
             {"bit into bit", SQL_C_BIT, SQL_BIT, 0, 0, std::string(1, '\1'), "TRUE", Native{"BOOLEAN", "TRUE"}},
             {"date into date", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, BytesOf(date), "DATE '2026-12-31'", Native{"DATE", "2026-12-31"}},
             {"time into time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), "'13:45:30'", Native{"STRING", "13:45:30"}},
@@ -164,6 +190,12 @@ namespace
              Native{"STRING", "01234567-89AB-CDEF-0123-456789ABCDEF"}},
             {"binary into varbinary", SQL_C_BINARY, SQL_VARBINARY, 3, 0, std::string("\x01\x02\xFF", 3), "X'0102FF'",
              Native{"BINARY", "\x01\x02\xFF"}},
+            // Every binary SQL type travels as bytes, every byte as it was.
+            {"binary into binary", SQL_C_BINARY, SQL_BINARY, 3, 0, std::string("\x00\x80\xFF", 3), "X'0080FF'",
+             Native{"BINARY", std::string("\x00\x80\xFF", 3)}},
+            {"binary into long varbinary", SQL_C_BINARY, SQL_LONGVARBINARY, 3, 0, std::string("\xC3\x28\x80", 3), "X'C32880'",
+             Native{"BINARY", "\xC3\x28\x80"}},
+            {"char hex into binary", SQL_C_CHAR, SQL_BINARY, 2, 0, "80FF", "X'80FF'", Native{"BINARY", "\x80\xFF"}},
             // An interval parameter would be read as its text: it is written in.
             {"interval into interval", SQL_C_INTERVAL_DAY, SQL_INTERVAL_DAY, 2, 0, BytesOf(days), "INTERVAL '3' DAY", std::nullopt},
             {"char into interval", SQL_C_CHAR, SQL_INTERVAL_DAY, 2, 0, "3", "INTERVAL '3' DAY", std::nullopt},
@@ -363,6 +395,8 @@ namespace
             EXPECT_EQ("SELECT ?, ?", in_statement.m_statement);
             ASSERT_EQ(2u, in_statement.m_values.size());
             EXPECT_EQ("7", in_statement.m_values[0].value_or("NULL"));
+            ASSERT_EQ(2u, in_statement.m_types.size());
+            EXPECT_EQ(in_case.m_type, in_statement.m_types[1]);
             EXPECT_TRUE(in_case.m_value == in_statement.m_values[1].value_or("NULL"))
                 << in_statement.m_values[1].value_or("NULL").substr(0, 80);
         });

@@ -304,6 +304,13 @@ namespace Kelvo::Tolva
             executor->SetNumParams(static_cast<std::uint16_t>(markers));
             return executor;
         }
+        if (!m_settings->m_useNativeQuery)
+        {
+            // A call, which the engine does not run: it goes as written, and its parameters
+            // as any refused text's do (beside the text where the server takes them, else
+            // written in), so it is described and runs with its markers.
+            return CreateFallbackExecutor(cleaned, isCall);
+        }
         std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, isCall);
         if (0 != TolvaStatementText::CountParameterMarkers(cleaned))
         {

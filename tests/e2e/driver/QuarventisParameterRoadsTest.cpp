@@ -29,6 +29,7 @@ namespace
 
     constexpr const char* ROAD_SCENARIOS =
         "[{\"pattern\": \"select length\\\\(.*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"100000\"]]},"
+        " {\"pattern\": \"\\\\s*call .*\"},"
         " {\"pattern\": \"(select|insert) .*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"},"
         "  {\"name\": \"v\", \"type\": \"STRING\"}], \"rows\": [[\"7\", \"x\"]]}]";
     constexpr const char* ROAD_CATALOG =
@@ -294,6 +295,72 @@ namespace
                              ::testing::Values(RefusedRoad{"NativeParameters", ROADS_ENGINE_KEYS, true},
                                                RefusedRoad{"ValuesWrittenIn", ";UseNativeQuery=0;EnableNativeParameterizedQuery=0", false}),
                              [](const ::testing::TestParamInfo<RefusedRoad>& in_info) { return std::string(in_info.param.m_name); });
+
+    /// A road of a call: the keys, and whether its values are written in.
+    struct CallRoad
+    {
+        const char* m_name;
+        const char* m_keys;
+        bool m_isWrittenIn;
+    };
+
+    class QuarventisCallRoadsTest : public QuarventisParameterRoadsTest, public ::testing::WithParamInterface<CallRoad>
+    {
+    };
+
+    /// A call with markers goes to the server as written on every road, described with its
+    /// parameters: with the engine on (which runs no calls) its values go beside the text
+    /// where the session takes native parameters, else written in; with the server's own
+    /// text as native parameters.
+    TEST_P(QuarventisCallRoadsTest, ACallWithMarkersRunsWithItsParameters)
+    {
+        Connect(GetParam().m_keys);
+        const std::pair<const char*, std::pair<std::string, std::string>> texts[] = {
+            {"{call db.proc(?, ?)}", {"call db.proc(?, ?)", "call db.proc(7, 'x')"}},
+            {"{ CALL db.proc(?, ?) }", {" CALL db.proc(?, ?) ", " CALL db.proc(7, 'x') "}},
+        };
+        for (const auto& [text, sent] : texts)
+        {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            SQLSMALLINT count = -1;
+            ASSERT_EQ(SQL_SUCCESS, SQLNumParams(m_statement, &count));
+            EXPECT_EQ(2, count);
+            SQLINTEGER number = 7;
+            char word[] = "x";
+            SQLLEN wordLength = SQL_NTS;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0, nullptr));
+            ASSERT_EQ(SQL_SUCCESS,
+                      SQLBindParameter(m_statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, word, sizeof(word), &wordLength));
+            const std::size_t before = m_journal.Statements().size();
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLExecute(m_statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            const std::vector<JournalStatement> received = ReceivedSince(before);
+            ASSERT_EQ(1u, received.size());
+            if (GetParam().m_isWrittenIn)
+            {
+                EXPECT_EQ(sent.second, received[0].m_statement);
+                EXPECT_TRUE(received[0].m_values.empty());
+            }
+            else
+            {
+                EXPECT_EQ(sent.first, received[0].m_statement);
+                EXPECT_EQ((std::vector<std::string>{"INTEGER", "STRING"}), received[0].m_types);
+                ASSERT_EQ(2u, received[0].m_values.size());
+                EXPECT_EQ("7", received[0].m_values[0].value_or("NULL"));
+                EXPECT_EQ("x", received[0].m_values[1].value_or("NULL"));
+            }
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Roads, QuarventisCallRoadsTest,
+                             ::testing::Values(CallRoad{"EngineNativeParameters", ROADS_ENGINE_KEYS, false},
+                                               CallRoad{"EngineValuesWrittenIn", ";UseNativeQuery=0;EnableNativeParameterizedQuery=0", true},
+                                               // Native text describes its markers where the keys ask for it.
+                                               CallRoad{"Native", ";UseNativeQuery=1;EnableNativeParameterizedQuery=1;PopulateParametersForNativeQuery=1", false}),
+                             [](const ::testing::TestParamInfo<CallRoad>& in_info) { return std::string(in_info.param.m_name); });
 
     /// Binds parameter 1 as usual (the number 7 in every set) and parameter 2 for data at
     /// execution in every set of in_sets, executes the prepared text and sends each value's

@@ -253,8 +253,8 @@ namespace Kelvo::Tolva
         TolvaStatementText::TrimLeadingBlanks(text);
         NotifyTransactionStatement(text);
         // A statement that may change a table's definition: what the connection's statements
-        // learnt of tables goes now, and again when it runs.
-        if (TolvaTableColumnsStore::MayChangeDefinitions(text))
+        // learnt of tables goes now, and again when it runs (translated alone, it never runs).
+        if (!m_isTranslationOnly && TolvaTableColumnsStore::MayChangeDefinitions(text))
         {
             m_statement->GetTableColumnsStore()->Clear();
         }

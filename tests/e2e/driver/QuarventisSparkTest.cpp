@@ -968,7 +968,7 @@ namespace
         EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL), info(SQL_SYSTEM_FUNCTIONS));
         EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT), info(SQL_CONVERT_FUNCTIONS));
         EXPECT_EQ(0x1FFu, info(SQL_TIMEDATE_ADD_INTERVALS));
-        EXPECT_EQ(0x1FEu, info(SQL_TIMEDATE_DIFF_INTERVALS));
+        EXPECT_EQ(0x1FFu, info(SQL_TIMEDATE_DIFF_INTERVALS));
     }
 
     /// How the driver describes one result column: the name SQLDescribeColW gives, then

@@ -409,7 +409,8 @@ namespace
     /// Every case of the table, in one parameter set and in two, on the road the keys choose:
     /// one statement per set, each checked by in_check.
     void RunPushedCases(QuarventisParameterRoadsTest& io_test,
-                        const std::function<void(const PushedCase&, const JournalStatement&)>& in_check)
+                        const std::function<void(const PushedCase&, const JournalStatement&)>& in_check,
+                        const char* in_text = "SELECT ?, ?")
     {
         for (const PushedCase& c : PushedCases())
         {
@@ -417,7 +418,7 @@ namespace
             {
                 SCOPED_TRACE(std::string(c.m_name) + ", sets " + std::to_string(sets));
                 const std::size_t before = io_test.Journal().Statements().size();
-                ExecuteWithPushedValue(io_test.Statement(), "SELECT ?, ?", c, sets);
+                ExecuteWithPushedValue(io_test.Statement(), in_text, c, sets);
                 const std::vector<JournalStatement> received = io_test.ReceivedSince(before);
                 ASSERT_EQ(sets, received.size());
                 for (const JournalStatement& statement : received)
@@ -468,6 +469,33 @@ namespace
                 << in_statement.m_values[1].value_or("NULL").substr(0, 80);
         });
     }
+    /// Text the engine refuses takes values sent at execution as it takes bound ones: beside
+    /// the text as the server's parameters of the same type, or written in as the engine
+    /// writes them.
+    TEST_P(QuarventisParameterRoadsTableTest, ValuesSentAtExecutionReachTheServerForRefusedText)
+    {
+        Connect(GetParam().m_keys);
+        const char* const text = "SELECT ?, ? FROM t LIMIT 5 OFFSET 0";
+        const bool isNative = GetParam().m_isNative;
+        RunPushedCases(
+            *this,
+            [&](const PushedCase& in_case, const JournalStatement& in_statement) {
+                if (isNative)
+                {
+                    EXPECT_EQ(text, in_statement.m_statement);
+                    ASSERT_EQ(2u, in_statement.m_values.size());
+                    EXPECT_EQ((std::vector<std::string>{"INTEGER", in_case.m_type}), in_statement.m_types);
+                    EXPECT_TRUE(in_case.m_value == in_statement.m_values[1].value_or("NULL"))
+                        << in_statement.m_values[1].value_or("NULL").substr(0, 80);
+                    return;
+                }
+                EXPECT_TRUE(in_statement.m_values.empty());
+                EXPECT_TRUE("SELECT 7, " + in_case.m_literal + " FROM t LIMIT 5 OFFSET 0" == in_statement.m_statement)
+                    << in_statement.m_statement.substr(0, 200);
+            },
+            text);
+    }
+
 #ifdef KELVO_E2E_RUN_CLIENTS
     /// pyodbc sends a long value at execution: through the engine, by default, it reaches the
     /// server written into the text whole, for bytes and for text.

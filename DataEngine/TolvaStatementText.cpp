@@ -561,84 +561,20 @@ namespace Kelvo::Tolva
 
     void TolvaStatementText::VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit)
     {
-        bool inDoubleQuotes = false;
-        bool inSingleQuotes = false;
-        bool inBackquotes = false;
-        bool inLineComment = false;
-        std::size_t commentDepth = 0;
-        const std::size_t length = in_text.size();
-        for (std::size_t i = 0; i < length; ++i)
+        // The scan that tells literals, quoted names and comments apart wherever the driver
+        // reads or edits text: what it skips is never code.
+        for (std::size_t i = 0; i < in_text.size();)
         {
-            const char character = in_text[i];
-            const char next = (i + 1 < length) ? in_text[i + 1] : '\0';
-            if (inLineComment)
+            const std::size_t end = ThriftExtension::TEUtils::EndOfLiteralOrComment(in_text, i);
+            if (end != i)
             {
-                inLineComment = ('\n' != character);
+                i = end;
                 continue;
             }
-            if (commentDepth > 0)
-            {
-                if (('*' == character) && ('/' == next))
-                {
-                    --commentDepth;
-                    ++i;
-                }
-                else if (('/' == character) && ('*' == next))
-                {
-                    ++commentDepth;
-                    ++i;
-                }
-                continue;
-            }
-            if (inDoubleQuotes || inSingleQuotes || inBackquotes)
-            {
-                if ('\\' == character)
-                {
-                    ++i;
-                }
-                else if (inDoubleQuotes && ('"' == character))
-                {
-                    inDoubleQuotes = false;
-                }
-                else if (inSingleQuotes && ('\'' == character))
-                {
-                    inSingleQuotes = false;
-                }
-                else if (inBackquotes && ('`' == character))
-                {
-                    inBackquotes = false;
-                }
-                continue;
-            }
-            if (('/' == character) && ('*' == next))
-            {
-                commentDepth = 1;
-                ++i;
-            }
-            else if (('-' == character) && ('-' == next))
-            {
-                inLineComment = true;
-                ++i;
-            }
-            else if ('"' == character)
-            {
-                inDoubleQuotes = true;
-            }
-            else if ('\'' == character)
-            {
-                inSingleQuotes = true;
-            }
-            else if ('`' == character)
-            {
-                inBackquotes = true;
-            }
-            else
-            {
-                in_visit(i);
-            }
+            in_visit(i);
+            ++i;
         }
     }
-
 
     std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
     {

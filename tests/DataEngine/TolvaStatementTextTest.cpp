@@ -203,6 +203,8 @@ namespace
             {"select /* ? /* ? */ ? */ ?", 1},
             {"select '?' ? -- ? \n ? /* ? */", 2},
             {"select \"?\" , `?`, ?", 1},
+            // In backquotes a backslash is a character of the name: the name ends at the next one.
+            {"select `a\\`, ?", 1},
             {"select 'unclosed ?", 0},
             {"", 0},
         };

@@ -19,6 +19,7 @@
 #include "DataEngine/TolvaEngineFunctionMasks.h"
 #include "DataEngine/TolvaMetadataCache.h"
 #include "DataEngine/TolvaQueryExecutor.h"
+#include "DataEngine/SQLizer/TolvaDialectForms.h"
 #include "DriverCommon/TolvaSettingKeys.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
@@ -646,8 +647,6 @@ namespace Kelvo::Tolva
         {
             predicates = 0x1206;
         }
-        const std::uint32_t addSeconds =
-            s.m_isSupportsTimestampAddSecondsNatively ? (SQL_FN_TSI_FRAC_SECOND | SQL_FN_TSI_SECOND) : 0U;
         // Through the engine every escape is translated: the bitmaps list what that
         // translation gives on the server. Native statements reach the server as written.
         const bool isEngineRoad = !s.m_useNativeQuery;
@@ -677,8 +676,9 @@ namespace Kelvo::Tolva
             {DSI::DSI_CONN_TIMEDATE_FUNCTIONS, timeDateFunctions},
             {DSI::DSI_CONN_SYSTEM_FUNCTIONS, systemFunctions},
             {DSI::DSI_CONN_CONVERT_FUNCTIONS, convertFunctions},
-            {DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS, (atLeast(1, 5) ? 510U : 496U) | addSeconds},
-            {DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS, atLeast(1, 5) ? 510U : 496U},
+            // The intervals the driver's translation of the two functions writes.
+            {DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS, GetTimestampAddIntervals(s)},
+            {DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS, GetTimestampDiffIntervals(s)},
             {DSI::DSI_CONN_UNION, atLeast(1, 2) ? 2U : 0U},
             {DSI::DSI_CONN_SQL92_DATETIME_FUNCTIONS, atLeast(1, 5) ? 5U : 0U},
             {DSI::DSI_CONN_SQL92_NUMERIC_VALUE_FUNCTIONS, 0},

@@ -253,8 +253,8 @@ namespace Kelvo::Tolva
         TolvaStatementText::TrimLeadingBlanks(text);
         NotifyTransactionStatement(text);
         // A statement that may change a table's definition: what the connection's statements
-        // learnt of tables goes now, and again when it runs.
-        if (TolvaTableColumnsStore::MayChangeDefinitions(text))
+        // learnt of tables goes now, and again when it runs (translated alone, it never runs).
+        if (!m_isTranslationOnly && TolvaTableColumnsStore::MayChangeDefinitions(text))
         {
             m_statement->GetTableColumnsStore()->Clear();
         }
@@ -303,6 +303,13 @@ namespace Kelvo::Tolva
             std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, false);
             executor->SetNumParams(static_cast<std::uint16_t>(markers));
             return executor;
+        }
+        if (!m_settings->m_useNativeQuery)
+        {
+            // A call, which the engine does not run: it goes as written, and its parameters
+            // as any refused text's do (beside the text where the server takes them, else
+            // written in), so it is described and runs with its markers.
+            return CreateFallbackExecutor(cleaned, isCall);
         }
         std::unique_ptr<TolvaQueryExecutor> executor = CreateNativeExecutor(cleaned, isCall);
         if (0 != TolvaStatementText::CountParameterMarkers(cleaned))

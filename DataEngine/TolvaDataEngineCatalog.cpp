@@ -715,10 +715,10 @@ namespace Kelvo::Tolva
                         RememberOpened(*in_store, *opened, in_catalogName, in_schemaName, in_tableName);
                     }
                 }
-                // Translation alone (SQLNativeSql) sends the server no statement: a table that
-                // only a DESC statement would describe, and that the connection has not
-                // described yet, stays unknown, and the text is answered as written.
-                if (m_isTranslationOnly && !isKept && TolvaHiveClientUtils::IsDescribedByStatement(schema, s))
+                // Translation alone (SQLNativeSql) sends the server nothing, neither a DESC
+                // statement nor a catalog call: a table the connection has not described yet
+                // stays unknown, and the text is answered as written.
+                if (m_isTranslationOnly && !isKept)
                 {
                     m_isLookupLeftOut = true;
                     return Support::SharedPtr<SQLEngine::DSIExtResultSet>();

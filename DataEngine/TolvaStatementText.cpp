@@ -264,40 +264,34 @@ namespace Kelvo::Tolva
 
     kelvo_string TolvaStatementText::StripComments(const kelvo_string& in_text)
     {
-        kelvo_string withoutBlocks;
-        withoutBlocks.reserve(in_text.size());
+        // One scan tells literals, quoted names and comments apart, as the server reads them:
+        // a "--" or "/*" inside quotes is the application's text and stays.
+        kelvo_string result;
+        result.reserve(in_text.size());
+        std::size_t copied = 0;
         for (std::size_t i = 0; i < in_text.size();)
         {
-            if (StatementTextMatchesAt(in_text, i, "/*"))
+            const std::size_t end = ThriftExtension::TEUtils::EndOfLiteralOrComment(in_text, i);
+            if (end == i)
             {
-                const std::size_t end = in_text.find("*/", i + 2);
-                if (kelvo_string::npos == end)
-                {
-                    // An unclosed comment is not a comment.
-                    withoutBlocks.append(in_text, i, kelvo_string::npos);
-                    break;
-                }
-                i = end + 2;
+                ++i;
                 continue;
             }
-            withoutBlocks += in_text[i++];
-        }
-        kelvo_string result;
-        result.reserve(withoutBlocks.size());
-        for (std::size_t i = 0; i < withoutBlocks.size();)
-        {
-            if (StatementTextMatchesAt(withoutBlocks, i, "--"))
+            const char opening = in_text[i];
+            if (('-' == opening) || ('/' == opening))
             {
-                const std::size_t end = withoutBlocks.find_first_of("\r\n", i);
-                if (kelvo_string::npos == end)
+                result.append(in_text, copied, i - copied);
+                // A block comment parts what is on either side of it, as a blank does; a line
+                // comment ends before its line break, which stays.
+                if ('/' == opening)
                 {
-                    break;
+                    result += ' ';
                 }
-                i = end;
-                continue;
+                copied = end;
             }
-            result += withoutBlocks[i++];
+            i = end;
         }
+        result.append(in_text, copied, kelvo_string::npos);
         TrimLeadingBlanks(result);
         return result;
     }
@@ -567,84 +561,20 @@ namespace Kelvo::Tolva
 
     void TolvaStatementText::VisitCodeCharacters(const kelvo_string& in_text, const std::function<void(std::size_t)>& in_visit)
     {
-        bool inDoubleQuotes = false;
-        bool inSingleQuotes = false;
-        bool inBackquotes = false;
-        bool inLineComment = false;
-        std::size_t commentDepth = 0;
-        const std::size_t length = in_text.size();
-        for (std::size_t i = 0; i < length; ++i)
+        // The scan that tells literals, quoted names and comments apart wherever the driver
+        // reads or edits text: what it skips is never code.
+        for (std::size_t i = 0; i < in_text.size();)
         {
-            const char character = in_text[i];
-            const char next = (i + 1 < length) ? in_text[i + 1] : '\0';
-            if (inLineComment)
+            const std::size_t end = ThriftExtension::TEUtils::EndOfLiteralOrComment(in_text, i);
+            if (end != i)
             {
-                inLineComment = ('\n' != character);
+                i = end;
                 continue;
             }
-            if (commentDepth > 0)
-            {
-                if (('*' == character) && ('/' == next))
-                {
-                    --commentDepth;
-                    ++i;
-                }
-                else if (('/' == character) && ('*' == next))
-                {
-                    ++commentDepth;
-                    ++i;
-                }
-                continue;
-            }
-            if (inDoubleQuotes || inSingleQuotes || inBackquotes)
-            {
-                if ('\\' == character)
-                {
-                    ++i;
-                }
-                else if (inDoubleQuotes && ('"' == character))
-                {
-                    inDoubleQuotes = false;
-                }
-                else if (inSingleQuotes && ('\'' == character))
-                {
-                    inSingleQuotes = false;
-                }
-                else if (inBackquotes && ('`' == character))
-                {
-                    inBackquotes = false;
-                }
-                continue;
-            }
-            if (('/' == character) && ('*' == next))
-            {
-                commentDepth = 1;
-                ++i;
-            }
-            else if (('-' == character) && ('-' == next))
-            {
-                inLineComment = true;
-                ++i;
-            }
-            else if ('"' == character)
-            {
-                inDoubleQuotes = true;
-            }
-            else if ('\'' == character)
-            {
-                inSingleQuotes = true;
-            }
-            else if ('`' == character)
-            {
-                inBackquotes = true;
-            }
-            else
-            {
-                in_visit(i);
-            }
+            in_visit(i);
+            ++i;
         }
     }
-
 
     std::size_t TolvaStatementText::CountParameterMarkers(const kelvo_string& in_text)
     {

@@ -44,8 +44,9 @@ namespace Kelvo::Tolva
         /// carriage return).
         static void TrimLeadingBlanks(kelvo_string& io_text);
 
-        /// The text without block comments ("/*" to the next "*/"), then without line
-        /// comments ("--" to the end of the line), then without leading blanks.
+        /// The text without its comments (a block comment becomes a blank, a line comment
+        /// goes up to its line break) and without leading blanks; literals and quoted names
+        /// stay whole, whatever they hold.
         static kelvo_string StripComments(const kelvo_string& in_text);
 
         enum TransactionKind

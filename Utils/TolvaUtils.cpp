@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <sqlext.h>
 
 #include "DriverCommon/TolvaSettings.h"
@@ -459,9 +460,40 @@ namespace Kelvo::Tolva
         RectifyDecidedCatalogName(&in_catalogName, isSynthetic, in_currentCatalog, out_name, in_settings);
     }
 
+    bool TolvaUtils::IsAboveSignedRange(const Support::SqlData& in_parameter)
+    {
+        const Support::SqlTypeMetadata& metadata = *in_parameter.GetMetadata();
+        if (!metadata.IsUnsigned() || in_parameter.IsNull() || (nullptr == in_parameter.GetBuffer()))
+        {
+            return false;
+        }
+        switch (metadata.GetSqlType())
+        {
+            case SQL_TINYINT: return ParameterValueAs<std::uint8_t>(in_parameter) > std::numeric_limits<std::int8_t>::max();
+            case SQL_SMALLINT: return ParameterValueAs<std::uint16_t>(in_parameter) > std::numeric_limits<std::int16_t>::max();
+            case SQL_INTEGER: return ParameterValueAs<std::uint32_t>(in_parameter) > std::numeric_limits<std::int32_t>::max();
+            case SQL_BIGINT:
+                return ParameterValueAs<std::uint64_t>(in_parameter) >
+                       static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+            default: return false;
+        }
+    }
+
     void TolvaUtils::GetServerTypeNameForParameter(kelvo_string& out_typeName, const Support::SqlData& in_parameter)
     {
         const Support::SqlTypeMetadata& metadata = *in_parameter.GetMetadata();
+        if (IsAboveSignedRange(in_parameter))
+        {
+            // The next wider type, as the engine's literal of the same value reads: a value
+            // the application gave reaches the server whole on every road.
+            switch (metadata.GetSqlType())
+            {
+                case SQL_TINYINT: out_typeName = "SMALLINT"; return;
+                case SQL_SMALLINT: out_typeName = "INTEGER"; return;
+                case SQL_INTEGER: out_typeName = "BIGINT"; return;
+                default: out_typeName = "DECIMAL(20,0)"; return;
+            }
+        }
         switch (metadata.GetSqlType())
         {
             case SQL_CHAR:
@@ -509,7 +541,13 @@ namespace Kelvo::Tolva
             case SQL_BIT: out_typeName = "BOOLEAN"; return;
             case SQL_TINYINT: out_typeName = "TINYINT"; return;
             case SQL_BIGINT: out_typeName = "BIGINT"; return;
-            case SQL_VARBINARY: out_typeName = "BINARY"; return;
+            // Bytes as text would be read as UTF-8: every byte that is not one comes back as a
+            // replacement character, and no BINARY column takes the value.
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+                out_typeName = "BINARY";
+                return;
             default: out_typeName = "STRING"; return;
         }
     }

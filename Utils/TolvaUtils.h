@@ -162,8 +162,14 @@ namespace Kelvo::Tolva
             const TolvaSettings& in_settings,
             Support::ILogger* in_logger);
 
-        /// The server type name of a native parameter, by its SQL type.
+        /// The server type name of a native parameter, by its SQL type: every binary type is
+        /// BINARY, and an unsigned integer above its signed type's range takes the next wider
+        /// type that holds it (the server's integers are signed).
         static void GetServerTypeNameForParameter(kelvo_string& out_typeName, const Support::SqlData& in_parameter);
+
+        /// Whether the non-NULL parameter is an unsigned integer (TINYINT to BIGINT) above the
+        /// largest value of the server's signed type of the same name.
+        static bool IsAboveSignedRange(const Support::SqlData& in_parameter);
 
         /// The UTF-8 text of a non-NULL native parameter, by its SQL type: character data is
         /// decoded from the encoding its metadata names. A NULL gives the empty text (the

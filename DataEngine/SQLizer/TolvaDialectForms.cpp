@@ -344,6 +344,35 @@ namespace Kelvo::Tolva
         }
     }
 
+    std::uint32_t GetTimestampAddIntervals(const TolvaSettings& in_settings)
+    {
+        // As GenerateTimestampAdd chooses: make_interval where the server has it (seconds
+        // too from 3.0.1), else the legacy forms, whose seconds arithmetic needs a 1.5 server
+        // and which have no FRAC_SECOND.
+        const bool isNative = in_settings.m_isSupportsTimestampAddNatively;
+        const bool isSecondsNative = isNative && in_settings.m_isSupportsTimestampAddSecondsNatively;
+        const bool hasSeconds = HasSecondsArithmetic(in_settings);
+        std::uint32_t intervals = SQL_FN_TSI_DAY | SQL_FN_TSI_WEEK | SQL_FN_TSI_MONTH | SQL_FN_TSI_QUARTER | SQL_FN_TSI_YEAR;
+        intervals |= (isNative || hasSeconds) ? (SQL_FN_TSI_MINUTE | SQL_FN_TSI_HOUR) : 0U;
+        intervals |= (isSecondsNative || hasSeconds) ? SQL_FN_TSI_SECOND : 0U;
+        intervals |= isSecondsNative ? SQL_FN_TSI_FRAC_SECOND : 0U;
+        return intervals;
+    }
+
+    std::uint32_t GetTimestampDiffIntervals(const TolvaSettings& in_settings)
+    {
+        // As GenerateTimestampDiff chooses: days and weeks everywhere, the rest by seconds
+        // arithmetic or months_between (1.5), FRAC_SECOND by unix_micros (3.1.0).
+        std::uint32_t intervals = SQL_FN_TSI_DAY | SQL_FN_TSI_WEEK;
+        if (HasSecondsArithmetic(in_settings))
+        {
+            intervals |= SQL_FN_TSI_SECOND | SQL_FN_TSI_MINUTE | SQL_FN_TSI_HOUR | SQL_FN_TSI_MONTH | SQL_FN_TSI_QUARTER |
+                         SQL_FN_TSI_YEAR;
+        }
+        intervals |= in_settings.IsServerVersionAtLeast(3, 1, 0) ? SQL_FN_TSI_FRAC_SECOND : 0U;
+        return intervals;
+    }
+
     void GenerateMonthsBetween(TolvaTimestampInterval in_interval,
                                const std::string& in_start,
                                const std::string& in_end,
@@ -787,11 +816,9 @@ namespace Kelvo::Tolva
                     return;
                 }
                 // An unsigned value above the signed type's range takes the next wider type
-                // (the server's INT holds every unsigned SMALLINT).
+                // (the server's INT holds every unsigned SMALLINT), as a native parameter does.
                 const bool isTinyInt = (SQL_TINYINT == sqlType);
-                const bool fits = !in_value.GetMetadata()->IsUnsigned() ||
-                                  (isTinyInt ? (*static_cast<const std::uint8_t*>(in_value.GetBuffer()) <= 127)
-                                             : (*static_cast<const std::uint16_t*>(in_value.GetBuffer()) <= 32767));
+                const bool fits = !TolvaUtils::IsAboveSignedRange(in_value);
                 if (!fits && !isTinyInt)
                 {
                     io_out += value;

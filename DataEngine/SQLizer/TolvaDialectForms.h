@@ -94,6 +94,14 @@ namespace Kelvo::Tolva
                                const TolvaSettings& in_settings,
                                std::string& io_out);
 
+    /// The SQL_FN_TSI_ bits of the intervals GenerateTimestampAdd writes for the server of
+    /// the settings (it refuses the others).
+    std::uint32_t GetTimestampAddIntervals(const TolvaSettings& in_settings);
+
+    /// The SQL_FN_TSI_ bits of the intervals GenerateTimestampDiff writes for the server of
+    /// the settings (it refuses the others).
+    std::uint32_t GetTimestampDiffIntervals(const TolvaSettings& in_settings);
+
     /// CAST((months_between(end ,start) [/ 12 | / 3]) AS INT).
     void GenerateMonthsBetween(TolvaTimestampInterval in_interval,
                                const std::string& in_start,

@@ -323,8 +323,10 @@ namespace
         {
             const char* m_version;
             std::uint32_t m_addIntervals;
+            /// FRAC_SECOND differences need the server's unix_micros (3.1.0).
+            std::uint32_t m_diffIntervals;
         };
-        for (const Case& c : {Case{"3.1.0", 0x1FF}, Case{"2.4.0", 0x1FE}})
+        for (const Case& c : {Case{"3.1.0", 0x1FF, 0x1FF}, Case{"2.4.0", 0x1FE, 0x1FE}})
         {
             SCOPED_TRACE(c.m_version);
             ServerConnectFixture fixture(ServerAnswering(c.m_version, 0xA509));
@@ -338,7 +340,7 @@ namespace
             EXPECT_EQ(static_cast<std::uint32_t>(SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT),
                       fixture.UInt32Property(Kelvo::DSI::DSI_CONN_CONVERT_FUNCTIONS));
             EXPECT_EQ(c.m_addIntervals, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS));
-            EXPECT_EQ(0x1FEu, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS));
+            EXPECT_EQ(c.m_diffIntervals, fixture.UInt32Property(Kelvo::DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS));
         }
         // Native statements reach the server as written: CAST only, no system functions.
         ServerConnectFixture native(ServerAnswering("3.1.0", 0xA509));

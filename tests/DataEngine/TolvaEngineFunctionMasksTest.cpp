@@ -155,4 +155,54 @@ namespace
         EXPECT_EQ(0U, engine.m_system & ~listed[3]);
         EXPECT_EQ(0U, engine.m_convert & ~listed[4]);
     }
+
+    /// The interval masks of TIMESTAMPADD and TIMESTAMPDIFF say the same of each interval:
+    /// its bit is set exactly when the engine translates the call with it, on servers with and
+    /// without seconds arithmetic, make_interval (and its seconds) and unix_micros.
+    TEST(TolvaEngineFunctionMasksTest, AnIntervalIsAdvertisedExactlyWhenTheEngineTranslatesIt)
+    {
+        const std::pair<std::uint32_t, const char*> intervals[] = {
+            {SQL_FN_TSI_FRAC_SECOND, "SQL_TSI_FRAC_SECOND"}, {SQL_FN_TSI_SECOND, "SQL_TSI_SECOND"},
+            {SQL_FN_TSI_MINUTE, "SQL_TSI_MINUTE"},           {SQL_FN_TSI_HOUR, "SQL_TSI_HOUR"},
+            {SQL_FN_TSI_DAY, "SQL_TSI_DAY"},                 {SQL_FN_TSI_WEEK, "SQL_TSI_WEEK"},
+            {SQL_FN_TSI_MONTH, "SQL_TSI_MONTH"},             {SQL_FN_TSI_QUARTER, "SQL_TSI_QUARTER"},
+            {SQL_FN_TSI_YEAR, "SQL_TSI_YEAR"},
+        };
+        for (const char* version : {"1.4.0", "2.4.0", "3.0.0", "3.0.1", "3.1.0", "3.5.0"})
+        {
+            SCOPED_TRACE(version);
+            KelvoTest::ServiceServerOptions options = KelvoTest::EngineCatalogServerOptions();
+            options.m_infos[KelvoTest::thrift_cli::TGetInfoType::CLI_DBMS_VER] = version;
+            DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}}, options);
+            fixture.m_server.SetCatalog(KelvoTest::EngineTableCatalog({"name"}));
+            std::vector<std::unique_ptr<Kelvo::Tolva::TolvaDataEngine>> engines;
+            const std::pair<std::int32_t, const char*> functions[] = {
+                {Kelvo::DSI::DSI_CONN_TIMEDATE_ADD_INTERVALS, "{fn TIMESTAMPADD(%s, 1, {ts '2020-01-02 10:11:12'})}"},
+                {Kelvo::DSI::DSI_CONN_TIMEDATE_DIFF_INTERVALS,
+                 "{fn TIMESTAMPDIFF(%s, {ts '2020-01-02 10:11:12'}, {ts '2020-01-03 10:11:12.5'})}"},
+            };
+            for (const auto& [property, form] : functions)
+            {
+                const std::uint32_t mask = fixture.m_connection->GetProperty(property)->GetUInt32Value();
+                for (const auto& [bit, name] : intervals)
+                {
+                    std::string call = form;
+                    call.replace(call.find("%s"), 2, name);
+                    const std::string text = "SELECT " + call + " FROM t";
+                    std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor;
+                    const KelvoTest::ExecuteOutcome outcome = ExecuteOutcomeOf([&] {
+                        engines.push_back(fixture.Engine());
+                        executor = engines.back()->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(text), true);
+                    });
+                    const auto* const sent = dynamic_cast<const Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+                    const bool translated = outcome.m_key.empty() && (nullptr != sent) &&
+                                            (std::string::npos == sent->GetStatementString().find('{'));
+                    EXPECT_EQ(translated, 0 != (mask & bit)) << text << ": " << outcome.m_key;
+                }
+                // No bit beyond the intervals ODBC knows.
+                EXPECT_EQ(0U, mask & ~0x1FFU);
+            }
+            engines.clear();
+        }
+    }
 }

@@ -478,13 +478,14 @@ namespace
         for (const auto& c : cases)
         {
             RoadFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", c.m_keys}});
-            const std::size_t before = fixture.Statements().size();
-            Kelvo::Support::kelvo_wstring native;
-            fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_text), native);
-            EXPECT_EQ(before, fixture.Statements().size()) << c.m_text;
-
+            // Prepared first, so that the connection knows the tables the text names: the
+            // translation alone asks the server for nothing, not even a table's columns.
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(c.m_text);
             ASSERT_NE(nullptr, executor) << c.m_text;
+            const std::size_t before = fixture.m_server.Requests().size();
+            Kelvo::Support::kelvo_wstring native;
+            fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_text), native);
+            EXPECT_EQ(before, fixture.m_server.Requests().size()) << c.m_text;
             EXPECT_EQ(executor->GetStatementString(), native.GetAsUTF8()) << c.m_text;
             EXPECT_EQ(c.m_isTranslated, c.m_text != native.GetAsUTF8()) << native.GetAsUTF8();
             if (c.m_isTranslated)
@@ -494,11 +495,10 @@ namespace
         }
     }
 
-    // Translation alone sends no statement, not even where the engine would look something up
-    // with one: a table only DESC describes (the temporary schema's, and every table of a
-    // server before 3.0) and a procedure. The text is then answered as written, never refused
-    // for what was not looked up; a table the connection has described already is read from
-    // what it kept.
+    // Translation alone sends nothing, not even where the engine would look something up: a
+    // table's columns (by a catalog call or by DESC) and a procedure. The text is then answered
+    // as written, never refused for what was not looked up; a table the connection has
+    // described already is read from what it kept.
     TEST(TolvaPushdownRoadTest, NativeSqlLooksNothingUpWithAStatement)
     {
         struct Case
@@ -520,11 +520,14 @@ namespace
             {"3.5.0", "CALL proc", "CALL proc"},
             {"3.5.0", "CALL proc(1,\n 2)", "CALL proc(1,\n 2)"},
             {"3.5.0", "call proc (1)", "call proc (1)"},
-            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", "SELECT {fn UCASE(name)} FROM t"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr, "SELECT id, name FROM t"},
             // Tables and schemas listed with statements, columns read with DESC, by choice.
-            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr, nullptr, "GetTablesWithQuery"},
-            {"3.5.0", "SELECT {fn UCASE(name)} FROM default.t", nullptr, nullptr, "GetSchemasWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", "SELECT {fn UCASE(name)} FROM t", nullptr, "GetTablesWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr, "SELECT id, name FROM t", "GetTablesWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM default.t", nullptr, "SELECT id, name FROM default.t", "GetSchemasWithQuery"},
             {"3.5.0", "SELECT {fn UCASE(name)} FROM t", "SELECT {fn UCASE(name)} FROM t", nullptr, "GetColumnsWithQuery"},
+            {"3.5.0", "SELECT {fn UCASE(name)} FROM t", nullptr, "SELECT id, name FROM t", "GetColumnsWithQuery"},
         };
         for (const Case& c : cases)
         {
@@ -550,11 +553,13 @@ namespace
                 KelvoTest::EngineExecute(*sent);
             }
             const std::size_t before = fixture.Statements().size();
+            const std::size_t requests = fixture.m_server.Requests().size();
             Kelvo::Support::kelvo_wstring native;
             fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(c.m_text), native);
             const std::vector<std::string> all = fixture.Statements();
             EXPECT_EQ(std::vector<std::string>{}, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()))
                 << native.GetAsUTF8();
+            EXPECT_EQ(requests, fixture.m_server.Requests().size()) << native.GetAsUTF8();
             if (nullptr != c.m_answer)
             {
                 EXPECT_EQ(c.m_answer, native.GetAsUTF8());
@@ -575,14 +580,16 @@ namespace
         // As the ODBC connection does: the preparation's warnings go to the connection.
         Kelvo::Support::Testing::RecordingWarningListener warnings;
         fixture.m_connection->RegisterWarningListener(&warnings);
+        // The connection knows t (a table it does not know leaves the text to the fallback).
+        ASSERT_NE(nullptr, fixture.Prepare("SELECT id FROM t"));
         for (const char* text : {"CREATE TABLE u (a INT)", "DROP TABLE t", "SELECT * FROM SPARK.spark_system.spark_system",
                                  "SELECT t.id FROM t CROSS JOIN SPARK.spark_system.spark_system"})
         {
-            const std::size_t before = fixture.Statements().size();
+            const std::size_t before = fixture.m_server.Requests().size();
             Kelvo::Support::kelvo_wstring native;
             fixture.m_connection->ToNativeSQL(Kelvo::Support::kelvo_wstring::CreateFromUTF8(text), native);
             EXPECT_EQ(text, native.GetAsUTF8());
-            EXPECT_EQ(before, fixture.Statements().size()) << text;
+            EXPECT_EQ(before, fixture.m_server.Requests().size()) << text;
         }
         fixture.m_connection->RegisterWarningListener(nullptr);
     }

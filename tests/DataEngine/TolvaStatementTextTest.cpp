@@ -99,8 +99,18 @@ namespace
             {"call sp(1\n)", false, "call sp(1\n)"},
             {"select sp(1)", false, "select sp(1)"},
             {"{call sp(1)", true, "call sp(1)"},
-            // A comment may hide the first word, whatever comes before or after it.
-            {"-/* x */- line\ncall sp(1)", true, "call sp(1)"},
+            // A comment may hide the first word; a block comment parts what is on either side
+            // of it, as the server reads it, and never joins two minus signs into a comment.
+            {"/* x */call sp(1)", true, "call sp(1)"},
+            {"-/* x */- line\ncall sp(1)", false, "-/* x */- line\ncall sp(1)"},
+            // Literals and quoted names stay whole, whatever they hold; comments around them go.
+            {"{call p('x /* y */ z')}", true, "call p('x /* y */ z')"},
+            {"{call p('/*', '*/')}", true, "call p('/*', '*/')"},
+            {"{call p('a--b', 'c')}", true, "call p('a--b', 'c')"},
+            {"{call `p--x`(1)}", true, "call `p--x`(1)"},
+            {"{call \"p/*x\"(1) /* c */}", true, "call \"p/*x\"(1)  "},
+            {"{call p('it\\'s -- no', /* c */ 2) -- end\n}", true, "call p('it\\'s -- no',   2) \n"},
+            {"call p('a--b') -- c", true, "call p('a--b') "},
             {"  \t\r\n", false, "  \t\r\n"},
             {"", false, ""},
             {"2 call sp(1)", false, "2 call sp(1)"},
@@ -193,6 +203,8 @@ namespace
             {"select /* ? /* ? */ ? */ ?", 1},
             {"select '?' ? -- ? \n ? /* ? */", 2},
             {"select \"?\" , `?`, ?", 1},
+            // In backquotes a backslash is a character of the name: the name ends at the next one.
+            {"select `a\\`, ?", 1},
             {"select 'unclosed ?", 0},
             {"", 0},
         };

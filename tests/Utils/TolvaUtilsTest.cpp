@@ -495,7 +495,8 @@ namespace
             {SQL_TYPE_DATE, "DATE"},     {SQL_TYPE_TIMESTAMP, "TIMESTAMP"}, {SQL_INTERVAL_MONTH, "INTERVAL MONTH"},
             {SQL_INTERVAL_HOUR, "INTERVAL DAY"}, {SQL_INTERVAL_MINUTE_TO_SECOND, "INTERVAL DAY"},
             {SQL_INTERVAL_YEAR, "STRING"}, {SQL_BIT, "BOOLEAN"},        {SQL_TINYINT, "TINYINT"},
-            {SQL_BIGINT, "BIGINT"},      {SQL_VARBINARY, "BINARY"},     {SQL_BINARY, "STRING"},
+            {SQL_BIGINT, "BIGINT"},      {SQL_VARBINARY, "BINARY"},     {SQL_BINARY, "BINARY"},
+            {SQL_LONGVARBINARY, "BINARY"},
             {SQL_NUMERIC, "DECIMAL(38,0)"}, {SQL_TYPE_TIME, "STRING"},     {SQL_GUID, "STRING"}};
         for (const auto& [sqlType, expected] : cases)
         {
@@ -507,6 +508,23 @@ namespace
         EXPECT_EQ("DECIMAL(10,2)", TypeName(decimal));
         decimal.GetMetadata()->SetPrecision(0);
         EXPECT_EQ("DECIMAL", TypeName(decimal));
+    }
+
+    TEST_F(ParameterFixture, UnsignedValuesAboveTheSignedRangeTakeTheNextWiderType)
+    {
+        EXPECT_EQ("TINYINT", TypeName(MakeValue<std::uint8_t>(SQL_TINYINT, 127, true)));
+        EXPECT_EQ("SMALLINT", TypeName(MakeValue<std::uint8_t>(SQL_TINYINT, 128, true)));
+        EXPECT_EQ("TINYINT", TypeName(MakeValue<std::int8_t>(SQL_TINYINT, -1)));
+        EXPECT_EQ("SMALLINT", TypeName(MakeValue<std::uint16_t>(SQL_SMALLINT, 32767, true)));
+        EXPECT_EQ("INTEGER", TypeName(MakeValue<std::uint16_t>(SQL_SMALLINT, 32768, true)));
+        EXPECT_EQ("INTEGER", TypeName(MakeValue<std::uint32_t>(SQL_INTEGER, INT32_MAX, true)));
+        EXPECT_EQ("BIGINT", TypeName(MakeValue<std::uint32_t>(SQL_INTEGER, UINT32_MAX, true)));
+        EXPECT_EQ("BIGINT", TypeName(MakeValue<std::uint64_t>(SQL_BIGINT, INT64_MAX, true)));
+        EXPECT_EQ("DECIMAL(20,0)", TypeName(MakeValue<std::uint64_t>(SQL_BIGINT, UINT64_MAX, true)));
+        // A NULL has no value: its type is the one bound.
+        SqlData& null = MakeValue<std::uint8_t>(SQL_TINYINT, 200, true);
+        null.SetNull(true);
+        EXPECT_EQ("TINYINT", TypeName(null));
     }
 
     TEST_F(ParameterFixture, ValuesRenderPerSqlType)

@@ -371,9 +371,11 @@ namespace Kelvo::Support
             }
             const bool minus = '-' == in_text[0];
             const double smallest = in_isDouble ? DBL_MIN : static_cast<double>(FLT_MIN);
+            // A zero, or a value too small for the type, is a zero of the text's sign: "-0.0"
+            // is the negative zero the application wrote.
             if (std::fabs(value) < smallest)
             {
-                value = 0.0;
+                value = std::copysign(0.0, value);
             }
             const double largest = in_isDouble ? DBL_MAX : static_cast<double>(FLT_MAX);
             if (!(std::fabs(value) <= largest))

@@ -7,7 +7,7 @@ Modes:
   SQLExecute per row;
 - "fast": the same rows with fast_executemany, one SQLExecute with a parameter array;
 - "execute": one row through Cursor.execute;
-- "types": SELECTs of single values (a time, floats, None, an empty text) through Cursor.execute, each as
+- "types": SELECTs of single values (a time, floats, None, an empty text, bytes) through Cursor.execute, each as
   "SELECT ?" and "SELECT ? FROM range(1)", printing "<label>=<repr of the value> <type>" per
   value, or "<label>=error=<SQLSTATE>".
 - "long": "SELECT length(?)" of 100000 bytes and of a text of 100000 characters through
@@ -33,6 +33,10 @@ TYPED_VALUES = [
     ("negative_zero", -0.0),
     ("none", None),
     ("empty", ""),
+    # Bytes print "same" when every byte came back as it was; pyodbc binds the long ones as
+    # SQL_LONGVARBINARY, sent at execution.
+    ("bytes", bytes(range(256))),
+    ("long_bytes", bytes(range(256)) * 128),
 ]
 
 
@@ -41,7 +45,8 @@ def print_types(cursor):
         for label, value in TYPED_VALUES:
             try:
                 row = cursor.execute(statement, value).fetchone()
-                print(f"{road}_{label}={row[0]!r} {type(row[0]).__name__}")
+                shown = ("same" if row[0] == value else "differs") if isinstance(value, bytes) else repr(row[0])
+                print(f"{road}_{label}={shown} {type(row[0]).__name__}")
             except pyodbc.Error as error:
                 print(f"{road}_{label}=error={error.args[0]}")
     try:

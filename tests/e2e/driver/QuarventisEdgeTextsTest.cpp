@@ -105,8 +105,8 @@ namespace
     }
 
     /// SQLNativeSql only translates: whatever the text (calls in every form, statements the
-    /// engine would look a procedure up for, texts that change the session or a table), the
-    /// server receives no statement.
+    /// engine would look a procedure up for, texts that name a table, texts that change the
+    /// session or a table), the server receives no request at all, statement or catalog call.
     TEST_P(QuarventisEdgeTextsTest, SQLNativeSqlSendsNothingForAnyText)
     {
         for (const char* text : {"SELECT id, note FROM orders WHERE id = ?", "SELECT {fn UCASE(note)} FROM orders",
@@ -119,8 +119,14 @@ namespace
         {
             SCOPED_TRACE(text);
             const std::size_t before = Received().size();
+            const std::vector<rapidjson::Document> requestsBefore = m_journal.Lines();
             const std::string answer = NativeSql(text);
             EXPECT_EQ(std::vector<std::string>{}, ReceivedSince(before)) << answer;
+            const std::vector<rapidjson::Document> requests = m_journal.Lines();
+            for (std::size_t i = requestsBefore.size(); i < requests.size(); ++i)
+            {
+                ADD_FAILURE() << requests[i]["method"].GetString() << " sent for " << answer;
+            }
         }
     }
 

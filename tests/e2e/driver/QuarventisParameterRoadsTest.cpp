@@ -29,6 +29,7 @@ namespace
 
     constexpr const char* ROAD_SCENARIOS =
         "[{\"pattern\": \"select length\\\\(.*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"100000\"]]},"
+        " {\"pattern\": \"\\\\s*call .*\"},"
         " {\"pattern\": \"(select|insert) .*\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"},"
         "  {\"name\": \"v\", \"type\": \"STRING\"}], \"rows\": [[\"7\", \"x\"]]}]";
     constexpr const char* ROAD_CATALOG =
@@ -74,6 +75,8 @@ namespace
         std::string m_literal;
         /// The native parameter's value.
         std::string m_value;
+        /// The native parameter's type.
+        std::string m_type;
         /// The ColumnSize bound (0: the value's length in bytes).
         SQLULEN m_columnSize = 0;
     };
@@ -90,24 +93,24 @@ namespace
         const std::string longText = std::string(70000, 'a') + "\xC3\xA9" + std::string(70000, 'b');
         const std::string longBytes(100000, '\x01');
         return {
-            {"varchar, one piece", SQL_C_CHAR, SQL_VARCHAR, {"O'Brien"}, "'O\\'Brien'", "O'Brien"},
-            {"char, pieces", SQL_C_CHAR, SQL_CHAR, {"ab", "", "cd"}, "'abcd'", "abcd"},
+            {"varchar, one piece", SQL_C_CHAR, SQL_VARCHAR, {"O'Brien"}, "'O\\'Brien'", "O'Brien", "STRING"},
+            {"char, pieces", SQL_C_CHAR, SQL_CHAR, {"ab", "", "cd"}, "'abcd'", "abcd", "CHAR"},
             // The two bytes of an "é" in two pieces.
-            {"wvarchar, pieces", SQL_C_CHAR, SQL_WVARCHAR, {"Zo\xC3", "\xAB!"}, "'Zo\xC3\xAB!'", "Zo\xC3\xAB!"},
+            {"wvarchar, pieces", SQL_C_CHAR, SQL_WVARCHAR, {"Zo\xC3", "\xAB!"}, "'Zo\xC3\xAB!'", "Zo\xC3\xAB!", "STRING"},
             {"long varchar, long pieces", SQL_C_CHAR, SQL_LONGVARCHAR,
-             {longText.substr(0, 70001), longText.substr(70001)}, "'" + longText + "'", longText},
+             {longText.substr(0, 70001), longText.substr(70001)}, "'" + longText + "'", longText, "STRING"},
             {"wide into wvarchar, pieces", SQL_C_WCHAR, SQL_WVARCHAR, {Utf16(u"\u20ac1"), Utf16(u"\u00e92")},
-             "'\xE2\x82\xAC" "1\xC3\xA9" "2'", "\xE2\x82\xAC" "1\xC3\xA9" "2"},
+             "'\xE2\x82\xAC" "1\xC3\xA9" "2'", "\xE2\x82\xAC" "1\xC3\xA9" "2", "STRING"},
             // 13 characters (14 UTF-16 units, 21 UTF-8 bytes): the column size counts
             // characters, as it does for a bound value.
             {"wide into wvarchar, size in characters", SQL_C_WCHAR, SQL_WVARCHAR,
-             {Utf16(u"Z\u00FCrich \u5317\u4EAC \xD83D"), Utf16(u"\xDE00 x")}, "'" + std::string(ZURICH) + "'", ZURICH, 14},
+             {Utf16(u"Z\u00FCrich \u5317\u4EAC \xD83D"), Utf16(u"\xDE00 x")}, "'" + std::string(ZURICH) + "'", ZURICH, "STRING", 14},
             {"wide into wlongvarchar, size in characters", SQL_C_WCHAR, SQL_WLONGVARCHAR,
-             {Utf16(u"Z\u00FCrich \u5317\u4EAC \U0001F600 x")}, "'" + std::string(ZURICH) + "'", ZURICH, 13},
+             {Utf16(u"Z\u00FCrich \u5317\u4EAC \U0001F600 x")}, "'" + std::string(ZURICH) + "'", ZURICH, "STRING", 13},
             {"varchar, size in characters", SQL_C_CHAR, SQL_VARCHAR, {std::string(ZURICH).substr(0, 17), std::string(ZURICH).substr(17)},
-             "'" + std::string(ZURICH) + "'", ZURICH, 13},
+             "'" + std::string(ZURICH) + "'", ZURICH, "STRING", 13},
             {"binary, pieces", SQL_C_BINARY, SQL_VARBINARY, {std::string("\x01\x02", 2), std::string("\xFF", 1)}, "X'0102FF'",
-             "\x01\x02\xFF"},
+             "\x01\x02\xFF", "BINARY"},
             {"long binary, one piece", SQL_C_BINARY, SQL_LONGVARBINARY, {longBytes},
              "X'" + [&]() {
                  std::string hex;
@@ -117,7 +120,17 @@ namespace
                  }
                  return hex;
              }() + "'",
-             longBytes},
+             longBytes, "BINARY"},
+            // Bytes that are not UTF-8, in every binary type.
+            {"binary into binary, pieces", SQL_C_BINARY, SQL_BINARY, {std::string("\x00\x80", 2), "\xFF"}, "X'0080FF'",
+             std::string("\x00\x80\xFF", 3), "BINARY"},
+            {"binary into long varbinary, pieces", SQL_C_BINARY, SQL_LONGVARBINARY, {"\xC3", "\x28\xFE"}, "X'C328FE'",
+             "\xC3\x28\xFE", "BINARY"},
+            {"char hex into varbinary, pieces", SQL_C_CHAR, SQL_VARBINARY, {"80", "FF"}, "X'80FF'", "\x80\xFF", "BINARY"},
+            {"unsigned tinyint 200 into tinyint", SQL_C_UTINYINT, SQL_TINYINT, {"\xC8"}, "CAST(200 AS SMALLINT)", "200", "SMALLINT"},
+            // Text goes to a number in one piece only (HY019 otherwise).
+            {"char -0.0 into double", SQL_C_CHAR, SQL_DOUBLE, {"-0.0"}, "CAST('-0.0' AS DOUBLE)", "-0", "DOUBLE"},
+            {"char -0.0 into real", SQL_C_CHAR, SQL_REAL, {"-0.0"}, "CAST('-0' AS FLOAT)", "-0", "FLOAT"},
         };
     }
 
@@ -161,12 +174,26 @@ namespace
             {"short into smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{7}), "CAST(7 AS SMALLINT)", Native{"SMALLINT", "7"}},
             {"tinyint into tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
             {"unsigned tinyint into tinyint", SQL_C_UTINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
+            // Above the server's TINYINT: the next wider type holds it on every road.
+            {"unsigned tinyint 200 into tinyint", SQL_C_UTINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLCHAR{200}), "CAST(200 AS SMALLINT)",
+             Native{"SMALLINT", "200"}},
+            {"unsigned short 40000 into smallint", SQL_C_USHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLUSMALLINT{40000}), "40000",
+             Native{"INTEGER", "40000"}},
+            {"unsigned long 3000000000 into integer", SQL_C_ULONG, SQL_INTEGER, 0, 0, BytesOf(SQLUINTEGER{3000000000u}), "3000000000",
+             Native{"BIGINT", "3000000000"}},
+            {"unsigned bigint 2^64-1 into bigint", SQL_C_UBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLUBIGINT{18446744073709551615ull}),
+             "18446744073709551615", Native{"DECIMAL(20,0)", "18446744073709551615"}},
             {"long into tinyint", SQL_C_SLONG, SQL_TINYINT, 0, 0, BytesOf(SQLINTEGER{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
             {"bigint into bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{-9000000000}), "-9000000000", Native{"BIGINT", "-9000000000"}},
             {"double into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(1.5), "1.5e+00", Native{"DOUBLE", "1.5"}},
             {"negative zero into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(-0.0), "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
             {"double into float", SQL_C_DOUBLE, SQL_FLOAT, 0, 0, BytesOf(0.1), "1e-01", Native{"DOUBLE", "0.1"}},
             {"float into real", SQL_C_FLOAT, SQL_REAL, 0, 0, BytesOf(-2.25f), "CAST('-2.25' AS FLOAT)", Native{"FLOAT", "-2.25"}},
+            // A negative zero given as text keeps its sign, as the binary one does.
+            {"char -0.0 into double", SQL_C_CHAR, SQL_DOUBLE, 0, 0, "-0.0", "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
+            {"char -0.0 into float", SQL_C_CHAR, SQL_FLOAT, 0, 0, "-0.0", "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
+            {"char -0.0 into real", SQL_C_CHAR, SQL_REAL, 0, 0, "-0.0", "CAST('-0' AS FLOAT)", Native{"FLOAT", "-0"}},
+            {"wide -0e0 into double", SQL_C_WCHAR, SQL_DOUBLE, 0, 0, Utf16(u"-0e0"), "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
             {"bit into bit", SQL_C_BIT, SQL_BIT, 0, 0, std::string(1, '\1'), "TRUE", Native{"BOOLEAN", "TRUE"}},
             {"date into date", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 10, 0, BytesOf(date), "DATE '2026-12-31'", Native{"DATE", "2026-12-31"}},
             {"time into time", SQL_C_TYPE_TIME, SQL_TYPE_TIME, 8, 0, BytesOf(time), "'13:45:30'", Native{"STRING", "13:45:30"}},
@@ -176,6 +203,12 @@ namespace
              Native{"STRING", "01234567-89AB-CDEF-0123-456789ABCDEF"}},
             {"binary into varbinary", SQL_C_BINARY, SQL_VARBINARY, 3, 0, std::string("\x01\x02\xFF", 3), "X'0102FF'",
              Native{"BINARY", "\x01\x02\xFF"}},
+            // Every binary SQL type travels as bytes, every byte as it was.
+            {"binary into binary", SQL_C_BINARY, SQL_BINARY, 3, 0, std::string("\x00\x80\xFF", 3), "X'0080FF'",
+             Native{"BINARY", std::string("\x00\x80\xFF", 3)}},
+            {"binary into long varbinary", SQL_C_BINARY, SQL_LONGVARBINARY, 3, 0, std::string("\xC3\x28\x80", 3), "X'C32880'",
+             Native{"BINARY", "\xC3\x28\x80"}},
+            {"char hex into binary", SQL_C_CHAR, SQL_BINARY, 2, 0, "80FF", "X'80FF'", Native{"BINARY", "\x80\xFF"}},
             // An interval parameter would be read as its text: it is written in.
             {"interval into interval", SQL_C_INTERVAL_DAY, SQL_INTERVAL_DAY, 2, 0, BytesOf(days), "INTERVAL '3' DAY", std::nullopt},
             {"char into interval", SQL_C_CHAR, SQL_INTERVAL_DAY, 2, 0, "3", "INTERVAL '3' DAY", std::nullopt},
@@ -275,6 +308,72 @@ namespace
                                                RefusedRoad{"ValuesWrittenIn", ";UseNativeQuery=0;EnableNativeParameterizedQuery=0", false}),
                              [](const ::testing::TestParamInfo<RefusedRoad>& in_info) { return std::string(in_info.param.m_name); });
 
+    /// A road of a call: the keys, and whether its values are written in.
+    struct CallRoad
+    {
+        const char* m_name;
+        const char* m_keys;
+        bool m_isWrittenIn;
+    };
+
+    class QuarventisCallRoadsTest : public QuarventisParameterRoadsTest, public ::testing::WithParamInterface<CallRoad>
+    {
+    };
+
+    /// A call with markers goes to the server as written on every road, described with its
+    /// parameters: with the engine on (which runs no calls) its values go beside the text
+    /// where the session takes native parameters, else written in; with the server's own
+    /// text as native parameters.
+    TEST_P(QuarventisCallRoadsTest, ACallWithMarkersRunsWithItsParameters)
+    {
+        Connect(GetParam().m_keys);
+        const std::pair<const char*, std::pair<std::string, std::string>> texts[] = {
+            {"{call db.proc(?, ?)}", {"call db.proc(?, ?)", "call db.proc(7, 'x')"}},
+            {"{ CALL db.proc(?, ?) }", {" CALL db.proc(?, ?) ", " CALL db.proc(7, 'x') "}},
+        };
+        for (const auto& [text, sent] : texts)
+        {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            SQLSMALLINT count = -1;
+            ASSERT_EQ(SQL_SUCCESS, SQLNumParams(m_statement, &count));
+            EXPECT_EQ(2, count);
+            SQLINTEGER number = 7;
+            char word[] = "x";
+            SQLLEN wordLength = SQL_NTS;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &number, 0, nullptr));
+            ASSERT_EQ(SQL_SUCCESS,
+                      SQLBindParameter(m_statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, word, sizeof(word), &wordLength));
+            const std::size_t before = m_journal.Statements().size();
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLExecute(m_statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            const std::vector<JournalStatement> received = ReceivedSince(before);
+            ASSERT_EQ(1u, received.size());
+            if (GetParam().m_isWrittenIn)
+            {
+                EXPECT_EQ(sent.second, received[0].m_statement);
+                EXPECT_TRUE(received[0].m_values.empty());
+            }
+            else
+            {
+                EXPECT_EQ(sent.first, received[0].m_statement);
+                EXPECT_EQ((std::vector<std::string>{"INTEGER", "STRING"}), received[0].m_types);
+                ASSERT_EQ(2u, received[0].m_values.size());
+                EXPECT_EQ("7", received[0].m_values[0].value_or("NULL"));
+                EXPECT_EQ("x", received[0].m_values[1].value_or("NULL"));
+            }
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Roads, QuarventisCallRoadsTest,
+                             ::testing::Values(CallRoad{"EngineNativeParameters", ROADS_ENGINE_KEYS, false},
+                                               CallRoad{"EngineValuesWrittenIn", ";UseNativeQuery=0;EnableNativeParameterizedQuery=0", true},
+                                               // Native text describes its markers where the keys ask for it.
+                                               CallRoad{"Native", ";UseNativeQuery=1;EnableNativeParameterizedQuery=1;PopulateParametersForNativeQuery=1", false}),
+                             [](const ::testing::TestParamInfo<CallRoad>& in_info) { return std::string(in_info.param.m_name); });
+
     /// Binds parameter 1 as usual (the number 7 in every set) and parameter 2 for data at
     /// execution in every set of in_sets, executes the prepared text and sends each value's
     /// pieces when the driver asks for it.
@@ -324,7 +423,8 @@ namespace
     /// Every case of the table, in one parameter set and in two, on the road the keys choose:
     /// one statement per set, each checked by in_check.
     void RunPushedCases(QuarventisParameterRoadsTest& io_test,
-                        const std::function<void(const PushedCase&, const JournalStatement&)>& in_check)
+                        const std::function<void(const PushedCase&, const JournalStatement&)>& in_check,
+                        const char* in_text = "SELECT ?, ?")
     {
         for (const PushedCase& c : PushedCases())
         {
@@ -332,7 +432,7 @@ namespace
             {
                 SCOPED_TRACE(std::string(c.m_name) + ", sets " + std::to_string(sets));
                 const std::size_t before = io_test.Journal().Statements().size();
-                ExecuteWithPushedValue(io_test.Statement(), "SELECT ?, ?", c, sets);
+                ExecuteWithPushedValue(io_test.Statement(), in_text, c, sets);
                 const std::vector<JournalStatement> received = io_test.ReceivedSince(before);
                 ASSERT_EQ(sets, received.size());
                 for (const JournalStatement& statement : received)
@@ -377,10 +477,39 @@ namespace
             EXPECT_EQ("SELECT ?, ?", in_statement.m_statement);
             ASSERT_EQ(2u, in_statement.m_values.size());
             EXPECT_EQ("7", in_statement.m_values[0].value_or("NULL"));
+            ASSERT_EQ(2u, in_statement.m_types.size());
+            EXPECT_EQ(in_case.m_type, in_statement.m_types[1]);
             EXPECT_TRUE(in_case.m_value == in_statement.m_values[1].value_or("NULL"))
                 << in_statement.m_values[1].value_or("NULL").substr(0, 80);
         });
     }
+    /// Text the engine refuses takes values sent at execution as it takes bound ones: beside
+    /// the text as the server's parameters of the same type, or written in as the engine
+    /// writes them.
+    TEST_P(QuarventisParameterRoadsTableTest, ValuesSentAtExecutionReachTheServerForRefusedText)
+    {
+        Connect(GetParam().m_keys);
+        const char* const text = "SELECT ?, ? FROM t LIMIT 5 OFFSET 0";
+        const bool isNative = GetParam().m_isNative;
+        RunPushedCases(
+            *this,
+            [&](const PushedCase& in_case, const JournalStatement& in_statement) {
+                if (isNative)
+                {
+                    EXPECT_EQ(text, in_statement.m_statement);
+                    ASSERT_EQ(2u, in_statement.m_values.size());
+                    EXPECT_EQ((std::vector<std::string>{"INTEGER", in_case.m_type}), in_statement.m_types);
+                    EXPECT_TRUE(in_case.m_value == in_statement.m_values[1].value_or("NULL"))
+                        << in_statement.m_values[1].value_or("NULL").substr(0, 80);
+                    return;
+                }
+                EXPECT_TRUE(in_statement.m_values.empty());
+                EXPECT_TRUE("SELECT 7, " + in_case.m_literal + " FROM t LIMIT 5 OFFSET 0" == in_statement.m_statement)
+                    << in_statement.m_statement.substr(0, 200);
+            },
+            text);
+    }
+
 #ifdef KELVO_E2E_RUN_CLIENTS
     /// pyodbc sends a long value at execution: through the engine, by default, it reaches the
     /// server written into the text whole, for bytes and for text.

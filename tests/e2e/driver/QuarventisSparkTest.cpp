@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -967,7 +968,7 @@ namespace
         EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL), info(SQL_SYSTEM_FUNCTIONS));
         EXPECT_EQ(static_cast<SQLUINTEGER>(SQL_FN_CVT_CAST | SQL_FN_CVT_CONVERT), info(SQL_CONVERT_FUNCTIONS));
         EXPECT_EQ(0x1FFu, info(SQL_TIMEDATE_ADD_INTERVALS));
-        EXPECT_EQ(0x1FEu, info(SQL_TIMEDATE_DIFF_INTERVALS));
+        EXPECT_EQ(0x1FFu, info(SQL_TIMEDATE_DIFF_INTERVALS));
     }
 
     /// How the driver describes one result column: the name SQLDescribeColW gives, then
@@ -1080,7 +1081,8 @@ namespace
     }
 
     /// SQLNativeSql answers the text the server receives when the statement runs (escapes
-    /// translated), and sends nothing itself.
+    /// translated, once the connection knows the tables the text names), and sends nothing
+    /// itself: a table the connection has not described yet leaves the text as written.
     TEST_F(QuarventisSparkTest, SQLNativeSqlAnswersTheTextTheServerReceivesAndSendsNothing)
     {
         Connection connection;
@@ -1093,12 +1095,31 @@ namespace
                 << KelvoE2ETest::DescribeDiagnostics(SQL_HANDLE_DBC, connection.m_handles.Connection());
             return std::string(reinterpret_cast<char*>(native), static_cast<std::size_t>(std::max<SQLINTEGER>(length, 0)));
         };
-        for (const char* text : {"SELECT {fn UCASE('hello')}", "SELECT {fn LCASE(str)} AS s FROM e2e_basic_types WHERE i = 3"})
+        // The requests a translation could make: statements and catalog calls.
+        const auto requests = []() {
+            std::size_t count = 0;
+            for (const char* method : {"ExecuteStatement", "GetColumns", "GetTables", "GetSchemas", "GetCatalogs", "GetFunctions"})
+            {
+                count += s_journal->Count(method);
+            }
+            return count;
+        };
+        const char* const named = "SELECT {fn LCASE(str)} AS s FROM e2e_basic_types WHERE i = 3";
+        {
+            const std::size_t before = requests();
+            EXPECT_EQ(named, nativeSql(named));
+            EXPECT_EQ(before, requests());
+        }
+        for (const char* text : {"SELECT {fn UCASE('hello')}", named})
         {
             SCOPED_TRACE(text);
+            // Run once first, so that the connection knows the table.
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << connection.Diagnostics();
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+            const std::size_t asked = requests();
             const std::size_t before = s_journal->Statements().size();
             const std::string answer = nativeSql(text);
-            EXPECT_EQ(before, s_journal->Statements().size());
+            EXPECT_EQ(asked, requests());
             EXPECT_EQ(std::string::npos, answer.find('{')) << answer;
 
             ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << connection.Diagnostics();
@@ -1131,6 +1152,17 @@ namespace
         std::string m_text;
     };
 
+    /// The bytes 0 to 255, in order.
+    std::string AllBytes()
+    {
+        std::string bytes(256, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+        {
+            bytes[i] = static_cast<char>(i);
+        }
+        return bytes;
+    }
+
     /// Whether a statement text holds a parameter marker (the tests' texts quote none).
     bool HoldsMarker(const std::string& in_text)
     {
@@ -1157,6 +1189,14 @@ namespace
             {"smallint -7", SQL_C_SSHORT, SQL_SMALLINT, 5, 0, BytesOf(SQLSMALLINT{-7}), false, SQL_SMALLINT, "-7"},
             {"tinyint 5", SQL_C_STINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLSCHAR{5}), false, SQL_TINYINT, "5"},
             {"unsigned tinyint 7", SQL_C_UTINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLCHAR{7}), false, SQL_TINYINT, "7"},
+            // Above the server's TINYINT: the wider SMALLINT holds it on every road.
+            {"unsigned tinyint 200", SQL_C_UTINYINT, SQL_TINYINT, 3, 0, BytesOf(SQLCHAR{200}), false, SQL_SMALLINT, "200"},
+            // A negative zero given as text keeps its sign (read back as a double).
+            {"text -0.0 into double", SQL_C_CHAR, SQL_DOUBLE, 15, 0, "-0.0", false, SQL_DOUBLE, ""},
+            // Every byte comes back as it was, in every binary type (read back as bytes).
+            {"binary 0-255", SQL_C_BINARY, SQL_BINARY, 256, 0, AllBytes(), false, SQL_VARBINARY, ""},
+            {"varbinary 0-255", SQL_C_BINARY, SQL_VARBINARY, 256, 0, AllBytes(), false, SQL_VARBINARY, ""},
+            {"long varbinary 0-255", SQL_C_BINARY, SQL_LONGVARBINARY, 256, 0, AllBytes(), false, SQL_VARBINARY, ""},
             {"numeric 123.456", SQL_C_CHAR, SQL_NUMERIC, 10, 3, "123.456", false, SQL_DECIMAL, "123.456"},
             // The server's day intervals run to the second.
             {"interval 3 days", SQL_C_CHAR, SQL_INTERVAL_DAY, 2, 0, "3", false, SQL_INTERVAL_DAY_TO_SECOND, "3 00:00:00.000000000"},
@@ -1201,15 +1241,31 @@ namespace
                 ASSERT_EQ(SQL_SUCCESS, SQLColAttribute(statement, 1, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type));
                 EXPECT_EQ(c.m_described, type);
                 SQLLEN length = 0;
-                if ((SQL_C_DOUBLE == c.m_cType) && !c.m_isNull)
+                if ((SQL_DOUBLE == c.m_described) && !c.m_isNull)
                 {
                     double number = 1;
                     ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_DOUBLE, &number, sizeof(number), &length)))
                         << connection.Diagnostics();
                     double bound = 0;
-                    std::memcpy(&bound, c.m_bytes.data(), sizeof(bound));
+                    if (SQL_C_DOUBLE == c.m_cType)
+                    {
+                        std::memcpy(&bound, c.m_bytes.data(), sizeof(bound));
+                    }
+                    else
+                    {
+                        std::from_chars(c.m_bytes.data(), c.m_bytes.data() + c.m_bytes.size(), bound);
+                    }
                     EXPECT_EQ(bound, number);
                     EXPECT_EQ(std::signbit(bound), std::signbit(number));
+                }
+                else if (SQL_C_BINARY == c.m_cType)
+                {
+                    std::string back(c.m_bytes.size() + 1, '\0');
+                    ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_BINARY, back.data(), static_cast<SQLLEN>(back.size()), &length))
+                        << connection.Diagnostics();
+                    ASSERT_EQ(static_cast<SQLLEN>(c.m_bytes.size()), length);
+                    back.resize(static_cast<std::size_t>(length));
+                    EXPECT_TRUE(c.m_bytes == back);
                 }
                 else
                 {
@@ -1337,19 +1393,24 @@ namespace
     TEST_F(QuarventisSparkTest, PyodbcParametersComeBackWithTheirTypes)
     {
         E2EConfiguration& config = QuarventisConfiguration();
-        const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
-            {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, "types", s_server->ConnectionKeys()},
-            config.Variables());
-        for (const char* road : {"translated", "refused"})
+        for (const char* keys : {"", SPARK_NATIVE_PARAMETER_KEYS})
         {
-            for (const std::string& line : {std::string("_time='13:14:15' str\n"),
-                                            std::string("_tenth=0.1 float\n"), std::string("_negative_zero=-0.0 float\n"),
-                                            std::string("_none=None NoneType\n"), std::string("_empty='' str\n")})
+            SCOPED_TRACE(keys);
+            const KelvoE2ETest::ProcessResult result = KelvoE2ETest::RunProcess(
+                {KELVO_E2E_VENV_PYTHON, KELVO_E2E_PYODBC_PARAMETERS_SCRIPT, "types", s_server->ConnectionKeys(keys)},
+                config.Variables());
+            for (const char* road : {"translated", "refused"})
             {
-                EXPECT_NE(std::string::npos, result.m_output.find(road + line)) << road << line << result.m_output;
+                for (const std::string& line : {std::string("_time='13:14:15' str\n"),
+                                                std::string("_tenth=0.1 float\n"), std::string("_negative_zero=-0.0 float\n"),
+                                                std::string("_none=None NoneType\n"), std::string("_empty='' str\n"),
+                                                std::string("_bytes=same bytes\n"), std::string("_long_bytes=same bytes\n")})
+                {
+                    EXPECT_NE(std::string::npos, result.m_output.find(road + line)) << road << line << result.m_output;
+                }
             }
+            EXPECT_NE(std::string::npos, result.m_output.find("product=1.2e+19\n")) << result.m_output;
         }
-        EXPECT_NE(std::string::npos, result.m_output.find("product=1.2e+19\n")) << result.m_output;
     }
 
 #endif

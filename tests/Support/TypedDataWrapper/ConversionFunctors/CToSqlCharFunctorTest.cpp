@@ -201,6 +201,12 @@ namespace Kelvo::Support
             {Target{SQL_DOUBLE}, "1e400", "22003/0", ""},
             {Target{SQL_DOUBLE}, "-1e400", "22003/1", ""},
             {Target{SQL_DOUBLE}, "1e-320", "", "0"},
+            // A zero keeps the text's sign, and so does a value too small for the type.
+            {Target{SQL_DOUBLE}, "-0.0", "", "-0"},
+            {Target{SQL_DOUBLE}, "-1e-320", "", "-0"},
+            {Target{SQL_DOUBLE}, "0.0", "", "0"},
+            {Target{SQL_REAL}, "-0.0", "", "-0"},
+            {Target{SQL_REAL}, "-1e-40", "", "-0"},
             {Target{SQL_DOUBLE}, "abc", "22018", ""},
             {Target{SQL_DOUBLE}, "  ", "22018", ""},
             {Target{SQL_FLOAT}, "-0.125", "", "-0.125"},

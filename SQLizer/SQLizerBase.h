@@ -450,6 +450,8 @@ namespace Kelvo::SQLizer
 
         /// The correlation name of a FROM item, when it has one.
         void AppendCorrelationName(SQLEngine::AENode* in_relation, std::string& io_text);
+        /// The column list of a derived table of VALUES rows: "(name, ...)" after its name.
+        void AppendRowColumnNames(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);
 
     protected:
         bool IsInScopeOfParent(const SQLEngine::AENode* in_node) const;

@@ -1,5 +1,7 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 
+#include "DataEngine/TolvaStatementText.h"
+
 #include <cstring>
 #include <exception>
 
@@ -299,6 +301,16 @@ namespace Kelvo::Tolva
         Initialize();
     }
 
+    namespace
+    {
+        /// The text the server is sent when it refuses the translation: the application's,
+        /// with its ODBC escapes in the server's forms (it reads no escape clause).
+        kelvo_string FallbackTextOf(const kelvo_string& in_text)
+        {
+            return TolvaStatementText::HoldsOdbcEscape(in_text) ? TolvaStatementText::TranslateOdbcEscapes(in_text) : in_text;
+        }
+    }
+
     TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
                                            std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
                                            kelvo_string&& in_generatedText,
@@ -331,7 +343,7 @@ namespace Kelvo::Tolva
         m_aeStatements((nullptr != in_translated.m_statements) ? std::move(*in_translated.m_statements) : nullptr),
         m_generator((nullptr != in_translated.m_generator) ? std::move(*in_translated.m_generator) : nullptr),
         m_textBeforeTranslation((nullptr != in_translated.m_textBeforeTranslation)
-                                    ? kelvo_string(*in_translated.m_textBeforeTranslation)
+                                    ? FallbackTextOf(*in_translated.m_textBeforeTranslation)
                                     : kelvo_string()),
         m_isNative(nullptr != in_nativeText),
         m_isCall(in_isCall)

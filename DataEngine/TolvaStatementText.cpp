@@ -697,6 +697,177 @@ namespace Kelvo::Tolva
 
     namespace
     {
+        /// What an escape keyword is written as, and whether its closing brace is dropped.
+        struct EscapeForm
+        {
+            std::string_view m_keyword;
+            std::string_view m_written;
+        };
+
+        constexpr EscapeForm ESCAPE_FORMS[] = {
+            {"fn", ""},          {"oj", ""},           {"guid", ""},           {"d", "DATE "},
+            {"ts", "TIMESTAMP "}, {"t", ""},            {"escape", "ESCAPE "},  {"interval", "INTERVAL "},
+            {"limit", "LIMIT "},
+        };
+
+        /// The server's type for an ODBC SQL type name of CONVERT; null for a name it lacks.
+        const char* ServerTypeOfConvert(std::string_view in_name)
+        {
+            struct TypeRow
+            {
+                std::string_view m_name;
+                const char* m_server;
+            };
+            static constexpr TypeRow TYPES[] = {
+                {"SQL_BIGINT", "BIGINT"},          {"SQL_INTEGER", "INT"},          {"SQL_SMALLINT", "SMALLINT"},
+                {"SQL_TINYINT", "TINYINT"},        {"SQL_BIT", "BOOLEAN"},          {"SQL_DOUBLE", "DOUBLE"},
+                {"SQL_FLOAT", "DOUBLE"},           {"SQL_REAL", "FLOAT"},           {"SQL_DECIMAL", "DECIMAL(38,0)"},
+                {"SQL_NUMERIC", "DECIMAL(38,0)"},  {"SQL_CHAR", "STRING"},          {"SQL_VARCHAR", "STRING"},
+                {"SQL_LONGVARCHAR", "STRING"},     {"SQL_WCHAR", "STRING"},         {"SQL_WVARCHAR", "STRING"},
+                {"SQL_WLONGVARCHAR", "STRING"},    {"SQL_GUID", "STRING"},          {"SQL_DATE", "DATE"},
+                {"SQL_TYPE_DATE", "DATE"},         {"SQL_TIMESTAMP", "TIMESTAMP"},  {"SQL_TYPE_TIMESTAMP", "TIMESTAMP"},
+                {"SQL_BINARY", "BINARY"},          {"SQL_VARBINARY", "BINARY"},     {"SQL_LONGVARBINARY", "BINARY"},
+            };
+            for (const TypeRow& row : TYPES)
+            {
+                if (Support::EqualsNoCase(in_name.data(), in_name.size(), row.m_name.data(), row.m_name.size()))
+                {
+                    return row.m_server;
+                }
+            }
+            return nullptr;
+        }
+
+        bool IsNameCharacter(char in_character)
+        {
+            return ((in_character >= 'a') && (in_character <= 'z')) || ((in_character >= 'A') && (in_character <= 'Z')) ||
+                   ((in_character >= '0') && (in_character <= '9')) || ('_' == in_character);
+        }
+    }
+
+    kelvo_string TolvaStatementText::TranslateOdbcEscapes(const kelvo_string& in_text)
+    {
+        std::vector<bool> isCode(in_text.size(), false);
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) { isCode[in_index] = true; });
+        const std::size_t length = in_text.size();
+        const auto skipBlanks = [&](std::size_t in_at) {
+            while ((in_at < length) && isCode[in_at] && (nullptr != std::strchr(" \t\r\n", in_text[in_at])))
+            {
+                ++in_at;
+            }
+            return in_at;
+        };
+        const auto wordEnd = [&](std::size_t in_at) {
+            while ((in_at < length) && isCode[in_at] && IsNameCharacter(in_text[in_at]))
+            {
+                ++in_at;
+            }
+            return in_at;
+        };
+        kelvo_string out;
+        out.reserve(length);
+        // Per open brace, whether it opened an escape (its closing brace then goes too); per
+        // open CONVERT, the parenthesis depth of its arguments.
+        std::vector<bool> braces;
+        std::vector<std::size_t> converts;
+        std::size_t depth = 0;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const char character = in_text[i];
+            if (!isCode[i])
+            {
+                out += character;
+                continue;
+            }
+            if ('{' == character)
+            {
+                const std::size_t begin = skipBlanks(i + 1);
+                const std::size_t end = wordEnd(begin);
+                const EscapeForm* form = nullptr;
+                for (const EscapeForm& candidate : ESCAPE_FORMS)
+                {
+                    if ((end > begin) && Support::EqualsNoCase(in_text.data() + begin, end - begin, candidate.m_keyword.data(),
+                                                               candidate.m_keyword.size()))
+                    {
+                        form = &candidate;
+                    }
+                }
+                braces.push_back(nullptr != form);
+                if (nullptr == form)
+                {
+                    out += character;
+                    continue;
+                }
+                out += ' ';
+                out += form->m_written;
+                i = skipBlanks(end) - 1;
+                if ("fn" != form->m_keyword)
+                {
+                    continue;
+                }
+                // CONVERT(value, SQL_type) is the server's CAST(value AS type).
+                const std::size_t name = skipBlanks(end);
+                const std::size_t nameEnd = wordEnd(name);
+                const std::size_t open = skipBlanks(nameEnd);
+                if (Support::EqualsNoCase(in_text.data() + name, nameEnd - name, "CONVERT", 7) && (open < length) &&
+                    isCode[open] && ('(' == in_text[open]))
+                {
+                    out += "CAST(";
+                    ++depth;
+                    converts.push_back(depth);
+                    i = open;
+                }
+                continue;
+            }
+            if ('}' == character)
+            {
+                const bool isEscape = !braces.empty() && braces.back();
+                if (!braces.empty())
+                {
+                    braces.pop_back();
+                }
+                out += isEscape ? ' ' : character;
+                continue;
+            }
+            if ('(' == character)
+            {
+                ++depth;
+            }
+            else if (')' == character)
+            {
+                if (!converts.empty() && (converts.back() == depth))
+                {
+                    converts.pop_back();
+                }
+                depth = (0 == depth) ? 0 : depth - 1;
+            }
+            else if ((',' == character) && !converts.empty() && (converts.back() == depth))
+            {
+                const std::size_t type = skipBlanks(i + 1);
+                const std::size_t typeEnd = wordEnd(type);
+                const char* const server = ServerTypeOfConvert(std::string_view(in_text.data() + type, typeEnd - type));
+                if (nullptr != server)
+                {
+                    out += " AS ";
+                    out += server;
+                    i = typeEnd - 1;
+                    continue;
+                }
+            }
+            else if (IsNameCharacter(character) && ((0 == i) || !isCode[i - 1] || !IsNameCharacter(in_text[i - 1])) &&
+                     Support::StartsWithNoCase(in_text.data() + i, length - i, "SQL_TSI_", 8) && !braces.empty())
+            {
+                // TIMESTAMPADD(SQL_TSI_DAY, ...): the server names the interval alone.
+                i += 7;
+                continue;
+            }
+            out += character;
+        }
+        return out;
+    }
+
+    namespace
+    {
         /// A word of the statement outside quotes and comments: letters, digits, "_" and "?".
         struct CodeWord
         {

@@ -304,10 +304,17 @@ namespace Kelvo::Tolva
     namespace
     {
         /// The text the server is sent when it refuses the translation: the application's,
-        /// with its ODBC escapes in the server's forms (it reads no escape clause).
+        /// with its ODBC escapes in the server's forms (it reads no escape clause); empty, for
+        /// no such text, when an escape has no form of the same meaning.
         kelvo_string FallbackTextOf(const kelvo_string& in_text)
         {
-            return TolvaStatementText::HoldsOdbcEscape(in_text) ? TolvaStatementText::TranslateOdbcEscapes(in_text) : in_text;
+            kelvo_string translated;
+            if (!TolvaStatementText::HoldsOdbcEscape(in_text))
+            {
+                return in_text;
+            }
+            TolvaStatementText::TranslateOdbcEscapes(in_text, translated);
+            return translated;
         }
     }
 
@@ -458,7 +465,8 @@ namespace Kelvo::Tolva
     {
         // The text before translation has parameter markers where the translated text has
         // values: it is no stand-in for a text with values.
-        const kelvo_string* const original = (in_withOriginalText && m_generator) ? &m_textBeforeTranslation : nullptr;
+        const kelvo_string* const original =
+            (in_withOriginalText && m_generator && !m_textBeforeTranslation.empty()) ? &m_textBeforeTranslation : nullptr;
         ContextPtr context(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
                                                                   nullptr, original));
         TolvaResultColumnsHolder& holder = context->GetResultColumns();

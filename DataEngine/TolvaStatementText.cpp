@@ -697,17 +697,28 @@ namespace Kelvo::Tolva
 
     namespace
     {
-        /// What an escape keyword is written as, and whether its closing brace is dropped.
+        /// What an escape keyword is written as.
         struct EscapeForm
         {
             std::string_view m_keyword;
             std::string_view m_written;
         };
 
+        /// The escapes whose server form means what ODBC says ("{t" has none: the server
+        /// has no time type).
         constexpr EscapeForm ESCAPE_FORMS[] = {
-            {"fn", ""},          {"oj", ""},           {"guid", ""},           {"d", "DATE "},
-            {"ts", "TIMESTAMP "}, {"t", ""},            {"escape", "ESCAPE "},  {"interval", "INTERVAL "},
-            {"limit", "LIMIT "},
+            {"fn", ""},          {"oj", ""},         {"guid", ""},          {"d", "DATE "},
+            {"ts", "TIMESTAMP "}, {"escape", "ESCAPE "}, {"interval", "INTERVAL "}, {"limit", "LIMIT "},
+        };
+
+        /// The scalar functions the server has under the same name with ODBC's meaning
+        /// (LENGTH, for one, counts trailing blanks on the server; the date differences count
+        /// other boundaries).
+        constexpr std::string_view SAME_FUNCTIONS[] = {
+            "ABS",   "ACOS",  "ASIN",    "ATAN",       "CEILING",   "COS",    "DEGREES", "EXP",    "FLOOR", "LOG10",
+            "PI",    "POWER", "RADIANS", "ROUND",      "SIGN",      "SIN",    "SQRT",    "TAN",    "UCASE", "LCASE",
+            "LTRIM", "RTRIM", "ASCII",   "SUBSTRING",  "YEAR",      "MONTH",  "QUARTER", "DAYOFMONTH", "DAYOFYEAR",
+            "HOUR",  "MINUTE", "SECOND", "CURDATE",    "IFNULL",
         };
 
         /// The server's type for an ODBC SQL type name of CONVERT; null for a name it lacks.
@@ -721,10 +732,9 @@ namespace Kelvo::Tolva
             static constexpr TypeRow TYPES[] = {
                 {"SQL_BIGINT", "BIGINT"},          {"SQL_INTEGER", "INT"},          {"SQL_SMALLINT", "SMALLINT"},
                 {"SQL_TINYINT", "TINYINT"},        {"SQL_BIT", "BOOLEAN"},          {"SQL_DOUBLE", "DOUBLE"},
-                {"SQL_FLOAT", "DOUBLE"},           {"SQL_REAL", "FLOAT"},           {"SQL_DECIMAL", "DECIMAL(38,0)"},
-                {"SQL_NUMERIC", "DECIMAL(38,0)"},  {"SQL_CHAR", "STRING"},          {"SQL_VARCHAR", "STRING"},
-                {"SQL_LONGVARCHAR", "STRING"},     {"SQL_WCHAR", "STRING"},         {"SQL_WVARCHAR", "STRING"},
-                {"SQL_WLONGVARCHAR", "STRING"},    {"SQL_GUID", "STRING"},          {"SQL_DATE", "DATE"},
+                {"SQL_FLOAT", "DOUBLE"},           {"SQL_REAL", "FLOAT"},           {"SQL_CHAR", "STRING"},
+                {"SQL_VARCHAR", "STRING"},         {"SQL_LONGVARCHAR", "STRING"},   {"SQL_WCHAR", "STRING"},
+                {"SQL_WVARCHAR", "STRING"},        {"SQL_WLONGVARCHAR", "STRING"},  {"SQL_DATE", "DATE"},
                 {"SQL_TYPE_DATE", "DATE"},         {"SQL_TIMESTAMP", "TIMESTAMP"},  {"SQL_TYPE_TIMESTAMP", "TIMESTAMP"},
                 {"SQL_BINARY", "BINARY"},          {"SQL_VARBINARY", "BINARY"},     {"SQL_LONGVARBINARY", "BINARY"},
             };
@@ -743,9 +753,16 @@ namespace Kelvo::Tolva
             return ((in_character >= 'a') && (in_character <= 'z')) || ((in_character >= 'A') && (in_character <= 'Z')) ||
                    ((in_character >= '0') && (in_character <= '9')) || ('_' == in_character);
         }
+
+        bool IsSameFunction(std::string_view in_name)
+        {
+            return std::any_of(std::begin(SAME_FUNCTIONS), std::end(SAME_FUNCTIONS), [&](std::string_view in_same) {
+                return Support::EqualsNoCase(in_name.data(), in_name.size(), in_same.data(), in_same.size());
+            });
+        }
     }
 
-    kelvo_string TolvaStatementText::TranslateOdbcEscapes(const kelvo_string& in_text)
+    bool TolvaStatementText::TranslateOdbcEscapes(const kelvo_string& in_text, kelvo_string& out_text)
     {
         std::vector<bool> isCode(in_text.size(), false);
         VisitCodeCharacters(in_text, [&](std::size_t in_index) { isCode[in_index] = true; });
@@ -792,6 +809,13 @@ namespace Kelvo::Tolva
                         form = &candidate;
                     }
                 }
+                if ((nullptr == form) && (((begin < length) && ('?' == in_text[begin])) ||
+                                          Support::EqualsNoCase(in_text.data() + begin, end - begin, "t", 1) ||
+                                          Support::EqualsNoCase(in_text.data() + begin, end - begin, "call", 4)))
+                {
+                    // An escape the server has no form for.
+                    return false;
+                }
                 braces.push_back(nullptr != form);
                 if (nullptr == form)
                 {
@@ -805,18 +829,26 @@ namespace Kelvo::Tolva
                 {
                     continue;
                 }
-                // CONVERT(value, SQL_type) is the server's CAST(value AS type).
-                const std::size_t name = skipBlanks(end);
-                const std::size_t nameEnd = wordEnd(name);
-                const std::size_t open = skipBlanks(nameEnd);
-                if (Support::EqualsNoCase(in_text.data() + name, nameEnd - name, "CONVERT", 7) && (open < length) &&
-                    isCode[open] && ('(' == in_text[open]))
+                const std::size_t name = i + 1;
+                const std::string_view function(in_text.data() + name, wordEnd(name) - name);
+                const std::size_t open = skipBlanks(name + function.size());
+                if (!Support::EqualsNoCase(function.data(), function.size(), "CONVERT", 7))
                 {
-                    out += "CAST(";
-                    ++depth;
-                    converts.push_back(depth);
-                    i = open;
+                    if (!IsSameFunction(function))
+                    {
+                        return false;
+                    }
+                    continue;
                 }
+                if ((open >= length) || !isCode[open] || ('(' != in_text[open]))
+                {
+                    return false;
+                }
+                // CONVERT(value, SQL_type) is the server's CAST(value AS type).
+                out += "CAST(";
+                ++depth;
+                converts.push_back(depth);
+                i = open;
                 continue;
             }
             if ('}' == character)
@@ -837,7 +869,8 @@ namespace Kelvo::Tolva
             {
                 if (!converts.empty() && (converts.back() == depth))
                 {
-                    converts.pop_back();
+                    // The type was never read: no CAST of the server's.
+                    return false;
                 }
                 depth = (0 == depth) ? 0 : depth - 1;
             }
@@ -846,24 +879,27 @@ namespace Kelvo::Tolva
                 const std::size_t type = skipBlanks(i + 1);
                 const std::size_t typeEnd = wordEnd(type);
                 const char* const server = ServerTypeOfConvert(std::string_view(in_text.data() + type, typeEnd - type));
-                if (nullptr != server)
+                const std::size_t close = skipBlanks(typeEnd);
+                if ((nullptr == server) || (close >= length) || !isCode[close] || (')' != in_text[close]))
                 {
-                    out += " AS ";
-                    out += server;
-                    i = typeEnd - 1;
-                    continue;
+                    return false;
                 }
-            }
-            else if (IsNameCharacter(character) && ((0 == i) || !isCode[i - 1] || !IsNameCharacter(in_text[i - 1])) &&
-                     Support::StartsWithNoCase(in_text.data() + i, length - i, "SQL_TSI_", 8) && !braces.empty())
-            {
-                // TIMESTAMPADD(SQL_TSI_DAY, ...): the server names the interval alone.
-                i += 7;
+                out += " AS ";
+                out += server;
+                out += ')';
+                converts.pop_back();
+                --depth;
+                i = close;
                 continue;
             }
             out += character;
         }
-        return out;
+        if (!converts.empty())
+        {
+            return false;
+        }
+        out_text = std::move(out);
+        return true;
     }
 
     namespace

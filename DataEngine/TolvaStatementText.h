@@ -87,12 +87,13 @@ namespace Kelvo::Tolva
         static bool HoldsOdbcEscape(const kelvo_string& in_text);
 
         /// The text with every ODBC escape clause outside quotes and comments written as the
-        /// server reads it, for a text sent as written: the braces and the keywords of "{fn",
-        /// "{oj" and "{guid" go, "{d", "{ts", "{t", "{escape", "{interval" and "{limit" become
-        /// the literal or clause keyword (a time is its text), "{fn CONVERT(x, SQL_T)}" is a
-        /// CAST to the server's type of SQL_T, and a "SQL_TSI_" interval loses the prefix. A
-        /// brace that opens no escape is kept with its closing brace; the rest is unchanged.
-        static kelvo_string TranslateOdbcEscapes(const kelvo_string& in_text);
+        /// server reads it with ODBC's meaning, for a text sent as written: the braces and the
+        /// keywords of "{fn", "{oj" and "{guid" go; "{d", "{ts", "{escape", "{interval" and
+        /// "{limit" become the literal or clause keyword; "{fn CONVERT(x, SQL_T)}" is a CAST to
+        /// the server's type of SQL_T. A brace that opens no escape is kept with its closing
+        /// brace. False (out_text untouched) when an escape has no such form: a time literal,
+        /// a function the server lacks or reads otherwise, a type CONVERT cannot name.
+        static bool TranslateOdbcEscapes(const kelvo_string& in_text, kelvo_string& out_text);
 
         /// A query ending in the standard row limit, [OFFSET m ROW|ROWS] [FETCH FIRST|NEXT [n]
         /// ROW|ROWS ONLY] (m and n digits or parameter markers, outside quotes and comments,

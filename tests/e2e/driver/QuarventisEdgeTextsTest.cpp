@@ -30,7 +30,7 @@ namespace
         " {\"pattern\": \"(select `c_74`\\\\.`a` as `c_43`, `c_74`\\\\.`b` as `c_0`  from \\\\(values \\\\(1, 2\\\\) union all values"
         " \\\\(3, 4\\\\) \\\\)  `c_74`\\\\(`a`, `b`\\\\) |select \\\\* from \\\\(values \\\\(1, 2\\\\), \\\\(3, 4\\\\)\\\\) as t\\\\(a, b\\\\))\","
         "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"], [\"3\", \"4\"]]},"
-        " {\"pattern\": \"select ucase\\\\(`[\\\\s\\\\S]*\", \"error\": {\"sqlState\": \"42000\", \"message\": \"AnalysisException: refused\"}},"
+        " {\"pattern\": \"select (ucase|length)[\\\\s\\\\S]*`[\\\\s\\\\S]*\", \"error\": {\"sqlState\": \"42000\", \"message\": \"AnalysisException: refused\"}},"
         " {\"pattern\": \"select  ucase\\\\(note\\\\)  from orders where d >  date '2024-01-02' \","
         "  \"columns\": [{\"name\": \"v\", \"type\": \"STRING\"}], \"rows\": [[\"X\"]]}]";
 
@@ -187,24 +187,40 @@ namespace
     }
 
     /// When the server refuses the translated text with an analysis error, the text sent in
-    /// its place is the application's with its escapes in the server's forms; natively the
-    /// text goes once, as written.
+    /// its place is the application's with its escapes in the server's forms of the same
+    /// meaning, and none is sent where an escape has no such form (the server's LENGTH counts
+    /// trailing blanks); natively the text goes once, as written.
     TEST_P(QuarventisEdgeTextsTest, TextSentAfterARefusedTranslationHoldsNoEscape)
     {
-        const char* const text = "SELECT {fn UCASE(note)} FROM orders WHERE d > {d '2024-01-02'}";
-        const std::size_t before = Received().size();
-        const SQLRETURN rc = Run(text);
-        const std::vector<std::string> received = ReceivedSince(before);
-        if (IsNative())
+        const std::pair<const char*, const char*> cases[] = {
+            {"SELECT {fn UCASE(note)} FROM orders WHERE d > {d '2024-01-02'}",
+             "SELECT  UCASE(note)  FROM orders WHERE d >  DATE '2024-01-02' "},
+            {"SELECT {fn LENGTH(note)} FROM orders", nullptr},
+        };
+        for (const auto& [text, resent] : cases)
         {
-            EXPECT_EQ(std::vector<std::string>{text}, received);
-            return;
+            SCOPED_TRACE(text);
+            const std::size_t before = Received().size();
+            const SQLRETURN rc = Run(text);
+            const std::vector<std::string> received = ReceivedSince(before);
+            if (IsNative())
+            {
+                EXPECT_EQ(std::vector<std::string>{text}, received);
+                continue;
+            }
+            ASSERT_FALSE(received.empty());
+            EXPECT_EQ(std::string::npos, received[0].find('{')) << received[0];
+            if (nullptr == resent)
+            {
+                EXPECT_EQ(SQL_ERROR, rc);
+                EXPECT_EQ(1u, received.size());
+                continue;
+            }
+            ASSERT_TRUE(SQL_SUCCEEDED(rc)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_EQ(std::vector<std::string>{"X"}, Rows());
+            ASSERT_EQ(2u, received.size());
+            EXPECT_EQ(resent, received[1]);
         }
-        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
-        EXPECT_EQ(std::vector<std::string>{"X"}, Rows());
-        ASSERT_EQ(2u, received.size());
-        EXPECT_EQ(0u, received[0].rfind("SELECT UCASE(`", 0)) << received[0];
-        EXPECT_EQ("SELECT  UCASE(note)  FROM orders WHERE d >  DATE '2024-01-02' ", received[1]);
     }
 
     INSTANTIATE_TEST_SUITE_P(Roads, QuarventisEdgeTextsTest, ::testing::Values(false, true),

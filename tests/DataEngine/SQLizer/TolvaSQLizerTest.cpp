@@ -554,6 +554,14 @@ namespace
         {u"SELECT a + 1 AS x, COUNT(*) FROM t GROUP BY x",
          R"~(SELECT ("C_74"."a" + 1) AS "C_78", COUNT(*) AS "C_455850525f31"  FROM "t"  AS "C_74" GROUP BY ("C_74"."a" + 1)  )~",
          R"~(SELECT (`C_74`.`a` + 1) AS `C_78`, COUNT(1) AS `C_455850525f31`  FROM `t`  `C_74` GROUP BY (`C_74`.`a` + 1)  )~", nullptr, nullptr},
+        // A WITH clause names its definitions' columns, and the query reads them by those
+        // names, under the reference's own name where it has one.
+        {u"WITH r AS (SELECT a AS k, SUM(b) AS s FROM t GROUP BY k) SELECT x.k, x.s FROM r x WHERE x.s = (SELECT MAX(s) FROM r) ORDER BY x.k",
+         R"~(WITH "r"("k", "s") AS (SELECT "C_74"."a" AS "C_6b", SUM(ALL "C_74"."b") AS "C_73"  FROM "t"  AS "C_74" GROUP BY "C_74"."a"  ) SELECT "x"."k", "x"."s"  FROM "r" "x"  WHERE ("x"."s" = (SELECT MAX(ALL "r"."s") AS "C_455850525f31"  FROM "r"   ) )   ORDER BY "x"."k" ASC )~",
+         R"~(WITH `r`(`k`, `s`) AS (SELECT `C_74`.`a` AS `C_6b`, SUM(`C_74`.`b`) AS `C_73`  FROM `t`  `C_74` GROUP BY `C_74`.`a`  ) SELECT `x`.`k` AS `C_43`, `x`.`s` AS `C_0`  FROM `r` `x`  WHERE (`x`.`s` = (SELECT MAX(`r`.`s`) AS `C_455850525f31`  FROM `r`   ) )   ORDER BY `C_43` ASC )~", nullptr, nullptr},
+        {u"WITH q(a) AS (VALUES (1), (2)), p AS (SELECT a + 1 AS y FROM q) SELECT y, c FROM p JOIN u ON p.y = u.c",
+         R"~(WITH "q"("a") AS (VALUES (1) UNION ALL VALUES (2) ), "p"("y") AS (SELECT ("q"."a" + 1) AS "C_79"  FROM "q"  ) SELECT "p"."y", "C_75"."c"  FROM "p"  INNER JOIN "u"  AS "C_75" ON ("p"."y" = "C_75"."c")  )~",
+         R"~(WITH `q`(`a`) AS (VALUES (1) UNION ALL VALUES (2) ), `p`(`y`) AS (SELECT (`q`.`a` + 1) AS `C_79`  FROM `q`  ) SELECT `p`.`y` AS `C_43`, `C_75`.`c` AS `C_0`  FROM `p`  JOIN `u`  `C_75` ON (`p`.`y` = `C_75`.`c`)  )~", nullptr, nullptr},
         {u"UPDATE t SET a = 1, b = b + 1 WHERE b = 2",
          R"~(UPDATE "t"  SET "a" = 1, "b" = ("b" + 1) WHERE ("b" = 2))~",
          R"~(UPDATE `t`  SET `a` = 1, `b` = (`b` + 1) WHERE (`b` = 2))~", nullptr, nullptr},

@@ -762,6 +762,9 @@ namespace
              {"a|2", "b|1"}},
             {"SELECT CAST(COUNT(*) AS INTEGER), ABS(SUM(a)), CAST(MAX(a) AS VARCHAR(10)) FROM (VALUES (1), (-4)) t(a)", {"2|3|1"}},
             {"SELECT a + 1 AS k, COUNT(*) FROM (VALUES (1), (1), (2)) t(a) GROUP BY k ORDER BY k", {"2|2", "3|1"}},
+            {"WITH r AS (SELECT n AS k, SUM(a) AS s FROM (VALUES ('x', 1), ('x', 2), ('y', 5)) v(n, a) GROUP BY k) "
+             "SELECT k, s FROM r WHERE s = (SELECT MAX(s) FROM r)",
+             {"y|5"}},
         };
         // With escapes, which the server cannot read, the engine's road alone: translated and
         // sent once.
@@ -770,6 +773,9 @@ namespace
              "GROUP BY nation ORDER BY 1",
              {"A|2", "B|1"}},
             {"SELECT {fn CONVERT(AVG(a), SQL_DOUBLE)}, {fn ROUND(SUM(a), 0)} FROM (VALUES (1), (2)) t(a)", {"1.5|3"}},
+            {"WITH r AS (SELECT n AS supplier_no, SUM(a) AS total FROM (VALUES ('x', 1), ('x', 2), ('y', 5)) v(n, a) "
+             "GROUP BY supplier_no) SELECT {fn UCASE(supplier_no)}, total FROM r WHERE total = (SELECT MAX(total) FROM r)",
+             {"Y|5"}},
         };
         for (int native = 0; native < 3; ++native)
         {

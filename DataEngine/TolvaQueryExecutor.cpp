@@ -1,5 +1,7 @@
 #include "DataEngine/TolvaQueryExecutor.h"
 
+#include "DataEngine/TolvaStatementText.h"
+
 #include <cstring>
 #include <exception>
 
@@ -299,6 +301,23 @@ namespace Kelvo::Tolva
         Initialize();
     }
 
+    namespace
+    {
+        /// The text the server is sent when it refuses the translation: the application's,
+        /// with its ODBC escapes in the server's forms (it reads no escape clause); empty, for
+        /// no such text, when an escape has no form of the same meaning.
+        kelvo_string FallbackTextOf(const kelvo_string& in_text)
+        {
+            kelvo_string translated;
+            if (!TolvaStatementText::HoldsOdbcEscape(in_text))
+            {
+                return in_text;
+            }
+            TolvaStatementText::TranslateOdbcEscapes(in_text, translated);
+            return translated;
+        }
+    }
+
     TolvaQueryExecutor::TolvaQueryExecutor(std::unique_ptr<SQLEngine::AEStatements>&& in_statements,
                                            std::unique_ptr<TolvaPushdownGenerator>&& in_generator,
                                            kelvo_string&& in_generatedText,
@@ -331,7 +350,7 @@ namespace Kelvo::Tolva
         m_aeStatements((nullptr != in_translated.m_statements) ? std::move(*in_translated.m_statements) : nullptr),
         m_generator((nullptr != in_translated.m_generator) ? std::move(*in_translated.m_generator) : nullptr),
         m_textBeforeTranslation((nullptr != in_translated.m_textBeforeTranslation)
-                                    ? kelvo_string(*in_translated.m_textBeforeTranslation)
+                                    ? FallbackTextOf(*in_translated.m_textBeforeTranslation)
                                     : kelvo_string()),
         m_isNative(nullptr != in_nativeText),
         m_isCall(in_isCall)
@@ -446,7 +465,8 @@ namespace Kelvo::Tolva
     {
         // The text before translation has parameter markers where the translated text has
         // values: it is no stand-in for a text with values.
-        const kelvo_string* const original = (in_withOriginalText && m_generator) ? &m_textBeforeTranslation : nullptr;
+        const kelvo_string* const original =
+            (in_withOriginalText && m_generator && !m_textBeforeTranslation.empty()) ? &m_textBeforeTranslation : nullptr;
         ContextPtr context(m_client->CreateQueryExecutionContext(in_text, m_isCanceled, in_isNoResultSet, m_dsiStatement,
                                                                   nullptr, original));
         TolvaResultColumnsHolder& holder = context->GetResultColumns();

@@ -627,6 +627,213 @@ namespace Kelvo::Tolva
 
     namespace
     {
+        /// What an escape keyword is written as.
+        struct EscapeForm
+        {
+            std::string_view m_keyword;
+            std::string_view m_written;
+        };
+
+        /// The escapes whose server form means what ODBC says ("{t" has none: the server
+        /// has no time type).
+        constexpr EscapeForm ESCAPE_FORMS[] = {
+            {"fn", ""},          {"oj", ""},         {"guid", ""},          {"d", "DATE "},
+            {"ts", "TIMESTAMP "}, {"escape", "ESCAPE "}, {"interval", "INTERVAL "}, {"limit", "LIMIT "},
+        };
+
+        /// The scalar functions the server has under the same name with ODBC's meaning
+        /// (LENGTH, for one, counts trailing blanks on the server; the date differences count
+        /// other boundaries).
+        constexpr std::string_view SAME_FUNCTIONS[] = {
+            "ABS",   "ACOS",  "ASIN",    "ATAN",       "CEILING",   "COS",    "DEGREES", "EXP",    "FLOOR", "LOG10",
+            "PI",    "POWER", "RADIANS", "ROUND",      "SIGN",      "SIN",    "SQRT",    "TAN",    "UCASE", "LCASE",
+            "LTRIM", "RTRIM", "ASCII",   "SUBSTRING",  "YEAR",      "MONTH",  "QUARTER", "DAYOFMONTH", "DAYOFYEAR",
+            "HOUR",  "MINUTE", "SECOND", "CURDATE",    "IFNULL",
+        };
+
+        /// The server's type for an ODBC SQL type name of CONVERT; null for a name it lacks.
+        const char* ServerTypeOfConvert(std::string_view in_name)
+        {
+            struct TypeRow
+            {
+                std::string_view m_name;
+                const char* m_server;
+            };
+            static constexpr TypeRow TYPES[] = {
+                {"SQL_BIGINT", "BIGINT"},          {"SQL_INTEGER", "INT"},          {"SQL_SMALLINT", "SMALLINT"},
+                {"SQL_TINYINT", "TINYINT"},        {"SQL_BIT", "BOOLEAN"},          {"SQL_DOUBLE", "DOUBLE"},
+                {"SQL_FLOAT", "DOUBLE"},           {"SQL_REAL", "FLOAT"},           {"SQL_CHAR", "STRING"},
+                {"SQL_VARCHAR", "STRING"},         {"SQL_LONGVARCHAR", "STRING"},   {"SQL_WCHAR", "STRING"},
+                {"SQL_WVARCHAR", "STRING"},        {"SQL_WLONGVARCHAR", "STRING"},  {"SQL_DATE", "DATE"},
+                {"SQL_TYPE_DATE", "DATE"},         {"SQL_TIMESTAMP", "TIMESTAMP"},  {"SQL_TYPE_TIMESTAMP", "TIMESTAMP"},
+                {"SQL_BINARY", "BINARY"},          {"SQL_VARBINARY", "BINARY"},     {"SQL_LONGVARBINARY", "BINARY"},
+            };
+            for (const TypeRow& row : TYPES)
+            {
+                if (Support::EqualsNoCase(in_name.data(), in_name.size(), row.m_name.data(), row.m_name.size()))
+                {
+                    return row.m_server;
+                }
+            }
+            return nullptr;
+        }
+
+        bool IsNameCharacter(char in_character)
+        {
+            return ((in_character >= 'a') && (in_character <= 'z')) || ((in_character >= 'A') && (in_character <= 'Z')) ||
+                   ((in_character >= '0') && (in_character <= '9')) || ('_' == in_character);
+        }
+
+        bool IsSameFunction(std::string_view in_name)
+        {
+            return std::any_of(std::begin(SAME_FUNCTIONS), std::end(SAME_FUNCTIONS), [&](std::string_view in_same) {
+                return Support::EqualsNoCase(in_name.data(), in_name.size(), in_same.data(), in_same.size());
+            });
+        }
+    }
+
+    bool TolvaStatementText::TranslateOdbcEscapes(const kelvo_string& in_text, kelvo_string& out_text)
+    {
+        std::vector<bool> isCode(in_text.size(), false);
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) { isCode[in_index] = true; });
+        const std::size_t length = in_text.size();
+        const auto skipBlanks = [&](std::size_t in_at) {
+            while ((in_at < length) && isCode[in_at] && (nullptr != std::strchr(" \t\r\n", in_text[in_at])))
+            {
+                ++in_at;
+            }
+            return in_at;
+        };
+        const auto wordEnd = [&](std::size_t in_at) {
+            while ((in_at < length) && isCode[in_at] && IsNameCharacter(in_text[in_at]))
+            {
+                ++in_at;
+            }
+            return in_at;
+        };
+        kelvo_string out;
+        out.reserve(length);
+        // Per open brace, whether it opened an escape (its closing brace then goes too); per
+        // open CONVERT, the parenthesis depth of its arguments.
+        std::vector<bool> braces;
+        std::vector<std::size_t> converts;
+        std::size_t depth = 0;
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const char character = in_text[i];
+            if (!isCode[i])
+            {
+                out += character;
+                continue;
+            }
+            if ('{' == character)
+            {
+                const std::size_t begin = skipBlanks(i + 1);
+                const std::size_t end = wordEnd(begin);
+                const EscapeForm* form = nullptr;
+                for (const EscapeForm& candidate : ESCAPE_FORMS)
+                {
+                    if ((end > begin) && Support::EqualsNoCase(in_text.data() + begin, end - begin, candidate.m_keyword.data(),
+                                                               candidate.m_keyword.size()))
+                    {
+                        form = &candidate;
+                    }
+                }
+                if ((nullptr == form) && (((begin < length) && ('?' == in_text[begin])) ||
+                                          Support::EqualsNoCase(in_text.data() + begin, end - begin, "t", 1) ||
+                                          Support::EqualsNoCase(in_text.data() + begin, end - begin, "call", 4)))
+                {
+                    // An escape the server has no form for.
+                    return false;
+                }
+                braces.push_back(nullptr != form);
+                if (nullptr == form)
+                {
+                    out += character;
+                    continue;
+                }
+                out += ' ';
+                out += form->m_written;
+                i = skipBlanks(end) - 1;
+                if ("fn" != form->m_keyword)
+                {
+                    continue;
+                }
+                const std::size_t name = i + 1;
+                const std::string_view function(in_text.data() + name, wordEnd(name) - name);
+                const std::size_t open = skipBlanks(name + function.size());
+                if (!Support::EqualsNoCase(function.data(), function.size(), "CONVERT", 7))
+                {
+                    if (!IsSameFunction(function))
+                    {
+                        return false;
+                    }
+                    continue;
+                }
+                if ((open >= length) || !isCode[open] || ('(' != in_text[open]))
+                {
+                    return false;
+                }
+                // CONVERT(value, SQL_type) is the server's CAST(value AS type).
+                out += "CAST(";
+                ++depth;
+                converts.push_back(depth);
+                i = open;
+                continue;
+            }
+            if ('}' == character)
+            {
+                const bool isEscape = !braces.empty() && braces.back();
+                if (!braces.empty())
+                {
+                    braces.pop_back();
+                }
+                out += isEscape ? ' ' : character;
+                continue;
+            }
+            if ('(' == character)
+            {
+                ++depth;
+            }
+            else if (')' == character)
+            {
+                if (!converts.empty() && (converts.back() == depth))
+                {
+                    // The type was never read: no CAST of the server's.
+                    return false;
+                }
+                depth = (0 == depth) ? 0 : depth - 1;
+            }
+            else if ((',' == character) && !converts.empty() && (converts.back() == depth))
+            {
+                const std::size_t type = skipBlanks(i + 1);
+                const std::size_t typeEnd = wordEnd(type);
+                const char* const server = ServerTypeOfConvert(std::string_view(in_text.data() + type, typeEnd - type));
+                const std::size_t close = skipBlanks(typeEnd);
+                if ((nullptr == server) || (close >= length) || !isCode[close] || (')' != in_text[close]))
+                {
+                    return false;
+                }
+                out += " AS ";
+                out += server;
+                out += ')';
+                converts.pop_back();
+                --depth;
+                i = close;
+                continue;
+            }
+            out += character;
+        }
+        if (!converts.empty())
+        {
+            return false;
+        }
+        out_text = std::move(out);
+        return true;
+    }
+
+    namespace
+    {
         /// A word of the statement outside quotes and comments: letters, digits, "_" and "?".
         struct CodeWord
         {

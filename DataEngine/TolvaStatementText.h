@@ -87,6 +87,15 @@ namespace Kelvo::Tolva
         /// and comments, which are read as CountParameterMarkers reads them.
         static bool HoldsOdbcEscape(const kelvo_string& in_text);
 
+        /// The text with every ODBC escape clause outside quotes and comments written as the
+        /// server reads it with ODBC's meaning, for a text sent as written: the braces and the
+        /// keywords of "{fn", "{oj" and "{guid" go; "{d", "{ts", "{escape", "{interval" and
+        /// "{limit" become the literal or clause keyword; "{fn CONVERT(x, SQL_T)}" is a CAST to
+        /// the server's type of SQL_T. A brace that opens no escape is kept with its closing
+        /// brace. False (out_text untouched) when an escape has no such form: a time literal,
+        /// a function the server lacks or reads otherwise, a type CONVERT cannot name.
+        static bool TranslateOdbcEscapes(const kelvo_string& in_text, kelvo_string& out_text);
+
         /// A query ending in the standard row limit, [OFFSET m ROW|ROWS] [FETCH FIRST|NEXT [n]
         /// ROW|ROWS ONLY] (m and n digits or parameter markers, outside quotes and comments,
         /// nothing but blanks after it), gets the engine's LIMIT in its place: "LIMIT m, n",

@@ -291,6 +291,8 @@ namespace Kelvo::SQLizer
             SQLIZER_CASE(AE_NT_RX_SUBQUERY, AESubQuery, HandleSubQuery)
             SQLIZER_CASE(AE_NT_RX_TABLE, AETable, HandleTable)
             SQLIZER_CASE(AE_NT_RX_TABLE_CONSTRUCTOR, AETableConstructor, HandleTableConstructor)
+            SQLIZER_CASE(AE_NT_RX_COMMON_TABLE_EXPR_SCOPE, AECommonTableExprScope, HandleCommonTableExprScope)
+            SQLIZER_CASE(AE_NT_RX_COMMON_TABLE_EXPR, AECommonTableExpr, HandleCommonTableExpr)
             SQLIZER_CASE(AE_NT_RX_TOP, AETop, HandleTop)
             SQLIZER_CASE(AE_NT_RX_TOPNSORT, AETopNSort, HandleTopNSort)
             SQLIZER_CASE(AE_NT_RX_UNION, AEUnion, HandleUnion)

@@ -29,6 +29,8 @@ namespace Kelvo::SQLEngine
 {
     class AEBinaryBooleanExpr;
     class AEStatement;
+    class AECommonTableExpr;
+    class AECommonTableExprScope;
     class AENamedRelationalExpr;
 }
 
@@ -159,6 +161,10 @@ namespace Kelvo::SQLizer
         virtual void HandleSyntheticQueryScope(SQLEngine::AENode* in_node, std::string& out_text);
         virtual void HandleTable(SQLEngine::AETable* in_node, std::string& out_text);
         virtual void HandleTableConstructor(SQLEngine::AETableConstructor* in_node, std::string& out_text);
+        /// WITH name (columns) AS (definition), ... and the query.
+        virtual void HandleCommonTableExprScope(SQLEngine::AECommonTableExprScope* in_node, std::string& out_text);
+        /// A reference to a definition of the WITH clause: its name, and its own name after it.
+        virtual void HandleCommonTableExpr(SQLEngine::AECommonTableExpr* in_node, std::string& out_text);
         virtual void HandleTop(SQLEngine::AETop* in_node, std::string& out_text);
         virtual void HandleTopNSort(SQLEngine::AETopNSort* in_node, std::string& out_text);
         virtual void HandleUnion(SQLEngine::AEUnion* in_node, std::string& out_text);
@@ -450,6 +456,8 @@ namespace Kelvo::SQLizer
 
         /// The correlation name of a FROM item, when it has one.
         void AppendCorrelationName(SQLEngine::AENode* in_relation, std::string& io_text);
+        /// The column list of a derived table of VALUES rows: "(name, ...)" after its name.
+        void AppendRowColumnNames(SQLEngine::AENamedRelationalExpr* in_relation, std::string& io_text);
 
     protected:
         bool IsInScopeOfParent(const SQLEngine::AENode* in_node) const;

@@ -41,4 +41,17 @@ namespace Kelvo::SQLizer::SQLizerBaseDetail
         }
         return nullptr;
     }
+
+    /// Whether the relation is a derived table whose columns a VALUES row defines (its query,
+    /// or the first branch of its set operations, is a row). The values of a row name no
+    /// column: the table's columns are named in its correlation clause and read by name.
+    inline bool IsDerivedTableOfRows(AENode* in_relation)
+    {
+        if ((nullptr == in_relation) || (AE_NT_RX_SUBQUERY != in_relation->GetNodeType()))
+        {
+            return false;
+        }
+        const AEValueList* list = DefiningSelectList(in_relation->GetChild(0));
+        return (nullptr != list) && HasParentOfKind(list, AE_NT_RX_TABLE_CONSTRUCTOR);
+    }
 }

@@ -393,5 +393,22 @@ namespace Kelvo::SQLizer
             AppendText(io_text, "AS ");
         }
         AppendQuotedCorrIdentifier(*name, io_text);
+        if (IsDerivedTableOfRows(in_relation))
+        {
+            AppendRowColumnNames(static_cast<AENamedRelationalExpr*>(in_relation), io_text);
+        }
+    }
+
+    void SQLizerBase::AppendRowColumnNames(AENamedRelationalExpr* in_relation, std::string& io_text)
+    {
+        // The names its columns are read by (HandleColumn): the values of a row name none.
+        const std::uint16_t count = in_relation->GetColumnCount();
+        AppendText(io_text, '(');
+        for (std::uint16_t i = 0; i < count; ++i)
+        {
+            AppendText(io_text, std::string_view((0 == i) ? "" : ", "));
+            AppendQuotedIdentifier(ToUTF8(in_relation->GetNamedColumn(i)->GetName()), io_text);
+        }
+        AppendText(io_text, ')');
     }
 }

@@ -728,6 +728,48 @@ namespace Kelvo::SQLizer
         AppendText(out_text, ')');
     }
 
+    void SQLizerBase::HandleCommonTableExprScope(AECommonTableExprScope* in_node, std::string& out_text)
+    {
+        // The definitions name their columns in the clause (as a derived table of rows does),
+        // and the query reads them by those names: the names their own select lists are
+        // written with stay theirs.
+        AENode* clause = in_node->GetChild(0);
+        AppendText(out_text, "WITH ");
+        for (std::uint32_t i = 0; i < clause->GetChildCount(); ++i)
+        {
+            auto* const definition = static_cast<AENamedRelationalExpr*>(clause->GetChild(i));
+            AppendText(out_text, std::string_view((0 == i) ? "" : ", "));
+            Support::kelvo_wstring name;
+            definition->GetTableName(name);
+            AppendQuotedIdentifier(ToUTF8(name), out_text);
+            AppendRowColumnNames(definition, out_text);
+            AppendText(out_text, " AS ");
+            std::string alias;
+            const bool parenthesized = (AE_NT_RX_SUBQUERY == definition->GetNodeType()) && m_aliasManager.FindAlias(definition, alias);
+            AppendText(out_text, std::string_view(parenthesized ? "" : "("));
+            AppendNode(definition, out_text);
+            AppendText(out_text, std::string_view(parenthesized ? "" : ")"));
+        }
+        AppendText(out_text, ' ');
+        AppendNode(in_node->GetChild(1), out_text);
+    }
+
+    void SQLizerBase::HandleCommonTableExpr(AECommonTableExpr* in_node, std::string& out_text)
+    {
+        Support::kelvo_wstring definitionName;
+        in_node->GetReference().GetDefinition()->GetTableName(definitionName);
+        Support::kelvo_wstring name;
+        in_node->GetTableName(name);
+        AppendQuotedIdentifier(ToUTF8(definitionName), out_text);
+        if (!name.IsEqual(definitionName, true))
+        {
+            // Its columns are qualified by its own name.
+            AppendText(out_text, ' ');
+            AppendQuotedIdentifier(ToUTF8(name), out_text);
+        }
+        AppendText(out_text, ' ');
+    }
+
     void SQLizerBase::HandleDummyTable(AEDummyTable* /* in_node */, std::string& /* out_text */)
     {
         // A query without FROM: the dummy table has no text.

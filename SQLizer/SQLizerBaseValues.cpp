@@ -156,7 +156,7 @@ namespace Kelvo::SQLizer
             {
                 AppendQuotedCorrIdentifier(*exported, out_text);
             }
-            else if (AE_NT_RX_SUBQUERY == relation->GetNodeType())
+            else if ((AE_NT_RX_SUBQUERY == relation->GetNodeType()) && !IsDerivedTableOfRows(relation))
             {
                 AppendDefiningExpression(in_node, out_text);
             }
@@ -176,7 +176,10 @@ namespace Kelvo::SQLizer
             AppendQuotedCorrIdentifier(*alias, out_text);
             return;
         }
-        if ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType()))
+        // A derived table's column is its query's item; a column of VALUES rows is read by
+        // the name the table's correlation clause gives it (a row's first values would stand
+        // for every row).
+        if ((nullptr != relation) && (AE_NT_RX_SUBQUERY == relation->GetNodeType()) && !IsDerivedTableOfRows(relation))
         {
             AppendDefiningExpression(in_node, out_text);
             return;
@@ -292,7 +295,15 @@ namespace Kelvo::SQLizer
         {
             DefaultHandle(in_column, io_text);
         }
-        AppendNode(const_cast<AENode*>(list->GetChild(number)), io_text);
+        AENode* const item = const_cast<AENode*>(list->GetChild(number));
+        // A grouping item's visit writes no names, but the expression names the inner level's
+        // columns, which the level grouped cannot see: the column is the name the derived
+        // table exports it by, as anywhere else above it.
+        if ((SQLIZER_CLAUSE_GROUP_BY == m_clauses.Top()) && AppendReferenceName(item, io_text))
+        {
+            return;
+        }
+        AppendNode(item, io_text);
     }
 
     void SQLizerBase::HandleLiteral(AELiteral* in_node, std::string& out_text)

@@ -25,6 +25,8 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEPivot.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProcedure.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"

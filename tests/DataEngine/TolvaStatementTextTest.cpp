@@ -244,6 +244,44 @@ namespace
         }
     }
 
+    // A text sent as written holds no escape the server cannot read: each becomes the
+    // server's form of the same meaning, nested ones too; literals, quoted names and comments
+    // stay as written; an escape without such a form leaves no text at all.
+    TEST(TolvaStatementTextTest, OdbcEscapesBecomeTheServersFormsOfTheSameMeaning)
+    {
+        const std::pair<std::string, std::string> cases[] = {
+            {"SELECT {fn UCASE(n)} FROM t", "SELECT  UCASE(n)  FROM t"},
+            {"SELECT {fn UCASE({fn LCASE(n)})} FROM t", "SELECT  UCASE( LCASE(n) )  FROM t"},
+            {"SELECT * FROM {oj t LEFT OUTER JOIN u ON t.a = u.a} WHERE d > {d '2024-01-02'}",
+             "SELECT * FROM  t LEFT OUTER JOIN u ON t.a = u.a  WHERE d >  DATE '2024-01-02' "},
+            {"SELECT {ts '2024-01-02 03:04:05'}, { guid '1-2'}", "SELECT  TIMESTAMP '2024-01-02 03:04:05' ,  '1-2' "},
+            {"SELECT {fn CONVERT(AVG(q), SQL_DOUBLE)}, {FN convert({fn ABS(f(a, b))} , sql_varchar )} FROM t",
+             "SELECT  CAST(AVG(q) AS DOUBLE) ,  CAST( ABS(f(a, b))   AS STRING)  FROM t"},
+            {"SELECT a FROM t WHERE n LIKE 'a!%' {escape '!'} {limit 5}", "SELECT a FROM t WHERE n LIKE 'a!%'  ESCAPE '!'   LIMIT 5 "},
+            // Not escapes: literals, quoted names, comments and other braces.
+            {"SELECT '{fn x}', `{d`, \"{ts\" /* {oj */ -- {fn\n", "SELECT '{fn x}', `{d`, \"{ts\" /* {oj */ -- {fn\n"},
+            {"SELECT map('k', 1), {unknown} FROM t", "SELECT map('k', 1), {unknown} FROM t"},
+            {"SELECT {fn UCASE(n)}} FROM t", "SELECT  UCASE(n) } FROM t"},
+            {"SELECT 1", "SELECT 1"},
+            // No form of the same meaning: no text.
+            {"SELECT {t '10:11:12'}", ""},
+            {"SELECT {call p}", ""},
+            {"SELECT {fn LENGTH(n)} FROM t", ""},
+            {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_DAY, a, b)} FROM t", ""},
+            {"SELECT {fn CONVERT(x, SQL_NO_SUCH)}", ""},
+            {"SELECT {fn CONVERT(x)}", ""},
+            {"SELECT {fn CONVERT(x, SQL_INTEGER, 3)}", ""},
+            {"SELECT {fn CONVERT(x, SQL_INTEGER", ""},
+        };
+        for (const auto& [text, translated] : cases)
+        {
+            std::string written = "untouched";
+            EXPECT_EQ(!translated.empty(), TolvaStatementText::TranslateOdbcEscapes(text, written)) << text;
+            EXPECT_EQ(translated.empty() ? "untouched" : translated, written) << text;
+            EXPECT_FALSE(!translated.empty() && TolvaStatementText::HoldsOdbcEscape(written)) << text;
+        }
+    }
+
     TEST(TolvaStatementTextTest, StandardRowLimitsBecomeTheEnginesLimit)
     {
         const std::pair<std::string, std::string> cases[] = {

@@ -32,7 +32,9 @@ namespace
             // Kinds with no operation at all.
             {u"MERGE INTO t USING u ON t.a = u.c WHEN MATCHED THEN UPDATE SET b = u.d", "DefaultVisit"},
             {u"UPSERT t SET a = 1 WHERE b = 2", "DefaultVisit"},
-            {u"WITH w (x) AS (VALUES (1)) SELECT x FROM w", "DefaultVisit"},
+            // A WITH clause is written at the statement's level only: a derived table's
+            // column has no defining item below one.
+            {u"SELECT z.x FROM (WITH w (x) AS (VALUES (1)) SELECT x FROM w) z", "SQLizerBase::DefaultHandle"},
             {u"SELECT * FROM t PIVOT (SUM(a) AS s FOR b IN (1)) p", "DefaultVisit"},
             // A refusal deep inside a query still gives no text at all.
             {u"SELECT a FROM t WHERE a IN (SELECT x FROM (SELECT * FROM u PIVOT (SUM(c) AS s FOR d IN (1)) p (x)) q)",

@@ -29,13 +29,20 @@ namespace
         " {\"pattern\": \"values \\\\(1, ?2\\\\)\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
         "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"]]},"
         " {\"pattern\": \"values \\\\(1, ?2\\\\)(,| union all values) ?\\\\(3, ?4\\\\) ?\", \"columns\": [{\"name\": \"col1\", \"type\": \"INT\"},"
-        "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"], [\"3\", \"4\"]]}]";
+        "  {\"name\": \"col2\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"], [\"3\", \"4\"]]},"
+        " {\"pattern\": \"(select `c_74`\\\\.`a` as `c_43`, `c_74`\\\\.`b` as `c_0`  from \\\\(values \\\\(1, 2\\\\) union all values"
+        " \\\\(3, 4\\\\) \\\\)  `c_74`\\\\(`a`, `b`\\\\) |select \\\\* from \\\\(values \\\\(1, 2\\\\), \\\\(3, 4\\\\)\\\\) as t\\\\(a, b\\\\))\","
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"INT\"}], \"rows\": [[\"1\", \"2\"], [\"3\", \"4\"]]},"
+        " {\"pattern\": \"select (ucase|length)[\\\\s\\\\S]*`[\\\\s\\\\S]*\", \"error\": {\"sqlState\": \"42000\", \"message\": \"AnalysisException: refused\"}},"
+        " {\"pattern\": \"select  ucase\\\\(note\\\\)  from orders where d >  date '2024-01-02' \","
+        "  \"columns\": [{\"name\": \"v\", \"type\": \"STRING\"}], \"rows\": [[\"X\"]]}]";
 
     /// One table the engine reads the columns of.
     constexpr const char* EDGE_CATALOG =
         "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
         " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
-        "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}, {\"name\": \"note\", \"type\": \"STRING\"}]}]}";
+        "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}, {\"name\": \"note\", \"type\": \"STRING\"},"
+        "   {\"name\": \"d\", \"type\": \"DATE\"}]}]}";
 
     /// The connection's road: the engine's (the first value of a key wins over the
     /// fixture's native default) or native text.
@@ -173,6 +180,10 @@ namespace
             {"CREATE VIEW v AS SELECT ' #temp.x' AS c", "CREATE VIEW v AS SELECT ' #temp.x' AS c", {}},
             {"VALUES (1, 2)", "VALUES (1, 2)", {"1|2"}},
             {"VALUES (1,2), (3,4)", "VALUES (1, 2) UNION ALL VALUES (3, 4) ", {"1|2", "3|4"}},
+            // A derived table of rows reads its columns by the names its list gives them.
+            {"SELECT * FROM (VALUES (1, 2), (3, 4)) AS t(a, b)",
+             "SELECT `C_74`.`a` AS `C_43`, `C_74`.`b` AS `C_0`  FROM (VALUES (1, 2) UNION ALL VALUES (3, 4) )  `C_74`(`a`, `b`) ",
+             {"1|2", "3|4"}},
         };
         for (const Case& c : cases)
         {
@@ -181,6 +192,43 @@ namespace
             ASSERT_TRUE(SQL_SUCCEEDED(Run(c.m_text))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
             EXPECT_EQ(c.m_rows, Rows());
             EXPECT_EQ(std::vector<std::string>{IsNative() ? c.m_text : c.m_sentByEngine}, ReceivedSince(before));
+        }
+    }
+
+    /// When the server refuses the translated text with an analysis error, the text sent in
+    /// its place is the application's with its escapes in the server's forms of the same
+    /// meaning, and none is sent where an escape has no such form (the server's LENGTH counts
+    /// trailing blanks); natively the text goes once, as written.
+    TEST_P(QuarventisEdgeTextsTest, TextSentAfterARefusedTranslationHoldsNoEscape)
+    {
+        const std::pair<const char*, const char*> cases[] = {
+            {"SELECT {fn UCASE(note)} FROM orders WHERE d > {d '2024-01-02'}",
+             "SELECT  UCASE(note)  FROM orders WHERE d >  DATE '2024-01-02' "},
+            {"SELECT {fn LENGTH(note)} FROM orders", nullptr},
+        };
+        for (const auto& [text, resent] : cases)
+        {
+            SCOPED_TRACE(text);
+            const std::size_t before = Received().size();
+            const SQLRETURN rc = Run(text);
+            const std::vector<std::string> received = ReceivedSince(before);
+            if (IsNative())
+            {
+                EXPECT_EQ(std::vector<std::string>{text}, received);
+                continue;
+            }
+            ASSERT_FALSE(received.empty());
+            EXPECT_EQ(std::string::npos, received[0].find('{')) << received[0];
+            if (nullptr == resent)
+            {
+                EXPECT_EQ(SQL_ERROR, rc);
+                EXPECT_EQ(1u, received.size());
+                continue;
+            }
+            ASSERT_TRUE(SQL_SUCCEEDED(rc)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_EQ(std::vector<std::string>{"X"}, Rows());
+            ASSERT_EQ(2u, received.size());
+            EXPECT_EQ(resent, received[1]);
         }
     }
 

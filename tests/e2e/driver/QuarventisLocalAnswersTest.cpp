@@ -155,6 +155,19 @@ namespace
                      });
     }
 
+    TEST_F(QuarventisLocalAnswersTest, CallsOverAggregatesAndGroupsAnswerPerGroup)
+    {
+        Connect(";UseNativeQuery=0");
+        CheckAnswers({
+                         {"SELECT CAST(COUNT(*) AS INTEGER), ABS(-COUNT(*)), {fn CONVERT(COUNT(*), SQL_VARCHAR)} FROM " + ValueRows("1") + " x",
+                          {"3|3|3"}},
+                         {"SELECT {fn UCASE(MAX(v))}, CAST(MAX(v) AS VARCHAR(10)) FROM " + ValueRows("'ab'") + " x", {"AB|ab"}},
+                         // GROUP BY an alias no column has, and a call over the grouped value.
+                         {"SELECT {fn LCASE(v)} AS k, COUNT(*) FROM " + ValueRows("'X'") + " x GROUP BY k", {"x|3"}},
+                         {"SELECT {fn UCASE(v)}, COUNT(*) FROM " + ValueRows("'y'") + " x GROUP BY v", {"Y|3"}},
+                     });
+    }
+
     TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         Connect(";UseNativeQuery=0");

@@ -752,13 +752,41 @@ namespace
             {"SELECT 'a default.b' AS v FROM default.e2e_basic_types WHERE i = 3", {"a default.b"}},
             {"VALUES (1, 2)", {"1|2"}},
             {"VALUES (1, 2), (3, 4)", {"1|2", "3|4"}},
+            // Derived tables of rows, grouped above a derived table, calls over aggregates,
+            // GROUP BY an alias.
+            {"SELECT SUM(a) AS s FROM (VALUES (1), (2), (3)) AS t(a)", {"6"}},
+            {"SELECT * FROM (VALUES (1, 2), (3, 4)) AS t(a, b) WHERE a > 1", {"3|4"}},
+            {"SELECT t.a, u.b FROM (VALUES (1), (2)) t(a) JOIN (VALUES (2, 'x'), (3, 'y')) u(a, b) ON t.a = u.a", {"2|x"}},
+            {"SELECT a, b FROM (VALUES (2, NULL), (1 + 0, 'x')) t(a, b) ORDER BY a", {"1|x", "2|"}},
+            {"SELECT nation, COUNT(*) FROM (SELECT n AS nation FROM (VALUES ('a'), ('b'), ('a')) AS v(n)) t "
+             "GROUP BY nation ORDER BY nation",
+             {"a|2", "b|1"}},
+            {"SELECT CAST(COUNT(*) AS INTEGER), ABS(SUM(a)), CAST(MAX(a) AS VARCHAR(10)) FROM (VALUES (1), (-4)) t(a)", {"2|3|1"}},
+            {"SELECT a + 1 AS k, COUNT(*) FROM (VALUES (1), (1), (2)) t(a) GROUP BY k ORDER BY k", {"2|2", "3|1"}},
+            {"WITH r AS (SELECT n AS k, SUM(a) AS s FROM (VALUES ('x', 1), ('x', 2), ('y', 5)) v(n, a) GROUP BY k) "
+             "SELECT k, s FROM r WHERE s = (SELECT MAX(s) FROM r)",
+             {"y|5"}},
         };
-        for (int native = 0; native < 2; ++native)
+        // With escapes, which the server cannot read, the engine's road alone: translated and
+        // sent once.
+        const std::pair<const char*, std::vector<std::string>> escaped[] = {
+            {"SELECT {fn UCASE(nation)}, COUNT(*) FROM (SELECT n AS nation FROM (VALUES ('a'), ('b'), ('a')) AS v(n)) t "
+             "GROUP BY nation ORDER BY 1",
+             {"A|2", "B|1"}},
+            {"SELECT {fn CONVERT(AVG(a), SQL_DOUBLE)}, {fn ROUND(SUM(a), 0)} FROM (VALUES (1), (2)) t(a)", {"1.5|3"}},
+            {"WITH r AS (SELECT n AS supplier_no, SUM(a) AS total FROM (VALUES ('x', 1), ('x', 2), ('y', 5)) v(n, a) "
+             "GROUP BY supplier_no) SELECT {fn UCASE(supplier_no)}, total FROM r WHERE total = (SELECT MAX(total) FROM r)",
+             {"Y|5"}},
+        };
+        for (int native = 0; native < 3; ++native)
         {
-            Connection connection(native ? ";UseNativeQuery=1" : "");
-            for (const auto& [text, expected] : cases)
+            Connection connection((1 == native) ? ";UseNativeQuery=1" : "");
+            const std::vector<std::pair<const char*, std::vector<std::string>>> table =
+                (2 == native) ? std::vector(std::begin(escaped), std::end(escaped)) : std::vector(std::begin(cases), std::end(cases));
+            for (const auto& [text, expected] : table)
             {
-                SCOPED_TRACE(std::string(text) + (native ? " (UseNativeQuery=1)" : ""));
+                SCOPED_TRACE(std::string(text) + ((1 == native) ? " (UseNativeQuery=1)" : ""));
+                const std::size_t sentBefore = s_journal->Statements().size();
                 ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(text))) << connection.Diagnostics();
                 SQLSMALLINT columns = 0;
                 ASSERT_EQ(SQL_SUCCESS, SQLNumResultCols(connection.m_statement, &columns));
@@ -776,6 +804,8 @@ namespace
                     rows.push_back(row);
                 }
                 EXPECT_EQ(expected, rows);
+                // Translated or sent as written, never sent again after a refusal.
+                EXPECT_EQ(sentBefore + 1, s_journal->Statements().size());
                 EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
             }
         }

@@ -43,6 +43,8 @@ namespace Kelvo::SQLEngine
     {
         m_selectItems.clear();
         m_selectItems.reserve(in_selectList.GetChildCount());
+        m_selectAliases.clear();
+        m_selectAliases.reserve(in_selectList.GetChildCount());
         for (std::uint32_t i = 0; i < in_selectList.GetChildCount(); ++i)
         {
             PSParseNode* item = in_selectList.GetChild(i);
@@ -57,6 +59,7 @@ namespace Kelvo::SQLEngine
                 PS_THROW_INVALID_PT(GROUP_LIST_UNIT);
             }
             m_selectItems.push_back(item->GetChild(0));
+            m_selectAliases.push_back(item->GetChild(1));
         }
         return false;
     }
@@ -89,12 +92,57 @@ namespace Kelvo::SQLEngine
         return true;
     }
 
+    std::optional<std::uint16_t> AEGroupListBuilder::FindAliasedItem(const PSParseNode& in_item) const
+    {
+        if (!IsParentOfKind(in_item, PS_NT_COLUMN_REFERENCE))
+        {
+            return std::nullopt;
+        }
+        const AEQColumnName name = AEColumnBuilder::GetQColumnName(in_item);
+        if ((0 != name.m_table.GetLength()) || (0 != name.m_schema.GetLength()) || (0 != name.m_catalog.GetLength()))
+        {
+            return std::nullopt;
+        }
+        Support::kelvo_wstring alias;
+        for (std::size_t i = 0; (i < m_selectAliases.size()) && (i <= SE_MAX_COLUMN_NUMBER); ++i)
+        {
+            if (IsNull(m_selectAliases[i]))
+            {
+                continue;
+            }
+            GetIdentifier(m_selectAliases[i], alias);
+            if ((0 < alias.GetLength()) && AEUtils::NamesEqual(alias, name.m_column, false))
+            {
+                return static_cast<std::uint16_t>(i);
+            }
+        }
+        return std::nullopt;
+    }
+
     AEValueExprPtr AEGroupListBuilder::BuildItem(PSParseNode* in_item, bool& out_positional, std::uint16_t& out_position)
     {
         KELVO_ASSERT(in_item);
         KELVO_ASSERT(!IsNull(in_item));
         AEValueExprBuilder builder(m_queryScope);
-        AEValueExprPtr expression = builder.Build(in_item);
+        AEValueExprPtr expression;
+        try
+        {
+            expression = builder.Build(in_item);
+        }
+        catch (const SESqlErrorException& e)
+        {
+            // A name no column of the rows has may be a select-list alias (the server's
+            // grouping reads it so): the aliased expression is grouped, as its position would be.
+            const std::optional<std::uint16_t> aliased =
+                (Support::DIAG_COLUMN_MISSING == e.GetDiagState()) ? FindAliasedItem(*in_item) : std::nullopt;
+            if (!aliased)
+            {
+                throw;
+            }
+            out_positional = true;
+            out_position = *aliased;
+            return builder.Build(m_selectItems[out_position]);
+        }
         out_positional = ProcessColumnNumber(*expression, out_position);
         if (!out_positional)
         {

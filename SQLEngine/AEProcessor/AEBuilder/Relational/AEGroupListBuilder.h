@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
@@ -18,7 +19,8 @@ namespace Kelvo::SQLEngine
     /// GROUP BY): one proxy column per grouping expression, each registered with the scope;
     /// a duplicate adds nothing when the scope merges equal grouping expressions. An item is
     /// an expression of this query's rows, or an unsigned integer giving a 1-based select-list
-    /// position, whose expression is then grouped (built anew; an alias is not a name here).
+    /// position, whose expression is then grouped (built anew); a name no column of the rows
+    /// has, which a select-list item is aliased by, groups that item's expression the same way.
     /// Refusals: a position beside a star item in the select list
     /// (GroupByPositionNumberWithStar); position 0, one past the select list or one that does
     /// not fit 16 bits (GroupByPositionNumberOutOfRange); a parameter
@@ -53,12 +55,19 @@ namespace Kelvo::SQLEngine
         /// item; whether there is a star item.
         bool PreProcessSelectList(const PSParseNode& in_selectList);
 
-        /// Builds one item: the expression, or the select-list expression a position names.
+        /// The 0-based position of the first select-list item whose alias is the unqualified
+        /// column reference's name; none for any other item.
+        std::optional<std::uint16_t> FindAliasedItem(const PSParseNode& in_item) const;
+
+        /// Builds one item: the expression, or the select-list expression a position or an
+        /// alias names (an alias only where no column of the rows has its name).
         AEValueExprPtr BuildItem(PSParseNode* in_item, bool& out_positional, std::uint16_t& out_position);
 
         std::unique_ptr<AEValueList> m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;
         std::vector<PSParseNode*> m_selectItems;
+        /// The alias node of each of those items (a null node without one).
+        std::vector<PSParseNode*> m_selectAliases;
         bool m_hasStar = false;
         AEGroupingMap m_positionMap;
     };

@@ -8,6 +8,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/Common/SELogicErrorException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
@@ -126,6 +127,23 @@ namespace Kelvo::SQLEngine
             in_expr, [this](AEValueExpr& in_node, AEValueExprPtr& out_replacement) { return Decide(in_node, out_replacement); });
     }
 
+    AEValueExprPtr AEValueExprComposer::ComposeCall(AEValueExpr& in_call)
+    {
+        const bool isCustom = AE_NT_VX_CUSTOM_SCALAR_FN == in_call.GetNodeType();
+        AEValueList* const arguments =
+            isCustom ? in_call.GetAsCustomScalarFn()->GetArguments() : in_call.GetAsScalarFn()->GetArguments();
+        // The call reads rows of this level, so it has arguments. The copy keeps the call's
+        // name, types and format; only its arguments change.
+        KELVO_ASSERT(nullptr != arguments);
+        AEValueExprPtr copy(static_cast<AEValueExpr*>(in_call.Clone()));
+        AEValueList* const copied = isCustom ? copy->GetAsCustomScalarFn()->GetArguments() : copy->GetAsScalarFn()->GetArguments();
+        for (std::size_t i = 0; i < arguments->GetSize(); ++i)
+        {
+            copied->ReplaceNode(i, Compose(AEValueExprPtr(arguments->GetElement(i))));
+        }
+        return copy;
+    }
+
     AERewriteAction AEValueExprComposer::Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement)
     {
         const AENodeType type = in_node.GetNodeType();
@@ -179,6 +197,11 @@ namespace Kelvo::SQLEngine
                         // A call or CASE over constants, parameters and outer values has one
                         // value per group as it stands.
                         return AERewriteAction::KEEP;
+                    }
+                    if ((AE_NT_VX_SCALAR_FN == type) || (AE_NT_VX_CAST_FN == type) || (AE_NT_VX_CUSTOM_SCALAR_FN == type))
+                    {
+                        out_replacement = ComposeCall(in_node);
+                        return AERewriteAction::REPLACE;
                     }
                     ThrowNonGroupingCol(in_node.GetLogString());
                 }

@@ -14,8 +14,8 @@ namespace Kelvo::SQLEngine
     /// Rewrites built values of an aggregating query level over the aggregation's output: a
     /// value equal to a grouping expression becomes that expression's proxy column, whole; each
     /// aggregate function is registered with the scope and replaced by the proxy column the
-    /// scope gives for it; constants, parameters and outer references stay; signs, arithmetic
-    /// and renames are rebuilt around their rewritten operands. A column of the level neither
+    /// scope gives for it; constants, parameters and outer references stay; signs, arithmetic,
+    /// renames and function calls are rebuilt around their rewritten operands. A column of the level neither
     /// grouped nor inside an aggregate is NonGroupingColInSelList, as is a kind of value that cannot be rewritten.
     /// The walk keeps its own stack, so the deepest expression the parser accepts is rewritten
     /// on a small thread stack.
@@ -44,6 +44,10 @@ namespace Kelvo::SQLEngine
 
         /// NonGroupingColInSelList for a column of this level inside the subquery.
         void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;
+
+        /// A copy of the function call (a scalar function, a cast or a data engine's function)
+        /// over its arguments rewritten: the call is applied to each group's values.
+        AEValueExprPtr ComposeCall(AEValueExpr& in_call);
 
         /// Whether a column of this query or an aggregate stands anywhere in the expression.
         bool ReadsRowsOfThisQuery(AEValueExpr& in_expr) const;

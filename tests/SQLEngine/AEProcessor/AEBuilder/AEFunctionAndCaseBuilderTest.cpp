@@ -319,6 +319,15 @@ namespace
             // Read whole from the grouping output.
             {u"ABS(a)", u" GROUP BY ABS(a)", "#"},
             {u"ABS(b)", u" GROUP BY a", "!NonGroupingColInSelList"},
+            // A call over aggregates or grouped columns is applied to each group's values.
+            {u"ABS(a)", u" GROUP BY a", "ABS#43(#)"},
+            {u"ABS(SUM(a))", u"", "ABS#43(#)"},
+            {u"CAST(COUNT(*) AS INTEGER)", u"", "CAST#73(#,INTEGER)"},
+            {u"CAST(MAX(a) AS VARCHAR(10))", u" GROUP BY b", "CAST#73(#,VARCHAR,10)"},
+            {u"{fn CONVERT(AVG(a), SQL_DOUBLE)}", u"", "CONVERT#72(#,SQL_DOUBLE)"},
+            {u"{fn UCASE(MAX(s))}", u"", "UCASE#18(#)"},
+            {u"MOD(a + SUM(b), COUNT(*))", u" GROUP BY a", "MOD#56(AEAdd,#)"},
+            {u"ABS(b + SUM(a))", u" GROUP BY a", "!NonGroupingColInSelList"},
         });
     }
 
@@ -340,6 +349,7 @@ namespace
             {u"MYAGG(DISTINCT a)", u"", "#"},
             {u"NOAGG(DISTINCT a)", u"", "!InvalidSetFn"},
             {u"MYAGG(SUM(a))", u"", "!NestedAggrFunctionNotAllowed"},
+            {u"MYFN(SUM(a))", u"", "C:MYFN(#)"},
             // An aggregate of the data engine may not stand where none may.
             {u"a", u" WHERE MYAGG(b) > 1", "!AggrFunctionInWhere"},
         });

@@ -134,9 +134,16 @@ namespace
             {u"SELECT * FROM t GROUP BY 1", 0, {}, 0, "GroupByPositionNumberWithStar"},
             {u"SELECT a, t.* FROM t GROUP BY 1", 0, {}, 0, "GroupByPositionNumberWithStar"},
             {u"SELECT * FROM t GROUP BY a, b, c, s", 4, {}, 4, nullptr},
-            // An alias names the result column, not a value GROUP BY can read.
+            // A name no column of the rows has groups the select-list item it aliases, as
+            // its position would; a column of the rows keeps its name, and an alias is never
+            // qualified.
             {u"SELECT a AS z FROM t GROUP BY a", 1, {}, 1, nullptr},
-            {u"SELECT a AS z FROM t GROUP BY z", 0, {}, 0, "ColumnNotFound z"},
+            {u"SELECT a AS z FROM t GROUP BY z", 1, {{0, 0}}, 1, nullptr},
+            {u"SELECT a, b + 1 AS Z, COUNT(*) FROM t GROUP BY a, z", 2, {{1, 1}}, 3, nullptr},
+            {u"SELECT a AS b, COUNT(*) FROM t GROUP BY b", 0, {}, 0, "NonGroupingColInSelList a"},
+            {u"SELECT a AS z FROM t GROUP BY y", 0, {}, 0, "ColumnNotFound y"},
+            {u"SELECT a AS z FROM t GROUP BY t.z", 0, {}, 0, "MultiPartColNameNotBound t.z"},
+            {u"SELECT COUNT(*) AS z FROM t GROUP BY z", 0, {}, 0, "AggrFnAndSubQueryInGroupBy"},
             // A value equal to a grouping expression reads it whole; addition commutes.
             {u"SELECT a + b FROM t GROUP BY a + b", 1, {}, 1, nullptr},
             {u"SELECT b + a FROM t GROUP BY a + b", 1, {}, 1, nullptr},

@@ -221,9 +221,9 @@ namespace Kelvo::SQLEngine
                         result->SetScale(bounded(type.GetScale() + AVG_EXTRA_DIGITS));
                     }
                 }
-                else if ((AGGR_SUM == m_aggrFnId) && type.IsIntegerType())
+                else if ((AGGR_SUM == m_aggrFnId) && (type.IsIntegerType() || (SQL_BIT == type.GetSqlType())))
                 {
-                    // The server's exact sum of integers.
+                    // The server's exact sum of integers (a bit counts as 0 or 1).
                     result = AEMetadataUtils::MakeMetadata(SQL_BIGINT, false);
                 }
                 else if (type.IsApproximateNumericType() || type.IsIntegerType() || (SQL_BIT == type.GetSqlType()))

@@ -360,6 +360,7 @@ namespace
             {5, SQL_DECIMAL, 38, 30, SQL_DECIMAL, 38, 30},
             {0, SQL_INTEGER, -1, 0, SQL_DOUBLE, -1, -1},
             {7, SQL_INTEGER, -1, 0, SQL_BIGINT, -1, -1},
+            {7, SQL_BIT, -1, 0, SQL_BIGINT, -1, -1},
             {7, SQL_TINYINT, -1, 0, SQL_BIGINT, -1, -1},
             {5, SQL_INTEGER, -1, 0, SQL_DOUBLE, -1, -1},
             {0, SQL_DOUBLE, -1, 0, SQL_DOUBLE, -1, -1},

@@ -21,15 +21,6 @@ namespace Kelvo::SQLEngine
     /// The symbol of a binary operator kind: "+", "-", "*", "/"; "?" for another kind.
     const char* GetArithmeticSymbol(SEArithmeticExprType in_exprType);
 
-    /// SE_ERR_RANGE_OVERFLOW (22003) or SE_ERR_INVALID_VALUE (HY000) with the result's text and
-    /// the expression text.
-    [[noreturn]] void ThrowFloatingResultError(
-        bool in_isInvalid,
-        double in_result,
-        double in_left,
-        double in_right,
-        SEArithmeticExprType in_exprType);
-
     /// SE_ERR_DIVISION_BY_ZERO (22012).
     [[noreturn]] void ThrowDivisionByZero();
 

@@ -432,4 +432,12 @@ namespace
             {"SELECT CHAR_LENGTH(''), OCTET_LENGTH(CAST(NULL AS VARCHAR(3)))$ONE", {"4(10,0)|4(10,0)", "0|NULL"}},
         }, true);
     }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, NamesOfDaysAndMonthsAndCodesOfCharacters)
+    {
+        CheckBothRoads({
+            {"SELECT {fn MONTHNAME({d '2024-02-29'})}, {fn DAYNAME({d '2024-02-29'})}, {fn ASCII('')}, {fn ASCII('Été')}$ONE",
+             {"Feb|Thu|0|201"}},
+        });
+    }
 }

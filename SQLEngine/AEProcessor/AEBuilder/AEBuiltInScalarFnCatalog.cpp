@@ -437,7 +437,12 @@ namespace Kelvo::SQLEngine
                 {
                     if (count >= 3)
                     {
-                        result.SetLength(AEScalarFnMetadataFactory::ReadCastLength(Arg(in_arguments, 2)->GetAsLiteral()->GetLiteralValue()));
+                        // The server does not cut a text to a declared length: the result
+                        // holds the whole of a longer character operand, whatever reads it.
+                        const auto declared =
+                            AEScalarFnMetadataFactory::ReadCastLength(Arg(in_arguments, 2)->GetAsLiteral()->GetLiteralValue());
+                        const bool wholeText = result.IsAnyCharacterType() && (nullptr != source) && source->IsAnyCharacterType();
+                        result.SetLength(wholeText ? std::max<std::int64_t>(declared, source->GetLength()) : declared);
                     }
                     if (result.IsAnyCharacterType())
                     {

@@ -433,6 +433,16 @@ namespace
         }, true);
     }
 
+    TEST_F(QuarventisLocalAnswersSparkTest, SortedRowsKeepTheirWholeValues)
+    {
+        // A cast to a shorter text type cuts nothing, sorted or not.
+        CheckBothRoads({
+            {"SELECT k, CAST(s AS VARCHAR(3)) FROM (SELECT 2 AS k, 'Été ' AS s$ONE UNION ALL SELECT 1, 'ab'$ONE) x ORDER BY k",
+             {"1|ab", "2|Été "}},
+            {"SELECT k, CAST(s AS VARCHAR(3)) FROM (SELECT 2 AS k, 'Été ' AS s$ONE UNION ALL SELECT 1, 'ab'$ONE) x", {"2|Été ", "1|ab"}},
+        });
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, NamesOfDaysAndMonthsAndCodesOfCharacters)
     {
         CheckBothRoads({

@@ -45,11 +45,20 @@ namespace Kelvo::Tolva
 
         bool UpdateMetadata(const std::vector<const Support::SqlTypeMetadata*>& in_argumentTypes, bool in_isFirstTime) override;
 
+        /// The length of the current row's text, as the server counts it: characters (code
+        /// points), octets of its UTF-8 form, or eight bits an octet; of a binary value its
+        /// bytes. NULL for NULL; another argument type cannot be run here.
+        void Execute(std::vector<SQLEngine::DSIExtParameterValue>& io_arguments) override;
+
+        bool RetrieveData(Support::SqlData* io_data, std::int64_t in_offset, std::int64_t in_maxSize) override;
+
     private:
         explicit TolvaServerScalarFunction(std::string_view in_name);
 
         std::string_view m_name;
         std::unique_ptr<Support::SqlTypeMetadata> m_result;
         std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_arguments;
+        std::int32_t m_length = 0;
+        bool m_isNull = true;
     };
 }

@@ -437,7 +437,12 @@ namespace Kelvo::SQLEngine
                 {
                     if (count >= 3)
                     {
-                        result.SetLength(AEScalarFnMetadataFactory::ReadCastLength(Arg(in_arguments, 2)->GetAsLiteral()->GetLiteralValue()));
+                        // The server does not cut a text to a declared length: the result
+                        // holds the whole of a longer character operand, whatever reads it.
+                        const auto declared =
+                            AEScalarFnMetadataFactory::ReadCastLength(Arg(in_arguments, 2)->GetAsLiteral()->GetLiteralValue());
+                        const bool wholeText = result.IsAnyCharacterType() && (nullptr != source) && source->IsAnyCharacterType();
+                        result.SetLength(wholeText ? std::max<std::int64_t>(declared, source->GetLength()) : declared);
                     }
                     if (result.IsAnyCharacterType())
                     {
@@ -624,11 +629,76 @@ namespace Kelvo::SQLEngine
             return (nullptr == in_context) ? s_defaultContext : *in_context;
         }
 
+        /// The server's type of FLOOR and CEILING, and of ROUND and TRUNCATE to a literal
+        /// number of places, over an exact operand of precision p and scale s: a whole number
+        /// of p - s + 1 digits (FLOOR and CEILING keep a scale of 0 as it is), or that many
+        /// integral digits and the places kept (at most s), bounded to 38 digits. Null for
+        /// another call, which keeps its operand's type.
+        MetadataPtr ServerRoundedExactType(const AEScalarFnInfo& in_row, const AEValueList* in_arguments, const SqlTypeMetadata& in_operand)
+        {
+            const bool whole = (SE_FN_FLOOR == in_row.m_id) || (SE_FN_CEILING == in_row.m_id);
+            const bool rounding = (SE_FN_ROUND == in_row.m_id) || (SE_FN_TRUNCATE == in_row.m_id);
+            if (!in_operand.IsExactNumericType() || (!whole && !rounding))
+            {
+                return nullptr;
+            }
+            const std::int32_t precision = in_operand.GetPrecision();
+            const std::int32_t scale = in_operand.GetScale();
+            const std::int32_t integral = precision - scale + 1;
+            std::int32_t resultPrecision = integral;
+            std::int32_t resultScale = 0;
+            if (whole)
+            {
+                if (0 == scale)
+                {
+                    return nullptr;
+                }
+            }
+            else
+            {
+                const AEValueExpr* places = Arg(in_arguments, 1);
+                if ((nullptr == places) || (nullptr == DirectLiteral(places)))
+                {
+                    return nullptr;
+                }
+                const std::int32_t count = GetIntegerLiteralValue(places);
+                if (count < 0)
+                {
+                    resultPrecision = std::max(integral, 1 - std::max(count, -AE_SERVER_MAX_PRECISION));
+                }
+                else
+                {
+                    resultScale = std::min(scale, count);
+                    resultPrecision = integral + resultScale;
+                }
+            }
+            MetadataPtr result = in_operand.Clone();
+            result->SetPrecision(static_cast<std::int16_t>(std::min<std::int32_t>(resultPrecision, AE_SERVER_MAX_PRECISION)));
+            result->SetScale(static_cast<std::int16_t>(std::min<std::int32_t>(resultScale, AE_SERVER_MAX_PRECISION)));
+            return result;
+        }
+
         AEScalarFnTypes MakeNumericOfArgument(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
             AEScalarFnTypes types;
             const AEValueExpr* operand = Arg(in_arguments, 0);
             const bool parameter = IsParameter(operand);
+            if (!parameter)
+            {
+                const SqlTypeMetadata* metadata = GetOperandMetadata(operand);
+                KELVO_ASSERT(nullptr != metadata);
+                if (MetadataPtr rounded = ServerRoundedExactType(in_row, in_arguments, *metadata))
+                {
+                    // The operand is read in its own type; the result is cut to the narrower one.
+                    types.m_result = std::move(rounded);
+                    types.m_arguments.push_back(metadata->Clone());
+                    if (2 == in_row.m_minArgs)
+                    {
+                        types.m_arguments.push_back(New(SQL_INTEGER));
+                    }
+                    return types;
+                }
+            }
             if (parameter && (SE_FN_SIGN != in_row.m_id))
             {
                 types.m_result = New(SQL_DOUBLE);

@@ -37,11 +37,6 @@ namespace Kelvo::SQLEngine
     {
         constexpr std::int64_t MAX_OCTET_LENGTH = std::numeric_limits<std::int64_t>::max();
 
-        std::int16_t CapPrecision(std::int32_t in_value, std::int16_t in_cap)
-        {
-            return static_cast<std::int16_t>(std::min<std::int32_t>(in_value, in_cap));
-        }
-
         bool IsSetOperationCode(std::int32_t in_code)
         {
             return (AE_LTC_UNION == in_code) || (AE_LTC_EXCEPT == in_code) || (AE_LTC_INTERSECT == in_code);
@@ -137,6 +132,58 @@ namespace Kelvo::SQLEngine
         return static_cast<std::int64_t>(in_length * in_bytesPerCharacter);
     }
 
+    namespace
+    {
+        struct ExactShape
+        {
+            std::int32_t m_precision;
+            std::int32_t m_scale;
+        };
+
+        /// The server's precision and scale of an exact result: the exact shape of the
+        /// operation, then, where that is wider than 38 digits, the integral digits kept and
+        /// the scale cut down to what is left, but never below six digits (or the exact
+        /// scale, when smaller). A set operation's column is the wider operand's, bounded.
+        ExactShape ServerExactShape(std::int32_t in_operatorId, std::int32_t in_lp, std::int32_t in_rp, std::int32_t in_ls, std::int32_t in_rs)
+        {
+            constexpr std::int32_t MAX_PRECISION = AE_SERVER_MAX_PRECISION;
+            constexpr std::int32_t LEAST_ADJUSTED_SCALE = 6;
+            ExactShape shape{0, 0};
+            switch (in_operatorId)
+            {
+                case SE_OP_ADD:
+                case SE_OP_SUBTRACT:
+                    shape.m_scale = std::max(in_ls, in_rs);
+                    shape.m_precision = std::max(in_lp - in_ls, in_rp - in_rs) + shape.m_scale + 1;
+                    break;
+                case SE_OP_MULTIPLY:
+                    shape.m_precision = in_lp + in_rp + 1;
+                    shape.m_scale = in_ls + in_rs;
+                    break;
+                case SE_OP_DIVIDE:
+                    shape.m_scale = std::max(LEAST_ADJUSTED_SCALE, in_ls + in_rp + 1);
+                    shape.m_precision = in_lp - in_ls + in_rs + shape.m_scale;
+                    break;
+                case SE_OP_UNION:
+                case SE_OP_EXCEPT:
+                case SE_OP_INTERSECT:
+                    shape.m_scale = std::min(std::max(in_ls, in_rs), MAX_PRECISION);
+                    shape.m_precision = std::min(std::max(in_lp - in_ls, in_rp - in_rs) + std::max(in_ls, in_rs), MAX_PRECISION);
+                    return shape;
+                default:
+                    SETHROW_INVALID_ARG();
+            }
+            if (shape.m_precision > MAX_PRECISION)
+            {
+                const std::int32_t integral = shape.m_precision - shape.m_scale;
+                const std::int32_t leastScale = std::min(shape.m_scale, LEAST_ADJUSTED_SCALE);
+                shape.m_scale = std::max(MAX_PRECISION - integral, leastScale);
+                shape.m_precision = MAX_PRECISION;
+            }
+            return shape;
+        }
+    }
+
     std::int16_t AEMetadataUtils::CalcPrecision(
         std::int32_t in_operatorId,
         std::int16_t in_leftPrecision,
@@ -144,63 +191,19 @@ namespace Kelvo::SQLEngine
         std::int16_t in_leftScale,
         std::int16_t in_rightScale)
     {
-        const std::int32_t lp = in_leftPrecision;
-        const std::int32_t rp = in_rightPrecision;
-        const std::int32_t ls = in_leftScale;
-        const std::int32_t rs = in_rightScale;
-        std::int32_t precision = 0;
-        switch (in_operatorId)
-        {
-            case SE_OP_ADD:
-            case SE_OP_SUBTRACT:
-                precision = std::max(lp - ls, rp - rs) + std::max(ls, rs) + 1;
-                break;
-            case SE_OP_MULTIPLY:
-                precision = lp + rp + 1;
-                break;
-            case SE_OP_DIVIDE:
-                precision = lp - ls + rs + std::max(6, ls + rp + 1);
-                break;
-            case SE_OP_UNION:
-            case SE_OP_EXCEPT:
-            case SE_OP_INTERSECT:
-                precision = std::max(lp - ls, rp - rs) + std::max(ls, rs);
-                break;
-            default:
-                SETHROW_INVALID_ARG();
-        }
-        return CapPrecision(precision, AE_MAX_EXACT_PRECISION);
+        return static_cast<std::int16_t>(
+            ServerExactShape(in_operatorId, in_leftPrecision, in_rightPrecision, in_leftScale, in_rightScale).m_precision);
     }
 
     std::int16_t AEMetadataUtils::CalcScale(
         std::int32_t in_operatorId,
-        std::int16_t /* in_leftPrecision */,
+        std::int16_t in_leftPrecision,
         std::int16_t in_rightPrecision,
         std::int16_t in_leftScale,
         std::int16_t in_rightScale)
     {
-        const std::int32_t ls = in_leftScale;
-        const std::int32_t rs = in_rightScale;
-        std::int32_t scale = 0;
-        switch (in_operatorId)
-        {
-            case SE_OP_ADD:
-            case SE_OP_SUBTRACT:
-            case SE_OP_UNION:
-            case SE_OP_EXCEPT:
-            case SE_OP_INTERSECT:
-                scale = std::max(ls, rs);
-                break;
-            case SE_OP_MULTIPLY:
-                scale = ls + rs;
-                break;
-            case SE_OP_DIVIDE:
-                scale = std::max(6, ls + in_rightPrecision + 1);
-                break;
-            default:
-                SETHROW_INVALID_ARG();
-        }
-        return CapPrecision(scale, AE_MAX_EXACT_SCALE);
+        return static_cast<std::int16_t>(
+            ServerExactShape(in_operatorId, in_leftPrecision, in_rightPrecision, in_leftScale, in_rightScale).m_scale);
     }
 
     void AEMetadataUtils::CoerceCollationMetadata(
@@ -408,7 +411,7 @@ namespace Kelvo::SQLEngine
         if (types.IsExactNumericType(type))
         {
             precision = CalcPrecision(operatorId, in_left.GetPrecision(), in_right.GetPrecision(), in_left.GetScale(), in_right.GetScale());
-            scale = std::min(std::max(in_left.GetScale(), in_right.GetScale()), AE_MAX_EXACT_SCALE);
+            scale = CalcScale(operatorId, in_left.GetPrecision(), in_right.GetPrecision(), in_left.GetScale(), in_right.GetScale());
         }
         else if (types.IsCharacterOrBinaryType(type))
         {

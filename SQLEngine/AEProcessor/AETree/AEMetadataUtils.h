@@ -32,6 +32,10 @@ namespace Kelvo::SQLEngine
     /// The largest precision of an exact numeric result.
     inline constexpr std::int16_t AE_MAX_EXACT_PRECISION = 134;
 
+    /// The largest precision of the server's exact results: arithmetic and aggregates answer
+    /// no wider type.
+    inline constexpr std::int16_t AE_SERVER_MAX_PRECISION = 38;
+
     /// The largest scale of an exact numeric arithmetic result.
     inline constexpr std::int16_t AE_MAX_EXACT_SCALE = 37;
 

@@ -202,9 +202,16 @@ namespace Kelvo::SQLEngine
             return IntervalOf(left.m_class, leading, trailing);
         }
 
-        /// The result of arithmetic over two numeric types.
+        constexpr std::array<std::int16_t, 4> INTEGER_WIDTHS = {SQL_TINYINT, SQL_SMALLINT, SQL_INTEGER, SQL_BIGINT};
+
+        /// The result of arithmetic over two numeric types. Two integers give the wider of
+        /// the two, as the server computes them (exact, never through a double).
         constexpr std::int16_t NumericArithmetic(std::int16_t in_left, std::int16_t in_right)
         {
+            if (IsInteger(in_left) && IsInteger(in_right))
+            {
+                return Later(INTEGER_WIDTHS, in_left, in_right);
+            }
             if ((SQL_DOUBLE == in_left) || (SQL_DOUBLE == in_right) || (SQL_REAL == in_left) || (SQL_REAL == in_right))
             {
                 return SQL_DOUBLE;
@@ -355,6 +362,11 @@ namespace Kelvo::SQLEngine
             {
                 return NO_TYPE;
             }
+            if (IsInteger(in_left) && IsInteger(in_right))
+            {
+                // The server's quotient of two integers is a double.
+                return SQL_DOUBLE;
+            }
             if (IsNumeric(in_left) && IsNumeric(in_right))
             {
                 return NumericArithmetic(in_left, in_right);
@@ -401,6 +413,14 @@ namespace Kelvo::SQLEngine
             }
             if (IsNumeric(in_left) && IsNumeric(in_right))
             {
+                // A REAL meets a DOUBLE or an exact number in a DOUBLE, which holds both, as
+                // the server compares them.
+                const bool real = (SQL_REAL == in_left) || (SQL_REAL == in_right);
+                const std::int16_t other = (SQL_REAL == in_left) ? in_right : in_left;
+                if (real && ((SQL_DOUBLE == other) || (SQL_FLOAT == other) || IsExact(other)))
+                {
+                    return SQL_DOUBLE;
+                }
                 return Later(COMPARED_NUMBERS, in_left, in_right);
             }
             if (IsNumeric(in_left) && (SQL_TYPE_TIMESTAMP == in_right))
@@ -541,7 +561,9 @@ namespace Kelvo::SQLEngine
         constexpr Table COMPARISON = MakeTable(ComparisonRule);
         constexpr Table SET_OPERATION = MakeTable(SetOperationRule);
 
-        static_assert(SQL_DOUBLE == ADDITION[6][6], "INTEGER plus INTEGER is DOUBLE");
+        static_assert(SQL_INTEGER == ADDITION[6][6], "INTEGER plus INTEGER is INTEGER");
+        static_assert(SQL_BIGINT == MULTIPLICATION[6][7], "INTEGER times BIGINT is BIGINT");
+        static_assert(SQL_DOUBLE == DIVISION[6][6], "INTEGER divided by INTEGER is DOUBLE");
         static_assert(SQL_INTERVAL_HOUR_TO_SECOND == ADDITION[32][29], "SECOND plus MINUTE spans the hour");
         static_assert(NO_TYPE == DIVISION[19][3], "DOUBLE divided by BIT has no type");
 

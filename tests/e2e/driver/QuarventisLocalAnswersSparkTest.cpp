@@ -3,6 +3,7 @@
 // a Spark table of as many rows, which sends it to the server; both read the same values
 // back, and those are the server's.
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -112,9 +113,70 @@ namespace
             }
         }
 
+        /// The described columns, "TYPE(size,digits)" joined by "|", TYPE the SQL type's
+        /// number (a floating type's alone).
+        std::string Described()
+        {
+            SQLSMALLINT columns = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            std::string described;
+            for (SQLSMALLINT column = 1; column <= columns; ++column)
+            {
+                SQLSMALLINT type = 0;
+                SQLULEN size = 0;
+                SQLSMALLINT digits = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement, column, nullptr, 0, nullptr, &type, &size, &digits, nullptr)));
+                const bool approximate = (SQL_DOUBLE == type) || (SQL_FLOAT == type) || (SQL_REAL == type);
+                described += (1 == column ? "" : "|") + std::to_string(type) +
+                             (approximate ? "" : "(" + std::to_string(size) + "," + std::to_string(digits) + ")");
+            }
+            return described;
+        }
+
+        /// One cell: floating values read as SQL_C_DOUBLE and written with every digit (so
+        /// -0, NaN and the last bit show), others as SQL_C_CHAR text; NULL as "NULL".
+        std::string Cell(SQLSMALLINT in_column)
+        {
+            SQLSMALLINT type = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement, in_column, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr)));
+            SQLLEN length = 0;
+            if ((SQL_DOUBLE == type) || (SQL_FLOAT == type) || (SQL_REAL == type))
+            {
+                double value = 0;
+                if (!SQL_SUCCEEDED(SQLGetData(m_statement, in_column, SQL_C_DOUBLE, &value, sizeof(value), &length)))
+                {
+                    return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                }
+                char text[64] = {};
+                std::snprintf(text, sizeof(text), "%.17g", value);
+                return (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(text);
+            }
+            char cell[128] = {};
+            const SQLRETURN got = SQLGetData(m_statement, in_column, SQL_C_CHAR, cell, sizeof(cell), &length);
+            return SQL_SUCCEEDED(got) ? ((SQL_NULL_DATA == length) ? std::string("NULL") : std::string(cell))
+                                      : "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        }
+
+        /// With in_typed, the typed rows of the statement; where a call fails, the first
+        /// diagnostic's state alone ("error 22003"), whichever call it was.
+        std::vector<std::string> Answer(const std::string& in_text, bool in_typed = false)
+        {
+            std::vector<std::string> rows = AnswerRows(in_text, in_typed);
+            for (const std::string& row : rows)
+            {
+                const std::size_t at = row.find("error: [");
+                if (in_typed && (std::string::npos != at))
+                {
+                    return {"error " + row.substr(at + 8, 5)};
+                }
+            }
+            return rows;
+        }
+
         /// The rows of the statement, cells as SQL_C_CHAR text joined by "|", NULL as
-        /// "NULL"; the diagnostics in place of a row where a call fails.
-        std::vector<std::string> Answer(const std::string& in_text)
+        /// "NULL"; the diagnostics in place of a row where a call fails. With in_typed, the
+        /// first row is the described columns and floating cells are written exactly.
+        std::vector<std::string> AnswerRows(const std::string& in_text, bool in_typed)
         {
             SQLFreeStmt(m_statement, SQL_CLOSE);
             if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
@@ -124,6 +186,10 @@ namespace
             SQLSMALLINT columns = 0;
             EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
             std::vector<std::string> rows;
+            if (in_typed)
+            {
+                rows.push_back(Described());
+            }
             for (;;)
             {
                 const SQLRETURN fetched = SQLFetch(m_statement);
@@ -137,7 +203,11 @@ namespace
                     break;
                 }
                 std::string row;
-                for (SQLSMALLINT column = 1; column <= columns; ++column)
+                for (SQLSMALLINT column = 1; in_typed && (column <= columns); ++column)
+                {
+                    row += (1 == column ? "" : "|") + Cell(column);
+                }
+                for (SQLSMALLINT column = 1; !in_typed && (column <= columns); ++column)
                 {
                     char cell[128] = {};
                     SQLLEN length = 0;
@@ -170,15 +240,15 @@ namespace
         /// Each statement on both roads: the same rows, the expected ones; the driver's road
         /// sends the server nothing but its environment command, the other the statement; no
         /// text an application reads names a source file or an assertion.
-        void CheckBothRoads(const std::vector<AnswerCase>& in_cases)
+        void CheckBothRoads(const std::vector<AnswerCase>& in_cases, bool in_typed = false)
         {
             for (const AnswerCase& c : in_cases)
             {
                 SCOPED_TRACE(c.m_text);
                 std::vector<std::string> local;
-                const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD)); });
+                const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD), in_typed); });
                 std::vector<std::string> pushed;
-                const std::vector<std::string> sentPushed = SentDuring([&] { pushed = Answer(Place(c.m_text, PUSHED_ROAD)); });
+                const std::vector<std::string> sentPushed = SentDuring([&] { pushed = Answer(Place(c.m_text, PUSHED_ROAD), in_typed); });
                 EXPECT_EQ(pushed, local) << "left: " << PUSHED_ROAD.m_name << ", right: " << LOCAL_ROAD.m_name;
                 EXPECT_EQ(c.m_rows, pushed) << PUSHED_ROAD.m_name;
                 for (const std::string& text : sentLocally)
@@ -294,6 +364,90 @@ namespace
              {"2 00:00:00.000000000"}},
             {"SELECT {d '2024-03-01'} - {d '2024-02-28'}, {d '2023-12-31'} - {d '2024-01-02'}$ONE",
              {"2 00:00:00.000000000|-2 00:00:00.000000000"}},
+        });
+    }
+
+    // Each case below also compares the described columns (the first row: SQL type, size,
+    // decimal digits) and floating cells to the last bit.
+
+    TEST_F(QuarventisLocalAnswersSparkTest, IntegerArithmeticIsExactAndChecked)
+    {
+        const std::string i = " FROM (SELECT CAST(2147483647 AS INT) AS i$ONE) x";
+        CheckBothRoads({
+            {"SELECT 1 + 1, CAST(9007199254740993 AS BIGINT) + 0$ONE", {"4(10,0)|-5(19,0)", "2|9007199254740993"}},
+            {"SELECT i - 1, 7 / 2, i * 0, -1 * i" + i, {"4(10,0)|8|4(10,0)|4(10,0)", "2147483646|3.5|0|-2147483647"}},
+            // Beyond the width the server's ANSI mode raises an overflow.
+            {"SELECT i * 2" + i, {"error 22003"}},
+            {"SELECT i + 1" + i, {"error 22003"}},
+            {"SELECT CAST(9223372036854775807 AS BIGINT) + 1$ONE", {"error 22003"}},
+            {"SELECT CAST(100 AS TINYINT) + CAST(27 AS TINYINT), CAST(-1 AS SMALLINT) * i" + i,
+             {"-6(3,0)|4(10,0)", "127|-2147483647"}},
+            {"SELECT SUM(v), SUM(CASE WHEN v > 0 THEN 1 ELSE 0 END) FROM (SELECT 2147483647 AS v FROM $ROWS r) x",
+             {"-5(19,0)|-5(19,0)", "4294967294|2"}},
+        }, true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, DecimalResultsTakeTheServerTypes)
+    {
+        const std::string m = " FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m$ONE) x";
+        CheckBothRoads({
+            {"SELECT ROUND(m, 0), FLOOR(m), CEILING(m), {fn TRUNCATE(m, 0)}, ROUND(-m, 1), ROUND(m, 9), ROUND(m, -1)" + m,
+             {"3(15,0)|3(15,0)|3(15,0)|3(15,0)|3(16,1)|3(21,6)|3(15,0)", "2|1|2|1|-1.5|1.500000|0"}},
+            {"SELECT m / 3, m * m, m + 1, -m, CAST(2 AS DECIMAL(20,6)) / 3, 123.45 * 2" + m,
+             {"3(22,8)|3(38,9)|3(21,6)|3(20,6)|3(22,8)|3(7,2)", ".50000000|2.250000000|2.500000|-1.500000|.66666667|246.90"}},
+            {"SELECT SUM(m), AVG(m) FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m FROM $ROWS r) x",
+             {"3(30,6)|3(24,10)", "3.000000|1.5000000000"}},
+            {"SELECT CAST(-0.000001 AS DECIMAL(20,0)), -(m - m), ROUND(-0.4, 0)" + m, {"3(20,0)|3(21,6)|3(1,0)", "0|0|0"}},
+        }, true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, NegativeZeroAndNaNOrderAsTheServer)
+    {
+        const std::string zeros = "(SELECT CAST(0 AS DOUBLE) AS d$ONE UNION ALL SELECT -CAST(0 AS DOUBLE)$ONE) x";
+        const std::string nan = "(SELECT CAST('NaN' AS DOUBLE) AS d$ONE UNION ALL SELECT CAST('Infinity' AS DOUBLE)$ONE"
+                                " UNION ALL SELECT -CAST(0 AS DOUBLE)$ONE) x";
+        CheckBothRoads({
+            {"SELECT MIN(d), MAX(d) FROM " + zeros, {"8|8", "0|0"}},
+            {"SELECT MIN(d), MAX(d) FROM " + nan, {"8|8", "-0|nan"}},
+            {"SELECT {fn ROUND(-CAST(0.01 AS DOUBLE), 1)}, {fn TRUNCATE(-CAST(0.5 AS DOUBLE), 0)}, SIGN(-CAST(0 AS DOUBLE))$ONE",
+             {"8|8|8", "0|0|-0"}},
+        }, true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, NaNAndInfinitiesAreValues)
+    {
+        const std::string d = " FROM (SELECT CAST('Infinity' AS DOUBLE) AS d, CAST(1e308 AS DOUBLE) AS b$ONE) x";
+        CheckBothRoads({
+            {"SELECT d * 0, d - d, b * b, -b * b" + d, {"8|8|8|8", "nan|nan|inf|-inf"}},
+            {"SELECT {fn POWER(b, 2)}, {fn EXP(b)}, {fn SQRT(-b)}, {fn LOG(-b)}, {fn LOG(0 * b)}" + d,
+             {"8|8|8|8|8", "inf|inf|nan|NULL|NULL"}},
+        }, true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, LengthsOfTextInCharactersOctetsAndBits)
+    {
+        CheckBothRoads({
+            {"SELECT CHAR_LENGTH(s), OCTET_LENGTH(s), {fn BIT_LENGTH(s)}, CHARACTER_LENGTH(s) FROM (SELECT 'Été ' AS s$ONE) x",
+             {"4(10,0)|4(10,0)|4(10,0)|4(10,0)", "4|6|48|4"}},
+            {"SELECT CHAR_LENGTH(''), OCTET_LENGTH(CAST(NULL AS VARCHAR(3)))$ONE", {"4(10,0)|4(10,0)", "0|NULL"}},
+        }, true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, SortedRowsKeepTheirWholeValues)
+    {
+        // A cast to a shorter text type cuts nothing, sorted or not.
+        CheckBothRoads({
+            {"SELECT k, CAST(s AS VARCHAR(3)) FROM (SELECT 2 AS k, 'Été ' AS s$ONE UNION ALL SELECT 1, 'ab'$ONE) x ORDER BY k",
+             {"1|ab", "2|Été "}},
+            {"SELECT k, CAST(s AS VARCHAR(3)) FROM (SELECT 2 AS k, 'Été ' AS s$ONE UNION ALL SELECT 1, 'ab'$ONE) x", {"2|Été ", "1|ab"}},
+        });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, NamesOfDaysAndMonthsAndCodesOfCharacters)
+    {
+        CheckBothRoads({
+            {"SELECT {fn MONTHNAME({d '2024-02-29'})}, {fn DAYNAME({d '2024-02-29'})}, {fn ASCII('')}, {fn ASCII('Été')}$ONE",
+             {"Feb|Thu|0|201"}},
         });
     }
 }

@@ -1,5 +1,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 
+#include <algorithm>
+
 #include <sqlext.h>
 
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
@@ -37,8 +39,11 @@ namespace Kelvo::SQLEngine
         constexpr std::int32_t AGGR_VAR = 8;
         constexpr std::int32_t AGGR_VAR_POP = 9;
 
-        /// The most digits an average adds to the scale of its operand.
-        constexpr std::int16_t AVG_EXTRA_DIGITS = 11;
+        /// The digits an average adds to the precision and the scale of its operand.
+        constexpr std::int16_t AVG_EXTRA_DIGITS = 4;
+
+        /// The digits a sum adds to the precision of its operand.
+        constexpr std::int16_t SUM_EXTRA_DIGITS = 10;
 
         /// The precision of a statistical function over exact numbers, and the divisor scale
         /// its result scale is computed with.
@@ -200,18 +205,26 @@ namespace Kelvo::SQLEngine
                 if (type.IsExactNumericType())
                 {
                     result = AEMetadataUtils::MakeMetadata(SQL_DECIMAL, false);
+                    // The server's types: a sum ten digits wider, an average four digits
+                    // wider and four more decimals, each bounded to 38 digits.
+                    const auto bounded = [](std::int32_t in_digits) {
+                        return static_cast<std::int16_t>(std::min<std::int32_t>(in_digits, AE_SERVER_MAX_PRECISION));
+                    };
                     if (AGGR_SUM == m_aggrFnId)
                     {
-                        result->SetPrecision(AE_MAX_EXACT_PRECISION);
-                        result->SetScale(type.GetScale());
+                        result->SetPrecision(bounded(type.GetPrecision() + SUM_EXTRA_DIGITS));
+                        result->SetScale(bounded(type.GetScale()));
                     }
                     else
                     {
-                        const std::int16_t room = static_cast<std::int16_t>(AE_MAX_EXACT_PRECISION - type.GetPrecision());
-                        const std::int16_t extra = (room >= AVG_EXTRA_DIGITS) ? AVG_EXTRA_DIGITS : room;
-                        result->SetPrecision(static_cast<std::int16_t>(type.GetPrecision() + extra));
-                        result->SetScale(static_cast<std::int16_t>(type.GetScale() + extra));
+                        result->SetPrecision(bounded(type.GetPrecision() + AVG_EXTRA_DIGITS));
+                        result->SetScale(bounded(type.GetScale() + AVG_EXTRA_DIGITS));
                     }
+                }
+                else if ((AGGR_SUM == m_aggrFnId) && (type.IsIntegerType() || (SQL_BIT == type.GetSqlType())))
+                {
+                    // The server's exact sum of integers (a bit counts as 0 or 1).
+                    result = AEMetadataUtils::MakeMetadata(SQL_BIGINT, false);
                 }
                 else if (type.IsApproximateNumericType() || type.IsIntegerType() || (SQL_BIT == type.GetSqlType()))
                 {

@@ -175,7 +175,9 @@ namespace Kelvo::SQLEngine
             return;
         }
         const std::int16_t result = AESqlTypesLookupTable::GetEntry(in_lookupCode, left, right);
-        if (leftLiteral)
+        // Of two literals, an exact one keeps its digits and the other takes its type.
+        const bool keepLeft = rightLiteral && left.IsExactNumericType() && !right.IsExactNumericType();
+        if (leftLiteral && !keepLeft)
         {
             const std::int16_t target = right.IsExactNumericType() ? right.GetSqlType() : result;
             m_left->GetAsLiteral()->UpdateSqlType(target);

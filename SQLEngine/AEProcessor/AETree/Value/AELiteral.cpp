@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <limits>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -42,8 +43,9 @@ namespace Kelvo::SQLEngine
         /// The largest number of digits an exact numeric literal keeps as DECIMAL.
         constexpr std::uint16_t MAX_DECIMAL_PRECISION = 134;
 
-        /// The precision an exact numeric literal is raised to at least.
-        constexpr std::int16_t MIN_DECIMAL_PRECISION = 38;
+        /// The precision an exact numeric literal is raised to at least: the server types a
+        /// literal by its own digits.
+        constexpr std::int16_t MIN_DECIMAL_PRECISION = 1;
 
         Support::SqlTypeMetadataFactory& Factory()
         {
@@ -97,22 +99,25 @@ namespace Kelvo::SQLEngine
         }
 
         /// The type of an integer literal's text (digits, a minus sign folded in by the builder
-        /// when not unsigned): one size above the smallest type that holds the value, so that a
-        /// following arithmetic does not overflow at once. The lexer makes integer literals of
-        /// digits that fit; anything else is a caller's fault, refused without an exception of
-        /// the runtime escaping. A signed literal's magnitude reaches one further (-128, -32768,
-        /// the least BIGINT).
-        /// IntegerLiteralType's type of the value read, negative or not.
-        std::int16_t IntegerTypeOf(std::uint64_t in_value, bool in_isNegative, bool in_isUnsigned)
+        /// when not unsigned), as the server types it: INTEGER when the value fits one, else
+        /// BIGINT. The lexer makes integer literals of digits that fit; anything else is a
+        /// caller's fault, refused without an exception of the runtime escaping. A signed
+        /// literal's magnitude reaches one further (the least INTEGER, the least BIGINT).
+        std::int16_t IntegerTypeOf(std::uint64_t in_value, bool in_isNegative, bool /* in_isUnsigned */)
         {
             const std::uint64_t extra = in_isNegative ? 1U : 0U;
-            const std::uint64_t smallLimit = (in_isUnsigned ? 255U : 127U) + extra;
-            const std::uint64_t integerLimit = (in_isUnsigned ? 65535U : 32767U) + extra;
-            if (in_value <= smallLimit)
-            {
-                return SQL_SMALLINT;
-            }
+            const std::uint64_t integerLimit = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + extra;
             return (in_value <= integerLimit) ? SQL_INTEGER : SQL_BIGINT;
+        }
+
+        /// Whether an unsigned literal's digits exceed the largest signed BIGINT: only such a
+        /// literal keeps an unsigned type (the server's integers are all signed).
+        bool BeyondSignedRange(const kelvo_wstring& in_digits)
+        {
+            std::uint64_t value = 0;
+            const std::string digits = in_digits.GetAsAnsiString(Support::ENC_UTF8);
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+            return (std::errc() != error) || (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
         }
 
         // Out of line: a literal of a few digits is typed by its constructor's own reading.
@@ -334,6 +339,7 @@ namespace Kelvo::SQLEngine
         // is an integer type of no precision and no scale, so the kind stays an integer's
         // and no record is there to drop: what UpdateSqlType would set is set already.
         m_sqlType = isDigits ? IntegerTypeOf(value, false, in_isUnsigned) : IntegerLiteralType(in_asciiText, in_isUnsigned);
+        m_isUnsigned = in_isUnsigned && (!isDigits || (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
     }
 
     void AELiteral::Init(std::int32_t in_literalKind, kelvo_wstring&& in_text, bool in_isWide)
@@ -349,6 +355,10 @@ namespace Kelvo::SQLEngine
         std::int16_t scale = 0;
         // The kind as given: one outside the literal kinds is refused before it is kept narrow.
         m_sqlType = GetSqlTypeForLiteral(in_literalKind, value, in_isWide, isUnsigned, precision, scale);
+        if ((PS_LITERAL_USINT == in_literalKind) && isUnsigned)
+        {
+            m_isUnsigned = BeyondSignedRange(value);
+        }
         if (SQL_BINARY == m_sqlType)
         {
             if (0 != (value.GetLength() % 2))
@@ -613,7 +623,7 @@ namespace Kelvo::SQLEngine
         }
         else if ((SQL_DECIMAL == m_sqlType) || (SQL_NUMERIC == m_sqlType))
         {
-            record->SetPrecision(std::max(m_precision, MIN_DECIMAL_PRECISION));
+            record->SetPrecision(std::max({m_precision, m_scale, MIN_DECIMAL_PRECISION}));
             record->SetScale(m_scale);
         }
         else if ((SQL_TYPE_TIMESTAMP == m_sqlType) || (SQL_TIMESTAMP == m_sqlType) || (SQL_TYPE_TIME == m_sqlType) ||

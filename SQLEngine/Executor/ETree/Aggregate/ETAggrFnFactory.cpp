@@ -57,7 +57,7 @@ namespace Kelvo::SQLEngine
         // VAR_POP shares VAR's cells and STDDEV_POP STDDEV's; the flag goes to the instance.
 #define KELVO_NUMBER_CELLS(TAG, I)                                                               \
     DistinctAggrFnCell{SE_FUNCT_AVG, TAG, &MakeScaled<ETAvgDistinctAggrFn<double, I>>},           \
-        DistinctAggrFnCell{SE_FUNCT_SUM, TAG, &MakePlain<ETSumDistinctAggrFn<double, I>>},        \
+        DistinctAggrFnCell{SE_FUNCT_SUM, TAG, &MakePlain<ETSumDistinctAggrFn<SumAccumulator<I>, I>>},        \
         DistinctAggrFnCell{SE_FUNCT_VAR, TAG, &MakeStatistic<ETVarDistinctAggrFn<double, I>>},    \
         DistinctAggrFnCell{SE_FUNCT_STDDEV, TAG, &MakeStatistic<ETStdDevDistinctAggrFn<double, I>>}
 

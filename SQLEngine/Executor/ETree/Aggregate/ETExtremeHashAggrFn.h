@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <cstring>
 
 #include "SQLEngine/Common/SEUtilities.h"
@@ -19,17 +21,37 @@ namespace Kelvo::SQLEngine
 
     /// MAX (IsMax) or MIN over one fixed-length value type, by the type's own ordering. The
     /// current value is kept only when it is strictly beyond the input; otherwise (greater
-    /// input, equal, or unordered as with NaN) the input replaces it, and a merge of two
-    /// valued states takes the right one in those cases.
+    /// input, equal) the input replaces it, and a merge of two valued states takes the right
+    /// one in those cases. Floating values follow the server's order instead (see Beyond).
     template <typename T, bool IsMax>
     class ETExtremeHashAggrFn : public ETHashAggregateFn
     {
     public:
         using State = ExtremeAggrFnState<T>;
 
+        /// Floating values in the server's order: NaN above every other value (+Inf too),
+        /// both zeros equal. The kept value changes only for one strictly beyond it, so the
+        /// first of equal values (0.0 before -0.0) stays, as on the server.
+        static bool Beyond(const T& in_value, const T& in_current)
+        {
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                if (std::isnan(in_value) || std::isnan(in_current))
+                {
+                    return IsMax ? (std::isnan(in_value) && !std::isnan(in_current))
+                                 : (std::isnan(in_current) && !std::isnan(in_value));
+                }
+            }
+            return IsMax ? (in_current < in_value) : (in_value < in_current);
+        }
+
         static bool Keeps(const T& in_current, const T& in_other)
         {
-            if constexpr (IsMax)
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                return !Beyond(in_other, in_current);
+            }
+            else if constexpr (IsMax)
             {
                 return in_current > in_other;
             }

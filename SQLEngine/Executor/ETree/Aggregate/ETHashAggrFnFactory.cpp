@@ -72,7 +72,7 @@ namespace Kelvo::SQLEngine
         // VAR_POP shares VAR's cells and STDDEV_POP STDDEV's; the flag goes to the instance.
 #define KELVO_NUMBER_CELLS(TAG, I)                                                     \
     HashAggrFnCell{SE_FUNCT_AVG, TAG, &MakeFixed<ETAvgHashAggrFn<double, I>>},          \
-        HashAggrFnCell{SE_FUNCT_SUM, TAG, &MakeFixed<ETSumHashAggrFn<double, I>>},      \
+        HashAggrFnCell{SE_FUNCT_SUM, TAG, &MakeFixed<ETSumHashAggrFn<SumAccumulator<I>, I>>},      \
         HashAggrFnCell{SE_FUNCT_VAR, TAG, &MakeStatistic<ETVarHashAggrFn<double, I>>},  \
         HashAggrFnCell{SE_FUNCT_STDDEV, TAG, &MakeStatistic<ETStdDevHashAggrFn<double, I>>}, \
         HashAggrFnCell{SE_FUNCT_MAX, TAG, &MakeFixed<ETMaxHashAggrFn<I>>},              \

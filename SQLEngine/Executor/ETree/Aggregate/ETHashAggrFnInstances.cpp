@@ -13,14 +13,14 @@ namespace Kelvo::SQLEngine
 {
     using namespace Support;
 
-    template class ETSumHashAggrFn<double, std::int8_t>;
-    template class ETSumHashAggrFn<double, std::uint8_t>;
-    template class ETSumHashAggrFn<double, std::int16_t>;
-    template class ETSumHashAggrFn<double, std::uint16_t>;
-    template class ETSumHashAggrFn<double, std::int32_t>;
-    template class ETSumHashAggrFn<double, std::uint32_t>;
-    template class ETSumHashAggrFn<double, std::int64_t>;
-    template class ETSumHashAggrFn<double, std::uint64_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::int8_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::uint8_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::int16_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::uint16_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::int32_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::uint32_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::int64_t>;
+    template class ETSumHashAggrFn<std::int64_t, std::uint64_t>;
     template class ETSumHashAggrFn<double, float>;
     template class ETSumHashAggrFn<double, double>;
     template class ETSumHashAggrFn<TDWExactNumericType, TDWExactNumericType>;

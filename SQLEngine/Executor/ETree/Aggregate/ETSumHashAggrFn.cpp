@@ -61,4 +61,9 @@ namespace Kelvo::SQLEngine
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_LEADING_PRECISION_EXCEEDED), parameters.GetParameters());
         }
     }
+
+    void ThrowSumOverflow()
+    {
+        SETHROW_SQL_ERROR(SESqlError(SE_ERR_ARITHMETIC_OVERFLOW_ERROR));
+    }
 }

@@ -55,12 +55,21 @@ namespace Kelvo::SQLEngine
         bool m_hasValue;
     };
 
+    /// SUM's accumulator over operands of type I: a BIGINT for the integers (the server's
+    /// exact sum), a double for the floating types.
+    template <typename I>
+    using SumAccumulator = std::conditional_t<std::is_integral_v<I>, std::int64_t, double>;
+
+    /// SE_ERR_ARITHMETIC_OVERFLOW_ERROR (22003): an integer sum beyond BIGINT.
+    [[noreturn]] void ThrowSumOverflow();
+
     template <typename R>
     void WriteSumResult(const R& in_sum, ETDataRequest& io_request)
     {
         Support::SqlData* data = io_request.GetSqlData();
         std::memcpy(data->GetBuffer(), &in_sum, sizeof(R));
-        if constexpr (!std::is_same_v<R, double> && !std::is_same_v<R, Support::TDWExactNumericType>)
+        if constexpr (!std::is_same_v<R, double> && !std::is_same_v<R, std::int64_t> &&
+                      !std::is_same_v<R, Support::TDWExactNumericType>)
         {
             CheckSumLeadingPrecision(LeadingFieldOf(in_sum), *data->GetMetadata());
         }
@@ -111,6 +120,13 @@ namespace Kelvo::SQLEngine
             if constexpr (std::is_same_v<R, double>)
             {
                 io_sum = in_value + io_sum;
+            }
+            else if constexpr (std::is_same_v<R, std::int64_t>)
+            {
+                if (__builtin_add_overflow(io_sum, in_value, &io_sum))
+                {
+                    ThrowSumOverflow();
+                }
             }
             else
             {
@@ -201,8 +217,8 @@ namespace Kelvo::SQLEngine
         }
     };
 
-    /// SUM with accumulator R over operands of type I: double for every integer and
-    /// floating type, TDWExactNumericType for exact numerics, the interval itself for the
+    /// SUM with accumulator R over operands of type I: SumAccumulator<I> for the integer and
+    /// floating types, TDWExactNumericType for exact numerics, the interval itself for the
     /// intervals without seconds (added with the checked in-place sum).
     template <typename R, typename I>
     class ETSumHashAggrFn final : public ETFixedStateSumHashAggrFn<I, SumFamily<R, I>>

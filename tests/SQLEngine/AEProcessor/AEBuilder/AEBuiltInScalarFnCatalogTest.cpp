@@ -402,7 +402,9 @@ namespace
             {"interval hour to second", 73, [&] { return List({V(), Key("interval hour to second")}); }, nullptr, SQL_INTERVAL_HOUR_TO_SECOND, -1, -1, -1},
             {"an unknown type", 73, [&] { return List({V(), Key("TEXTISH")}); }, "InvalidSqlDataTypeSpecified", 0, -1, -1, -1},
             {"VARCHAR keeps the source length", 73, [&] { return List({V(), Key("VARCHAR")}); }, nullptr, SQL_VARCHAR, 40, -1, -1},
-            {"VARCHAR(10)", 73, [&] { return List({V(), Key("VARCHAR"), Int("10")}); }, nullptr, SQL_VARCHAR, 10, -1, -1},
+            // A text keeps its whole length through a shorter declared one; a longer one counts.
+            {"VARCHAR(10)", 73, [&] { return List({V(), Key("VARCHAR"), Int("10")}); }, nullptr, SQL_VARCHAR, 40, -1, -1},
+            {"VARCHAR(50)", 73, [&] { return List({V(), Key("VARCHAR"), Int("50")}); }, nullptr, SQL_VARCHAR, 50, -1, -1},
             {"VARCHAR(2147483647)", 73, [&] { return List({V(), Key("VARCHAR"), Int("2147483647")}); }, nullptr, SQL_VARCHAR, MAX_LENGTH, -1, -1},
             {"VARCHAR(2147483648)", 73, [&] { return List({V(), Key("VARCHAR"), Int("2147483648")}); }, "InvalidTypeParamForCastOrConvert", 0, -1, -1, -1},
             {"VARCHAR(18446744073709551615)", 73, [&] { return List({V(), Key("VARCHAR"), Num("18446744073709551615")}); }, "InvalidTypeParamForCastOrConvert", 0, -1, -1, -1},

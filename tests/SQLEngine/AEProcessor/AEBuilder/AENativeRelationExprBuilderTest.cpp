@@ -75,7 +75,7 @@ namespace
              {SQL_VARCHAR, SQL_WCHAR},
              {"a", "b"},
              nullptr},
-            {u"{NATIVE 'q' PASSING (1 : VARCHAR AS v, 2) COLUMNS (a INTEGER)}", "q", {"v", ""}, {SQL_VARCHAR, SQL_SMALLINT}, {"a"}, nullptr},
+            {u"{NATIVE 'q' PASSING (1 : VARCHAR AS v, 2) COLUMNS (a INTEGER)}", "q", {"v", ""}, {SQL_VARCHAR, SQL_INTEGER}, {"a"}, nullptr},
             // An INTERVAL type says its kind and precisions itself.
             {u"{NATIVE 'q' PASSING (? : INTERVAL DAY(3) TO SECOND(2) AS d, ? : INTERVAL YEAR) COLUMNS (a INTEGER)}",
              "q",

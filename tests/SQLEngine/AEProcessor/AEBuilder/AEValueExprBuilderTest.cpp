@@ -100,13 +100,14 @@ namespace
         };
         const Case cases[] = {
             {u"-9223372036854775808", AE_NT_VX_LITERAL, u"-9223372036854775808", SQL_BIGINT, false},
-            {u"9223372036854775807", AE_NT_VX_LITERAL, u"9223372036854775807", SQL_BIGINT, true},
-            {u"-128", AE_NT_VX_LITERAL, u"-128", SQL_SMALLINT, false},
-            {u"-129", AE_NT_VX_LITERAL, u"-129", SQL_INTEGER, false},
-            {u"-32768", AE_NT_VX_LITERAL, u"-32768", SQL_INTEGER, false},
+            // Signed as the server's integers are, INTEGER while the value fits one.
+            {u"9223372036854775807", AE_NT_VX_LITERAL, u"9223372036854775807", SQL_BIGINT, false},
+            {u"-128", AE_NT_VX_LITERAL, u"-128", SQL_INTEGER, false},
+            {u"-2147483648", AE_NT_VX_LITERAL, u"-2147483648", SQL_INTEGER, false},
+            {u"-2147483649", AE_NT_VX_LITERAL, u"-2147483649", SQL_BIGINT, false},
             // The parser drops a plus sign before a number.
-            {u"+7", AE_NT_VX_LITERAL, u"7", SQL_SMALLINT, true},
-            {u"+(7)", AE_NT_VX_LITERAL, u"7", SQL_SMALLINT, true},
+            {u"+7", AE_NT_VX_LITERAL, u"7", SQL_INTEGER, false},
+            {u"+(7)", AE_NT_VX_LITERAL, u"7", SQL_INTEGER, false},
             // Past the least BIGINT the sign stays a negation of the literal.
             {u"-9223372036854775809", AE_NT_VX_NEGATE, u"9223372036854775809", SQL_DECIMAL, false},
         };
@@ -335,10 +336,12 @@ namespace
 
     TEST_F(ValueExprBuilderTest, ASignMakesALiteralSigned)
     {
-        // 200 alone is an unsigned SMALLINT; with a sign it is a signed INTEGER.
+        // 200 is a signed INTEGER with or without a sign; only digits past the signed BIGINT
+        // stay unsigned.
         const AEValueExprPtr plain = BuildOne(u"200");
-        EXPECT_EQ(SQL_SMALLINT, plain->GetMetadata()->GetSqlType());
-        EXPECT_TRUE(plain->GetAsLiteral()->IsUnsigned());
+        EXPECT_EQ(SQL_INTEGER, plain->GetMetadata()->GetSqlType());
+        EXPECT_FALSE(plain->GetAsLiteral()->IsUnsigned());
+        EXPECT_TRUE(BuildOne(u"18446744073709551615")->GetAsLiteral()->IsUnsigned());
         const AEValueExprPtr sum = BuildOne(u"a + -200");
         const AELiteral* signedLiteral = static_cast<AEBinaryValueExpr*>(sum.Get())->GetRightOperand()->GetAsLiteral();
         EXPECT_FALSE(signedLiteral->IsUnsigned());

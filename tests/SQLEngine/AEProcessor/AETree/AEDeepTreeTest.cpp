@@ -82,7 +82,7 @@ namespace
             {
                 chain = AEValueExprPtr(new AEAdd(handler, chain, KelvoTest::Column(u"y", SQL_INTEGER)));
             }
-            EXPECT_EQ(SQL_DOUBLE, chain->GetMetadata()->GetSqlType());
+            EXPECT_EQ(SQL_INTEGER, chain->GetMetadata()->GetSqlType());
             AEValueExprPtr copy(chain->Clone()->GetAsValueExpr());
             EXPECT_TRUE(copy->IsEquivalent(chain.Get()));
             copy->Validate();

@@ -131,8 +131,11 @@ namespace
     constexpr std::int32_t SET = AE_LTC_UNION;
 
     INSTANTIATE_TEST_SUITE_P(Arithmetic, GetEntryTest, ::testing::Values(
-        EntryCase{ADD, SQL_INTEGER, false, SQL_INTEGER, false, SQL_DOUBLE},
-        EntryCase{MUL, SQL_TINYINT, false, SQL_SMALLINT, false, SQL_DOUBLE},
+        // Integers stay integers of the wider width; their quotient is a double.
+        EntryCase{ADD, SQL_INTEGER, false, SQL_INTEGER, false, SQL_INTEGER},
+        EntryCase{MUL, SQL_TINYINT, false, SQL_SMALLINT, false, SQL_SMALLINT},
+        EntryCase{SUB, SQL_BIGINT, false, SQL_INTEGER, false, SQL_BIGINT},
+        EntryCase{DIV, SQL_INTEGER, false, SQL_INTEGER, false, SQL_DOUBLE},
         EntryCase{DIV, SQL_BIT, false, SQL_BIT, false, SQL_DOUBLE},
         EntryCase{ADD, SQL_DECIMAL, false, SQL_INTEGER, false, SQL_DECIMAL},
         EntryCase{ADD, SQL_INTEGER, false, SQL_NUMERIC, false, SQL_NUMERIC},
@@ -188,7 +191,9 @@ namespace
         EntryCase{CMP, SQL_INTEGER, false, SQL_LONGVARCHAR, false, SQL_LONGVARCHAR},
         EntryCase{CMP, SQL_INTEGER, false, SQL_VARCHAR, false, SQL_INTEGER},
         EntryCase{CMP, SQL_DECIMAL, false, SQL_DOUBLE, false, SQL_DOUBLE},
-        EntryCase{CMP, SQL_DOUBLE, false, SQL_REAL, false, SQL_REAL},
+        // A REAL meets a DOUBLE or an exact number as a DOUBLE, which holds both.
+        EntryCase{CMP, SQL_DOUBLE, false, SQL_REAL, false, SQL_DOUBLE},
+        EntryCase{CMP, SQL_REAL, false, SQL_DECIMAL, false, SQL_DOUBLE},
         EntryCase{CMP, SQL_TYPE_TIMESTAMP, false, SQL_BIT, false, NONE},
         EntryCase{CMP, SQL_TYPE_TIMESTAMP, false, SQL_DOUBLE, false, SQL_TYPE_TIMESTAMP},
         EntryCase{CMP, SQL_FLOAT, false, SQL_TYPE_TIMESTAMP, false, NONE},
@@ -297,10 +302,15 @@ namespace
             {SE_OP_MULTIPLY, 10, 5, 2, 4, 16, 6},
             {SE_OP_DIVIDE, 10, 5, 2, 4, 20, 8},
             {SE_OP_DIVIDE, 3, 1, 0, 0, 9, 6},
-            {SE_OP_DIVIDE, 38, 10, 5, 0, 49, 16},
+            {SE_OP_DIVIDE, 20, 1, 6, 0, 22, 8},
+            // Beyond 38 digits the integral digits stay and the scale gives way, down to 6.
+            {SE_OP_DIVIDE, 38, 10, 5, 0, 38, 6},
+            {SE_OP_MULTIPLY, 20, 20, 6, 6, 38, 9},
             {SE_OP_UNION, 10, 5, 2, 4, 12, 4},
-            {SE_OP_MULTIPLY, 100, 100, 30, 30, 134, 37},
-            {SE_OP_ADD, 134, 134, 37, 37, 134, 37},
+            {SE_OP_UNION, 38, 38, 0, 37, 38, 37},
+            {SE_OP_MULTIPLY, 100, 100, 30, 30, 38, 6},
+            {SE_OP_ADD, 134, 134, 37, 37, 38, 6},
+            {SE_OP_ADD, 38, 38, 2, 2, 38, 2},
         };
         for (const PrecisionCase& c : cases)
         {

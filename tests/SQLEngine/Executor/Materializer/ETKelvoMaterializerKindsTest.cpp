@@ -96,7 +96,8 @@ namespace
         ASSERT_EQ(2U, clauses->GetChildCount());
         EXPECT_EQ(ET_NT_NULL, clauses->GetChild(0)->GetChild(0)->GetNodeType());
         EXPECT_EQ(ET_NT_CONVERT, clauses->GetChild(0)->GetChild(1)->GetNodeType());
-        EXPECT_NE(ET_NT_CONVERT, clauses->GetChild(1)->GetChild(1)->GetNodeType());
+        // 2.5 is a DECIMAL(2,1) of its own digits, narrower than the CASE's DECIMAL.
+        EXPECT_EQ(ET_NT_CONVERT, clauses->GetChild(1)->GetChild(1)->GetNodeType());
     }
 
     TEST_F(ETKelvoMaterializerKindsTest, CustomFunctionsTakeTheirArgumentsInTheTypesTheyExpect)
@@ -215,9 +216,9 @@ namespace
         EXPECT_EQ(3U, count);
         ETNode* cells = table->GetChild(0);
         ASSERT_EQ(6U, cells->GetChildCount());
-        // Row by row: every typed value takes its column's type, NULL and DEFAULT stay as
-        // written.
-        const ETNodeType expected[] = {ET_NT_CONVERT, ET_NT_CONVERT, ET_NT_CONVERT, ET_NT_NULL, ET_NT_DEFAULT, ET_NT_CONVERT};
+        // Row by row: every typed value takes its column's type (1 is an INTEGER already),
+        // NULL and DEFAULT stay as written.
+        const ETNodeType expected[] = {ET_NT_LITERAL, ET_NT_CONVERT, ET_NT_CONVERT, ET_NT_NULL, ET_NT_DEFAULT, ET_NT_CONVERT};
         const std::int16_t columnTypes[] = {SQL_INTEGER, SQL_VARCHAR};
         for (std::size_t i = 0; i < 6; ++i)
         {

@@ -486,8 +486,10 @@ namespace
         const Case cases[] = {
             {u"SELECT {fn CONVERT(a, SQL_INTEGER)} FROM t", ET_NT_COLUMN_REF},
             {u"SELECT CAST(a AS INTEGER) FROM t", ET_NT_COLUMN_REF},
-            // A length given with the type is the third argument: it counts when it differs.
-            {u"SELECT CAST(s AS VARCHAR(3)) FROM t", ET_NT_CONVERT},
+            // A length given with the type is the third argument: it counts when it differs,
+            // and a shorter one than the text's keeps the text's.
+            {u"SELECT CAST(s AS VARCHAR(3)) FROM t", ET_NT_COLUMN_REF},
+            {u"SELECT CAST(s AS VARCHAR(30)) FROM t", ET_NT_CONVERT},
             {u"SELECT CAST(s AS VARCHAR(10)) FROM t", ET_NT_COLUMN_REF},
             {u"SELECT CAST(a AS VARCHAR(20)) FROM t", ET_NT_CONVERT},
             {u"SELECT {fn CONVERT(s, SQL_INTEGER)} FROM t", ET_NT_CONVERT},

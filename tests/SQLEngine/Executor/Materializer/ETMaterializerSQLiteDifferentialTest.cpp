@@ -907,10 +907,11 @@ namespace
             {"SELECT c * 10 / 5 FROM t", nullptr, false, ""},
             {"SELECT b / 4, -7 / 2 FROM t", "SELECT b / 4.0, -7 / 2.0 FROM t", false, ""},
             {"SELECT x - y * 2 FROM u ORDER BY 1", nullptr, true, ""},
-            // Past BIGINT the engine widens; SQLite turns to floating point.
-            {"SELECT 32767 * 32767 * 32767 * 32767 * 32767 FROM lk", nullptr, false, ""},
-            {"SELECT b * 1000000 * 1000000 * 1000000 FROM t", nullptr, false, ""},
-            {"SELECT -g * 2147483647 * 2147483647 * 4 FROM w", nullptr, false, ""},
+            // Integers stay exact integers of the wider operand's width (beyond it, an
+            // overflow, as on the server).
+            {"SELECT 32767 * 32767 * 2 FROM lk", nullptr, false, ""},
+            {"SELECT b * 1000 * 1000 FROM t", nullptr, false, ""},
+            {"SELECT -g * 46340 * 46340 FROM w", nullptr, false, ""},
             {"SELECT b * 1.5E0, a / 2E0 FROM t", nullptr, false, ""},
             {"SELECT s FROM t WHERE s IN ('apple', 'kiwi', 'Apple')", nullptr, false, ""},
             {"SELECT a, CASE WHEN s IS NULL THEN 'none' WHEN s < 'b' THEN s ELSE 'late' END FROM t", nullptr, false, ""},

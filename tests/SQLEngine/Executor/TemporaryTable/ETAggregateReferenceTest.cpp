@@ -242,7 +242,8 @@ namespace
         DSI::MemoryManager memory(SortTesting::Budget(in_memoryMiB));
         DSI::TestSupport::TestMemoryContext context;
         auto input = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_INTEGER}, {SQL_VARCHAR, 4000}, {SQL_VARBINARY, 4000}});
-        auto output = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_BIGINT}, {SQL_DOUBLE}, {SQL_DOUBLE}, {SQL_INTEGER}, {SQL_INTEGER}, {SQL_DOUBLE},
+        // SUM of the INTEGER column is an exact BIGINT.
+        auto output = SortTesting::MakeColumns({{SQL_BIGINT}, {SQL_BIGINT}, {SQL_BIGINT}, {SQL_DOUBLE}, {SQL_INTEGER}, {SQL_INTEGER}, {SQL_DOUBLE},
                                                 {SQL_DOUBLE}, {SQL_DOUBLE}, {SQL_DOUBLE}, {SQL_VARCHAR, 4000}, {SQL_VARCHAR, 4000},
                                                 {SQL_VARBINARY, 4000}, {SQL_VARBINARY, 4000}});
         RowsRelation relation(*input, in_rows);
@@ -331,7 +332,7 @@ namespace
         }
         distincts.push_back(ETAggrFnFactory::MakeNewAggrFn(SE_FUNCT_COUNT, SE_SQ_DISTINCT, input->GetColumn(2)->GetMetadata(), 0, text, environment));
         ETDataRequest count(output->GetColumn(1)->GetMetadata(), true);
-        ETDataRequest real(output->GetColumn(2)->GetMetadata(), true);
+        ETDataRequest real(output->GetColumn(3)->GetMetadata(), true);
         for (const auto& [key, rows] : groups)
         {
             for (const auto& function : distincts)
@@ -354,7 +355,7 @@ namespace
             };
             GroupResult& group = results[key];
             group.countDistinct = static_cast<std::int64_t>(*read(*distincts[0], count));
-            group.sumDistinct = read(*distincts[1], real);
+            group.sumDistinct = read(*distincts[1], count);
             group.avgDistinct = read(*distincts[2], real);
             group.varDistinct = read(*distincts[3], real);
             group.varPopDistinct = read(*distincts[4], real);

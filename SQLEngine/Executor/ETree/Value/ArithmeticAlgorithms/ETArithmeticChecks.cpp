@@ -45,20 +45,6 @@ namespace Kelvo::SQLEngine
         return text;
     }
 
-    void ThrowFloatingResultError(
-        bool in_isInvalid,
-        double in_result,
-        double in_left,
-        double in_right,
-        SEArithmeticExprType in_exprType)
-    {
-        Support::LocalizableStringVecBuilder parameters(2);
-        parameters.AddParameter(in_result);
-        parameters.AddParameter(MakeBinaryExpr(in_left, in_right, in_exprType).c_str());
-        SETHROW_SQL_ERROR(
-            SESqlError(in_isInvalid ? SE_ERR_INVALID_VALUE : SE_ERR_RANGE_OVERFLOW), parameters.GetParameters());
-    }
-
     void ThrowDivisionByZero()
     {
         SETHROW_SQL_ERROR(SESqlError(SE_ERR_DIVISION_BY_ZERO));

@@ -21,54 +21,19 @@ namespace Kelvo::SQLEngine
     /// The symbol of a binary operator kind: "+", "-", "*", "/"; "?" for another kind.
     const char* GetArithmeticSymbol(SEArithmeticExprType in_exprType);
 
-    /// SE_ERR_RANGE_OVERFLOW (22003) or SE_ERR_INVALID_VALUE (HY000) with the result's text and
-    /// the expression text.
-    [[noreturn]] void ThrowFloatingResultError(
-        bool in_isInvalid,
-        double in_result,
-        double in_left,
-        double in_right,
-        SEArithmeticExprType in_exprType);
-
     /// SE_ERR_DIVISION_BY_ZERO (22012).
     [[noreturn]] void ThrowDivisionByZero();
 
     /// SE_ERR_ARITHMETIC_OVERFLOW_ERROR (22003) for an integer result that has no value of its
-    /// width (the smallest signed value divided by -1).
+    /// width (a sum, difference or product beyond it, the smallest signed value divided by -1).
     [[noreturn]] void ThrowIntegerOverflow();
-
-    /// The range rule of REAL and DOUBLE results: a NaN operand gives NaN, and so does any
-    /// result with an infinite operand; a NaN from non-NaN operands is an invalid value; a
-    /// result that is not finite although both operands are is an overflow. Finite results,
-    /// the largest ones included, are kept.
-    template <typename T>
-    void CheckTypeRange(T in_result, T in_left, T in_right, SEArithmeticExprType in_exprType)
-    {
-        if (std::isnan(in_left) || std::isnan(in_right))
-        {
-            return;
-        }
-        if (std::isnan(in_result))
-        {
-            ThrowFloatingResultError(true, in_result, in_left, in_right, in_exprType);
-        }
-        if (std::isinf(in_left) || std::isinf(in_right))
-        {
-            return;
-        }
-        if (std::isinf(in_result))
-        {
-            ThrowFloatingResultError(false, in_result, in_left, in_right, in_exprType);
-        }
-    }
 
     class ETOperatorUtils
     {
     public:
         using Coercion = void (Support::TDWExactNumericType::*)(std::int16_t);
 
-        /// Fits an exact result to the result type's scale with the coercion (Round for
-        /// + - *, Truncate for /); a NUMERIC result wider than its precision raises
+        /// Fits an exact result to the result type's scale with the coercion; a NUMERIC result wider than its precision raises
         /// SE_ERR_ARITHMETIC_OVERFLOW_ERROR with the expected precision, the expected scale
         /// and the actual precision. A DECIMAL result may carry more digits.
         static void CoerceExactNumericResult(

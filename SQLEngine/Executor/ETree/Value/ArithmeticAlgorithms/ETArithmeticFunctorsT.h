@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -24,30 +25,31 @@ namespace Kelvo::SQLEngine
         template <typename T>
         constexpr bool IS_DATETIME = std::is_same_v<T, Support::TDWDate> || std::is_same_v<T, Support::TDWTimestamp>;
 
-        /// + - * of one integer width, wrapping around: computed in an unsigned type at
-        /// least as wide as int (so narrow operands are not promoted to signed int, where a
-        /// product such as 65535 * 65535 would overflow) and cut back to the width.
+        /// + - * of one integer width, exact: a result outside the width raises the
+        /// arithmetic overflow (22003), as the server does in its ANSI mode.
         template <SEArithmeticExprType Op, typename T>
-        T WrapInteger(T in_left, T in_right)
+        T CheckedInteger(T in_left, T in_right)
         {
-            using Wide = std::conditional_t<(sizeof(T) < sizeof(unsigned int)), unsigned int, std::make_unsigned_t<T>>;
-            const auto left = static_cast<Wide>(in_left);
-            const auto right = static_cast<Wide>(in_right);
-            Wide result = 0;
+            T result = 0;
+            bool overflow = false;
             if constexpr (SE_ARITH_PLUS == Op)
             {
-                result = left + right;
+                overflow = __builtin_add_overflow(in_left, in_right, &result);
             }
             else if constexpr (SE_ARITH_MINUS == Op)
             {
-                result = left - right;
+                overflow = __builtin_sub_overflow(in_left, in_right, &result);
             }
             else
             {
                 static_assert(SE_ARITH_MULTIPLY == Op);
-                result = left * right;
+                overflow = __builtin_mul_overflow(in_left, in_right, &result);
             }
-            return static_cast<T>(static_cast<std::make_unsigned_t<T>>(result));
+            if (overflow)
+            {
+                ThrowIntegerOverflow();
+            }
+            return result;
         }
 
         /// Whether a divisor has no quotient: integers and floating values equal to zero
@@ -136,7 +138,7 @@ namespace Kelvo::SQLEngine
                 }
                 else
                 {
-                    *Base::Output(io_dataRequest) = ETArithmetic::WrapInteger<Op>(left, right);
+                    *Base::Output(io_dataRequest) = ETArithmetic::CheckedInteger<Op>(left, right);
                 }
             }
             else if constexpr (ETArithmetic::IS_FLOATING<Left>)
@@ -165,8 +167,8 @@ namespace Kelvo::SQLEngine
                     }
                     result = left / right;
                 }
-                *Base::Output(io_dataRequest) = result;
-                CheckTypeRange(result, left, right, Op);
+                // NaN and the infinities are values, as on the server, which has one NaN.
+                *Base::Output(io_dataRequest) = std::isnan(result) ? std::numeric_limits<Result>::quiet_NaN() : result;
             }
             else if constexpr (std::is_same_v<Left, Support::TDWExactNumericType>)
             {
@@ -192,11 +194,9 @@ namespace Kelvo::SQLEngine
                     }
                     *output = left / right;
                 }
+                // Quotients too round half up at the result's scale, as the server's do.
                 ETOperatorUtils::CoerceExactNumericResult(
-                    *output,
-                    *io_dataRequest.GetSqlData()->GetMetadata(),
-                    (SE_ARITH_DIVIDE == Op) ? &Support::TDWExactNumericType::Truncate
-                                            : &Support::TDWExactNumericType::Round);
+                    *output, *io_dataRequest.GetSqlData()->GetMetadata(), &Support::TDWExactNumericType::Round);
             }
             else if constexpr (ETIntervalOps::IS_INTERVAL<Left>)
             {

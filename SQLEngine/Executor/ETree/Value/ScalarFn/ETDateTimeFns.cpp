@@ -304,11 +304,6 @@ namespace Kelvo::SQLEngine
     template class ETExtractFn<Support::TDWMinuteSecondInterval>;
 }
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <unicode/ucnv.h>
-
 namespace Kelvo::SQLEngine
 {
     ETDateNameFn::ETDateNameFn(
@@ -316,51 +311,27 @@ namespace Kelvo::SQLEngine
         ETValueListPtr in_arguments,
         bool in_isMonth) :
         ETUnaryFnT(in_argsMetadata, std::move(in_arguments)),
-        m_isMonth(in_isMonth),
-        m_locale(newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr)))
+        m_isMonth(in_isMonth)
     {
-        if (nullptr == m_locale)
-        {
-            // A locale the environment names but the system lacks: the C names.
-            m_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        }
     }
 
-    ETDateNameFn::~ETDateNameFn()
-    {
-        if (nullptr != m_locale)
-        {
-            freelocale(static_cast<locale_t>(m_locale));
-        }
-    }
+    ETDateNameFn::~ETDateNameFn() = default;
 
     bool ETDateNameFn::RetrieveData(ETDataRequest& io_request)
     {
+        static constexpr const char32_t* MONTHS[] = {
+            U"Jan", U"Feb", U"Mar", U"Apr", U"May", U"Jun", U"Jul", U"Aug", U"Sep", U"Oct", U"Nov", U"Dec"};
+        static constexpr const char32_t* DAYS[] = {U"Sun", U"Mon", U"Tue", U"Wed", U"Thu", U"Fri", U"Sat"};
         const Support::TDWTimestamp* value = Fetch<0>();
         if (nullptr == value)
         {
             return ETFnResult::Null(io_request);
         }
-        std::tm fields{};
-        fields.tm_year = value->Year - 1900;
-        fields.tm_mon = value->Month - 1;
-        fields.tm_mday = value->Day;
-        fields.tm_wday = ETCalendar::DayOfWeek(value->Year, value->Month, value->Day);
-        const auto locale = static_cast<locale_t>(m_locale);
-        char name[256];
-        const std::size_t length = strftime_l(name, sizeof(name), m_isMonth ? "%B" : "%A", &fields, locale);
-        UErrorCode status = U_ZERO_ERROR;
-        const char* codeset = nl_langinfo_l(CODESET, locale);
-        std::u16string units(2 * length + 2, u'\0');
-        const std::int32_t count = ucnv_convert("UTF-16LE", codeset, reinterpret_cast<char*>(units.data()),
-            static_cast<std::int32_t>(units.size() * 2), name, static_cast<std::int32_t>(length), &status);
-        if (U_FAILURE(status))
+        if (m_isMonth)
         {
-            // An unknown character set: the bytes as UTF-8.
-            return ETFnResult::Text(io_request, ETText::Decode(reinterpret_cast<const std::uint8_t*>(name),
-                static_cast<std::uint32_t>(length), Support::ENC_UTF8));
+            return ETFnResult::Text(io_request, std::u32string(MONTHS[(value->Month - 1) % 12]));
         }
-        return ETFnResult::Text(io_request, ETText::Decode(reinterpret_cast<const std::uint8_t*>(units.data()),
-            static_cast<std::uint32_t>(count), Support::ENC_UTF16_LE));
+        const int day = ETCalendar::DayOfWeek(value->Year, value->Month, value->Day);
+        return ETFnResult::Text(io_request, std::u32string(DAYS[day % 7]));
     }
 }

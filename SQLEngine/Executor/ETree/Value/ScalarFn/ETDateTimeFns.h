@@ -202,9 +202,8 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::SQLEngine
 {
-    /// DAYNAME and MONTHNAME: the name in the process locale (LC_ALL, LC_TIME, LANG), read
-    /// through a locale object of the node's own so no global locale state is touched, and
-    /// decoded from the locale's character set.
+    /// DAYNAME and MONTHNAME: the server's English three-letter names ("Thu", "Feb"),
+    /// whatever the process locale.
     class ETDateNameFn : public ETUnaryFnT<Support::TDWTimestamp>
     {
     public:
@@ -222,10 +221,9 @@ namespace Kelvo::SQLEngine
 
     private:
         bool m_isMonth;
-        void* m_locale;
     };
 
-    /// DAYNAME: the weekday's full name.
+    /// DAYNAME: the weekday's name.
     class ETDayNameFn : public ETDateNameFn
     {
     public:
@@ -235,7 +233,7 @@ namespace Kelvo::SQLEngine
         }
     };
 
-    /// MONTHNAME: the month's full name.
+    /// MONTHNAME: the month's name.
     class ETMonthNameFn : public ETDateNameFn
     {
     public:

@@ -90,7 +90,8 @@ namespace Kelvo::SQLEngine
                 {
                     return in_value;
                 }
-                return whole(scaled) / scale;
+                // A rounded value has no negative zero on the server (adding 0.0 drops it).
+                return (whole(scaled) / scale) + 0.0;
             }
             const double scale = std::pow(10.0, -static_cast<double>(in_places));
             if (!std::isfinite(scale))
@@ -234,11 +235,12 @@ namespace Kelvo::SQLEngine
             }
             else if constexpr (std::is_floating_point_v<T>)
             {
-                if (std::isnan(in_value))
+                // NaN and both zeros are their own signs, as on the server.
+                if (std::isnan(in_value) || (0 == in_value))
                 {
                     return in_value;
                 }
-                return static_cast<T>((in_value > 0) ? 1 : ((in_value < 0) ? -1 : 0));
+                return static_cast<T>((in_value > 0) ? 1 : -1);
             }
             else
             {
@@ -275,13 +277,11 @@ namespace Kelvo::SQLEngine
 
     double ETACosOp::Apply(const double& in_value)
     {
-        AEScalarFnMetadataFactory::ValidateACosArgs(in_value);
         return std::acos(in_value);
     }
 
     double ETASinOp::Apply(const double& in_value)
     {
-        AEScalarFnMetadataFactory::ValidateASinArgs(in_value);
         return std::asin(in_value);
     }
 
@@ -297,29 +297,26 @@ namespace Kelvo::SQLEngine
 
     double ETCotOp::Apply(const double& in_value)
     {
-        AEScalarFnMetadataFactory::ValidateCotArgs(in_value);
-        return ETNumeric::Checked("COT", 1.0 / std::tan(in_value), in_value);
+        return 1.0 / std::tan(in_value);
     }
 
     double ETDegreesOp::Apply(const double& in_value)
     {
-        return ETNumeric::Checked("DEGREES", in_value * (180.0 / 3.14159265358979323846), in_value);
+        return in_value * (180.0 / 3.14159265358979323846);
     }
 
     double ETExpOp::Apply(const double& in_value)
     {
-        return ETNumeric::Checked("EXP", std::exp(in_value), in_value);
+        return std::exp(in_value);
     }
 
     double ETLogOp::Apply(const double& in_value)
     {
-        AEScalarFnMetadataFactory::ValidateLogArgs(in_value);
         return std::log(in_value);
     }
 
     double ETLog10Op::Apply(const double& in_value)
     {
-        AEScalarFnMetadataFactory::ValidateLog10Args(in_value);
         return std::log10(in_value);
     }
 
@@ -335,36 +332,27 @@ namespace Kelvo::SQLEngine
 
     double ETSqrtOp::Apply(const double& in_value)
     {
-        AEScalarFnMetadataFactory::ValidateSqrtArgs(in_value);
         return std::sqrt(in_value);
     }
 
     double ETTanOp::Apply(const double& in_value)
     {
-        return ETNumeric::Checked("TAN", std::tan(in_value), in_value);
+        return std::tan(in_value);
     }
 
     double ETATan2Op::Apply(const double& in_y, const double& in_x)
     {
-        AEScalarFnMetadataFactory::ValidateATan2Args(in_y, in_x);
         return std::atan2(in_y, in_x);
     }
 
     double ETPowerOp::Apply(const double& in_base, const double& in_exponent)
     {
-        AEScalarFnMetadataFactory::ValidatePowerArgs(in_base, in_exponent);
-        const double result = std::pow(in_base, in_exponent);
-        if (std::isfinite(in_base) && std::isfinite(in_exponent) && !std::isfinite(result))
-        {
-            ETNumeric::ThrowRangeError("POWER");
-        }
-        return result;
+        return std::pow(in_base, in_exponent);
     }
 
     double ETPowerOp::Apply(const double& in_base, const std::int32_t& in_exponent)
     {
-        AEScalarFnMetadataFactory::ValidatePowerArgs(in_base, in_exponent);
-        return ETNumeric::Checked("POWER", std::pow(in_base, in_exponent), in_base);
+        return std::pow(in_base, in_exponent);
     }
 }
 

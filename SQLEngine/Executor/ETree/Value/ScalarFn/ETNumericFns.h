@@ -41,11 +41,31 @@ namespace Kelvo::SQLEngine
         /// 22003 naming the function (a finite argument whose result is not finite).
         [[noreturn]] void ThrowRangeError(const char* in_function);
 
-        /// Writes a value of T into the request's holder.
+        /// Writes a value of T into the request's holder; an exact value is cut to the
+        /// holder's scale where the result type is narrower than the operand's.
         template <typename T>
         bool Deliver(ETDataRequest& io_request, const T& in_value)
         {
             io_request.GetSqlData()->SetNull(false);
+            if constexpr (std::is_floating_point_v<T>)
+            {
+                // The server has one NaN, whichever operation made it.
+                if (std::isnan(in_value))
+                {
+                    const T value = std::numeric_limits<T>::quiet_NaN();
+                    return SatisfyWith(io_request, &value, sizeof(T));
+                }
+            }
+            if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
+            {
+                const std::int16_t scale = io_request.GetSqlData()->GetMetadata()->GetScale();
+                if (in_value.GetScale() > scale)
+                {
+                    T value(in_value);
+                    value.Round(scale);
+                    return SatisfyWith(io_request, &value, sizeof(T));
+                }
+            }
             return SatisfyWith(io_request, &in_value, sizeof(T));
         }
     }
@@ -69,7 +89,12 @@ namespace Kelvo::SQLEngine
         bool RetrieveData(ETDataRequest& io_request) override
         {
             const T* value = this->template Fetch<0>();
-            if (nullptr == value)
+            bool isNull = (nullptr == value);
+            if constexpr (requires(const T& in_value) { TOp::IsNullFor(in_value); })
+            {
+                isNull = isNull || TOp::IsNullFor(*value);
+            }
+            if (isNull)
             {
                 io_request.GetSqlData()->SetNull(true);
                 return false;
@@ -202,8 +227,9 @@ namespace Kelvo::SQLEngine
     template <typename T>
     using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<true>>;
 
-    /// The floating functions of one double argument: each checks its domain and refuses a
-    /// result that overflows.
+    /// The floating functions of one double argument, with the server's answers outside
+    /// their domains: NaN (ACOS, ASIN, SQRT of a negative), an infinity (EXP, COT of 0 and
+    /// every overflow), NULL (a logarithm of zero or a negative, IsNullFor).
     struct ETACosOp { static constexpr const char* NAME = "ETACosFn"; static double Apply(const double& in_value); };
     struct ETASinOp { static constexpr const char* NAME = "ETASinFn"; static double Apply(const double& in_value); };
     struct ETATanOp { static constexpr const char* NAME = "ETATanFn"; static double Apply(const double& in_value); };
@@ -211,8 +237,18 @@ namespace Kelvo::SQLEngine
     struct ETCotOp { static constexpr const char* NAME = "ETCotFn"; static double Apply(const double& in_value); };
     struct ETDegreesOp { static constexpr const char* NAME = "ETDegreesFn"; static double Apply(const double& in_value); };
     struct ETExpOp { static constexpr const char* NAME = "ETExpFn"; static double Apply(const double& in_value); };
-    struct ETLogOp { static constexpr const char* NAME = "ETLogFn"; static double Apply(const double& in_value); };
-    struct ETLog10Op { static constexpr const char* NAME = "ETLog10Fn"; static double Apply(const double& in_value); };
+    struct ETLogOp
+    {
+        static constexpr const char* NAME = "ETLogFn";
+        static double Apply(const double& in_value);
+        static bool IsNullFor(const double& in_value) { return in_value <= 0.0; }
+    };
+    struct ETLog10Op
+    {
+        static constexpr const char* NAME = "ETLog10Fn";
+        static double Apply(const double& in_value);
+        static bool IsNullFor(const double& in_value) { return in_value <= 0.0; }
+    };
     struct ETRadiansOp { static constexpr const char* NAME = "ETRadiansFn"; static double Apply(const double& in_value); };
     struct ETSinOp { static constexpr const char* NAME = "ETSinFn"; static double Apply(const double& in_value); };
     struct ETSqrtOp { static constexpr const char* NAME = "ETSqrtFn"; static double Apply(const double& in_value); };

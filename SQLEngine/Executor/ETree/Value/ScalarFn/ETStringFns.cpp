@@ -96,16 +96,21 @@ namespace Kelvo::SQLEngine
     bool ETAsciiFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
-        if (!ReadText(0, text) || text.empty())
+        if (!ReadText(0, text))
         {
             return ETFnResult::Null(io_request);
+        }
+        // The server's answer: 0 for an empty text, else the first code point.
+        if (text.empty())
+        {
+            return ETFnResult::Integer(io_request, 0);
         }
         const char32_t first = text[0];
         if (ETText::IsRawByte(first))
         {
             return ETFnResult::Integer(io_request, static_cast<std::int64_t>(first - 0x110000));
         }
-        return ETFnResult::Integer(io_request, (first < 256) ? first : 63);
+        return ETFnResult::Integer(io_request, static_cast<std::int64_t>(first));
     }
 
     bool ETCharFn::RetrieveData(ETDataRequest& io_request)

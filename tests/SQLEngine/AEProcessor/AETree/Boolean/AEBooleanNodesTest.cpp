@@ -449,7 +449,8 @@ namespace
             List({Literal(PS_LITERAL_USINT, "1"), Literal(PS_LITERAL_DECIMAL, "2.5"), Literal(PS_LITERAL_USINT, "3")}));
         const SqlTypeMetadata* type = numbers->GetCoercedMetadata();
         EXPECT_TRUE(type->IsExactNumericType());
-        EXPECT_EQ(38, type->GetPrecision());
+        // The widest operand's digits: the INTEGER column's ten.
+        EXPECT_EQ(10, type->GetPrecision());
         EXPECT_EQ(1, type->GetScale());
 
         const std::unique_ptr<AEInPredicate> texts = std::make_unique<AEInPredicate>(Context(), List({Column(u"c", SQL_CHAR, 3)}),

@@ -74,7 +74,7 @@ namespace
         EXPECT_EQ((std::vector<std::string>{"k", "one_s", "2_s", "one_a", "2_a"}), ColumnNames(*pivot));
         EXPECT_EQ((std::vector<std::uint16_t>{0}), pivot->GetGroupByColumns());
         EXPECT_EQ(SQL_INTEGER, pivot->GetColumn(0)->GetMetadata()->GetSqlType());
-        EXPECT_EQ(SQL_DOUBLE, pivot->GetColumn(1)->GetMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_BIGINT, pivot->GetColumn(1)->GetMetadata()->GetSqlType());
         EXPECT_FALSE(pivot->GetColumn(4)->IsUnnamed());
         EXPECT_EQ(kelvo_wstring(u"2_a"), pivot->GetColumn(4)->GetLabel());
         EXPECT_EQ(kelvo_wstring(u"AEPivot: p"), pivot->GetLogString());

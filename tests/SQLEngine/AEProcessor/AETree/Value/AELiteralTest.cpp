@@ -47,17 +47,18 @@ namespace
             std::string m_value;
         };
         const std::vector<Case> cases = {
-            {PS_LITERAL_USINT, "100", false, true, 5, -1, -1, PS_LITERAL_USINT, "100"},
-            {PS_LITERAL_USINT, "255", false, true, 5, -1, -1, PS_LITERAL_USINT, "255"},
-            {PS_LITERAL_USINT, "256", false, true, 4, -1, -1, PS_LITERAL_USINT, "256"},
-            {PS_LITERAL_USINT, "65535", false, true, 4, -1, -1, PS_LITERAL_USINT, "65535"},
-            {PS_LITERAL_USINT, "65536", false, true, -5, -1, -1, PS_LITERAL_USINT, "65536"},
-            {PS_LITERAL_USINT, "127", false, false, 5, -1, -1, PS_LITERAL_USINT, "127"},
-            {PS_LITERAL_USINT, "128", false, false, 4, -1, -1, PS_LITERAL_USINT, "128"},
-            {PS_LITERAL_USINT, "32767", false, false, 4, -1, -1, PS_LITERAL_USINT, "32767"},
-            {PS_LITERAL_USINT, "32768", false, false, -5, -1, -1, PS_LITERAL_USINT, "32768"},
-            {PS_LITERAL_DECIMAL, "1.5", false, true, 3, 38, 1, PS_LITERAL_DECIMAL, "1.5"},
-            {PS_LITERAL_APPROXNUM, "2.25", false, true, 3, 38, 2, PS_LITERAL_DECIMAL, "2.25"},
+            // Integers as the server types them: INTEGER where the value fits, else BIGINT.
+            {PS_LITERAL_USINT, "100", false, true, 4, -1, -1, PS_LITERAL_USINT, "100"},
+            {PS_LITERAL_USINT, "65536", false, true, 4, -1, -1, PS_LITERAL_USINT, "65536"},
+            {PS_LITERAL_USINT, "2147483647", false, true, 4, -1, -1, PS_LITERAL_USINT, "2147483647"},
+            {PS_LITERAL_USINT, "2147483648", false, true, -5, -1, -1, PS_LITERAL_USINT, "2147483648"},
+            {PS_LITERAL_USINT, "127", false, false, 4, -1, -1, PS_LITERAL_USINT, "127"},
+            {PS_LITERAL_USINT, "-2147483648", false, false, 4, -1, -1, PS_LITERAL_USINT, "-2147483648"},
+            {PS_LITERAL_USINT, "-2147483649", false, false, -5, -1, -1, PS_LITERAL_USINT, "-2147483649"},
+            // Exact literals by their own digits.
+            {PS_LITERAL_DECIMAL, "1.5", false, true, 3, 2, 1, PS_LITERAL_DECIMAL, "1.5"},
+            {PS_LITERAL_DECIMAL, "0.000001", false, true, 3, 6, 6, PS_LITERAL_DECIMAL, "0.000001"},
+            {PS_LITERAL_APPROXNUM, "2.25", false, true, 3, 3, 2, PS_LITERAL_DECIMAL, "2.25"},
             {PS_LITERAL_CHARSTR, "'abc'", true, true, -8, -1, -1, PS_LITERAL_CHARSTR, "abc"},
             {PS_LITERAL_CHARSTR, "'abc'", false, true, 1, -1, -1, PS_LITERAL_CHARSTR, "abc"},
             {PS_LITERAL_CHARSTR, "'", false, true, 1, -1, -1, PS_LITERAL_CHARSTR, ""},
@@ -204,7 +205,7 @@ namespace
         const std::vector<Case> cases = {
             {PS_LITERAL_USINT, u"7", u"200", true},
             {PS_LITERAL_DECIMAL, u"1.25", u"9.75", true},
-            {PS_LITERAL_APPROXNUM, u"1E3", u"2E5", true},
+            {PS_LITERAL_APPROXNUM, u"1E3", u"2E3", true},
             {PS_LITERAL_TIMESTAMP, u"'2024-01-02 10:11:12.12'", u"'2025-01-02 10:11:12.34'", true},
             {PS_LITERAL_CHARSTR, u"'ab'", u"'cd'", false},
             {PS_LITERAL_HEXSTR, u"0x0A0B", u"0xFFFF", false},
@@ -231,17 +232,20 @@ namespace
         // a record of its own.
         const AEValueExprPtr retyped(new AELiteral(PS_LITERAL_USINT, W("5"), false, true));
         AELiteral& literal = *retyped->GetAsLiteral();
-        EXPECT_EQ(SQL_SMALLINT, literal.ReadTypeRecord().GetSqlType());
+        EXPECT_EQ(SQL_INTEGER, literal.ReadTypeRecord().GetSqlType());
         literal.UpdateSqlType(SQL_DOUBLE);
         EXPECT_EQ(SQL_DOUBLE, literal.ReadTypeRecord().GetSqlType());
         literal.UpdateSqlType(SQL_DECIMAL, 300, 300);
         EXPECT_EQ(literal.GetMetadata(), &literal.ReadTypeRecord());
-        // Decimals below the least precision kept are one shape per scale.
+        // Decimals are one shape per precision and scale, their own digits.
         const AEValueExprPtr small(new AELiteral(PS_LITERAL_DECIMAL, W("1.5"), false, true));
+        const AEValueExprPtr same(new AELiteral(PS_LITERAL_DECIMAL, W("7.5"), false, true));
         const AEValueExprPtr wider(new AELiteral(PS_LITERAL_DECIMAL, W("1234.5"), false, true));
         const AEValueExprPtr finer(new AELiteral(PS_LITERAL_DECIMAL, W("1.25"), false, true));
-        EXPECT_EQ(&small->GetAsLiteral()->ReadTypeRecord(), &wider->GetAsLiteral()->ReadTypeRecord());
+        EXPECT_EQ(&small->GetAsLiteral()->ReadTypeRecord(), &same->GetAsLiteral()->ReadTypeRecord());
+        EXPECT_NE(&small->GetAsLiteral()->ReadTypeRecord(), &wider->GetAsLiteral()->ReadTypeRecord());
         EXPECT_NE(&small->GetAsLiteral()->ReadTypeRecord(), &finer->GetAsLiteral()->ReadTypeRecord());
+        EXPECT_EQ(5, wider->GetAsLiteral()->ReadTypeRecord().GetPrecision());
         EXPECT_EQ(2, finer->GetAsLiteral()->ReadTypeRecord().GetScale());
     }
 
@@ -442,7 +446,7 @@ namespace
         literal->UpdateSqlType(3);
         EXPECT_EQ(3, literal->GetSqlType());
         EXPECT_EQ(PS_LITERAL_DECIMAL, literal->GetLiteralType());
-        EXPECT_EQ(38, literal->GetMetadata()->GetPrecision());
+        EXPECT_EQ(4, literal->GetMetadata()->GetPrecision());
         EXPECT_EQ(2, literal->GetMetadata()->GetScale());
         literal->UpdateSqlType(8);
         EXPECT_EQ(PS_LITERAL_APPROXNUM, literal->GetLiteralType());
@@ -494,8 +498,9 @@ namespace
 
     TEST_F(AELiteralTest, LogStrings)
     {
-        const AEValueExprPtr usint(new AELiteral(PS_LITERAL_USINT, W("7"), false, true));
-        EXPECT_EQ(W("AELiteral: 7; Unsigned Integer Literal"), usint->GetLogString());
+        // Only digits beyond the signed BIGINT keep an unsigned type.
+        const AEValueExprPtr usint(new AELiteral(PS_LITERAL_USINT, W("18446744073709551615"), false, true));
+        EXPECT_EQ(W("AELiteral: 18446744073709551615; Unsigned Integer Literal"), usint->GetLogString());
         const AEValueExprPtr sint(new AELiteral(PS_LITERAL_USINT, W("7"), false, false));
         EXPECT_EQ(W("AELiteral: 7; Signed Integer Literal"), sint->GetLogString());
         const AEValueExprPtr interval(new AEIntervalLiteral(PS_LITERAL_INTERVAL_YEAR_TO_MONTH, W("1-2"), 2, 0));

@@ -176,7 +176,7 @@ namespace
             {"COUNT 1, 1, 2, NULL", SE_FUNCT_COUNT, SQL_INTEGER, {Of<std::int32_t>(1), Of<std::int32_t>(1), Of<std::int32_t>(2), std::nullopt}, SQL_BIGINT, 2},
             {"COUNT no rows", SE_FUNCT_COUNT, SQL_INTEGER, {}, SQL_BIGINT, 0},
             {"COUNT only NULL", SE_FUNCT_COUNT_STAR, SQL_INTEGER, {std::nullopt}, SQL_BIGINT, 0},
-            {"SUM 1, 1, 2", SE_FUNCT_SUM, SQL_INTEGER, Ints(1, 1, 2), SQL_DOUBLE, 3.0},
+            {"SUM 1, 1, 2", SE_FUNCT_SUM, SQL_INTEGER, Ints(1, 1, 2), SQL_BIGINT, 3},
             {"SUM only NULL", SE_FUNCT_SUM, SQL_INTEGER, {std::nullopt}, SQL_DOUBLE, std::nullopt},
             {"AVG 1, 1, 2", SE_FUNCT_AVG, SQL_INTEGER, Ints(1, 1, 2), SQL_DOUBLE, 1.5},
             {"AVG none", SE_FUNCT_AVG, SQL_INTEGER, {}, SQL_DOUBLE, std::nullopt},
@@ -259,21 +259,21 @@ namespace
         count.Reset();
         sum.Reset();
         const std::int64_t distinct = 150000;
-        double expectedSum = 0;
+        std::int64_t expectedSum = 0;
         for (std::int64_t i = 0; i < 2 * distinct; ++i)
         {
             // Every value twice, far apart.
             const std::int64_t value = (i * 7919) % distinct - distinct / 2;
             if (i < distinct)
             {
-                expectedSum += static_cast<double>(value);
+                expectedSum += value;
             }
             fixture.m_operand->m_value = Of(value);
             count.Update();
             sum.Update();
         }
         EXPECT_EQ(static_cast<std::uint64_t>(distinct), As<std::uint64_t>(fixture.Read(count, Typed(SQL_BIGINT))));
-        EXPECT_EQ(expectedSum, As<double>(fixture.Read(sum, Typed(SQL_DOUBLE))));
+        EXPECT_EQ(expectedSum, As<std::int64_t>(fixture.Read(sum, Typed(SQL_BIGINT))));
         auto* store = &static_cast<ETCountDistinctAggrFn&>(count).GetValueStore();
         EXPECT_TRUE(store->HasSpilled());
     }
@@ -307,7 +307,7 @@ namespace
             case SE_FUNCT_AVG:
                 return typeid(ETAvgDistinctAggrFn<double, I>);
             case SE_FUNCT_SUM:
-                return typeid(ETSumDistinctAggrFn<double, I>);
+                return typeid(ETSumDistinctAggrFn<SumAccumulator<I>, I>);
             case SE_FUNCT_VAR:
             case SE_FUNCT_VAR_POP:
                 return typeid(ETVarDistinctAggrFn<double, I>);

@@ -54,7 +54,7 @@ namespace
             case SE_FUNCT_AVG:
                 return typeid(ETAvgHashAggrFn<double, I>);
             case SE_FUNCT_SUM:
-                return typeid(ETSumHashAggrFn<double, I>);
+                return typeid(ETSumHashAggrFn<SumAccumulator<I>, I>);
             case SE_FUNCT_VAR:
             case SE_FUNCT_VAR_POP:
                 return typeid(ETVarHashAggrFn<double, I>);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AggregateTestSupport.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETCountHashAggrFn.h"
@@ -134,7 +135,7 @@ namespace
              {Of<std::int32_t>(1), std::nullopt}, {Of<std::int32_t>(2), Of<std::int32_t>(3)}, 8},
             {"COUNT(*)", Make<ETCountHashAggrFn<2>>(), [] { return Typed(SQL_INTEGER); },
              {Of<std::int32_t>(1)}, {Of<std::int32_t>(2), std::nullopt}, 8},
-            {"SUM INTEGER", Make<ETSumHashAggrFn<double, std::int32_t>>(), [] { return Typed(SQL_INTEGER); },
+            {"SUM INTEGER", Make<ETSumHashAggrFn<std::int64_t, std::int32_t>>(), [] { return Typed(SQL_INTEGER); },
              {Of<std::int32_t>(5), Of<std::int32_t>(-2)}, {Of<std::int32_t>(40)}, 8},
             {"SUM DECIMAL", Make<ETSumHashAggrFn<TDWExactNumericType, TDWExactNumericType>>(), [] { return Typed(SQL_DECIMAL, false, 2); },
              {Of(TDWExactNumericType(std::int32_t(125), 2))}, {Of(TDWExactNumericType(std::int32_t(25), 1))}, sizeof(TDWExactNumericType),
@@ -196,20 +197,27 @@ namespace
             std::int16_t type;
             bool isUnsigned;
             std::vector<Bytes> values;
-            std::optional<double> expected;
+            Bytes expected;
         };
         const double inf = std::numeric_limits<double>::infinity();
         const double max = std::numeric_limits<double>::max();
+        constexpr std::int64_t LARGEST = std::numeric_limits<std::int64_t>::max();
+        // Integers and bits sum exactly in a BIGINT, floating values in a double.
         const std::vector<Case> cases = {
-            {"unsigned TINYINT", Make<ETSumHashAggrFn<double, std::uint8_t>>(), SQL_TINYINT, true, {Of<std::uint8_t>(255)}, 255.0},
-            {"BIT", Make<ETSumHashAggrFn<double, std::uint8_t>>(), SQL_BIT, false, {Of<std::uint8_t>(1), Of<std::uint8_t>(1)}, 2.0},
-            {"UINT64 max", Make<ETSumHashAggrFn<double, std::uint64_t>>(), SQL_BIGINT, true,
-             {Of(std::numeric_limits<std::uint64_t>::max())}, 18446744073709551616.0},
-            {"INTEGER", Make<ETSumHashAggrFn<double, std::int32_t>>(), SQL_INTEGER, false,
-             {Of<std::int32_t>(1), std::nullopt, Of<std::int32_t>(2), Of<std::int32_t>(3)}, 6.0},
-            {"only NULL", Make<ETSumHashAggrFn<double, std::int32_t>>(), SQL_INTEGER, false, {std::nullopt, std::nullopt}, std::nullopt},
-            {"no rows", Make<ETSumHashAggrFn<double, std::int32_t>>(), SQL_INTEGER, false, {}, std::nullopt},
-            {"DOUBLE overflow", Make<ETSumHashAggrFn<double, double>>(), SQL_DOUBLE, false, {Of(max), Of(max)}, inf},
+            {"unsigned TINYINT", Make<ETSumHashAggrFn<std::int64_t, std::uint8_t>>(), SQL_TINYINT, true, {Of<std::uint8_t>(255)},
+             Of<std::int64_t>(255)},
+            {"BIT", Make<ETSumHashAggrFn<std::int64_t, std::uint8_t>>(), SQL_BIT, false, {Of<std::uint8_t>(1), Of<std::uint8_t>(1)},
+             Of<std::int64_t>(2)},
+            {"BIGINT to the largest", Make<ETSumHashAggrFn<std::int64_t, std::int64_t>>(), SQL_BIGINT, false,
+             {Of<std::int64_t>(LARGEST - 1), Of<std::int64_t>(1)}, Of<std::int64_t>(LARGEST)},
+            {"INTEGER", Make<ETSumHashAggrFn<std::int64_t, std::int32_t>>(), SQL_INTEGER, false,
+             {Of<std::int32_t>(1), std::nullopt, Of<std::int32_t>(2), Of<std::int32_t>(3)}, Of<std::int64_t>(6)},
+            {"INTEGER past its width", Make<ETSumHashAggrFn<std::int64_t, std::int32_t>>(), SQL_INTEGER, false,
+             {Of<std::int32_t>(2147483647), Of<std::int32_t>(2147483647)}, Of<std::int64_t>(4294967294)},
+            {"only NULL", Make<ETSumHashAggrFn<std::int64_t, std::int32_t>>(), SQL_INTEGER, false, {std::nullopt, std::nullopt},
+             std::nullopt},
+            {"no rows", Make<ETSumHashAggrFn<std::int64_t, std::int32_t>>(), SQL_INTEGER, false, {}, std::nullopt},
+            {"DOUBLE overflow", Make<ETSumHashAggrFn<double, double>>(), SQL_DOUBLE, false, {Of(max), Of(max)}, Of(inf)},
         };
         for (const Case& c : cases)
         {
@@ -217,13 +225,16 @@ namespace
             Harness harness(c.make, Typed(c.type, c.isUnsigned));
             auto state = harness.NewState();
             harness.Fold(state, c.values);
-            const Bytes result = harness.Result(state, 8);
-            ASSERT_EQ(c.expected.has_value(), result.has_value());
-            if (c.expected)
-            {
-                EXPECT_EQ(Of(*c.expected), result);
-            }
+            EXPECT_EQ(c.expected, harness.Result(state, 8));
         }
+    }
+
+    TEST(ETSumHashAggrFnTest, AnIntegerSumBeyondBigintOverflows)
+    {
+        Harness harness(Make<ETSumHashAggrFn<std::int64_t, std::int64_t>>(), Typed(SQL_BIGINT, false));
+        auto state = harness.NewState();
+        EXPECT_THROW(harness.Fold(state, {Of(std::numeric_limits<std::int64_t>::max()), Of<std::int64_t>(1)}),
+                     Kelvo::SQLEngine::SESqlErrorException);
     }
 
     TEST(ETSumHashAggrFnTest, ExactAndIntervalSums)
@@ -293,11 +304,15 @@ namespace
              {Of<std::int64_t>(4294967296), Of<std::int64_t>(4294967295)}, Of<std::int64_t>(4294967296), 8},
             {"MAX -5 and NULL", Make<ETMaxHashAggrFn<std::int32_t>>(), SQL_INTEGER, false, {Of<std::int32_t>(-5), std::nullopt}, Of<std::int32_t>(-5), 4},
             {"MAX only NULL", Make<ETMaxHashAggrFn<std::int32_t>>(), SQL_INTEGER, false, {std::nullopt}, std::nullopt, 4},
+            // Floating values in the server's order: NaN above +Inf, the first of two zeros kept.
             {"MAX 1.0, NaN", Make<ETMaxHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(1.0), Of(nan)}, Of(nan), 8},
-            {"MAX NaN, 1.0", Make<ETMaxHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(nan), Of(1.0)}, Of(1.0), 8},
-            {"MIN 1.0, NaN", Make<ETMinHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(1.0), Of(nan)}, Of(nan), 8},
+            {"MAX NaN, 1.0", Make<ETMaxHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(nan), Of(1.0)}, Of(nan), 8},
+            {"MAX NaN, +Inf", Make<ETMaxHashAggrFn<double>>(), SQL_DOUBLE, false,
+             {Of(nan), Of(std::numeric_limits<double>::infinity())}, Of(nan), 8},
+            {"MIN 1.0, NaN", Make<ETMinHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(1.0), Of(nan)}, Of(1.0), 8},
             {"MIN NaN, 1.0", Make<ETMinHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(nan), Of(1.0)}, Of(1.0), 8},
-            {"MAX REAL +0.0, -0.0", Make<ETMaxHashAggrFn<float>>(), SQL_REAL, false, {Of(0.0f), Of(-0.0f)}, Of(-0.0f), 4},
+            {"MAX REAL +0.0, -0.0", Make<ETMaxHashAggrFn<float>>(), SQL_REAL, false, {Of(0.0f), Of(-0.0f)}, Of(0.0f), 4},
+            {"MIN -0.0, +0.0", Make<ETMinHashAggrFn<double>>(), SQL_DOUBLE, false, {Of(-0.0), Of(0.0)}, Of(-0.0), 8},
             {"MAX DATE 0001-01-01", Make<ETMaxHashAggrFn<TDWDate>>(), SQL_TYPE_DATE, false, {Of(TDWDate(1, 1, 1))}, Of(TDWDate(1, 1, 1)), sizeof(TDWDate), &SameValue<TDWDate>},
             {"MAX DAY -1, 0", Make<ETMaxHashAggrFn<TDWSingleFieldInterval>>(), SQL_INTERVAL_DAY, false,
              {Of(TDWSingleFieldInterval(1, true)), Of(TDWSingleFieldInterval(0, false))}, Of(TDWSingleFieldInterval(0, false)),
@@ -340,7 +355,7 @@ namespace
             {"-5 and empty", Make<ETMaxHashAggrFn<std::int32_t>>(), SQL_INTEGER, {Of<std::int32_t>(-5)}, {}, Of<std::int32_t>(-5), 4},
             {"empty and -5", Make<ETMinHashAggrFn<std::int32_t>>(), SQL_INTEGER, {}, {std::nullopt, Of<std::int32_t>(-5)}, Of<std::int32_t>(-5), 4},
             {"both empty", Make<ETMaxHashAggrFn<std::int32_t>>(), SQL_INTEGER, {}, {std::nullopt}, std::nullopt, 4},
-            {"+0.0 and -0.0", Make<ETMaxHashAggrFn<float>>(), SQL_REAL, {Of(0.0f)}, {Of(-0.0f)}, Of(-0.0f), 4},
+            {"+0.0 and -0.0", Make<ETMaxHashAggrFn<float>>(), SQL_REAL, {Of(0.0f)}, {Of(-0.0f)}, Of(0.0f), 4},
         };
         for (const Case& c : cases)
         {

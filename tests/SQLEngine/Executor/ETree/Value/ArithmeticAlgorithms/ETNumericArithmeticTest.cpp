@@ -34,23 +34,23 @@ namespace Kelvo::SQLEngine
             return Evaluate<T>(*node, type.get());
         }
 
-        TEST(ETIntegerArithmetic, WrapsAroundAtEveryWidthAndSign)
+        TEST(ETIntegerArithmetic, ExactWithinTheWidthAnOverflowBeyondIt)
         {
-            EXPECT_EQ(-128, *Compute<std::int8_t>(SQL_TINYINT, false, SE_ARITH_PLUS, 127, 1));
-            EXPECT_EQ(0, *Compute<std::uint8_t>(SQL_TINYINT, true, SE_ARITH_PLUS, 255, 1));
-            EXPECT_EQ(255, *Compute<std::uint8_t>(SQL_TINYINT, true, SE_ARITH_MINUS, 0, 1));
-            EXPECT_EQ(24464, *Compute<std::int16_t>(SQL_SMALLINT, false, SE_ARITH_MULTIPLY, 300, 300));
+            EXPECT_EQ(127, *Compute<std::int8_t>(SQL_TINYINT, false, SE_ARITH_PLUS, 126, 1));
+            EXPECT_EQ(-1, *Compute<std::int16_t>(SQL_SMALLINT, false, SE_ARITH_MULTIPLY, -1, 1));
+            EXPECT_EQ(INT32_MAX, *Compute<std::int32_t>(SQL_INTEGER, false, SE_ARITH_MINUS, INT32_MAX, 0));
+            EXPECT_EQ(INT64_MIN, *Compute<std::int64_t>(SQL_BIGINT, false, SE_ARITH_MINUS, INT64_MIN + 1, 1));
             // 65535 * 65535 overflows int if the operands are promoted to it.
-            EXPECT_EQ(1, *Compute<std::uint16_t>(SQL_SMALLINT, true, SE_ARITH_MULTIPLY, 65535, 65535));
-            EXPECT_EQ(1, *Compute<std::int16_t>(SQL_SMALLINT, false, SE_ARITH_MULTIPLY, -1, -1));
-            EXPECT_EQ(INT32_MIN, *Compute<std::int32_t>(SQL_INTEGER, false, SE_ARITH_PLUS, INT32_MAX, 1));
-            EXPECT_EQ(1u, *Compute<std::uint32_t>(SQL_INTEGER, true, SE_ARITH_MULTIPLY, UINT32_MAX, UINT32_MAX));
-            EXPECT_EQ(INT64_MIN, *Compute<std::int64_t>(SQL_BIGINT, false, SE_ARITH_PLUS, INT64_MAX, 1));
-            EXPECT_EQ(INT64_MAX, *Compute<std::int64_t>(SQL_BIGINT, false, SE_ARITH_MINUS, INT64_MIN, 1));
-            EXPECT_EQ(UINT64_MAX, *Compute<std::uint64_t>(SQL_BIGINT, true, SE_ARITH_MINUS, 0, 1));
-            EXPECT_EQ(
-                static_cast<std::int64_t>(0x8000000000000000ull),
-                *Compute<std::int64_t>(SQL_BIGINT, false, SE_ARITH_MULTIPLY, INT64_MIN, -1));
+            EXPECT_EQ("ArithmeticOverflowError",
+                      ErrorOf([] { Compute<std::uint16_t>(SQL_SMALLINT, true, SE_ARITH_MULTIPLY, 65535, 65535); }).m_key);
+            const auto overflows = [](auto in_compute) { return "ArithmeticOverflowError" == ErrorOf(in_compute).m_key; };
+            EXPECT_TRUE(overflows([] { Compute<std::int8_t>(SQL_TINYINT, false, SE_ARITH_PLUS, 127, 1); }));
+            EXPECT_TRUE(overflows([] { Compute<std::uint8_t>(SQL_TINYINT, true, SE_ARITH_MINUS, 0, 1); }));
+            EXPECT_TRUE(overflows([] { Compute<std::int16_t>(SQL_SMALLINT, false, SE_ARITH_MULTIPLY, 300, 300); }));
+            EXPECT_TRUE(overflows([] { Compute<std::int32_t>(SQL_INTEGER, false, SE_ARITH_PLUS, INT32_MAX, 1); }));
+            EXPECT_TRUE(overflows([] { Compute<std::int32_t>(SQL_INTEGER, false, SE_ARITH_MULTIPLY, INT32_MAX, 2); }));
+            EXPECT_TRUE(overflows([] { Compute<std::int64_t>(SQL_BIGINT, false, SE_ARITH_MINUS, INT64_MIN, 1); }));
+            EXPECT_TRUE(overflows([] { Compute<std::int64_t>(SQL_BIGINT, false, SE_ARITH_MULTIPLY, INT64_MIN, -1); }));
         }
 
         TEST(ETIntegerArithmetic, DividesTowardZero)
@@ -117,22 +117,24 @@ namespace Kelvo::SQLEngine
         constexpr double INF = std::numeric_limits<double>::infinity();
         constexpr double NAN_VALUE = std::numeric_limits<double>::quiet_NaN();
 
-        /// One rule for REAL and DOUBLE: a NaN operand gives NaN; an infinite operand gives
-        /// what it gives, unless that is a new NaN; finite operands must give a finite result.
+        /// One rule for REAL and DOUBLE, the server's: NaN and the infinities are values, only a
+        /// zero divisor is refused.
         const FloatingCase FLOATING_CASES[] = {
             {SE_ARITH_PLUS, 1.5, 2.25, "", 3.75},
             {SE_ARITH_MULTIPLY, 1.5, -4, "", -6},
             {SE_ARITH_PLUS, NAN_VALUE, 1, "", NAN_VALUE},
             {SE_ARITH_PLUS, NAN_VALUE, INF, "", NAN_VALUE},
             {SE_ARITH_PLUS, INF, 1, "", INF},
-            {SE_ARITH_MINUS, INF, INF, "InvalidValueError", 0},
-            {SE_ARITH_MULTIPLY, 1e308, 10, "RangeOverflowError", 0},
+            {SE_ARITH_MINUS, INF, INF, "", NAN_VALUE},
+            {SE_ARITH_MULTIPLY, INF, 0, "", NAN_VALUE},
+            {SE_ARITH_MULTIPLY, 1e308, 10, "", INF},
+            {SE_ARITH_MULTIPLY, -1e308, 10, "", -INF},
             {SE_ARITH_PLUS, DBL_MAX, 0, "", DBL_MAX},
             {SE_ARITH_MINUS, -DBL_MAX, 0, "", -DBL_MAX},
             {SE_ARITH_DIVIDE, 1.0, 1e-20, "", 1e20},
             {SE_ARITH_DIVIDE, 1.0, 0.0, "DivisionByZero", 0},
             {SE_ARITH_DIVIDE, 1.0, -0.0, "DivisionByZero", 0},
-            {SE_ARITH_DIVIDE, 1e300, 1e-10, "RangeOverflowError", 0},
+            {SE_ARITH_DIVIDE, 1e300, 1e-10, "", INF},
             {SE_ARITH_DIVIDE, 1.0, NAN_VALUE, "", NAN_VALUE},
         };
 
@@ -165,7 +167,7 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        TEST(ETFloatingArithmetic, DoubleFollowsTheRangeRule)
+        TEST(ETFloatingArithmetic, DoubleGivesNaNAndInfinities)
         {
             for (const FloatingCase& floatingCase : FLOATING_CASES)
             {
@@ -173,34 +175,23 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        TEST(ETFloatingArithmetic, RealFollowsTheSameRule)
+        TEST(ETFloatingArithmetic, RealGivesThemToo)
         {
             const FloatingCase realCases[] = {
                 {SE_ARITH_PLUS, 1.5, 2.25, "", 3.75},
-                {SE_ARITH_MULTIPLY, 3.0e38, 10, "RangeOverflowError", 0},
+                {SE_ARITH_MULTIPLY, 3.0e38, 10, "", INF},
                 {SE_ARITH_PLUS, NAN_VALUE, 1, "", NAN_VALUE},
                 {SE_ARITH_PLUS, INF, 1, "", INF},
-                {SE_ARITH_MINUS, INF, INF, "InvalidValueError", 0},
+                {SE_ARITH_MINUS, INF, INF, "", NAN_VALUE},
                 {SE_ARITH_PLUS, FLT_MAX, 0, "", FLT_MAX},
                 {SE_ARITH_DIVIDE, 1.0, 1e-8, "", 1e8},
                 {SE_ARITH_DIVIDE, 1.0, 0.0, "DivisionByZero", 0},
-                {SE_ARITH_DIVIDE, 1e38, 1e-5, "RangeOverflowError", 0},
+                {SE_ARITH_DIVIDE, 1e38, 1e-5, "", INF},
             };
             for (const FloatingCase& floatingCase : realCases)
             {
                 CheckFloatingCase<float>(SQL_REAL, floatingCase);
             }
-        }
-
-        TEST(ETFloatingArithmetic, RangeErrorNamesTheResultAndTheExpression)
-        {
-            const ErrorInfo error = ErrorOf([] { Compute<double>(SQL_DOUBLE, false, SE_ARITH_MULTIPLY, 1e308, 10); });
-            ASSERT_EQ(2u, error.m_parameters.size());
-            EXPECT_FALSE(error.m_parameters[0].empty());
-            const std::string expression = error.m_parameters[1];
-            EXPECT_EQ('(', expression.front());
-            EXPECT_NE(std::string::npos, expression.find(".000000 * 10.000000)"));
-            EXPECT_EQ(309u + 7 + 3 + 9 + 2, expression.size());
         }
 
         TEST(ETFloatingArithmetic, ExpressionTextIgnoresTheLocaleAndKeepsEveryDigit)
@@ -255,11 +246,12 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ("1234.57", ExactText(ComputeExact(decimal.get(), SE_ARITH_PLUS, "1234.5", "0.067")));
         }
 
-        TEST(ETExactArithmetic, RoundsSumsAndProductsTruncatesQuotients)
+        TEST(ETExactArithmetic, RoundsSumsProductsAndQuotientsHalfUp)
         {
             const MetadataPtr numeric = Exact(SQL_NUMERIC, 10, 2);
-            EXPECT_EQ("0.66", ExactText(ComputeExact(numeric.get(), SE_ARITH_DIVIDE, "2", "3")));
-            EXPECT_EQ("-0.66", ExactText(ComputeExact(numeric.get(), SE_ARITH_DIVIDE, "-2", "3")));
+            EXPECT_EQ("0.67", ExactText(ComputeExact(numeric.get(), SE_ARITH_DIVIDE, "2", "3")));
+            EXPECT_EQ("-0.67", ExactText(ComputeExact(numeric.get(), SE_ARITH_DIVIDE, "-2", "3")));
+            EXPECT_EQ("0.33", ExactText(ComputeExact(numeric.get(), SE_ARITH_DIVIDE, "1", "3")));
             EXPECT_EQ("0.67", ExactText(ComputeExact(numeric.get(), SE_ARITH_MULTIPLY, "2", "0.3333")));
             EXPECT_EQ("1.01", ExactText(ComputeExact(numeric.get(), SE_ARITH_MINUS, "1.015", "0.001")));
             EXPECT_EQ("DivisionByZero", ErrorOf([&] {

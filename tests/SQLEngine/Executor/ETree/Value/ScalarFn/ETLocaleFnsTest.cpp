@@ -64,7 +64,7 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ("S320", TextOf(SE_FN_SOUNDEX, SQL_VARCHAR, ETValueExprPtr(new ScalarFnTesting::BytesValue("sidik"))));
         }
 
-        TEST(ETLocaleFns, DayAndMonthNamesAreDecodedFromTheLocalesCharacterSet)
+        TEST(ETLocaleFns, DayAndMonthNamesAreTheServersWhateverTheLocale)
         {
             KelvoTest::BuiltLocale turkish("tr_TR", "ISO-8859-9");
             if (!turkish.IsActive())
@@ -72,15 +72,19 @@ namespace Kelvo::SQLEngine
                 GTEST_SKIP() << "tr_TR.ISO-8859-9 cannot be built here";
             }
             ::setenv("LC_ALL", turkish.GetName().c_str(), 1);
-            // 2024-08-29 was a Thursday (Perşembe), in August (Ağustos).
+            // 2024-08-29 was a Thursday, in August; 2024-02-29 a Thursday in February.
             const Support::TDWTimestamp day = Support::Testing::RawTimestamp(2024, 8, 29, 0, 0, 0, 0);
+            const Support::TDWTimestamp leap = Support::Testing::RawTimestamp(2024, 2, 29, 0, 0, 0, 0);
             const std::string dayName =
                 TextOf(SE_FN_DAYNAME, SQL_TYPE_TIMESTAMP, ETValueExprPtr(new ETFixedLiteral<Support::TDWTimestamp>(day)));
             const std::string monthName =
                 TextOf(SE_FN_MONTHNAME, SQL_TYPE_TIMESTAMP, ETValueExprPtr(new ETFixedLiteral<Support::TDWTimestamp>(day)));
+            const std::string leapMonth =
+                TextOf(SE_FN_MONTHNAME, SQL_TYPE_TIMESTAMP, ETValueExprPtr(new ETFixedLiteral<Support::TDWTimestamp>(leap)));
             ::unsetenv("LC_ALL");
-            EXPECT_EQ("Per\xC5\x9F" "embe", dayName);
-            EXPECT_EQ("A\xC4\x9Fustos", monthName);
+            EXPECT_EQ("Thu", dayName);
+            EXPECT_EQ("Aug", monthName);
+            EXPECT_EQ("Feb", leapMonth);
         }
     }
 }

@@ -143,6 +143,15 @@ namespace Kelvo::SQLEngine
                 {SE_FN_SQRT, {Of<double>(SQL_DOUBLE, 2.25)}, "1.500000"},
                 {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 2.0), Of<std::int32_t>(SQL_INTEGER, 10)}, "1024.000000"},
                 {SE_FN_EXP, {Of<double>(SQL_DOUBLE, 0.0)}, "1.000000"},
+                // Outside their domains the server's answers: an infinity, NaN or NULL.
+                {SE_FN_EXP, {Of<double>(SQL_DOUBLE, 1000.0)}, std::to_string(std::numeric_limits<double>::infinity())},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 10.0), Of<std::int32_t>(SQL_INTEGER, 400)},
+                 std::to_string(std::numeric_limits<double>::infinity())},
+                {SE_FN_SQRT, {Of<double>(SQL_DOUBLE, -1.0)}, std::to_string(std::numeric_limits<double>::quiet_NaN())},
+                {SE_FN_LOG, {Of<double>(SQL_DOUBLE, 0.0)}, "NULL"},
+                {SE_FN_LOG10, {Of<double>(SQL_DOUBLE, -1.0)}, "NULL"},
+                {SE_FN_SIGN, {Of<double>(SQL_DOUBLE, -0.0)}, "-0.000000"},
+                {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, -0.01), Of<std::int32_t>(SQL_INTEGER, 1)}, "0.000000"},
                 // Exact numbers.
                 {SE_FN_ROUND, {Exact("2.5"), Of<std::int32_t>(SQL_INTEGER, 0)}, "3"},
                 {SE_FN_ROUND, {Exact("-1234.5678"), Of<std::int32_t>(SQL_INTEGER, 2)}, "-1234.57"},
@@ -176,11 +185,8 @@ namespace Kelvo::SQLEngine
                 {"ROUND past the largest BIGINT", SE_FN_ROUND, {Of<std::int64_t>(SQL_BIGINT, I64_MAX), Of<std::int32_t>(SQL_INTEGER, -1)}},
                 {"ROUND past the largest TINYINT", SE_FN_ROUND, {Of<std::int8_t>(SQL_TINYINT, 127), Of<std::int32_t>(SQL_INTEGER, -1)}},
                 {"ROUND past the largest unsigned", SE_FN_ROUND, {Of<std::uint64_t>(SQL_BIGINT, 18446744073709551615ULL, true), Of<std::int32_t>(SQL_INTEGER, -1)}},
-                {"EXP(1000)", SE_FN_EXP, {Of<double>(SQL_DOUBLE, 1000.0)}},
-                {"POWER overflow", SE_FN_POWER, {Of<double>(SQL_DOUBLE, 10.0), Of<std::int32_t>(SQL_INTEGER, 400)}},
                 {"ROUND double overflow", SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 1.7e308), Of<std::int32_t>(SQL_INTEGER, -308)}},
                 {"MOD by zero", SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, 5), Of<std::int64_t>(SQL_BIGINT, 0)}},
-                {"SQRT of a negative", SE_FN_SQRT, {Of<double>(SQL_DOUBLE, -1.0)}},
             };
             for (const Case& c : cases)
             {

@@ -2,7 +2,7 @@
 """Writes the known-answer tables of the arithmetic nodes beside this script:
 
 ExactArithmeticCases.inc     NUMERIC(p, s) and DECIMAL(p, s) left op right: the result rounded
-                             half away from zero (+ - *) or truncated (/) to the scale, or the
+                             half away from zero to the scale, or the
                              overflow of a NUMERIC result wider than its precision (DECIMAL
                              results keep every digit), or a division by zero;
 DatetimeIntervalCases.inc    a DATE, TIME or TIMESTAMP plus and minus an interval: the moved
@@ -83,10 +83,9 @@ def python_exact(left, op, right, precision, scale):
         if b == 0:
             return 'DIV0'
         exact = context.divide(a, b)
-        value = exact.quantize(decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_DOWN, context=context)
     else:
         exact = {'+': context.add, '-': context.subtract, '*': context.multiply}[op](a, b)
-        value = exact.quantize(decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP, context=context)
+    value = exact.quantize(decimal.Decimal(1).scaleb(-scale), rounding=decimal.ROUND_HALF_UP, context=context)
     if value == 0:
         value = abs(value)
     return value
@@ -107,11 +106,8 @@ def exact_rows(server):
     cases.append(('2', '/', '3', 5, 2))
     statements = []
     for left, op, right, precision, scale in cases:
-        if op == '/':
-            # The quotient is cut, not rounded, to the scale before it is fitted.
-            expression = 'trunc(%s::numeric / %s::numeric, %d)' % (left, right, scale)
-        else:
-            expression = 'round(%s::numeric %s %s::numeric, %d)' % (left, op, right, scale)
+        # Quotients too are rounded half up to the scale before they are fitted.
+        expression = 'round(%s::numeric %s %s::numeric, %d)' % (left, op, right, scale)
         statements.append('SELECT (%s)::numeric(%d,%d), %s' % (expression, precision, scale, expression))
     answers = server.query(statements)
     rows = []

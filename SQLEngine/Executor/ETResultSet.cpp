@@ -65,7 +65,7 @@ namespace Kelvo::SQLEngine
     {
         // Opening, moving and closing walk the execution tree once per level, on the thread
         // of the application's call.
-        Support::RunWithStackRoom(m_walkStackBytes, [this] { CloseCursorWithRoom(); });
+        Support::RunWithStackRoom(m_walkStackBytes, m_walkStack, [this] { CloseCursorWithRoom(); });
     }
 
     void ETResultSet::CloseCursorWithRoom()
@@ -96,7 +96,7 @@ namespace Kelvo::SQLEngine
         // A value computed at the read (a nested function call, a CASE in an ELSE) is walked
         // once per level.
         bool hasData = false;
-        Support::RunReadWithStackRoom(m_walkStackBytes, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
+        Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
         return hasData;
     }
 
@@ -126,7 +126,7 @@ namespace Kelvo::SQLEngine
 
     void ETResultSet::SetCursorType(std::uint32_t in_cursorType)
     {
-        Support::RunWithStackRoom(m_walkStackBytes, [&] { SetCursorTypeWithRoom(in_cursorType); });
+        Support::RunWithStackRoom(m_walkStackBytes, m_walkStack, [&] { SetCursorTypeWithRoom(in_cursorType); });
     }
 
     void ETResultSet::SetCursorTypeWithRoom(std::uint32_t in_cursorType)
@@ -150,7 +150,7 @@ namespace Kelvo::SQLEngine
     bool ETResultSet::Move(std::int32_t in_direction, std::int64_t in_offset)
     {
         bool isMoved = false;
-        Support::RunReadWithStackRoom(m_walkStackBytes, [&] { isMoved = MoveWithRoom(in_direction, in_offset); });
+        Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { isMoved = MoveWithRoom(in_direction, in_offset); });
         return isMoved;
     }
 

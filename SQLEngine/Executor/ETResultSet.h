@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "SQLEngine/Executor/ETResult.h"
+#include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "Support/SharedPtr.h"
 
 namespace Kelvo::DSI
@@ -101,6 +102,9 @@ namespace Kelvo::SQLEngine
         ETRelationalExpr* m_etRelExpr = nullptr;
         std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         std::size_t m_walkStackBytes = 0;
+        // The stack the opens, row moves and cell reads of a deep statement run on when the
+        // calling thread's is short: one for the result set's life, not one per read.
+        Support::KeptStack m_walkStack;
         bool m_isOpen = false;
     };
 }

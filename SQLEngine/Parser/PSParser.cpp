@@ -48,6 +48,7 @@ namespace Kelvo::SQLEngine
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 5120;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 7680;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK = 2560;
 #else
         // Measured on the whole road as above: 2,208 bytes per level of nested IN (SELECT ...)
         // on the engine's own road (925 where the text is written for the server), 896 per
@@ -60,13 +61,20 @@ namespace Kelvo::SQLEngine
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 1792;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 1920;
+        // The materializer and the execution tree recurse once per link of an AND, OR or
+        // arithmetic chain (measured: 256 bytes per OR link, 416 per + link in the materializer).
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK = 768;
 #endif
         // The engine's own road (the optimizer, the materializer and the execution tree of a
-        // statement the driver runs itself) recurses once per join and set operation, where
-        // the generators write those chains in loops, and spends more per nested query: what
-        // a link and a nesting cost there is summed apart (PS_STACK_BYTES_PER_RELATIONAL_LINK
-        // in place of PS_STACK_BYTES_PER_LINK, PS_STACK_BYTES_PER_RELATIONAL_NESTING in place
-        // of PS_STACK_BYTES_PER_NESTING). The parse refuses by the generators' sum against the stack
+        // statement the driver runs itself) recurses once per join and set operation, and once
+        // per link of an AND, OR or arithmetic chain, where the generators write those chains
+        // in loops, and spends more per nested query: what a link and a nesting cost there is
+        // summed apart (PS_STACK_BYTES_PER_RELATIONAL_LINK in place of PS_STACK_BYTES_PER_LINK,
+        // PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK in place of the value chains' link costs,
+        // PS_STACK_BYTES_PER_RELATIONAL_NESTING in place of PS_STACK_BYTES_PER_NESTING). Tables
+        // named with commas and the rows of VALUES are lists in the parse tree, but chains of
+        // cross joins and of UNION ALL on that road: each element past the first costs a link
+        // there. The parse refuses by the generators' sum against the stack
         // this thread leaves; every stage after the parse, at prepare and in any later call on
         // the statement from any thread, runs with the room the larger sum asks for
         // (Support::RunWithStackRoom).
@@ -125,16 +133,25 @@ namespace Kelvo::SQLEngine
                    (PS_NT_QUERY_SPEC_WITH_WITH_CLAUSE == in_type);
         }
 
-        /// Per kind, what the walk reads of it: its family in the low bits, and whether it is a
-        /// query nested in a query. One table read instead of two switches per node.
+        /// Per kind, what the walk reads of it: its family in the low bits, whether it is a
+        /// query nested in a query, and whether it is a list the engine's own road turns into a
+        /// chain. One table read instead of three switches per node.
         constexpr std::uint8_t PS_KIND_NESTING_BIT = 0x80;
+        constexpr std::uint8_t PS_KIND_CHAINED_LIST_BIT = 0x40;
+        constexpr std::uint8_t PS_KIND_FAMILY_MASK = 0x3F;
+
+        constexpr bool PSIsChainedList(std::int32_t in_type)
+        {
+            return (PS_NT_TABLE_REFERENCE_LIST == in_type) || (PS_NT_TABLE_VALUE_LIST == in_type);
+        }
 
         constexpr auto PS_KIND_TRAITS = [] {
             std::array<std::uint8_t, PS_NT_COUNT_OF_KINDS> traits{};
             for (std::int32_t type = 0; type < PS_NT_COUNT_OF_KINDS; ++type)
             {
                 traits[static_cast<std::size_t>(type)] = static_cast<std::uint8_t>(
-                    PSChainFamilyOf(type) | (PSIsNesting(type) ? PS_KIND_NESTING_BIT : 0));
+                    PSChainFamilyOf(type) | (PSIsNesting(type) ? PS_KIND_NESTING_BIT : 0) |
+                    (PSIsChainedList(type) ? PS_KIND_CHAINED_LIST_BIT : 0));
             }
             return traits;
         }();
@@ -149,7 +166,7 @@ namespace Kelvo::SQLEngine
                 *out_relational = PS_STACK_BYTES_PER_RELATIONAL_NESTING - PS_STACK_BYTES_PER_NESTING;
                 return PS_STACK_BYTES_PER_NESTING;
             }
-            const auto family = static_cast<PSChainFamily>(in_traits);
+            const auto family = static_cast<PSChainFamily>(in_traits & PS_KIND_FAMILY_MASK);
             if ((PS_CHAIN_NONE == family) || (family != in_parentFamily))
             {
                 return PS_STACK_BYTES_PER_NODE;
@@ -157,8 +174,11 @@ namespace Kelvo::SQLEngine
             if ((PS_CHAIN_JOIN == family) || (PS_CHAIN_SET_OPERATION == family))
             {
                 *out_relational = PS_STACK_BYTES_PER_RELATIONAL_LINK - PS_STACK_BYTES_PER_LINK;
+                return PS_STACK_BYTES_PER_LINK;
             }
-            return (PS_CHAIN_ARITHMETIC == family) ? PS_STACK_BYTES_PER_VALUE_LINK : PS_STACK_BYTES_PER_LINK;
+            const std::size_t link = (PS_CHAIN_ARITHMETIC == family) ? PS_STACK_BYTES_PER_VALUE_LINK : PS_STACK_BYTES_PER_LINK;
+            *out_relational = PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK - link;
+            return link;
         }
 
         /// What one walk of the tree finds: the most nodes on one path from the top, the most
@@ -230,12 +250,16 @@ namespace Kelvo::SQLEngine
                     const std::uint8_t traits = PS_KIND_TRAITS[static_cast<std::size_t>(parent->GetNonTerminalType())];
                     std::size_t relationalExtra = 0;
                     const std::size_t own = PSStackBytesOf(traits, next.m_parentFamily, &relationalExtra);
+                    if ((0 != (traits & PS_KIND_CHAINED_LIST_BIT)) && (parent->GetChildCount() > 1))
+                    {
+                        relationalExtra += (parent->GetChildCount() - 1) * PS_STACK_BYTES_PER_RELATIONAL_LINK;
+                    }
                     cost = next.m_above + own;
                     relationalCost = next.m_relationalAbove + own + relationalExtra;
                     reach.m_stackBytes = std::max(reach.m_stackBytes, cost);
                     reach.m_relationalStackBytes = std::max(reach.m_relationalStackBytes, relationalCost);
                     isStackPassed = reach.m_stackBytes > in_stackAbove;
-                    family = static_cast<PSChainFamily>(traits & ~PS_KIND_NESTING_BIT);
+                    family = static_cast<PSChainFamily>(traits & PS_KIND_FAMILY_MASK);
                 }
                 const std::uint32_t childDepth = next.m_depth + 1;
                 bool hasLeaf = false;
@@ -294,7 +318,9 @@ namespace Kelvo::SQLEngine
                           (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_VALUE_LINK) &&
                           (PS_STACK_BYTES_PER_NESTING >= PS_STACK_BYTES_PER_LINK) &&
                           (PS_STACK_BYTES_PER_RELATIONAL_NESTING >= PS_STACK_BYTES_PER_NESTING) &&
-                          (PS_STACK_BYTES_PER_RELATIONAL_LINK >= PS_STACK_BYTES_PER_LINK),
+                          (PS_STACK_BYTES_PER_RELATIONAL_LINK >= PS_STACK_BYTES_PER_LINK) &&
+                          (PS_STACK_BYTES_PER_RELATIONAL_LINK >= PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK) &&
+                          (PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK >= PS_STACK_BYTES_PER_VALUE_LINK),
                       "a nesting costs the most stack of any node on the generators' road, and the "
                       "engine's own road no less than theirs");
 

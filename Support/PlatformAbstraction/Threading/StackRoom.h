@@ -49,6 +49,42 @@ namespace Kelvo::Support
     /// memory for the stack.
     void RunOnStackOfItsOwn(std::size_t in_stackBytes, void (*in_call)(void*), void* in_context);
 
+    class MappedStack;
+
+    /// A stack of its own kept for many calls of one owner (a result set's row moves and cell
+    /// reads): mapped at the first call that needs it, grown when a call needs more, unmapped
+    /// when the keeper goes. Mapping a stack per call costs a system call pair per cell. A call
+    /// made while the kept stack is in use (a nested one) gets a stack of its own.
+    class KeptStack
+    {
+    public:
+        KeptStack() noexcept;
+        ~KeptStack();
+
+        KeptStack(const KeptStack&) = delete;
+        KeptStack& operator=(const KeptStack&) = delete;
+
+        /// As RunOnStackOfItsOwn, on the kept stack.
+        void Run(std::size_t in_stackBytes, void (*in_call)(void*), void* in_context);
+
+        /// Whether a stack is mapped now (for the tests).
+        bool IsMapped() const noexcept
+        {
+            return nullptr != m_stack;
+        }
+
+    private:
+        std::unique_ptr<MappedStack> m_stack;
+        bool m_isInUse = false;
+    };
+
+    /// Whether the caller's stack has in_stackBytes left beyond the reserve.
+    inline bool HasStackRoomHere(std::size_t in_stackBytes) noexcept
+    {
+        const std::size_t left = StackLeftOnThisThread();
+        return (left >= STACK_ROOM_RESERVE_BYTES) && (left - STACK_ROOM_RESERVE_BYTES >= in_stackBytes);
+    }
+
     /// Runs in_call on the caller's stack when it has in_stackBytes left beyond the reserve,
     /// otherwise on a stack of its own with that room (RunOnStackOfItsOwn). A call that needs
     /// no more than a small thread has runs where it is: the common statement costs a
@@ -56,8 +92,7 @@ namespace Kelvo::Support
     template <typename Call>
     void RunWithStackRoom(std::size_t in_stackBytes, Call&& in_call)
     {
-        const std::size_t left = StackLeftOnThisThread();
-        if ((left >= STACK_ROOM_RESERVE_BYTES) && (left - STACK_ROOM_RESERVE_BYTES >= in_stackBytes)) [[likely]]
+        if (HasStackRoomHere(in_stackBytes)) [[likely]]
         {
             std::forward<Call>(in_call)();
             return;
@@ -68,17 +103,33 @@ namespace Kelvo::Support
             const_cast<void*>(static_cast<const void*>(&in_call)));
     }
 
-    /// RunWithStackRoom for a call made per row or per cell: a walk of no more than
-    /// STACK_ROOM_UNASKED_BYTES runs where it is without asking.
+    /// RunWithStackRoom on io_kept's stack when the caller's has not the room left.
     template <typename Call>
-    void RunReadWithStackRoom(std::size_t in_stackBytes, Call&& in_call)
+    void RunWithStackRoom(std::size_t in_stackBytes, KeptStack& io_kept, Call&& in_call)
+    {
+        if (HasStackRoomHere(in_stackBytes)) [[likely]]
+        {
+            std::forward<Call>(in_call)();
+            return;
+        }
+        using CallType = std::remove_reference_t<Call>;
+        io_kept.Run(
+            in_stackBytes, [](void* in_context) { (*static_cast<CallType*>(in_context))(); },
+            const_cast<void*>(static_cast<const void*>(&in_call)));
+    }
+
+    /// RunWithStackRoom for a call made per row or per cell: a walk of no more than
+    /// STACK_ROOM_UNASKED_BYTES runs where it is without asking; a deeper one on io_kept's
+    /// stack when the caller's is short, so that a statement maps one stack for all its reads.
+    template <typename Call>
+    void RunReadWithStackRoom(std::size_t in_stackBytes, KeptStack& io_kept, Call&& in_call)
     {
         if (in_stackBytes <= STACK_ROOM_UNASKED_BYTES) [[likely]]
         {
             std::forward<Call>(in_call)();
             return;
         }
-        RunWithStackRoom(in_stackBytes, std::forward<Call>(in_call));
+        RunWithStackRoom(in_stackBytes, io_kept, std::forward<Call>(in_call));
     }
 }
 

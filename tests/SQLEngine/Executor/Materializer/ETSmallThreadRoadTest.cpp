@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -152,7 +153,56 @@ namespace
             {"joins", [](std::size_t in_count) {
                  return Numbered("SELECT t0.k FROM n t0", " JOIN n t# ON t0.k = t#.k", in_count + 1) + " WHERE t0.k = ?";
              }, true, {3}},
+            // Chains the generators write in loops, and the engine's own road walks once per
+            // link.
+            {"OR chain", [](std::size_t in_count) {
+                 return "SELECT k FROM n WHERE " + Numbered("k = ?", " OR k = -#", in_count);
+             }, true, {3}},
+            {"AND chain", [](std::size_t in_count) {
+                 return "SELECT k FROM n WHERE " + Numbered("k = ?", " AND k <> -#", in_count);
+             }, true, {3}},
+            {"+ chain", [](std::size_t in_count) {
+                 return "SELECT k FROM n WHERE " + Numbered("k", " + 0", in_count) + " = ?";
+             }, true, {3}},
         };
+    }
+
+    /// Lists the parse holds flat and the engine turns into a chain it walks once per element:
+    /// tables named with commas become a chain of cross joins, the rows of VALUES a chain of
+    /// UNION ALL. No depth limit bounds them.
+    std::vector<Shape> ListShapes()
+    {
+        return {
+            {"comma cross join", [](std::size_t in_count) {
+                 return "SELECT t0.k FROM " + Numbered("n t0", ", (SELECT k FROM n WHERE k = 3) t#", in_count) + " WHERE t0.k = ?";
+             }, true, {3}},
+            {"VALUES rows", [](std::size_t in_count) { return Numbered("VALUES (3)", ", (4)", in_count); }, false, {}},
+        };
+    }
+
+    bool IsChain(const char* in_label)
+    {
+        for (const char* word : {"UNION", "join", "chain", "VALUES"})
+        {
+            if (nullptr != std::strstr(in_label, word))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// The rows a shape's statement of in_count elements gives: its own, or (for the shapes
+    /// with none) 3 and then 4 for every element but the first.
+    FirstCells ExpectedRows(const Shape& in_shape, std::size_t in_count)
+    {
+        FirstCells expected = in_shape.m_rows;
+        if (expected.empty())
+        {
+            expected.assign(in_count, 4);
+            expected[0] = 3;
+        }
+        return expected;
     }
 
     TEST_F(SmallThreadRoadTest, TheDeepestAcceptedStatementRunsAndIsFreedOnSmallThreads)
@@ -170,15 +220,82 @@ namespace
                 KelvoTest::RunOnStack(8 * 1024 * 1024, [&] { ASSERT_TRUE(IsPrepared(text)); });
                 Results results;
                 KelvoTest::RunOnStack(stack, [&] { results = ExecuteTwiceAndFree(shape); });
-                FirstCells expected = shape.m_rows;
-                if (expected.empty())
-                {
-                    // Every arm's row, in the arms' order: 3, 4, 4, ...
-                    expected.assign(deepest, 4);
-                    expected[0] = 3;
-                }
                 ASSERT_EQ(1u, results.size());
-                EXPECT_EQ(expected, results[0].second);
+                EXPECT_EQ(ExpectedRows(shape, deepest), results[0].second);
+            }
+        }
+    }
+
+    TEST_F(SmallThreadRoadTest, TheDeepestStatementASmallThreadAcceptsRunsThere)
+    {
+        // Prepared, executed, read and freed on the small thread itself: what its prepare
+        // accepts, the rest of the road takes on that thread. The chains: the generators'
+        // road, by which the prepare refuses, walks them in loops.
+        for (const Shape& shape : Shapes())
+        {
+            if (nullptr == std::strstr(shape.m_label, "chain"))
+            {
+                continue;
+            }
+            SCOPED_TRACE(shape.m_label);
+            for (const std::size_t stack : {std::size_t{128 * 1024}, std::size_t{256 * 1024}})
+            {
+                SCOPED_TRACE(stack);
+                NewEngine();
+                std::size_t accepted = 1;
+                Results results;
+                KelvoTest::RunOnStack(stack, [&] {
+                    std::size_t refused = 2000;
+                    ASSERT_FALSE(IsPrepared(shape.m_text(refused)));
+                    while (accepted + 1 < refused)
+                    {
+                        const std::size_t middle = (accepted + refused) / 2;
+                        (IsPrepared(shape.m_text(middle)) ? accepted : refused) = middle;
+                    }
+                    ASSERT_TRUE(IsPrepared(shape.m_text(accepted)));
+                    results = ExecuteTwiceAndFree(shape);
+                });
+                SCOPED_TRACE(accepted);
+                ASSERT_EQ(1u, results.size());
+                EXPECT_EQ(ExpectedRows(shape, accepted), results[0].second);
+            }
+        }
+    }
+
+    TEST_F(SmallThreadRoadTest, LongListsRunOnSmallThreadsWhereverTheyArePrepared)
+    {
+        // More elements than a small thread's stack holds frames for, one walk's level per
+        // element: prepared on a large thread or the small one, run on the small one.
+        const std::size_t counts[] = {400, 1500};
+        const std::vector<Shape> shapes = ListShapes();
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+        {
+            const Shape& shape = shapes[i];
+            const std::size_t count = counts[i];
+            SCOPED_TRACE(shape.m_label);
+            const std::string text = shape.m_text(count);
+            for (const std::size_t stack : {std::size_t{128 * 1024}, std::size_t{256 * 1024}})
+            {
+                SCOPED_TRACE(stack);
+                for (const bool isPreparedThere : {false, true})
+                {
+                    SCOPED_TRACE(isPreparedThere);
+                    NewEngine();
+                    if (!isPreparedThere)
+                    {
+                        KelvoTest::RunOnStack(8 * 1024 * 1024, [&] { ASSERT_TRUE(IsPrepared(text)); });
+                    }
+                    Results results;
+                    KelvoTest::RunOnStack(stack, [&] {
+                        if (isPreparedThere)
+                        {
+                            ASSERT_TRUE(IsPrepared(text));
+                        }
+                        results = ExecuteTwiceAndFree(shape);
+                    });
+                    ASSERT_EQ(1u, results.size());
+                    EXPECT_EQ(ExpectedRows(shape, count), results[0].second);
+                }
             }
         }
     }
@@ -193,11 +310,15 @@ namespace
         // frames are larger.
         const std::size_t nestedCounts[] = {40, 80};
         const std::size_t chainCounts[] = {100, 200};
-        for (const Shape& shape : Shapes())
+        std::vector<Shape> shapes = Shapes();
+        for (Shape& shape : ListShapes())
+        {
+            shapes.push_back(std::move(shape));
+        }
+        for (const Shape& shape : shapes)
         {
             SCOPED_TRACE(shape.m_label);
-            const bool isChain = (nullptr != std::strstr(shape.m_label, "UNION")) || (nullptr != std::strstr(shape.m_label, "join"));
-            const std::size_t* counts = isChain ? chainCounts : nestedCounts;
+            const std::size_t* counts = IsChain(shape.m_label) ? chainCounts : nestedCounts;
             std::size_t used[2] = {0, 0};
             std::size_t charged[2] = {0, 0};
             for (int i = 0; i < 2; ++i)

@@ -127,4 +127,59 @@ namespace
         EXPECT_GE(innerLeft, std::size_t{LEVELS} * LEVEL_BYTES);
         EXPECT_EQ(LEVELS_SUM, sum);
     }
+
+    /// The lowest address of the stack a call runs on: the same address for two calls is the
+    /// same mapping.
+    [[gnu::noinline]] std::uintptr_t StackBottomHere()
+    {
+        return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) - Kelvo::Support::StackLeftOnThisThread();
+    }
+
+    TEST(StackRoomTest, AKeptStackServesEveryCallOfItsOwnerAndGrowsWhenACallNeedsMore)
+    {
+        using Kelvo::Support::KeptStack;
+        using Kelvo::Support::RunReadWithStackRoom;
+        std::uintptr_t bottoms[3] = {};
+        std::uint64_t sums[3] = {};
+        std::uintptr_t grownBottom = 0;
+        std::uintptr_t nestedBottom = 0;
+        std::uint64_t nestedSum = 0;
+        bool wasMappedBefore = true;
+        bool smallRanWhereItWas = false;
+        KelvoTest::RunOnStack(128 * 1024, [&] {
+            KeptStack kept;
+            wasMappedBefore = kept.IsMapped();
+            // A read that needs little runs where it is and maps nothing.
+            const std::uintptr_t here = StackBottomHere();
+            RunReadWithStackRoom(1024, kept, [&] { smallRanWhereItWas = (here == StackBottomHere()) && !kept.IsMapped(); });
+            for (std::uint64_t& sum : sums)
+            {
+                const std::size_t i = static_cast<std::size_t>(&sum - sums);
+                RunReadWithStackRoom(LEVELS * LEVEL_BYTES, kept, [&] {
+                    bottoms[i] = StackBottomHere();
+                    sum = Descend(LEVELS, NO_THROW);
+                });
+            }
+            // A deeper walk than the kept stack holds gets a larger one; a walk started from
+            // inside a call on the kept stack gets a stack of its own, not the frames in use.
+            RunReadWithStackRoom(2 * LEVELS * LEVEL_BYTES, kept, [&] {
+                grownBottom = StackBottomHere();
+                RunReadWithStackRoom(8 * LEVELS * LEVEL_BYTES, kept, [&] {
+                    nestedBottom = StackBottomHere();
+                    nestedSum = Descend(LEVELS, NO_THROW);
+                });
+            });
+        });
+        EXPECT_FALSE(wasMappedBefore);
+        EXPECT_TRUE(smallRanWhereItWas);
+        for (const std::uint64_t sum : sums)
+        {
+            EXPECT_EQ(LEVELS_SUM, sum);
+        }
+        EXPECT_EQ(bottoms[0], bottoms[1]);
+        EXPECT_EQ(bottoms[0], bottoms[2]);
+        EXPECT_NE(0u, grownBottom);
+        EXPECT_NE(grownBottom, nestedBottom);
+        EXPECT_EQ(LEVELS_SUM, nestedSum);
+    }
 }

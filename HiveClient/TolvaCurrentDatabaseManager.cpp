@@ -1,6 +1,7 @@
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
 
 #include <cstring>
+#include <optional>
 
 #include <thrift/Thrift.h>
 
@@ -564,6 +565,17 @@ namespace Kelvo::Tolva
             return false;
         }
         {
+            // The statement's call takes the session's lock (and a session it opens runs its
+            // use under that lock and then this one): taken first, in that same order.
+            std::optional<CriticalSectionLock> sessionLock;
+            TolvaSessionManager* const sessionManager =
+                ((nullptr == m_connection) || ((nullptr != m_settings) && (1 == m_settings->m_serverType)))
+                    ? nullptr
+                    : m_connection->GetSessionManager();
+            if (nullptr != sessionManager)
+            {
+                sessionLock.emplace(sessionManager->GetLock());
+            }
             CriticalSectionLock lock(m_lock);
             in_client->ExecuteStatement(in_text, in_executionData);
             RecordName(name, isDatabase);

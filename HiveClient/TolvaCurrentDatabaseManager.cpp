@@ -1,7 +1,6 @@
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
 
 #include <cstring>
-#include <optional>
 
 #include <thrift/Thrift.h>
 
@@ -565,19 +564,13 @@ namespace Kelvo::Tolva
             return false;
         }
         {
-            // The statement's call takes the session's lock (and a session it opens runs its
-            // use under that lock and then this one): taken first, in that same order.
-            std::optional<CriticalSectionLock> sessionLock;
-            TolvaSessionManager* const sessionManager =
-                ((nullptr == m_connection) || ((nullptr != m_settings) && (1 == m_settings->m_serverType)))
-                    ? nullptr
-                    : m_connection->GetSessionManager();
-            if (nullptr != sessionManager)
-            {
-                sessionLock.emplace(sessionManager->GetLock());
-            }
-            CriticalSectionLock lock(m_lock);
+            // One such statement at a time, so that the names are recorded in the order the
+            // server ran them. Not under the manager's lock: the statement's call takes the
+            // session's lock, which comes before the manager's everywhere (publishing, a
+            // session's open that runs its use).
+            CriticalSectionLock order(m_statementOrderLock);
             in_client->ExecuteStatement(in_text, in_executionData);
+            CriticalSectionLock lock(m_lock);
             RecordName(name, isDatabase);
         }
         PublishNamespace();

@@ -310,21 +310,16 @@ namespace Kelvo::Tolva
 
     TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxn()
     {
+        return GetBackendCxnFor(nullptr);
+    }
+
+    TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxnFor(Context* io_context)
+    {
         if (!m_slot->m_cxn || (nullptr == m_slot->m_cxn->GetCxn()) || m_slot->m_cxn->IsBroken())
         {
             // A broken connection goes (the pool deletes it) before another is borrowed.
             m_slot->m_cxn.reset();
-            m_slot->m_cxn = m_pool.GetHS1Cxn();
-        }
-        return *m_slot->m_cxn->GetCxn();
-    }
-
-    TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxnFor(Context& io_context)
-    {
-        if (!m_slot->m_cxn || (nullptr == m_slot->m_cxn->GetCxn()) || m_slot->m_cxn->IsBroken())
-        {
-            m_slot->m_cxn.reset();
-            m_slot->m_cxn = m_pool.GetHS1Cxn(SetUpSenderFor(io_context));
+            m_slot->m_cxn = m_pool.GetHS1Cxn((nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
         }
         return *m_slot->m_cxn->GetCxn();
     }
@@ -806,7 +801,7 @@ namespace Kelvo::Tolva
     template <typename TCall>
     void TolvaThriftHiveClient::RunCancelableCall(Context& io_context, TCall&& in_call)
     {
-        RunCancelableCallOn(io_context, GetBackendCxnFor(io_context), in_call);
+        RunCancelableCallOn(io_context, GetBackendCxnFor(&io_context), in_call);
     }
 
     template <typename TCall>

@@ -200,9 +200,9 @@ namespace Kelvo::Tolva
         /// Replaces the broken connection; the new one's set-up runs under the context's
         /// query time-out and cancel when one is given.
         void ReconnectInternal(const apache::thrift::transport::TTransportException& in_exception, Context* io_context = nullptr);
-        /// The connection for one call of the context: a new one is brought into the session
-        /// under the context's query time-out and cancel, as the call itself is.
-        TolvaThriftHiveThreadSafeClient& GetBackendCxnFor(Context& io_context);
+        /// The connection for one call of the context (may be null): a new one is brought into
+        /// the session under the context's query time-out and cancel, as the call itself is.
+        TolvaThriftHiveThreadSafeClient& GetBackendCxnFor(Context* io_context);
         /// Sends the set-up requests of a new connection for the context's call.
         HS1SetUpSender SetUpSenderFor(Context& io_context);
         void GetResultSetSchemaInternal(Context& io_context);

@@ -186,15 +186,21 @@ namespace
         E2EConfiguration& config = QuarventisConfiguration();
         // A table of the server's catalog, for the engine's road (which reads the connection's
         // properties as it builds each statement; the first value of a key wins over the
-        // fixture's native default) and the native one.
-        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA507, "[]",
-                                          "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
-                                          " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
-                                          "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}]}]}");
-        for (const char* keys : {";UseNativeQuery=0", ";UseNativeQuery=1"})
+        // fixture's native default) and the native one. A server with catalogs is sent each
+        // change ("use CATALOG"), which its session learns of too.
+        for (const bool isMultipleCatalogs : {false, true})
         {
-            SCOPED_TRACE(keys);
-            PrepareWhileTheCatalogIsSet(server, keys);
+            SCOPED_TRACE(isMultipleCatalogs ? "catalogs on the server" : "one catalog");
+            const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA507, "[{\"pattern\": \"use CATALOG .*\"}]",
+                                              std::string(isMultipleCatalogs ? "\"multipleCatalogs\": true, " : "") +
+                                                  "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
+                                                  " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
+                                                  "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}]}]}");
+            for (const char* keys : {";UseNativeQuery=0", ";UseNativeQuery=1"})
+            {
+                SCOPED_TRACE(keys);
+                PrepareWhileTheCatalogIsSet(server, keys);
+            }
         }
     }
 }

@@ -563,8 +563,13 @@ namespace Kelvo::Tolva
             return false;
         }
         {
-            CriticalSectionLock lock(m_lock);
+            // One such statement at a time, so that the names are recorded in the order the
+            // server ran them. Not under the manager's lock: the statement's call takes the
+            // session's lock, which comes before the manager's everywhere (publishing, a
+            // session's open that runs its use).
+            CriticalSectionLock order(m_statementOrderLock);
             in_client->ExecuteStatement(in_text, in_executionData);
+            CriticalSectionLock lock(m_lock);
             RecordName(name, isDatabase);
         }
         PublishNamespace();

@@ -162,6 +162,9 @@ namespace Kelvo::Tolva
         kelvo_string m_currentCatalog;
         kelvo_string m_currentDatabase;
         Support::CriticalSection m_lock;
+        /// Held while a statement of ExecuteDatabaseOrCatalogSettingStatement runs; taken
+        /// before the session's lock and the manager's.
+        Support::CriticalSection m_statementOrderLock;
 
         // Queued for the session manager; guarded by m_lock.
         bool m_hasPendingCatalog = false;

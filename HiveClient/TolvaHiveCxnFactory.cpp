@@ -21,6 +21,7 @@
 #include "HiveClient/TolvaTETHttpClient.h"
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "generated/TCLIService.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
@@ -391,6 +392,20 @@ namespace Kelvo::Tolva
                 // Not taken as a database statement: nothing was sent.
                 return std::string("use " + in_name + ": not a database statement");
             }
+            catch (const Support::OperationCanceledException&)
+            {
+                // The call that needs the connection was cancelled: nothing more is sent.
+                throw;
+            }
+            catch (const Support::ErrorException& e)
+            {
+                // Nor once its query time-out is over.
+                if (Support::DIAG_TIMEOUT_EXPIRED == e.GetDiagState())
+                {
+                    throw;
+                }
+                return std::string(e.what());
+            }
             catch (const std::exception& e)
             {
                 return std::string(e.what());
@@ -418,7 +433,35 @@ namespace Kelvo::Tolva
              Support::LocalizableString(Support::kelvo_wstring::CreateFromUTF8(*secondError))});
     }
 
-    std::unique_ptr<TolvaThriftHiveThreadSafeClient> TolvaHiveCxnFactory::CreateHS1Cxn()
+    namespace
+    {
+        /// The set-up requests of a new first-generation connection, each sent through the
+        /// sender of the call that needs the connection.
+        class HS1SetUpExecutor : public ITolvaHS1Executor
+        {
+        public:
+            HS1SetUpExecutor(TolvaThriftHiveThreadSafeClient& io_cxn, const HS1SetUpSender& in_sender) :
+                m_cxn(io_cxn), m_sender(in_sender)
+            {
+            }
+
+            void execute(const kelvo_string& in_statement) override
+            {
+                m_sender(m_cxn, [&] { m_cxn.execute(in_statement); });
+            }
+
+            void clean() override
+            {
+                m_sender(m_cxn, [&] { m_cxn.clean(); });
+            }
+
+        private:
+            TolvaThriftHiveThreadSafeClient& m_cxn;
+            const HS1SetUpSender& m_sender;
+        };
+    }
+
+    std::unique_ptr<TolvaThriftHiveThreadSafeClient> TolvaHiveCxnFactory::CreateHS1Cxn(const HS1SetUpSender& in_sender)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
         if (m_settings.m_sslSettings.m_enableSSL)
@@ -430,6 +473,12 @@ namespace Kelvo::Tolva
         auto client = std::make_unique<TolvaThriftHiveThreadSafeClient>(protocol, m_logger);
         client->SetSocket(socket);
         protocol->getTransport()->open();
+        if (in_sender)
+        {
+            HS1SetUpExecutor executor(*client, in_sender);
+            InitializeHS1Session(executor, m_settings, m_currentDatabaseManager);
+            return client;
+        }
         InitializeHS1Session(*client, m_settings, m_currentDatabaseManager);
         return client;
     }

@@ -63,6 +63,11 @@ namespace Kelvo::Tolva
     /// the largest a socket takes for anything larger.
     int SocketTimeoutMilliseconds(std::int32_t in_seconds);
 
+    /// Sends one request of a new first-generation connection's set-up (its "use") for the
+    /// call that needs the connection: a statement's call bounds it by the statement's query
+    /// time-out and ends it at its cancel. Empty: sent as any request on the connection.
+    using HS1SetUpSender = std::function<void(TolvaThriftHiveThreadSafeClient& io_cxn, const std::function<void()>& in_request)>;
+
     /// The largest message a transport accepts for a connection that fetches at most the
     /// given bytes per request: that size with room for the message around it, at least the
     /// runtime's default (100 MiB) and at most 2 GiB - 1 (the runtime counts in 32 bits).
@@ -97,8 +102,9 @@ namespace Kelvo::Tolva
         /// A new, open first-generation connection to the host and port in the settings,
         /// brought into the connection's session (current database); owned by the caller.
         /// SSL on raises "TolvaHS1SSLNotSupported": those servers take no TLS, and the
-        /// connection is never sent in clear text instead.
-        std::unique_ptr<TolvaThriftHiveThreadSafeClient> CreateHS1Cxn();
+        /// connection is never sent in clear text instead. The session's set-up requests go
+        /// through in_sender when given.
+        std::unique_ptr<TolvaThriftHiveThreadSafeClient> CreateHS1Cxn(const HS1SetUpSender& in_sender = HS1SetUpSender());
 
         /// Replaces how AOSS discovery clients are made. Until the status-endpoint client is
         /// available, a factory without one reports that no server could be discovered.

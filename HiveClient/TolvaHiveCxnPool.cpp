@@ -62,7 +62,7 @@ namespace Kelvo::Tolva
         }
     }
 
-    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::GetHS1Cxn()
+    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::GetHS1Cxn(const HS1SetUpSender& in_sender)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
         Support::CriticalSectionLock lock(m_lock);
@@ -74,12 +74,12 @@ namespace Kelvo::Tolva
             return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn, m_settings.m_port);
         }
         KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create HS1 connection.");
-        return CreateHS1Cxn();
+        return CreateHS1Cxn(in_sender);
     }
 
-    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::CreateHS1Cxn()
+    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::CreateHS1Cxn(const HS1SetUpSender& in_sender)
     {
-        std::unique_ptr<TolvaThriftHiveThreadSafeClient> cxn = GetCxnFactory().CreateHS1Cxn();
+        std::unique_ptr<TolvaThriftHiveThreadSafeClient> cxn = GetCxnFactory().CreateHS1Cxn(in_sender);
         m_allHS1Cxns.insert(cxn.get());
         m_isServerLost = false;
         return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn.release(), m_settings.m_port);
@@ -117,7 +117,8 @@ namespace Kelvo::Tolva
         delete in_cxn;
     }
 
-    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken)
+    std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken,
+                                                                          const HS1SetUpSender& in_sender)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
         std::unique_ptr<TolvaHS1BackendCxn> replacement;
@@ -132,7 +133,7 @@ namespace Kelvo::Tolva
             }
             try
             {
-                replacement = CreateHS1Cxn();
+                replacement = CreateHS1Cxn(in_sender);
             }
             catch (...)
             {
@@ -222,9 +223,14 @@ namespace Kelvo::Tolva
             try
             {
                 replacement = CreateHS2Cxn(in_forceServiceDiscovery);
+                // Lost until a new connection reaches the server, on every transport (an
+                // HTTP connection would reach it only with its first call).
+                replacement->GetCxn()->Connect();
             }
             catch (...)
             {
+                // A connection that did not reach the server is not lent out again.
+                DeleteLentHS2Cxn(replacement.get());
                 // The connection broke and no new one could be made: it is lost until one is.
                 m_isServerLost = true;
                 throw;

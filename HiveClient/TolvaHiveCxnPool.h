@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
 namespace Kelvo::Support
@@ -142,8 +143,9 @@ namespace Kelvo::Tolva
         /// The most recently released idle connection, else a new one (no forced discovery).
         std::unique_ptr<TolvaBackendCxn> GetHS2Cxn();
 
-        /// The most recently released idle first-generation connection, else a new one.
-        std::unique_ptr<TolvaHS1BackendCxn> GetHS1Cxn();
+        /// The most recently released idle first-generation connection, else a new one whose
+        /// set-up requests go through in_sender when given.
+        std::unique_ptr<TolvaHS1BackendCxn> GetHS1Cxn(const HS1SetUpSender& in_sender = HS1SetUpSender());
 
         /// Takes a first-generation connection back, as ReleaseBackendCxn does (no
         /// session-opening exception). Null is ignored.
@@ -154,7 +156,8 @@ namespace Kelvo::Tolva
 
         /// Deletes the broken connection of the handle and lends a new one; a failure marks the
         /// server lost, as Reconnect does.
-        std::unique_ptr<TolvaHS1BackendCxn> ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken);
+        std::unique_ptr<TolvaHS1BackendCxn> ReconnectHS1Cxn(std::unique_ptr<TolvaHS1BackendCxn> in_broken,
+                                                            const HS1SetUpSender& in_sender = HS1SetUpSender());
 
         /// An idle connection, or null; never creates one.
         std::unique_ptr<TolvaBackendCxn> GetIdleHS2Cxn();
@@ -208,7 +211,7 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaBackendCxn> CreateHS2Cxn(bool in_forceServiceDiscovery);
 
         /// With the lock held.
-        std::unique_ptr<TolvaHS1BackendCxn> CreateHS1Cxn();
+        std::unique_ptr<TolvaHS1BackendCxn> CreateHS1Cxn(const HS1SetUpSender& in_sender);
 
         /// With the lock held: deletes the connection of the handle, if it still has one.
         void DeleteLentHS2Cxn(TolvaBackendCxn* io_broken);

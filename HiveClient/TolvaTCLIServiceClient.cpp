@@ -179,7 +179,16 @@ namespace Kelvo::Tolva
     {
         if (!m_backendCxn)
         {
-            m_backendCxn = m_pool.GetHS2Cxn();
+            try
+            {
+                m_backendCxn = m_pool.GetHS2Cxn();
+            }
+            catch (const apache::thrift::transport::TTransportException& e)
+            {
+                // A new connection that cannot reach the server is a failed link, as a
+                // connection in use that breaks is, whichever call needed it.
+                ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", e.what());
+            }
         }
         return m_backendCxn->GetCxn();
     }

@@ -31,6 +31,7 @@
 #include "HiveClient/TolvaReplyCheckingProtocol.h"
 #include "HiveClient/RESTAction.h"
 #include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaStagingPaths.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "HiveClient/TolvaMessageText.h"
@@ -73,39 +74,6 @@ namespace Kelvo::Tolva
                                                   std::chrono::steady_clock::now().time_since_epoch())
                                                   .count());
         }
-
-        /// Bounds the socket's wait for a reply by the time left, for one call; the socket's
-        /// own time-out comes back after it (0 stands for none).
-        class ExecuteReplyTimeout
-        {
-        public:
-            ExecuteReplyTimeout(apache::thrift::transport::TSocket* in_socket, int in_socketTimeoutMs, std::uint64_t in_leftMs) :
-                m_socket(in_socket), m_socketTimeoutMs(in_socketTimeoutMs)
-            {
-                if (nullptr == m_socket)
-                {
-                    return;
-                }
-                const std::uint64_t bounded =
-                    (0 == m_socketTimeoutMs) ? in_leftMs : std::min<std::uint64_t>(in_leftMs, static_cast<std::uint64_t>(m_socketTimeoutMs));
-                m_socket->setRecvTimeout(static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX)));
-            }
-
-            ~ExecuteReplyTimeout()
-            {
-                if (nullptr != m_socket)
-                {
-                    m_socket->setRecvTimeout(m_socketTimeoutMs);
-                }
-            }
-
-            ExecuteReplyTimeout(const ExecuteReplyTimeout&) = delete;
-            ExecuteReplyTimeout& operator=(const ExecuteReplyTimeout&) = delete;
-
-        private:
-            apache::thrift::transport::TSocket* m_socket;
-            int m_socketTimeoutMs;
-        };
 
         /// Ends a cancel request's wait for its reply at the cancel time-out: a server that
         /// stopped answering would otherwise hold the cancel (and the statement it ends) for the
@@ -680,6 +648,14 @@ namespace Kelvo::Tolva
                 CancelOnServerAfterCancel(in_handle);
                 throw;
             }
+            catch (const TolvaWaitLimitReachedException&)
+            {
+                // The time-out ended a wait the server asked for: the statement is given up
+                // and still runs there, so the server is asked to cancel it, as at the
+                // round's check.
+                CancelOperation(in_handle);
+                throw;
+            }
         }
         io_status = response.status;
         CheckOperationFinished(response, io_status, io_context, in_operationName);
@@ -822,8 +798,8 @@ namespace Kelvo::Tolva
             // The reply is awaited no longer than the time-out leaves (the socket's own
             // time-out still applies when shorter).
             apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
-            ExecuteReplyTimeout replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
-                                             SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
+            const TolvaSocketTimeoutBound replyTimeout((remaining && (nullptr != slot)) ? *slot : nullptr,
+                                                       SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
             // A Retry-After wait of the connection's own ends at the time-out too (with the
             // time-out's error, the request not sent again).
             const ConnectionWaitLimit waitLimit(cxn, remaining);

@@ -8,6 +8,7 @@
 
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaTETHttpClient.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthProvider.h"
 #include "Support/ErrorException.h"
@@ -83,6 +84,11 @@ namespace Kelvo::Tolva
         return *m_connection;
     }
 
+    void TolvaTCLIServiceHTTPClient::Connect()
+    {
+        GetConnection();
+    }
+
     void TolvaTCLIServiceHTTPClient::DropConnectionIfAsked()
     {
         // The transport left the rest of a refused response unread: the next attempt goes
@@ -143,6 +149,27 @@ namespace Kelvo::Tolva
         {
             m_waitDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(*in_leftMs);
         }
+    }
+
+    bool TolvaTCLIServiceHTTPClient::IsWaitLimitReached() const
+    {
+        return m_waitDeadline && (*m_waitDeadline <= std::chrono::steady_clock::now());
+    }
+
+    std::uint64_t TolvaTCLIServiceHTTPClient::WaitLimitLeftMs() const
+    {
+        if (!m_waitDeadline)
+        {
+            return 0;
+        }
+        // Rounded up: a socket that gave up a little early would read as a lost connection.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_waitDeadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            throw apache::thrift::transport::TTransportException(apache::thrift::transport::TTransportException::TIMED_OUT,
+                                                                 "The query timeout ended the call");
+        }
+        return static_cast<std::uint64_t>(left.count());
     }
 
     void TolvaTCLIServiceHTTPClient::ResetHTTPSettings()
@@ -267,8 +294,8 @@ namespace Kelvo::Tolva
                 throw Support::ErrorException(Support::DIAG_OPER_CANCELED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitCancelled"),
                                               Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
             }
-            throw Support::ErrorException(Support::DIAG_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitTimedOut"),
-                                          Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
+            throw TolvaWaitLimitReachedException(Support::DIAG_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitTimedOut"),
+                                                 Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
         }
         KELVO_LOG_DEBUG(m_logger, HTTP_CLIENT_LOG_NAMESPACE, HTTP_CLIENT_LOG_CLASS,
                         "Sleeping for %llu seconds according to retry-after value", static_cast<unsigned long long>(seconds));
@@ -320,6 +347,10 @@ namespace Kelvo::Tolva
             try
             {
                 thrift_cli::TCLIServiceIf& connection = GetConnection();
+                // The socket is made inside the call (so the statement's caller cannot bound it
+                // beforehand, as it does a TCP connection's): bounded here for the attempt.
+                const TolvaSocketTimeoutBound limit(m_waitDeadline ? m_socket : nullptr,
+                                                    SocketTimeoutMilliseconds(m_settings.m_socketTimeout), WaitLimitLeftMs());
                 (connection.*in_call)(out_response, in_request);
                 ClearCallFlags();
                 if (0 != handledStatus)
@@ -343,7 +374,8 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::transport::TTransportException& e)
             {
                 ClearCallFlags();
-                if (!IsInterrupted() && RetryFailedCall(in_name, budget, signInRetried))
+                // Nothing goes out again once the statement's time-out is over.
+                if (!IsInterrupted() && !IsWaitLimitReached() && RetryFailedCall(in_name, budget, signInRetried))
                 {
                     continue;
                 }

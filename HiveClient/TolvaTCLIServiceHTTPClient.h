@@ -88,6 +88,9 @@ namespace Kelvo::Tolva
         /// sent after the statement's time ran out.
         void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override;
 
+        /// Makes the HTTP connection object (its socket connects) unless there is one.
+        void Connect() override;
+
         void SetSleeper(Sleeper in_sleeper)
         {
             m_sleeper = std::move(in_sleeper);
@@ -114,6 +117,11 @@ namespace Kelvo::Tolva
         void HandleRetryAfterValues(ThriftExtension::TERetryAfterSetting& io_state, const char* in_message);
         void ResetRetryAfterCounters(std::int32_t in_status);
         bool IsInterrupted();
+        /// The statement's time-out set by SetWaitLimit is over.
+        bool IsWaitLimitReached() const;
+        /// What the limit leaves of the call (milliseconds, rounded up; 0 without a limit);
+        /// a limit already reached raises TTransportException TIMED_OUT.
+        std::uint64_t WaitLimitLeftMs() const;
         /// Waits on the steady clock; false when cancelled.
         bool WaitSeconds(std::uint64_t in_seconds);
         bool WaitUntil(std::chrono::steady_clock::time_point in_deadline);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "Support/ErrorException.h"
 #include "generated/TCLIService.h"
 
 // The calls a connection counts as its HTTP calls, OpenSession, CloseSession and FetchResults
@@ -57,6 +58,14 @@ namespace Kelvo::ThriftExtension
 
 namespace Kelvo::Tolva
 {
+    /// A wait of the connection's own (a Retry-After wait) ended at the limit SetWaitLimit
+    /// gave: the server answers, and the call was not sent again (HYT00).
+    class TolvaWaitLimitReachedException : public Support::ErrorException
+    {
+    public:
+        using Support::ErrorException::ErrorException;
+    };
+
     class TolvaTCLIServiceIf : public apache::hive::service::cli::thrift::TCLIServiceIf
     {
     public:
@@ -96,6 +105,14 @@ namespace Kelvo::Tolva
         virtual void SetWaitLimit(std::optional<std::uint64_t> in_leftMs)
         {
             static_cast<void>(in_leftMs);
+        }
+
+        /// Reaches the server now where the connection would otherwise be made with the first
+        /// call (HTTP): a connection that replaces a broken one so proves the server reachable,
+        /// or fails (TTransportException) as a TCP connection's open does. Nothing here: the
+        /// other transports are open once made.
+        virtual void Connect()
+        {
         }
 
         /// The HTTP settings this chain's HTTP transport works on; null for other transports.

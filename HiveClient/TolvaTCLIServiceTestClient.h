@@ -56,6 +56,11 @@ namespace Kelvo::Tolva
             m_client->ResetInterrupt();
         }
 
+        void Connect() override
+        {
+            m_client->Connect();
+        }
+
         void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override
         {
             m_client->SetWaitLimit(in_leftMs);

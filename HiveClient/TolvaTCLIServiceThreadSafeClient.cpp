@@ -204,6 +204,16 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceThreadSafeClient::Connect()
+    {
+        auto* const inner = dynamic_cast<TolvaTCLIServiceIf*>(m_client.get());
+        if (nullptr != inner)
+        {
+            Support::CriticalSectionLock lock(m_lock);
+            inner->Connect();
+        }
+    }
+
     void TolvaTCLIServiceThreadSafeClient::LogProfile(const char* in_name, const char* in_text)
     {
         if (Support::Impl::ShouldLogOrTr4ce(m_logger, Support::Impl::ToLogLevel(Support::LOG_KIND_TRACE)))

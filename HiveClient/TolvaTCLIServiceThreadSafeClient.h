@@ -38,6 +38,7 @@ namespace Kelvo::Tolva
         void Interrupt() override;
         void ResetInterrupt() override;
         void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override;
+        void Connect() override;
 
     private:
         /// Runs one call of the inner client under the lock, between the profile records.

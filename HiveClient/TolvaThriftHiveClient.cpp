@@ -313,13 +313,27 @@ namespace Kelvo::Tolva
 
     TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxn()
     {
+        return GetBackendCxnFor(nullptr);
+    }
+
+    TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxnFor(Context* io_context)
+    {
         if (!m_slot->m_cxn || (nullptr == m_slot->m_cxn->GetCxn()) || m_slot->m_cxn->IsBroken())
         {
             // A broken connection goes (the pool deletes it) before another is borrowed.
             m_slot->m_cxn.reset();
-            m_slot->m_cxn = m_pool.GetHS1Cxn();
+            m_slot->m_cxn = m_pool.GetHS1Cxn((nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
         }
         return *m_slot->m_cxn->GetCxn();
+    }
+
+    HS1SetUpSender TolvaThriftHiveClient::SetUpSenderFor(Context& io_context)
+    {
+        // A server that stops answering after the connect must not hold the statement's call
+        // in the session's "use" longer than in the call itself.
+        return [this, &io_context](TolvaThriftHiveThreadSafeClient& io_cxn, const std::function<void()>& in_request) {
+            RunCancelableCallOn(io_context, io_cxn, [&](TolvaThriftHiveThreadSafeClient&) { in_request(); });
+        };
     }
 
     void TolvaThriftHiveClient::MarkBroken()
@@ -454,7 +468,7 @@ namespace Kelvo::Tolva
                     {
                         ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                     }
-                    ReconnectInternal(e);
+                    ReconnectInternal(e, &io_context);
                     try
                     {
                         ExecuteWithFallback(io_context);
@@ -494,7 +508,7 @@ namespace Kelvo::Tolva
         }
     }
 
-    void TolvaThriftHiveClient::ReconnectInternal(const TTransportException& in_exception)
+    void TolvaThriftHiveClient::ReconnectInternal(const TTransportException& in_exception, Context* io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         const std::string text = in_exception.what();
@@ -508,7 +522,8 @@ namespace Kelvo::Tolva
                         text.c_str());
         try
         {
-            m_slot->m_cxn = m_pool.ReconnectHS1Cxn(std::move(m_slot->m_cxn));
+            m_slot->m_cxn = m_pool.ReconnectHS1Cxn(std::move(m_slot->m_cxn),
+                                                   (nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
         }
         catch (const TTransportException& e)
         {
@@ -620,7 +635,7 @@ namespace Kelvo::Tolva
             {
                 throw;
             }
-            ReconnectInternal(e);
+            ReconnectInternal(e, &io_context);
             io_context.m_isExecuted = false;
             ExecuteWithConnRetry(io_context);
             RunCancelableCall(io_context, getSchema);
@@ -801,7 +816,12 @@ namespace Kelvo::Tolva
     template <typename TCall>
     void TolvaThriftHiveClient::RunCancelableCall(Context& io_context, TCall&& in_call)
     {
-        TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxn();
+        RunCancelableCallOn(io_context, GetBackendCxnFor(&io_context), in_call);
+    }
+
+    template <typename TCall>
+    void TolvaThriftHiveClient::RunCancelableCallOn(Context& io_context, TolvaThriftHiveThreadSafeClient& cxn, TCall&& in_call)
+    {
         {
             CallPublication publication(*this, cxn, io_context);
             if (!publication.m_isCanceled)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HiveClient/ITolvaHiveClient.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -196,7 +197,14 @@ namespace Kelvo::Tolva
         std::unique_ptr<Context> MakeContext(const std::string& in_text);
         void ExecuteWithConnRetry(Context& io_context);
         void ExecuteWithFallback(Context& io_context);
-        void ReconnectInternal(const apache::thrift::transport::TTransportException& in_exception);
+        /// Replaces the broken connection; the new one's set-up runs under the context's
+        /// query time-out and cancel when one is given.
+        void ReconnectInternal(const apache::thrift::transport::TTransportException& in_exception, Context* io_context = nullptr);
+        /// The connection for one call of the context (may be null): a new one is brought into
+        /// the session under the context's query time-out and cancel, as the call itself is.
+        TolvaThriftHiveThreadSafeClient& GetBackendCxnFor(Context* io_context);
+        /// Sends the set-up requests of a new connection for the context's call.
+        HS1SetUpSender SetUpSenderFor(Context& io_context);
         void GetResultSetSchemaInternal(Context& io_context);
         void GetHiveResultSetSchema(Context& io_context);
         void CreateDataRetrievers(Context& io_context);
@@ -217,6 +225,9 @@ namespace Kelvo::Tolva
         /// published for InterruptExecute; a cancelled context sends nothing (HY008).
         template <typename TCall>
         void RunCancelableCall(Context& io_context, TCall&& in_call);
+        /// RunCancelableCall on the given connection.
+        template <typename TCall>
+        void RunCancelableCallOn(Context& io_context, TolvaThriftHiveThreadSafeClient& io_cxn, TCall&& in_call);
         /// Runs in_call on the connection, its reads bounded by the time the context's query
         /// time-out leaves (the socket's own time-out still applies when shorter).
         template <typename TCall>

@@ -208,12 +208,14 @@ namespace Kelvo::ODBC
 
     void StatementAttributes::OnAttributeChanged(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length)
     {
-        Support::CriticalSectionLock lock(m_lock);
-        if ((StatementAttributesInfo::IsKept(in_attribute) || StatementAttributesInfo::IsInherited(in_attribute)) &&
-            (SQL_ATTR_ASYNC_ENABLE != in_attribute))
+        if ((!StatementAttributesInfo::IsKept(in_attribute) && !StatementAttributesInfo::IsInherited(in_attribute)) ||
+            (SQL_ATTR_ASYNC_ENABLE == in_attribute))
         {
-            SetAttribute(in_attribute, in_value, in_length);
+            return;
         }
+        const bool hasOpenCursor = m_statement.HasOpenCursor();
+        Support::CriticalSectionLock lock(m_lock);
+        SetAttributeUnderLock(in_attribute, in_value, in_length, hasOpenCursor);
     }
 
     void StatementAttributes::CopyAttributeToBuffer(
@@ -370,7 +372,16 @@ namespace Kelvo::ODBC
     void StatementAttributes::SetAttribute(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_ATTRIBUTES_NAMESPACE, STATEMENT_ATTRIBUTES_CLASS);
+        const bool hasOpenCursor = m_statement.HasOpenCursor();
         Support::CriticalSectionLock lock(m_lock);
+        SetAttributeUnderLock(in_attribute, in_value, in_length, hasOpenCursor);
+    }
+
+    void StatementAttributes::SetAttributeUnderLock(SQLINTEGER in_attribute,
+                                                    SQLPOINTER in_value,
+                                                    SQLINTEGER in_length,
+                                                    bool in_hasOpenCursor)
+    {
         Connection& connection = m_statement.GetConnection();
         if ((SQL_ATTR_ASYNC_ENABLE == in_attribute) && (SQL_ASYNC_ENABLE_ON == reinterpret_cast<std::uintptr_t>(in_value)))
         {
@@ -438,7 +449,7 @@ namespace Kelvo::ODBC
         }
         else if (DSI::DSIStmtProperties::FindProperty(in_attribute, property))
         {
-            notify = SetPropertyAttribute(in_attribute, property, std::move(value));
+            notify = SetPropertyAttribute(in_attribute, property, std::move(value), in_hasOpenCursor);
         }
         else
         {
@@ -492,7 +503,8 @@ namespace Kelvo::ODBC
     bool StatementAttributes::SetPropertyAttribute(
         SQLINTEGER in_attribute,
         std::int32_t in_property,
-        std::unique_ptr<AttributeData> in_value)
+        std::unique_ptr<AttributeData> in_value,
+        bool in_hasOpenCursor)
     {
         DSI::IStatement& dsiStatement = m_statement.GetDSIStatement();
         Support::ILogger* const log = m_statement.GetLog();
@@ -506,7 +518,7 @@ namespace Kelvo::ODBC
                 DescribeAttributeValue(log, *in_value).c_str());
             return false;
         }
-        if (m_statement.HasOpenCursor() &&
+        if (in_hasOpenCursor &&
             !DriverSingleton::GetInstanceUnlocked()->GetSemantics().CanBeChangedWhileCursorOpened(&dsiStatement, in_property, in_value.get()))
         {
             KELVO_LOG_DEBUG(

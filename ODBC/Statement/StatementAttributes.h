@@ -76,7 +76,17 @@ namespace Kelvo::ODBC
         /// Steps of SetAttribute for the set's own values and for DSI properties; false
         /// when the call ends without telling the listeners.
         bool SetKeptAttribute(SQLINTEGER in_attribute, std::unique_ptr<Support::AttributeData> in_value);
-        bool SetPropertyAttribute(SQLINTEGER in_attribute, std::int32_t in_property, std::unique_ptr<Support::AttributeData> in_value);
+        /// in_hasOpenCursor: read before the set's lock was taken (see SetAttributeUnderLock).
+        bool SetPropertyAttribute(SQLINTEGER in_attribute,
+                                  std::int32_t in_property,
+                                  std::unique_ptr<Support::AttributeData> in_value,
+                                  bool in_hasOpenCursor);
+
+        /// SetAttribute with the set's lock held. Whether the statement has an open cursor is
+        /// read by the caller before it takes the lock: the statement's own calls hold the
+        /// statement's cancel lock while they take this one, so taking the cancel lock under
+        /// this one (as a connection passing a change down would) deadlocks with them.
+        void SetAttributeUnderLock(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length, bool in_hasOpenCursor);
 
         Statement& m_statement;
         ConnectionAttributes& m_connectionAttributes;

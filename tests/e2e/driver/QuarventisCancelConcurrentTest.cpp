@@ -320,6 +320,154 @@ namespace
         }
     }
 
+    /// One paused-server case beyond TCP: the HTTP transport (the query time-out whatever
+    /// SocketTimeout says) and the first server generation (whose new backend connection
+    /// first makes the session's database current).
+    struct PausedServerCase
+    {
+        const char* m_label;
+        /// "http", or the Hive version of a first-generation server.
+        const char* m_server;
+        const char* m_keys;
+        /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", or "poll" (a
+        /// server paused while the execution polls a statement that never ends).
+        const char* m_call;
+        bool m_isCancel;
+    };
+
+    /// The call of the case on the statement.
+    SQLRETURN RunPausedServerCall(SQLHSTMT in_statement, const std::string& in_call)
+    {
+        SQLCHAR table[] = "t";
+        if ("columns" == in_call)
+        {
+            return SQLColumns(in_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+        }
+        if ("tables" == in_call)
+        {
+            return SQLTables(in_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+        }
+        if ("poll" == in_call)
+        {
+            return ExecDirectOn(in_statement, "select slow from t");
+        }
+        if ("prepared" == in_call)
+        {
+            const SQLRETURN prepared = SQLPrepare(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select a from t")), SQL_NTS);
+            return SQL_SUCCEEDED(prepared) ? SQLExecute(in_statement) : prepared;
+        }
+        return ExecDirectOn(in_statement, "select a from t");
+    }
+
+    /// A server paused (SIGSTOP) after the connect (or, for "poll", once the execution polls):
+    /// over HTTP, with a socket time-out far longer than the query time-out or none, and on
+    /// first-generation servers, every statement and catalog call ends with HYT00 at the
+    /// time-out and with HY008 at a cancel from a second thread, while the server is still
+    /// paused.
+    TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
+    {
+        const PausedServerCase cases[] = {
+            {"HTTP, native execution, time-out", "http", ";UseNativeQuery=1", "exec", false},
+            {"HTTP, native execution, no socket time-out", "http", ";UseNativeQuery=1;SocketTimeout=0", "exec", false},
+            {"HTTP, prepared, the engine's road", "http", ";UseNativeQuery=0", "prepared", false},
+            {"HTTP, the engine's column look-up", "http", ";UseNativeQuery=0", "exec", false},
+            {"HTTP, SQLColumns", "http", ";UseNativeQuery=1", "columns", false},
+            {"HTTP, SQLTables, the engine's road", "http", ";UseNativeQuery=0", "tables", false},
+            {"HTTP, paused while polled", "http", ";UseNativeQuery=1", "poll", false},
+            {"HTTP, native execution, cancel", "http", ";UseNativeQuery=1", "exec", true},
+            {"Hive 0.13, execution, time-out", "0.13", "", "exec", false},
+            {"Hive 0.13, SQLTables, cancel", "0.13", "", "tables", true},
+            {"Hive 1.2, execution, time-out", "1.2", "", "exec", false},
+            {"Hive 1.2, execution, cancel", "1.2", ";UseNativeQuery=1", "exec", true},
+            {"Hive 1.2, prepared, time-out", "1.2", "", "prepared", false},
+            {"Hive 1.2, SQLColumns, time-out", "1.2", "", "columns", false},
+            {"Hive 1.2, SQLColumns, cancel", "1.2", "", "columns", true},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        constexpr const char* SCENARIOS =
+            "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
+            "  \"rows\": [[\"1\"]]},"
+            " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        constexpr const char* HS1_DOCUMENT = R"json(, "scenarios": [{"pattern": "select .*from (`default`.`t`.*|t)",
+                "columns": [{"name": "a", "type": "int"}], "rows": [["5"]]}],
+                "catalog": {"databases": {"default": [{"name": "t", "columns": [{"name": "a", "type": "int"}]}]}}})json";
+        // Far beyond the two-second time-out and the cancel, far short of the HTTP socket's
+        // own 60 s: a call still waiting then waits for the paused server.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const PausedServerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            const std::string kind = c.m_server;
+            std::unique_ptr<ServiceServerProcess> service;
+            std::unique_ptr<ListeningServerProcess> hs1;
+            std::string keys;
+            if ("http" == kind)
+            {
+                service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
+                                                                 journal.Option() +
+                                                                     ", \"transport\": \"http\", \"acceptAnyPassword\": true" + CATALOG);
+                keys = HttpConnectionKeys(*service, std::string(c.m_keys) + ";SocketTimeout=60");
+            }
+            else
+            {
+                hs1 = std::make_unique<ListeningServerProcess>(
+                    KELVO_HS1_TEST_SERVER_PROGRAM,
+                    NewScenarioFile(config.Folder(), "hs1-paused", "{\"port\": 0, \"hiveVersion\": \"" + kind + "\"" + HS1_DOCUMENT));
+                keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(hs1->Port()) + ";SparkServerType=1" + c.m_keys;
+            }
+            const std::uint16_t port = service ? service->Port() : hs1->Port();
+            const auto pause = [&] { return service ? service->Pause() : hs1->Pause(); };
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            if (!c.m_isCancel)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0));
+            }
+            const std::string call = c.m_call;
+            if ("poll" != call)
+            {
+                ASSERT_TRUE(pause());
+            }
+            std::future<SQLRETURN> running = std::async(std::launch::async, RunPausedServerCall, statement, call);
+            if ("poll" == call)
+            {
+                journal.WaitFor("GetOperationStatus", 1);
+                ASSERT_TRUE(pause());
+            }
+            if (c.m_isCancel)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while (!HasUnreadBytesOnPort(port) && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                EXPECT_TRUE(HasUnreadBytesOnPort(port)) << "no request reached the paused server";
+                EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            }
+            const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
+            EXPECT_TRUE(isEnded) << "the call still waits for the paused server";
+            if (service)
+            {
+                service->Resume();
+            }
+            else
+            {
+                hs1->Signal(SIGCONT);
+            }
+            EXPECT_EQ(SQL_ERROR, running.get());
+            if (isEnded)
+            {
+                ExpectFirstState(statement, c.m_isCancel ? "HY008" : "HYT00");
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
     /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the
     /// driver's requests and nothing answers them. The SQL engine's look-up of the table's
     /// columns (default settings: the engine's road) and SQLColumns wait for the paused

@@ -1,8 +1,10 @@
 // Statements of one connection prepare on their own threads while another thread sets the
-// connection's current catalog, through the driver manager with Threading=0 (it serialises
-// nothing): every preparation reads the connection's properties while they are replaced, and
-// every call succeeds (under ThreadSanitizer and
-// AddressSanitizer: without a race on, or a read of, a replaced value).
+// connection's current catalog, or call statement functions while other threads set
+// connection attributes the connection passes down to its statements, through the driver
+// manager with Threading=0 (it serialises nothing): every preparation reads the connection's
+// properties while they are replaced, and every call succeeds (under ThreadSanitizer and
+// AddressSanitizer: without a race on, or a read of, a replaced value, and without a lock
+// order that differs between the two).
 
 #include <atomic>
 #include <string>
@@ -98,20 +100,107 @@ namespace
         }
     }
 
+    constexpr int ATTRIBUTE_ROUNDS = 300;
+
+    /// Two threads set connection attributes that the connection passes down to its statements
+    /// (the query time-out, the row limit) while other threads call statement functions on
+    /// statements of that connection (attribute reads and writes, a descriptor read, a
+    /// prepare): every call returns, with success (a lock order that differs between the two
+    /// roads would hang them), and each statement reads back a value one of the setters wrote.
+    TEST(QuarventisConnectionAttributesConcurrentTest, StatementCallsRunWhileTheConnectionPassesAttributesDown)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509,
+                                          "[{\"pattern\": \"select a from t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
+                                          " \"rows\": [[\"1\"]]}]");
+        Handles handles;
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        constexpr int STATEMENT_THREADS = 3;
+        std::vector<std::string> failures(STATEMENT_THREADS + 2);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+        {
+            threads.emplace_back([&, t] {
+                for (int round = 0; (round < ATTRIBUTE_ROUNDS) && failures[t].empty(); ++round)
+                {
+                    const SQLINTEGER attribute = (0 == t) ? SQL_ATTR_QUERY_TIMEOUT : SQL_ATTR_MAX_ROWS;
+                    const SQLULEN value = (0 == (round % 2)) ? 0 : 30;
+                    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(handles.Connection(), attribute, reinterpret_cast<SQLPOINTER>(value), 0)))
+                    {
+                        failures[t] = DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+                    }
+                }
+            });
+        }
+        for (int t = 0; t < STATEMENT_THREADS; ++t)
+        {
+            std::string& failure = failures[2 + t];
+            threads.emplace_back([&handles, &failure, t] {
+                SQLHSTMT statement = SQL_NULL_HSTMT;
+                if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement)))
+                {
+                    failure = "no statement handle";
+                    return;
+                }
+                for (int round = 0; (round < ATTRIBUTE_ROUNDS) && failure.empty(); ++round)
+                {
+                    SQLULEN timeout = 7;
+                    SQLULEN maxRows = 7;
+                    SQLHDESC descriptor = SQL_NULL_HDESC;
+                    const bool isRead =
+                        SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, &timeout, 0, nullptr)) &&
+                        SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_MAX_ROWS, &maxRows, 0, nullptr)) &&
+                        SQL_SUCCEEDED(SQLGetStmtAttr(statement, SQL_ATTR_APP_ROW_DESC, &descriptor, 0, nullptr));
+                    if (!isRead || ((0 != timeout) && (30 != timeout)) || ((0 != maxRows) && (30 != maxRows)))
+                    {
+                        failure = "read " + std::to_string(timeout) + ", " + std::to_string(maxRows) + ": " +
+                                  DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                        break;
+                    }
+                    // The statement's own writes and a prepare take the statement's locks too.
+                    const bool isWritten =
+                        SQL_SUCCEEDED(SQLSetStmtAttr(statement, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0)) &&
+                        ((0 != (round + t) % 10) ||
+                         SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select a from t")), SQL_NTS)));
+                    if (!isWritten)
+                    {
+                        failure = DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                    }
+                }
+                SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            });
+        }
+        for (std::thread& thread : threads)
+        {
+            thread.join();
+        }
+        for (std::size_t t = 0; t < failures.size(); ++t)
+        {
+            EXPECT_EQ("", failures[t]) << "thread " << t;
+        }
+    }
+
     TEST(QuarventisConnectionAttributesConcurrentTest, StatementsPrepareWhileTheCurrentCatalogIsSet)
     {
         E2EConfiguration& config = QuarventisConfiguration();
         // A table of the server's catalog, for the engine's road (which reads the connection's
         // properties as it builds each statement; the first value of a key wins over the
-        // fixture's native default) and the native one.
-        const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA507, "[]",
-                                          "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
-                                          " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
-                                          "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}]}]}");
-        for (const char* keys : {";UseNativeQuery=0", ";UseNativeQuery=1"})
+        // fixture's native default) and the native one. A server with catalogs is sent each
+        // change ("use CATALOG"), which its session learns of too.
+        for (const bool isMultipleCatalogs : {false, true})
         {
-            SCOPED_TRACE(keys);
-            PrepareWhileTheCatalogIsSet(server, keys);
+            SCOPED_TRACE(isMultipleCatalogs ? "catalogs on the server" : "one catalog");
+            const ServiceServerProcess server(config.Folder(), "3.5.0", 0xA507, "[{\"pattern\": \"use CATALOG .*\"}]",
+                                              std::string(isMultipleCatalogs ? "\"multipleCatalogs\": true, " : "") +
+                                                  "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\"]},"
+                                                  " \"tables\": [{\"catalog\": \"spark_catalog\", \"schema\": \"default\", \"name\": \"orders\","
+                                                  "  \"columns\": [{\"name\": \"id\", \"type\": \"BIGINT\"}]}]}");
+            for (const char* keys : {";UseNativeQuery=0", ";UseNativeQuery=1"})
+            {
+                SCOPED_TRACE(keys);
+                PrepareWhileTheCatalogIsSet(server, keys);
+            }
         }
     }
 }

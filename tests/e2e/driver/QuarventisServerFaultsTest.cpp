@@ -57,22 +57,31 @@ namespace
         ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
         " {\"name\": \"running\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
 
+    /// The service test server over HTTP, taking any token as the password.
+    constexpr const char* HTTP_OPTION = ", \"transport\": \"http\", \"acceptAnyPassword\": true";
+
     /// One connection to a server that fails as the test scripts it.
     class QuarventisServerFaultsTest : public ::testing::Test
     {
     protected:
+        /// in_isHttp: the server and the connection speak HTTP (the server takes any token).
         void Start(const std::string& in_faults,
                    const std::string& in_gates = "[]",
                    const std::string& in_keys = "",
-                   const std::string& in_options = "")
+                   const std::string& in_options = "",
+                   bool in_isHttp = false)
         {
             m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
             m_server = std::make_unique<ServiceServerProcess>(
                 QuarventisConfiguration().Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS,
-                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates + in_options);
+                m_journal->Option() + ", \"faults\": " + in_faults + ", \"gates\": " + in_gates + in_options +
+                    (in_isHttp ? HTTP_OPTION : ""));
             m_handles = std::make_unique<Handles>();
-            ASSERT_TRUE(SQL_SUCCEEDED(m_handles->DriverConnect(m_server->ConnectionKeys(in_keys))))
-                << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
+            const std::string keys =
+                in_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_server->Port()) +
+                                ";AuthMech=3;UID=token;PWD=faults-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0" + in_keys
+                          : m_server->ConnectionKeys(in_keys);
+            ASSERT_TRUE(SQL_SUCCEEDED(m_handles->DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, m_handles->Connection());
             ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles->Connection(), &m_statement));
         }
 
@@ -346,16 +355,24 @@ namespace
         }
     }
 
-    /// SQL_ATTR_CONNECTION_DEAD, as a connection pool asks it, on either road: alive while the
-    /// server answers; dead once a statement found the server gone (killed) and the driver's
+    /// SQL_ATTR_CONNECTION_DEAD, as a connection pool asks it, on either road and over TCP and
+    /// HTTP (whose connection reaches the server only with a call): alive while the server
+    /// answers; dead once a statement found the server gone (killed) and the driver's
     /// reconnect failed, so that the pool drops the connection; alive again once a server on
     /// the same port took the next statement on a new connection.
     TEST_F(QuarventisServerFaultsTest, AConnectionIsDeadAfterAFailedReconnectAndAliveAfterASuccessfulOne)
     {
-        for (const char* keys : {"", ";UseNativeQuery=0"})
+        struct Case
         {
-            SCOPED_TRACE(std::string("keys: ") + keys);
-            Start("[]", "[]", keys, CATALOG_OPTION);
+            const char* m_keys;
+            bool m_isHttp;
+        };
+        for (const Case& c : {Case{"", false}, Case{";UseNativeQuery=0", false}, Case{";UseNativeQuery=1", true},
+                              Case{";UseNativeQuery=0", true}})
+        {
+            const char* const keys = c.m_keys;
+            SCOPED_TRACE(std::string("keys: ") + keys + (c.m_isHttp ? ", HTTP" : ", TCP"));
+            Start("[]", "[]", keys, CATALOG_OPTION, c.m_isHttp);
             const auto isDead = [this]() {
                 SQLUINTEGER dead = 7;
                 EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttr(m_handles->Connection(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
@@ -377,10 +394,21 @@ namespace
             EXPECT_TRUE(isDead());
             // Asking again changes nothing.
             EXPECT_TRUE(isDead());
+            // A statement on a new handle fails to reach the server too: a failed link, as an
+            // application that reconnects on class 08 expects.
+            SQLHSTMT another = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, m_handles->Connection(), &another));
+            EXPECT_EQ(SQL_ERROR, SQLExecDirect(another, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select a from t")), SQL_NTS));
+            const std::vector<DiagRecord> again = Diagnostics(SQL_HANDLE_STMT, another);
+            ASSERT_FALSE(again.empty());
+            EXPECT_EQ("08S01", again[0].m_state) << again[0].m_text;
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, another));
+            EXPECT_TRUE(isDead());
 
             m_journal = std::make_unique<ServiceJournal>(QuarventisConfiguration().Folder());
             m_server = std::make_unique<ServiceServerProcess>(QuarventisConfiguration().Folder(), "3.5.0", 0xA509,
-                                                              FAULT_SCENARIOS, m_journal->Option() + CATALOG_OPTION, port);
+                                                              FAULT_SCENARIOS,
+                                                              m_journal->Option() + CATALOG_OPTION + (c.m_isHttp ? HTTP_OPTION : ""), port);
             SQLFreeStmt(m_statement, SQL_CLOSE);
             ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
             EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
@@ -392,9 +420,10 @@ namespace
 
     /// Over HTTP a 503 with a long Retry-After (3600 s) refuses the first request of the call:
     /// the SQL engine's look-up of the table's columns (default settings: its road),
-    /// SQLColumns, or the native execution. The query time-out ends the wait with HYT00 long
-    /// before the server's hour; the statement is never sent after it, and the handle serves
-    /// the next execution.
+    /// SQLColumns, the native execution, or the first poll of a statement that runs on (either
+    /// road). The query time-out ends the wait with HYT00 long before the server's hour; the
+    /// request is never sent after it, a statement the server runs is cancelled there (the
+    /// driver gave up on it), and the handle serves the next execution.
     TEST(QuarventisRetryAfterTimeout, AQueryTimeoutEndsARetryAfterWait)
     {
         struct Case
@@ -403,11 +432,16 @@ namespace
             const char* m_keys;
             const char* m_refusedMethod;
             bool m_isColumns;
+            const char* m_text;
+            std::size_t m_cancels;
+            std::size_t m_executions;
         };
         const Case cases[] = {
-            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false},
-            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true},
-            {"the native execution", ";UseNativeQuery=1", "ExecuteStatement", false},
+            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false, "select a from t", 0, 1},
+            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true, "select a from t", 0, 1},
+            {"the native execution", ";UseNativeQuery=1", "ExecuteStatement", false, "select a from t", 0, 1},
+            {"a poll, native", ";UseNativeQuery=1", "GetOperationStatus", false, "select a from running", 1, 2},
+            {"a poll, the engine's road", ";UseNativeQuery=0", "GetOperationStatus", false, "select a from running", 1, 2},
         };
         for (const Case& c : cases)
         {
@@ -433,7 +467,7 @@ namespace
             std::future<SQLRETURN> running = std::async(std::launch::async, [&] {
                 SQLCHAR table[] = "t";
                 return isColumns ? SQLColumns(statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
-                                 : execDirect("select a from t");
+                                 : execDirect(c.m_text);
             });
             // Far beyond the time-out: a call still waiting then waits out the server's hour
             // (and holds the test until the ctest limit ends it).
@@ -444,11 +478,12 @@ namespace
             ASSERT_FALSE(records.empty());
             EXPECT_EQ("HYT00", records[0].m_state) << records[0].m_text;
             EXPECT_EQ(1u, journal.Count("RetryAfter"));
+            EXPECT_EQ(c.m_cancels, journal.Count("CancelOperation"));
 
             SQLFreeStmt(statement, SQL_CLOSE);
             EXPECT_TRUE(SQL_SUCCEEDED(execDirect("select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            EXPECT_EQ(1u, journal.Count("ExecuteStatement"));
+            EXPECT_EQ(c.m_executions, journal.Count("ExecuteStatement"));
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }

@@ -227,6 +227,33 @@ namespace KelvoE2ETest
         return scenario;
     }
 
+    /// Whether bytes sent to a loopback server wait unread on one of its connections of the
+    /// port: while it is paused, a request the driver made and now awaits the answer of.
+    inline bool HasUnreadBytesOnPort(std::uint16_t in_port)
+    {
+        std::ifstream table("/proc/net/tcp");
+        std::string line;
+        std::getline(table, line);
+        while (std::getline(table, line))
+        {
+            // "sl local_address rem_address st tx_queue:rx_queue ...", in hexadecimal.
+            char local[64] = {};
+            unsigned state = 0;
+            unsigned long sending = 0;
+            unsigned long unread = 0;
+            if ((4 == std::sscanf(line.c_str(), " %*u: %63s %*s %x %lx:%lx", local, &state, &sending, &unread)) &&
+                (0x01 == state) && (0 < unread))
+            {
+                const char* const port = std::strchr(local, ':');
+                if ((nullptr != port) && (in_port == std::strtoul(port + 1, nullptr, 16)))
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
 #ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
     /// The standalone service test server on a free loopback port, answering the version and
     /// protocol given; stopped (SIGTERM, then waited for) with the object. in_options: more
@@ -290,27 +317,7 @@ namespace KelvoE2ETest
         /// paused, a request the driver made and now awaits the answer of.
         bool HasUnreadRequest() const
         {
-            std::ifstream table("/proc/net/tcp");
-            std::string line;
-            std::getline(table, line);
-            while (std::getline(table, line))
-            {
-                // "sl local_address rem_address st tx_queue:rx_queue ...", in hexadecimal.
-                char local[64] = {};
-                unsigned state = 0;
-                unsigned long sending = 0;
-                unsigned long unread = 0;
-                if ((4 == std::sscanf(line.c_str(), " %*u: %63s %*s %x %lx:%lx", local, &state, &sending, &unread)) &&
-                    (0x01 == state) && (0 < unread))
-                {
-                    const char* const port = std::strchr(local, ':');
-                    if ((nullptr != port) && (Port() == std::strtoul(port + 1, nullptr, 16)))
-                    {
-                        return true;
-                    }
-                }
-            }
-            return false;
+            return HasUnreadBytesOnPort(Port());
         }
 
         /// Opens the gates of the scenario document ("gates"): their held replies go out.

@@ -186,6 +186,8 @@ namespace Kelvo::Tolva
       DRIVER, BY_CHOICE, MASKED, u"Auth_Encrypted_Client_Secret", LOCAL)                                               \
     X(Auth_Encrypted_Client_Secret, u"Auth_Encrypted_Client_Secret", TEXT, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(Auth_Encrypted_Refresh_Token, u"Auth_Encrypted_Refresh_Token", TEXT, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(Auth_EncryptedClient_Secret, u"Auth_EncryptedClient_Secret", TEXT, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(Auth_Flow, u"Auth_Flow", UNSIGNED_32, u"0",                                                                      \
@@ -197,7 +199,7 @@ namespace Kelvo::Tolva
     X(Auth_KID, u"Auth_KID", TEXT, nullptr,                                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(Auth_RefreshToken, u"Auth_RefreshToken", TEXT, nullptr,                                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, u"Auth_Encrypted_Refresh_Token", LOCAL)                \
     X(Auth_Scope, u"Auth_Scope", TEXT, nullptr,                                                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(Auth_Type, u"Auth_Type", TEXT, nullptr,                                                                          \
@@ -348,6 +350,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
     X(EncryptedClientPrivateKeyPWD, u"EncryptedClientPrivateKeyPWD", TEXT, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(EncryptedOCIKeyFilePWD, u"EncryptedOCIKeyFilePWD", TEXT, nullptr,                                                \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedPWD, u"EncryptedPWD", TEXT, nullptr,                                                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED, nullptr, LOCAL)                                              \
     X(ErrMsgMaxLen, u"ErrMsgMaxLen", UNSIGNED_32, nullptr,                                                             \
@@ -449,7 +453,7 @@ namespace Kelvo::Tolva
     X(OAuthIgnoreDriverNoPrompt, u"OAuthIgnoreDriverNoPrompt", TEXT, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(OCIKeyFilePWD, u"OCIKeyFilePWD", TEXT, nullptr,                                                                  \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedOCIKeyFilePWD", LOCAL)                           \
     X(OIDCDiscoveryEndpoint, u"OIDCDiscoveryEndpoint", TEXT, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(OutputTokenBuffSizeInc, u"OutputTokenBuffSizeInc", TEXT, nullptr,                                                \

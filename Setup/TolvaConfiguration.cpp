@@ -5,10 +5,15 @@
 #include <array>
 
 #include "DriverCommon/TolvaSettingKeys.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/Dialogs/Dialog.h"
+#include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConfiguration.h"
 #include "shared-thriftextension/Source/Dialogs/TEOCIConfiguration.h"
@@ -66,6 +71,13 @@ namespace Kelvo::Tolva
         kelvo_wstring Key(const char16_t* in_key)
         {
             return kelvo_wstring(in_key);
+        }
+
+        /// Whether the key is where a property list's secret is stored encrypted.
+        bool IsStoredPropertySecret(const kelvo_wstring& in_key)
+        {
+            const kelvo_wstring marker(DriverSupport::DSConnectionUtils::ENCRYPTED_PROPERTY_PREFIX);
+            return in_key.StartsWith(marker) && TolvaConfiguration::IsPropertyListSecret(in_key.Substr(marker.GetLength()));
         }
 
         bool IsTableKey(const kelvo_wstring& in_key)
@@ -127,6 +139,24 @@ namespace Kelvo::Tolva
         {
             passPhrase->SetParentDlgName(kelvo_wstring(u"SSL Options dialog in the AOSS Options dialog"));
         }
+        // Every other secret of the key table with an encrypted form gets a page of its own.
+        {
+            const std::vector<kelvo_wstring> pageKeys = GetSecretKeys();
+            for (const TolvaSettingKey* const row : GetTolvaSettingKeys())
+            {
+                if (!row->IsSecret() || (nullptr == row->m_encryptedKey) ||
+                    std::any_of(pageKeys.begin(), pageKeys.end(),
+                                [&](const kelvo_wstring& in_key) { return in_key.CaseInsensitiveEquals(row->Name()); }))
+                {
+                    continue;
+                }
+                m_rowSecretPages.push_back(std::make_unique<DriverSupport::DSEncryptedConfiguration>(
+                    &GetSettings(), in_logger, in_requestType,
+                    DriverSupport::DSEncryptedConfigSetting(*TolvaUtils::GetDefaultEncryptionParameters(), row->Name(),
+                                                            Key(row->m_encryptedKey), false)));
+                m_rowSecretPages.back()->SetConfigOptional();
+            }
+        }
         // A secret given under a name the connection also reads for it is the secret's own
         // key from the load on: encrypted or left out as that key is, never stored in clear
         // under the other name. An alias that is itself a secret's key keeps its own rule.
@@ -152,6 +182,7 @@ namespace Kelvo::Tolva
     TolvaConfiguration::~TolvaConfiguration()
     {
         // The pages go in the reverse order of their making.
+        m_rowSecretPages.clear();
         m_oauthConfig.reset();
         m_ownedHttpProperties.reset();
         m_ownedServerSideProperties.reset();
@@ -268,8 +299,182 @@ namespace Kelvo::Tolva
     void TolvaConfiguration::SaveDriverSpecific()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
-        m_httpProperties->SaveToOdbcIni();
-        m_serverSideProperties->SaveToOdbcIni();
+        // The secrets FinalizeBeforeSave took out are no part of what the lists write; they
+        // come back afterwards, so the model still shows them.
+        for (const PropertySecret& secret : m_propertySecretsLeftOut)
+        {
+            secret.m_list->GetProperties().erase(secret.m_name);
+        }
+        const auto restore = [this] {
+            for (const PropertySecret& secret : m_propertySecretsLeftOut)
+            {
+                secret.m_list->GetProperties()[secret.m_name] = secret.m_value;
+            }
+            m_propertySecretsLeftOut.clear();
+        };
+        try
+        {
+            m_httpProperties->SaveToOdbcIni();
+            m_serverSideProperties->SaveToOdbcIni();
+        }
+        catch (...)
+        {
+            restore();
+            throw;
+        }
+        restore();
+    }
+
+    bool TolvaConfiguration::IsPropertyListSecret(const kelvo_wstring& in_key)
+    {
+        return (in_key.StartsWith(kelvo_wstring(u"SSP_")) || in_key.StartsWith(kelvo_wstring(u"http.header."))) &&
+               Support::SettingSecrets::IsSecretName(in_key);
+    }
+
+    bool TolvaConfiguration::StoresPropertySecretsEncrypted()
+    {
+        return m_uidPwdConfig->IsEncryptConfigVal();
+    }
+
+    std::vector<DriverSupport::DSCustomPropertiesConfiguration*> TolvaConfiguration::GetPropertyLists()
+    {
+        return {m_serverSideProperties, m_httpProperties};
+    }
+
+    std::vector<kelvo_wstring> TolvaConfiguration::GetPropertySecretsWithValue()
+    {
+        std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> keys(GetSettings().key_comp());
+        const auto consider = [&keys](const kelvo_wstring& in_key, const kelvo_wstring& in_value) {
+            if (IsPropertyListSecret(in_key) && !in_value.IsNull() && (0 < in_value.GetLength()))
+            {
+                keys.insert(in_key);
+            }
+        };
+        for (const auto& [key, value] : GetSettings())
+        {
+            consider(key, value);
+        }
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list : GetPropertyLists())
+        {
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                consider(list->GetPrefix() + name, value);
+            }
+        }
+        return std::vector<kelvo_wstring>(keys.begin(), keys.end());
+    }
+
+    void TolvaConfiguration::FinalizePropertySecrets()
+    {
+        m_propertySecretsLeftOut.clear();
+        m_propertySecretsDropped.clear();
+        const bool keepPlain = m_keepPropertySecretsPlainOnce;
+        m_keepPropertySecretsPlainOnce = false;
+        const std::int32_t request = GetRequestType();
+        if (keepPlain || ((REQUEST_ADD_DSN != request) && (REQUEST_CONFIG_DSN != request)))
+        {
+            return;
+        }
+        const bool encrypt = StoresPropertySecretsEncrypted();
+        const bool forAllUsers = m_uidPwdConfig->IsDPAPIEncryptForAllUsers();
+        DSNSettingsMap& settings = GetSettings();
+        std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> secrets(settings.key_comp());
+        for (const auto& [key, value] : settings)
+        {
+            if (IsPropertyListSecret(key))
+            {
+                secrets.insert(key);
+            }
+        }
+        DSNSettingsMap values(settings.key_comp());
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list : GetPropertyLists())
+        {
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                const kelvo_wstring key = list->GetPrefix() + name;
+                if (IsPropertyListSecret(key))
+                {
+                    m_propertySecretsLeftOut.push_back({list, name, value});
+                    values[key] = value;
+                    secrets.insert(key);
+                }
+            }
+        }
+        for (const kelvo_wstring& key : secrets)
+        {
+            const auto inMap = settings.find(key);
+            if (inMap != settings.end())
+            {
+                // What the list holds is what the dialogs last showed; the map's value else.
+                values.emplace(key, inMap->second);
+                settings.erase(inMap);
+            }
+            const kelvo_wstring& value = values[key];
+            const kelvo_wstring encryptedKey = DriverSupport::DSConnectionUtils::GetEncryptedPropertyKey(key);
+            if (value.IsNull() || (0 == value.GetLength()))
+            {
+                settings.erase(encryptedKey);
+                continue;
+            }
+            if (!encrypt)
+            {
+                settings.erase(encryptedKey);
+                m_propertySecretsDropped.push_back(key);
+                continue;
+            }
+            kelvo_string stored;
+            DriverSupport::DSCryptoUtils::EncryptValue(value.GetAsUTF8(), stored,
+                                                       *TolvaUtils::GetDefaultEncryptionParameters(), forAllUsers);
+            settings[encryptedKey] = kelvo_wstring::CreateFromUTF8(stored);
+        }
+    }
+
+    void TolvaConfiguration::DecryptPropertySecrets()
+    {
+        DSNSettingsMap& settings = GetSettings();
+        const kelvo_wstring marker(DriverSupport::DSConnectionUtils::ENCRYPTED_PROPERTY_PREFIX);
+        std::vector<kelvo_wstring> stored;
+        for (const auto& [key, value] : settings)
+        {
+            if (IsStoredPropertySecret(key))
+            {
+                stored.push_back(key);
+            }
+        }
+        for (const kelvo_wstring& encryptedKey : stored)
+        {
+            const kelvo_wstring key = encryptedKey.Substr(marker.GetLength());
+            if (0 != settings.count(key))
+            {
+                // Given in clear as well: the clear value is the one a save stores.
+                settings.erase(encryptedKey);
+                continue;
+            }
+            kelvo_string plain;
+            try
+            {
+                DriverSupport::DSCryptoUtils::DecryptValue(settings[encryptedKey].GetAsUTF8(), plain,
+                                                           *TolvaUtils::GetDefaultEncryptionParameters());
+            }
+            catch (const Support::ErrorException& exception)
+            {
+                // Another user's value, or changed: kept as stored, so a save keeps it too.
+                KELVO_LOG_ERROR(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS,
+                                "The stored value of %s could not be decrypted: %s", key.GetAsUTF8().c_str(),
+                                DriverSupport::GetErrorExceptionLogText(exception).c_str());
+                continue;
+            }
+            settings.erase(encryptedKey);
+            const kelvo_wstring value = kelvo_wstring::CreateFromUTF8(plain);
+            settings[key] = value;
+            for (DriverSupport::DSCustomPropertiesConfiguration* const list : GetPropertyLists())
+            {
+                if (key.StartsWith(list->GetPrefix()))
+                {
+                    list->GetProperties()[key.Substr(list->GetPrefix().GetLength())] = value;
+                }
+            }
+        }
     }
 
     void TolvaConfiguration::MapLegacyKeys()
@@ -308,6 +513,11 @@ namespace Kelvo::Tolva
         m_aossUidPwdConfig->InitializeAfterLoad();
         m_aossSslConfig->InitializeAfterLoad();
         m_ociConfig->InitializeAfterLoad();
+        for (const auto& page : m_rowSecretPages)
+        {
+            page->InitializeAfterLoad();
+        }
+        DecryptPropertySecrets();
     }
 
     void TolvaConfiguration::CheckDriverSpecificStorable() const
@@ -349,6 +559,11 @@ namespace Kelvo::Tolva
         m_aossUidPwdConfig->FinalizeBeforeSave();
         m_aossSslConfig->FinalizeBeforeSave();
         m_ociConfig->FinalizeBeforeSave();
+        for (const auto& page : m_rowSecretPages)
+        {
+            page->FinalizeBeforeSave();
+        }
+        FinalizePropertySecrets();
         if (REQUEST_CONNECTION_PROMPT == GetRequestType())
         {
             CleanUpConfigs();
@@ -437,6 +652,10 @@ namespace Kelvo::Tolva
         m_proxyConfig->InitializeAfterLoad();
         m_aossSslConfig->InitializeAfterLoad();
         m_ociConfig->InitializeAfterLoad();
+        for (const auto& page : m_rowSecretPages)
+        {
+            page->InitializeAfterLoad();
+        }
     }
 
     std::vector<DriverSupport::DSEncryptedConfiguration*> TolvaConfiguration::GetSecretPages()
@@ -460,6 +679,10 @@ namespace Kelvo::Tolva
             {
                 present.push_back(page);
             }
+        }
+        for (const auto& page : m_rowSecretPages)
+        {
+            present.push_back(page.get());
         }
         return present;
     }
@@ -485,7 +708,8 @@ namespace Kelvo::Tolva
         std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> found(GetSettings().key_comp());
         const auto consider = [&](const kelvo_wstring& in_key, const kelvo_wstring& in_value) {
             const bool empty = in_value.IsNull() || (0 == in_value.GetLength());
-            if (!empty && (0 == pageKeys.count(in_key)) && Support::SettingSecrets::IsSecretName(in_key))
+            const bool listSecret = IsPropertyListSecret(in_key) || IsStoredPropertySecret(in_key);
+            if (!empty && !listSecret && (0 == pageKeys.count(in_key)) && Support::SettingSecrets::IsSecretName(in_key))
             {
                 found.insert(in_key);
             }
@@ -511,6 +735,7 @@ namespace Kelvo::Tolva
 
     void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
     {
+        m_keepPropertySecretsPlainOnce = in_keep;
         for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
         {
             page->KeepPlainValueForNextSave(in_keep);
@@ -527,6 +752,7 @@ namespace Kelvo::Tolva
                 keys.push_back(page->GetPlainKey());
             }
         }
+        keys.insert(keys.end(), m_propertySecretsDropped.begin(), m_propertySecretsDropped.end());
         return keys;
     }
 
@@ -546,6 +772,16 @@ namespace Kelvo::Tolva
     void TolvaConfiguration::ShowPwdNotSavedInfoMsg(void* in_parentWindow)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        // Every secret the save will leave out is told, in one box: the user typed it and
+        // would otherwise believe it kept.
+        std::u16string texts;
+        const auto note = [&texts](const kelvo_wstring& in_text) {
+            if (in_text.IsNull() || (0 == in_text.GetLength()))
+            {
+                return;
+            }
+            texts += (texts.empty() ? u"" : u"\n\n") + in_text.GetAsPlatformWString();
+        };
         const std::uint32_t mechanism = TolvaUtils::ConvertStrToAuthMech(GetAuthMech());
         const bool cookie = GetEnableSamlCookieCaching() == Key(u"1");
         // A text the connect flow reads as a server type must not stop the notices here.
@@ -556,7 +792,7 @@ namespace Kelvo::Tolva
         {
             if ((3 == mechanism) || (5 == mechanism) || (6 == mechanism) || ((12 == mechanism) && cookie))
             {
-                m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                note(m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
                 oauthNotices = false;
             }
             else if (12 == mechanism)
@@ -566,41 +802,67 @@ namespace Kelvo::Tolva
         }
         if (oauthNotices && (11 == mechanism))
         {
-            m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow);
+            note(m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
             std::uint16_t flow = 0;
             if (!ParseUInt16(GetAuth_Flow(), flow) || (0 == flow) || (flow > 3))
             {
-                m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow);
+                note(m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
             }
             else if (1 == flow)
             {
-                if (GetUseJWTAssertion() == Key(u"0"))
+                // Without the key the flow signs no assertion: the client secret is its secret.
+                if (GetUseJWTAssertion() != Key(u"1"))
                 {
                     DriverSupport::DSUidPwdConfiguration& secret = m_oauthConfig->GetClientSecretConfig();
                     if (0 != secret.GetPwd().GetLength())
                     {
-                        secret.ShowPwdNotSavedInfoMsg(in_parentWindow);
+                        note(secret.ShowPwdNotSavedInfoMsg(in_parentWindow));
                     }
                 }
                 else if (0 != m_jwtKeyConfig->GetPwd().GetLength())
                 {
-                    m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                    note(m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
                 }
             }
         }
-        m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
-        m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        note(m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        note(m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         const std::int32_t discoveryMode = TolvaUtils::ConvertStrToServiceDiscoveryMode(
             GetServiceDiscoveryMode(), m_logger, DriverSupport::GetSettingKeyCompareMode());
         if (2 == discoveryMode)
         {
             if (GetValue(Keys::AOSS_AuthMech.Name()) == Key(u"3"))
             {
-                m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                note(m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
             }
-            m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+            note(m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         }
-        m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        note(m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        for (const auto& page : m_rowSecretPages)
+        {
+            note(page->ShowConfigNotSavedInfoMsg(in_parentWindow));
+        }
+        if (!StoresPropertySecretsEncrypted())
+        {
+            for (const kelvo_wstring& key : GetPropertySecretsWithValue())
+            {
+                note(kelvo_wstring(u"The value of ") + key +
+                     kelvo_wstring(u" is not being saved: secrets are stored only encrypted, and encryption is off "
+                                   u"for this configuration (the default where every user of the machine reads it)."));
+            }
+        }
+        if (texts.empty())
+        {
+            return;
+        }
+        KELVO_LOG_WARNING(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS, "%s",
+                          kelvo_wstring(texts).GetAsUTF8().c_str());
+        Support::MessageBoxRequest request;
+        request.m_owner = in_parentWindow;
+        request.m_caption = u"Configuration Value Not Saved";
+        request.m_text = texts;
+        request.m_style = Support::DialogCodes::MB_ICONWARNING;
+        Support::ShowDialogMessageBox(request, m_logger);
     }
 
     DriverSupport::DSUidPwdConfiguration& TolvaConfiguration::GetUidPwdConfig()

@@ -91,9 +91,13 @@ namespace Kelvo::Tolva
         std::vector<kelvo_wstring> GetSecretKeys();
 
         /// The keys with a value a save writes as it stands although their names say they
-        /// hold a secret (server-side properties, HTTP headers, other keys the pages do not
-        /// encrypt), in key order.
+        /// hold a secret (keys no page and no property list keeps), in key order.
         std::vector<kelvo_wstring> GetSecretsStoredInClear();
+
+        /// Whether the key is a secret of a property list (a server-side property or an HTTP
+        /// header whose name says it holds a secret): stored only encrypted, under
+        /// DSConnectionUtils::GetEncryptedPropertyKey, or not at all.
+        static bool IsPropertyListSecret(const kelvo_wstring& in_key);
 
         DriverSupport::DSUidPwdConfiguration& GetUidPwdConfig();
         DriverSupport::DSUidPwdConfiguration& GetJWTKeyConfig();
@@ -198,7 +202,25 @@ namespace Kelvo::Tolva
         void SaveDriverSpecific(Support::ConnectionSettingMap& io_connectionSettings) override;
         void SaveDriverSpecific() override;
 
+        /// Whether a save stores the property lists' secrets encrypted: as the password is
+        /// (a system data source by default keeps neither).
+        virtual bool StoresPropertySecretsEncrypted();
+
     private:
+        /// The property lists' secrets as the save stores them: encrypted into the map, or
+        /// left out (and told of); either way never written by the lists in clear.
+        void FinalizePropertySecrets();
+
+        /// After a load: the property lists' secrets stored encrypted back in clear, in the
+        /// map and in their list.
+        void DecryptPropertySecrets();
+
+        /// The keys of the property lists' secrets that hold a value, in key order.
+        std::vector<kelvo_wstring> GetPropertySecretsWithValue();
+
+        /// The property lists (the server-side properties, then the HTTP headers).
+        std::vector<DriverSupport::DSCustomPropertiesConfiguration*> GetPropertyLists();
+
         /// The pages that keep a secret (a page without one is left out).
         std::vector<DriverSupport::DSEncryptedConfiguration*> GetSecretPages();
 
@@ -222,6 +244,21 @@ namespace Kelvo::Tolva
         /// The newer keys of the older names, as far as the load was given them (not filled in
         /// by a default): a default must not hide the older key's value.
         std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> m_givenNewerKeys;
+        /// One page for each secret of the key table with an encrypted form that no page above
+        /// keeps (the OAuth refresh token, say).
+        std::vector<std::unique_ptr<DriverSupport::DSEncryptedConfiguration>> m_rowSecretPages;
+        struct PropertySecret
+        {
+            DriverSupport::DSCustomPropertiesConfiguration* m_list;
+            kelvo_wstring m_name;
+            kelvo_wstring m_value;
+        };
+        /// The property lists' secrets the last save left out of their lists, put back after
+        /// the lists were written.
+        std::vector<PropertySecret> m_propertySecretsLeftOut;
+        /// The keys of the property lists' secrets the last save dropped without storing them.
+        std::vector<kelvo_wstring> m_propertySecretsDropped;
+        bool m_keepPropertySecretsPlainOnce = false;
         Support::ILogger* m_logger;
     };
 }

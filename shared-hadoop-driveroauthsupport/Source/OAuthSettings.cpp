@@ -8,6 +8,8 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSEncryptionSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSupport.h"
 
@@ -26,6 +28,8 @@ namespace Kelvo::DriverOAuthSupport
         constexpr const char16_t* OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY = u"Auth_Encrypted_Access_Token";
         constexpr const char16_t* OAUTH_CLIENT_SECRET_KEY = u"Auth_Client_Secret";
         constexpr const char16_t* OAUTH_ENCRYPTED_CLIENT_SECRET_KEY = u"Auth_Encrypted_Client_Secret";
+        constexpr const char16_t* OAUTH_REFRESH_TOKEN_KEY = u"Auth_RefreshToken";
+        constexpr const char16_t* OAUTH_ENCRYPTED_REFRESH_TOKEN_KEY = u"Auth_Encrypted_Refresh_Token";
         constexpr const char16_t* OAUTH_CLIENT_ID_KEY = u"Auth_Client_ID";
         constexpr const char16_t* OAUTH_JWT_ALG_KEY = u"Auth_JWT_Alg";
 
@@ -141,7 +145,7 @@ namespace Kelvo::DriverOAuthSupport
                 AddOptional({u"TokenRenewLimit"});
                 SetDefault(u"TokenRenewLimit", u"0");
                 AddOptional({OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, u"Auth_Scope", OAUTH_CLIENT_ID_KEY,
-                             u"Auth_RefreshToken", OAUTH_CLIENT_SECRET_KEY});
+                             OAUTH_REFRESH_TOKEN_KEY, OAUTH_CLIENT_SECRET_KEY});
                 AddRetryKeys();
                 break;
             default:
@@ -230,6 +234,22 @@ namespace Kelvo::DriverOAuthSupport
             kelvo_string value = GetValue(key).GetAsUTF8();
             DSConnectionUtils::ReadUTF8StringSetting(key, in_settings, value, false, in_logger, in_properties);
             m_values[key] = kelvo_wstring::CreateFromUTF8(value);
+        }
+
+        // A data source keeps the refresh token only encrypted; given in clear, the clear value
+        // wins, as for every secret. A value this user cannot decrypt ends the connect.
+        const bool readsRefreshToken = (m_optionalKeys.end() != std::find(m_optionalKeys.begin(), m_optionalKeys.end(),
+                                                                          kelvo_wstring(OAUTH_REFRESH_TOKEN_KEY)));
+        kelvo_string encryptedRefreshToken;
+        if (readsRefreshToken && !HasValue(kelvo_wstring(OAUTH_REFRESH_TOKEN_KEY)) &&
+            DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(OAUTH_ENCRYPTED_REFRESH_TOKEN_KEY), in_settings,
+                                                     encryptedRefreshToken, false, in_logger, in_properties) &&
+            !encryptedRefreshToken.empty())
+        {
+            kelvo_string plain;
+            DriverSupport::DSCryptoUtils::DecryptValue(encryptedRefreshToken, plain,
+                                                       DriverSupport::DSEncryptionSettings::ForStoredPasswords());
+            m_values[kelvo_wstring(OAUTH_REFRESH_TOKEN_KEY)] = kelvo_wstring::CreateFromUTF8(plain);
         }
 
         if (HasValue(kelvo_wstring(OAUTH_ENCRYPTED_CLIENT_SECRET_KEY)) || HasValue(kelvo_wstring(OAUTH_CLIENT_SECRET_KEY)))

@@ -414,6 +414,8 @@ namespace Kelvo::ThriftExtension
     {
         DSConnectionUtils::CollectPrefixedSettings(in_settings, u"http.header.", io_settings.m_customHttpHeaders,
                                                    in_driverWideWins, false, false, true);
+        DSConnectionUtils::CollectEncryptedPrefixedSettings(in_settings, u"http.header.", io_settings.m_customHttpHeaders,
+                                                            false, false);
     }
 
     kelvo_wstring TEConnectionUtils::SAMLAuthFlowToString(std::int32_t in_flow)
@@ -675,6 +677,9 @@ namespace Kelvo::ThriftExtension
             DSConnectionUtils::CollectPrefixedSettings(in_settings, u"SSP_", io_settings.m_serverSideProperties,
                                                        driverWideWins, io_settings.m_isConvertSspKeyToLCase,
                                                        io_settings.m_isConvertSspKeyToUCase, true);
+            DSConnectionUtils::CollectEncryptedPrefixedSettings(in_settings, u"SSP_", io_settings.m_serverSideProperties,
+                                                                io_settings.m_isConvertSspKeyToLCase,
+                                                                io_settings.m_isConvertSspKeyToUCase);
             return;
         }
         // SSP_BDS_x is the property BDS_x, unless BDS_x itself is given.
@@ -696,6 +701,9 @@ namespace Kelvo::ThriftExtension
         DSConnectionUtils::CollectPrefixedSettings(working, u"SSP_", io_settings.m_serverSideProperties, driverWideWins,
                                                    io_settings.m_isConvertSspKeyToLCase,
                                                    io_settings.m_isConvertSspKeyToUCase, true);
+        DSConnectionUtils::CollectEncryptedPrefixedSettings(in_settings, u"SSP_", io_settings.m_serverSideProperties,
+                                                            io_settings.m_isConvertSspKeyToLCase,
+                                                            io_settings.m_isConvertSspKeyToUCase);
         DSConnectionUtils::CollectPrefixedSettings(working, u"BDS_", io_settings.m_serverSideProperties, driverWideWins,
                                                    false, false, false);
     }

@@ -772,15 +772,21 @@ namespace Kelvo::Tolva
     void TolvaConfiguration::ShowPwdNotSavedInfoMsg(void* in_parentWindow)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
-        // Every secret the save will leave out is told, in one box: the user typed it and
-        // would otherwise believe it kept.
+        // Every secret typed that the save will leave out is told, in one box: the user would
+        // otherwise believe it kept.
         std::u16string texts;
-        const auto note = [&texts](const kelvo_wstring& in_text) {
+        const auto noteText = [&texts](const kelvo_wstring& in_text) {
             if (in_text.IsNull() || (0 == in_text.GetLength()))
             {
                 return;
             }
             texts += (texts.empty() ? u"" : u"\n\n") + in_text.GetAsPlatformWString();
+        };
+        const auto note = [&noteText](const DriverSupport::DSEncryptedConfiguration* in_page, const kelvo_wstring& in_text) {
+            if ((nullptr != in_page) && (0 < in_page->GetConfigVal().GetLength()))
+            {
+                noteText(in_text);
+            }
         };
         const std::uint32_t mechanism = TolvaUtils::ConvertStrToAuthMech(GetAuthMech());
         const bool cookie = GetEnableSamlCookieCaching() == Key(u"1");
@@ -792,7 +798,7 @@ namespace Kelvo::Tolva
         {
             if ((3 == mechanism) || (5 == mechanism) || (6 == mechanism) || ((12 == mechanism) && cookie))
             {
-                note(m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+                note(m_uidPwdConfig.get(), m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
                 oauthNotices = false;
             }
             else if (12 == mechanism)
@@ -802,11 +808,12 @@ namespace Kelvo::Tolva
         }
         if (oauthNotices && (11 == mechanism))
         {
-            note(m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
+            note(m_oauthConfig->GetSSLConfig().GetClientKeyPwdConfiguration(),
+                 m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
             std::uint16_t flow = 0;
             if (!ParseUInt16(GetAuth_Flow(), flow) || (0 == flow) || (flow > 3))
             {
-                note(m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
+                note(&m_oauthConfig->GetTokenConfig(), m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
             }
             else if (1 == flow)
             {
@@ -814,39 +821,36 @@ namespace Kelvo::Tolva
                 if (GetUseJWTAssertion() != Key(u"1"))
                 {
                     DriverSupport::DSUidPwdConfiguration& secret = m_oauthConfig->GetClientSecretConfig();
-                    if (0 != secret.GetPwd().GetLength())
-                    {
-                        note(secret.ShowPwdNotSavedInfoMsg(in_parentWindow));
-                    }
+                    note(&secret, secret.ShowPwdNotSavedInfoMsg(in_parentWindow));
                 }
-                else if (0 != m_jwtKeyConfig->GetPwd().GetLength())
+                else
                 {
-                    note(m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+                    note(m_jwtKeyConfig.get(), m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
                 }
             }
         }
-        note(m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
-        note(m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        note(m_sslConfig->GetClientKeyPwdConfiguration(), m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        note(m_proxyConfig.get(), m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         const std::int32_t discoveryMode = TolvaUtils::ConvertStrToServiceDiscoveryMode(
             GetServiceDiscoveryMode(), m_logger, DriverSupport::GetSettingKeyCompareMode());
         if (2 == discoveryMode)
         {
             if (GetValue(Keys::AOSS_AuthMech.Name()) == Key(u"3"))
             {
-                note(m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+                note(m_aossUidPwdConfig.get(), m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
             }
-            note(m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+            note(m_aossSslConfig->GetClientKeyPwdConfiguration(), m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         }
-        note(m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        note(m_ociConfig.get(), m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         for (const auto& page : m_rowSecretPages)
         {
-            note(page->ShowConfigNotSavedInfoMsg(in_parentWindow));
+            note(page.get(), page->ShowConfigNotSavedInfoMsg(in_parentWindow));
         }
         if (!StoresPropertySecretsEncrypted())
         {
             for (const kelvo_wstring& key : GetPropertySecretsWithValue())
             {
-                note(kelvo_wstring(u"The value of ") + key +
+                noteText(kelvo_wstring(u"The value of ") + key +
                      kelvo_wstring(u" is not being saved: secrets are stored only encrypted, and encryption is off "
                                    u"for this configuration (the default where every user of the machine reads it)."));
             }

@@ -153,7 +153,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(AllowBasicAuthentication, u"AllowBasicAuthentication", FLAG, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(AllowHostNameCNMismatch, u"AllowHostNameCNMismatch", FLAG, nullptr,                                              \
+    X(AllowHostNameCNMismatch, u"AllowHostNameCNMismatch", FLAG, u"0",                                                 \
       ALLOWHOSTNAMECNMISMATCH_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                  \
     X(AOSS_AuthMech, u"AOSS_AuthMech", UNSIGNED_32, nullptr,                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
@@ -204,7 +204,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(Auth_Type, u"Auth_Type", TEXT, nullptr,                                                                          \
       NO_NAMES, NO_NAMES, AUTH_TYPE_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
-    X(AuthMech, u"AuthMech", UNSIGNED_32, nullptr,                                                                     \
+    X(AuthMech, u"AuthMech", UNSIGNED_32, u"2",                                                                        \
       AUTHMECH_ALIASES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                      \
     X(AuthorizationUrl, u"AuthorizationUrl", TEXT, nullptr,                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -220,8 +220,10 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(CancelTimeout, u"CancelTimeout", SIGNED_32, nullptr,                                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(CaseInsensitiveMetadataFilter, u"CaseInsensitiveMetadataFilter", FLAG, nullptr,                                  \
+    X(CaseInsensitiveMetadataFilter, u"CaseInsensitiveMetadataFilter", FLAG, u"0",                                     \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(Catalog, u"Catalog", TEXT, nullptr,                                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(CheckResultFileLinkExpiry, u"CheckResultFileLinkExpiry", FLAG, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(ClientPrivateKey, u"ClientPrivateKey", TEXT, nullptr,                                                            \
@@ -240,7 +242,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(DecimalColumnScale, u"DecimalColumnScale", SIGNED_32, u"10",                                                     \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(DefaultStringColumnLength, u"DefaultStringColumnLength", SIGNED_32, nullptr,                                     \
+    X(DefaultStringColumnLength, u"DefaultStringColumnLength", SIGNED_32, u"255",                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(DelegateKrbCreds, u"DelegateKrbCreds", FLAG, u"0",                                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                           \
@@ -380,7 +382,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(GetSchemasWithQuery, u"GetSchemasWithQuery", FLAG, nullptr,                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(GetTablesWithQuery, u"GetTablesWithQuery", FLAG, nullptr,                                                        \
+    X(GetTablesWithQuery, u"GetTablesWithQuery", FLAG, u"0",                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
     X(GlobalTempViewSchemaName, u"GlobalTempViewSchemaName", TEXT, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
@@ -398,6 +400,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HTTPRetryRespEmulationInfo, u"HTTPRetryRespEmulationInfo", TEXT, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(IgnoreTablesMetadataFromAllSchemas, u"IgnoreTablesMetadataFromAllSchemas", FLAG, u"0",                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(InitOutputTokenBuffSize, u"InitOutputTokenBuffSize", TEXT, nullptr,                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
     X(InsertStmtTTransportExceptionAtExecuteStatement, u"InsertStmtTTransportExceptionAtExecuteStatement",             \
@@ -460,7 +464,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
     X(PopulateParametersForNativeQuery, u"PopulateParametersForNativeQuery", FLAG, nullptr,                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Port, u"Port", UNSIGNED_16, nullptr,                                                                             \
+    X(Port, u"Port", UNSIGNED_16, u"10000",                                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(ProxyAuthType, u"ProxyAuthType", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -470,11 +474,11 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyIgnoreList, u"ProxyIgnoreList", TEXT, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ProxyKrbHostFQDN, u"ProxyKrbHostFQDN", TEXT, nullptr,                                                            \
+    X(ProxyKrbHostFQDN, u"ProxyKrbHostFQDN", TEXT, u"_HOST",                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyKrbRealm, u"ProxyKrbRealm", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ProxyKrbServiceName, u"ProxyKrbServiceName", TEXT, nullptr,                                                      \
+    X(ProxyKrbServiceName, u"ProxyKrbServiceName", TEXT, u"HTTP",                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyPort, u"ProxyPort", UNSIGNED_16, nullptr,                                                                   \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -518,9 +522,9 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(SocketTimeoutAfterConnected, u"SocketTimeoutAfterConnected", FLAG, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(SparkServerType, u"SparkServerType", TEXT, nullptr,                                                              \
+    X(SparkServerType, u"SparkServerType", TEXT, u"3",                                                                 \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(SSL, u"SSL", FLAG, nullptr,                                                                                      \
+    X(SSL, u"SSL", FLAG, u"0",                                                                                         \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(SslRequiredForResultDownload, u"SslRequiredForResultDownload", FLAG, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
@@ -620,7 +624,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, SENT)                                               \
     X(UseOnlySSPI, u"UseOnlySSPI", FLAG, u"0",                                                                         \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
-    X(UseProxy, u"UseProxy", FLAG, nullptr,                                                                            \
+    X(UseProxy, u"UseProxy", FLAG, u"0",                                                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, SENT)                                          \
     X(UseUnicodeSqlCharacterTypes, u"UseUnicodeSqlCharacterTypes", FLAG, u"0",                                         \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \

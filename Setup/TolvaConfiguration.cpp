@@ -25,37 +25,50 @@ namespace Kelvo::Tolva
         constexpr const char* CONFIGURATION_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* CONFIGURATION_CLASS = "TolvaConfiguration";
 
-        constexpr std::array<TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE> DEFAULTS_TABLE{{
-            {Keys::Schema.m_name, Keys::Schema.m_dsnDefault},
-            {Keys::BinaryColumnLength.m_name, Keys::BinaryColumnLength.m_dsnDefault},
-            {Keys::DecimalColumnScale.m_name, Keys::DecimalColumnScale.m_dsnDefault},
-            {Keys::FastSQLPrepare.m_name, Keys::FastSQLPrepare.m_dsnDefault},
-            {Keys::RowsFetchedPerBlock.m_name, Keys::RowsFetchedPerBlock.m_dsnDefault},
-            {Keys::MaxBytesPerFetchRequest.m_name, Keys::MaxBytesPerFetchRequest.m_dsnDefault},
-            {Keys::UseNativeQuery.m_name, Keys::UseNativeQuery.m_dsnDefault},
-            {Keys::EnableUniqueColumnName.m_name, Keys::EnableUniqueColumnName.m_dsnDefault},
-            {Keys::UseOnlySSPI.m_name, Keys::UseOnlySSPI.m_dsnDefault},
-            {Keys::ShowSystemTable.m_name, Keys::ShowSystemTable.m_dsnDefault},
-            {Keys::UseUnicodeSqlCharacterTypes.m_name, Keys::UseUnicodeSqlCharacterTypes.m_dsnDefault},
-            {Keys::FixUnquotedDefaultSchemaNameInQuery.m_name, Keys::FixUnquotedDefaultSchemaNameInQuery.m_dsnDefault},
-            {Keys::ServiceDiscoveryMode.m_name, Keys::ServiceDiscoveryMode.m_dsnDefault},
-            {Keys::KrbHostFQDN.m_name, Keys::KrbHostFQDN.m_dsnDefault},
-            {Keys::KrbServiceName.m_name, Keys::KrbServiceName.m_dsnDefault},
-            {Keys::DelegateKrbCreds.m_name, Keys::DelegateKrbCreds.m_dsnDefault},
-            {Keys::ServicePrincipalCanonicalization.m_name, Keys::ServicePrincipalCanonicalization.m_dsnDefault},
-            {Keys::SocketTimeout.m_name, Keys::SocketTimeout.m_dsnDefault},
-            {Keys::AsyncExecPollInterval.m_name, Keys::AsyncExecPollInterval.m_dsnDefault},
-            {Keys::DriverConfigTakePrecedence.m_name, Keys::DriverConfigTakePrecedence.m_dsnDefault},
-            {Keys::EnableAsyncExec.m_name, Keys::EnableAsyncExec.m_dsnDefault},
-            {Keys::EnableAsyncMetadata.m_name, Keys::EnableAsyncMetadata.m_dsnDefault},
-            {Keys::InvalidSessionAutoRecover.m_name, Keys::InvalidSessionAutoRecover.m_dsnDefault},
-            {Keys::AutoReconnect.m_name, Keys::AutoReconnect.m_dsnDefault},
-            {Keys::Auth_Flow.m_name, Keys::Auth_Flow.m_dsnDefault},
-            {Keys::UseLegacyUserAgent.m_name, Keys::UseLegacyUserAgent.m_dsnDefault},
-            {Keys::ApplySSPWithQueries.m_name, Keys::ApplySSPWithQueries.m_dsnDefault},
-            {Keys::EnableTranslationForCTAS.m_name, Keys::EnableTranslationForCTAS.m_dsnDefault},
-            {Keys::QueryTimeoutOverride.m_name, Keys::QueryTimeoutOverride.m_dsnDefault},
-        }};
+        /// The DSN defaults the product decides (its product file, or the OCI variant) instead
+        /// of the row; each row's own default is the standard product's.
+        struct ProductDsnDefault
+        {
+            const TolvaSettingKey* m_key;
+            kelvo_wstring (*m_value)();
+        };
+
+        kelvo_wstring OnlyForOci(const char16_t* in_value)
+        {
+            return TolvaUtils::IsOCIDriver() ? kelvo_wstring(in_value) : kelvo_wstring();
+        }
+
+        const ProductDsnDefault PRODUCT_DSN_DEFAULTS[] = {
+            {&Keys::AuthMech,
+             [] { return Support::NumberConverter::ConvertUInt32ToWString(TolvaUtils::GetDefaultAuthMech()); }},
+            {&Keys::Catalog, [] { return OnlyForOci(u"hive"); }},
+            {&Keys::DefaultStringColumnLength,
+             [] { return Support::NumberConverter::ConvertInt32ToWString(TolvaUtils::GetDefaultStringColumnLength()); }},
+            {&Keys::GetTablesWithQuery,
+             [] {
+                 bool tablesWithQuery = false;
+                 const bool found = TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"get-tbls-with-query"), tablesWithQuery);
+                 return kelvo_wstring((found && tablesWithQuery) ? u"1" : u"0");
+             }},
+            {&Keys::HTTPPath, [] { return OnlyForOci(u"cliservice"); }},
+            {&Keys::Port, [] { return TolvaUtils::GetDefaultPort(); }},
+            {&Keys::SparkServerType, [] { return TolvaUtils::GetDefaultServerType(); }},
+            // The OCI variant always uses TLS.
+            {&Keys::SSL, [] { return kelvo_wstring(TolvaUtils::IsOCIDriver() ? u"1" : u"0"); }},
+            {&Keys::ThriftTransport, [] { return OnlyForOci(u"2"); }},
+        };
+
+        const ProductDsnDefault* FindProductDsnDefault(const TolvaSettingKey& in_key)
+        {
+            for (const ProductDsnDefault& entry : PRODUCT_DSN_DEFAULTS)
+            {
+                if (entry.m_key == &in_key)
+                {
+                    return &entry;
+                }
+            }
+            return nullptr;
+        }
 
         /// Newer keys and the older names whose values they take when not given themselves.
         /// (The older names of secrets are the base's legacy keys, which never keep both.)
@@ -82,10 +95,10 @@ namespace Kelvo::Tolva
 
         bool IsTableKey(const kelvo_wstring& in_key)
         {
-            for (const TolvaConfiguration::DefaultEntry& entry : DEFAULTS_TABLE)
+            for (const TolvaSettingKey* const key : TolvaConfiguration::GetCleanedUpDefaults())
             {
                 // Exact spelling: a key the user typed in another case is not the table's.
-                if (in_key == Key(entry.m_key))
+                if (in_key == key->Name())
                 {
                     return true;
                 }
@@ -93,6 +106,33 @@ namespace Kelvo::Tolva
             return false;
         }
 
+    }
+
+    kelvo_wstring TolvaConfiguration::GetDsnDefault(const TolvaSettingKey& in_key)
+    {
+        if (const ProductDsnDefault* const product = FindProductDsnDefault(in_key))
+        {
+            return product->m_value();
+        }
+        return (nullptr == in_key.m_dsnDefault) ? kelvo_wstring() : kelvo_wstring(in_key.m_dsnDefault);
+    }
+
+    const std::vector<const TolvaSettingKey*>& TolvaConfiguration::GetCleanedUpDefaults()
+    {
+        static const std::vector<const TolvaSettingKey*>* const s_keys = [] {
+            auto* const keys = new std::vector<const TolvaSettingKey*>();
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                // The support library's keys (TLS, proxy, ...) go as their pages leave them.
+                if ((nullptr != key->m_dsnDefault) && (nullptr == FindProductDsnDefault(*key)) &&
+                    (TolvaSettingReader::SUPPORT != key->m_reader))
+                {
+                    keys->push_back(key);
+                }
+            }
+            return keys;
+        }();
+        return *s_keys;
     }
 
     TolvaConfiguration::TolvaConfiguration(
@@ -195,12 +235,6 @@ namespace Kelvo::Tolva
         m_uidPwdConfig.reset();
     }
 
-    std::span<const TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE>
-    TolvaConfiguration::GetDefaultsTable()
-    {
-        return DEFAULTS_TABLE;
-    }
-
     void TolvaConfiguration::GetDefaultDriverProperties(DSNPropertyList& out_properties)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
@@ -213,36 +247,36 @@ namespace Kelvo::Tolva
                 m_givenNewerKeys.insert(Key(newer));
             }
         }
-        for (const DefaultEntry& entry : DEFAULTS_TABLE)
+        // Every row's default, as the product decides it where it does.
+        for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
         {
-            out_properties.emplace_back(Key(entry.m_key), Key(entry.m_default));
+            const kelvo_wstring value = GetDsnDefault(*key);
+            if (!value.IsNull())
+            {
+                out_properties.emplace_back(key->Name(), value);
+            }
         }
-        const bool oci = TolvaUtils::IsOCIDriver();
-        if (oci)
+        // The pages' defaults of the keys no row gives one (a row's default is the one
+        // written, the same value as the page's).
+        DSNPropertyList pageDefaults;
+        m_uidPwdConfig->GetDefaultDriverProperties(pageDefaults);
+        m_sslConfig->GetDefaultDriverProperties(pageDefaults);
+        m_proxyConfig->GetDefaultDriverProperties(pageDefaults);
+        m_ociConfig->GetDefaultDriverProperties(pageDefaults);
+        for (auto& entry : pageDefaults)
         {
-            out_properties.emplace_back(Key(u"Catalog"), Key(u"hive"));
+            const auto rows = GetTolvaSettingKeys();
+            const bool rowWrites = std::any_of(rows.begin(), rows.end(), [&](const TolvaSettingKey* in_key) {
+                return in_key->Name().CaseInsensitiveEquals(entry.first) && !GetDsnDefault(*in_key).IsNull();
+            });
+            if (!rowWrites)
+            {
+                out_properties.push_back(std::move(entry));
+            }
         }
-        out_properties.emplace_back(Keys::CaseInsensitiveMetadataFilter.Name(), Key(u"0"));
-        out_properties.emplace_back(
-            Keys::DefaultStringColumnLength.Name(),
-            Support::NumberConverter::ConvertInt32ToWString(TolvaUtils::GetDefaultStringColumnLength()));
-        bool tablesWithQuery = false;
-        const bool found = TolvaUtils::GetProductBoolSetting(Key(u"get-tbls-with-query"), tablesWithQuery);
-        out_properties.emplace_back(Keys::GetTablesWithQuery.Name(), Key((found && tablesWithQuery) ? u"1" : u"0"));
-        out_properties.emplace_back(Keys::Port.Name(), TolvaUtils::GetDefaultPort());
-        out_properties.emplace_back(Keys::SparkServerType.Name(), TolvaUtils::GetDefaultServerType());
-        out_properties.emplace_back(Keys::AuthMech.Name(),
-                                    Support::NumberConverter::ConvertUInt32ToWString(TolvaUtils::GetDefaultAuthMech()));
-        out_properties.emplace_back(Key(u"IgnoreTablesMetadataFromAllSchemas"), Key(u"0"));
-        m_uidPwdConfig->GetDefaultDriverProperties(out_properties);
-        m_sslConfig->GetDefaultDriverProperties(out_properties);
-        m_proxyConfig->GetDefaultDriverProperties(out_properties);
-        m_ociConfig->GetDefaultDriverProperties(out_properties);
-        if (oci)
+        if (TolvaUtils::IsOCIDriver())
         {
-            out_properties.emplace_back(Keys::ThriftTransport.Name(), Key(u"2"));
-            out_properties.emplace_back(Keys::HTTPPath.Name(), Key(u"cliservice"));
-            m_httpProperties->m_httpPath = Key(u"cliservice");
+            m_httpProperties->m_httpPath = GetDsnDefault(Keys::HTTPPath);
             m_sslConfig->SetSsl(Key(u"1"), false);
         }
     }
@@ -607,15 +641,16 @@ namespace Kelvo::Tolva
         }
 
         // Values equal to their default, unless the prompt brought another value for them.
-        for (const DefaultEntry& entry : DEFAULTS_TABLE)
+        for (const TolvaSettingKey* const key : GetCleanedUpDefaults())
         {
-            const auto found = settings.find(Key(entry.m_key));
-            if ((found == settings.end()) || (found->second != Key(entry.m_default)))
+            const kelvo_wstring defaultValue(key->m_dsnDefault);
+            const auto found = settings.find(key->Name());
+            if ((found == settings.end()) || (found->second != defaultValue))
             {
                 continue;
             }
-            const auto loaded = m_snapshot.find(Key(entry.m_key));
-            if ((loaded != m_snapshot.end()) && (loaded->second != Key(entry.m_default)))
+            const auto loaded = m_snapshot.find(key->Name());
+            if ((loaded != m_snapshot.end()) && (loaded->second != defaultValue))
             {
                 continue;
             }

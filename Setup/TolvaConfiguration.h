@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSCustomPropertiesConfiguration.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDSNConfiguration.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSEncryptedConfiguration.h"
@@ -36,9 +37,6 @@ namespace Kelvo::Tolva
     class TolvaConfiguration : public DriverSupport::DSDSNConfiguration
     {
     public:
-        /// The number of keys of the driver's own defaults table.
-        static constexpr std::size_t DEFAULTS_TABLE_SIZE = 29;
-
         /// in_serverSideProperties and in_httpProperties (may be null: the owned sets are used)
         /// are not owned and must outlive the object; in_logger may be null.
         TolvaConfiguration(
@@ -51,14 +49,14 @@ namespace Kelvo::Tolva
 
         ~TolvaConfiguration() override;
 
-        struct DefaultEntry
-        {
-            const char16_t* m_key;
-            const char16_t* m_default;
-        };
+        /// The value the DSN model writes for the key in a new data source: the row's default,
+        /// or the product's where it decides (the port, server type and mechanism, say); NULL
+        /// when none is written.
+        static kelvo_wstring GetDsnDefault(const TolvaSettingKey& in_key);
 
-        /// The driver's (key, default) table, in its order.
-        static std::span<const DefaultEntry, DEFAULTS_TABLE_SIZE> GetDefaultsTable();
+        /// The rows whose default the prompt's clean-up removes when a value equals it (every
+        /// row with a default the product does not decide), in row order.
+        static const std::vector<const TolvaSettingKey*>& GetCleanedUpDefaults();
 
         void GetDefaultDriverProperties(DSNPropertyList& out_properties) override;
 

@@ -13,119 +13,21 @@
 #include <span>
 #include <vector>
 
+#include "Support/SettingKeyRow.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Tolva
 {
-    /// How the connect flow reads a key's text.
-    enum class TolvaSettingType : std::uint8_t
-    {
-        FLAG,
-        SIGNED_32,
-        UNSIGNED_16,
-        UNSIGNED_32,
-        UNSIGNED_64,
-        NATIVE_SIZE,
-        REAL,
-        TEXT
-    };
-
-    /// Where the key negotiation (SQLBrowseConnect, the connection prompt) offers a key.
-    enum class TolvaSettingOffer : std::uint8_t
-    {
-        /// Never offered.
-        NONE,
-        /// Optional for every connection, in the first list.
-        FIRST,
-        /// Optional for every second-generation connection, after the transport keys.
-        LATE,
-        /// In both lists.
-        FIRST_AND_LATE,
-        /// Optional with the Kerberos mechanism.
-        KERBEROS,
-        /// Required or optional as the other keys given decide (host, port, discovery,
-        /// transport, credentials).
-        BY_CHOICE
-    };
-
-    /// Who reads a key's value.
-    enum class TolvaSettingReader : std::uint8_t
-    {
-        /// The driver's own readers: the connect flow (through `TolvaConnectKeyReader`) or
-        /// the key negotiation.
-        DRIVER,
-        /// Only the driver-support library, through the key sets the driver hands it
-        /// (credentials, TLS, proxy) or as a secret it masks.
-        SUPPORT,
-        /// Only the DSN model (written into a new data source, never read at connect).
-        DSN
-    };
-
-    /// How the connection's log shows a key's value.
-    enum class TolvaSettingLog : std::uint8_t
-    {
-        PLAIN,
-        /// A secret: the value prints as "*****".
-        MASKED,
-        /// No secret, but its name reads as one to the log (it holds "Token", say), which
-        /// prints its value as "*****" too.
-        MASKED_BY_NAME
-    };
-
-    /// Whether the value goes to the server with the session request.
-    enum class TolvaSettingSent : std::uint8_t
-    {
-        LOCAL,
-        SENT
-    };
-
-    /// One connection key.
-    struct TolvaSettingKey
-    {
-        /// The spelling the readers look the key up by (case-blind, as the settings map is).
-        const char16_t* m_name;
-        TolvaSettingType m_type;
-        /// The value the DSN model writes for a new data source; null when it writes none.
-        const char16_t* m_dsnDefault;
-        /// Other names the connection reads for the key when the key itself is not given.
-        std::span<const char16_t* const> m_aliases;
-        /// Other names read for it by the OAuth client-credentials flow only.
-        std::span<const char16_t* const> m_clientCredentialsAliases;
-        /// The values it may take; empty when any text of its type is read.
-        std::span<const char16_t* const> m_allowedValues;
-        TolvaSettingOffer m_offer;
-        TolvaSettingReader m_reader;
-        TolvaSettingLog m_log;
-        /// The key a data source keeps the secret under encrypted; null for a key kept as
-        /// given (every key that is not a secret, and the secrets only the connection reads).
-        const char16_t* m_encryptedKey;
-        TolvaSettingSent m_sent;
-
-        Support::kelvo_wstring Name() const
-        {
-            return Support::kelvo_wstring(m_name);
-        }
-
-        /// The spelling as UTF-8 (the keys are ASCII).
-        Support::kelvo_string Utf8Name() const
-        {
-            return Name().GetAsUTF8();
-        }
-
-        constexpr bool IsSecret() const
-        {
-            return TolvaSettingLog::MASKED == m_log;
-        }
-
-        constexpr bool IsOffered() const
-        {
-            return TolvaSettingOffer::NONE != m_offer;
-        }
-    };
+    using TolvaSettingType = Support::SettingType;
+    using TolvaSettingOffer = Support::SettingOffer;
+    using TolvaSettingReader = Support::SettingReader;
+    using TolvaSettingLog = Support::SettingLog;
+    using TolvaSettingSent = Support::SettingSent;
+    using TolvaSettingKey = Support::SettingKey;
 
     namespace SettingKeyNames
     {
-        inline constexpr std::span<const char16_t* const> NO_NAMES{};
+        using namespace Support::SettingKeyNames;
         inline constexpr const char16_t* ALLOWHOSTNAMECNMISMATCH_ALIASES[] = {u"CAIssuedCertNamesMismatch"};
         inline constexpr const char16_t* AUTH_CLIENT_ID_FLOW_ALIASES[] = {u"UID"};
         inline constexpr const char16_t* AUTH_CLIENT_SECRET_FLOW_ALIASES[] = {u"PWD"};
@@ -670,21 +572,7 @@ namespace Kelvo::Tolva
     /// The constant of every key, named as the key is spelled.
     namespace Keys
     {
-#define KELVO_TOLVA_SETTING_KEY_CONSTANT(in_id, in_name, in_type, in_default, in_aliases, in_flowAliases, in_values,   \
-                                         in_reader, in_offer, in_log, in_encrypted, in_sent)                           \
-    inline constexpr TolvaSettingKey in_id{in_name,                                                                    \
-                                           TolvaSettingType::in_type,                                                  \
-                                           in_default,                                                                 \
-                                           SettingKeyNames::in_aliases,                                                \
-                                           SettingKeyNames::in_flowAliases,                                            \
-                                           SettingKeyNames::in_values,                                                 \
-                                           TolvaSettingOffer::in_offer,                                                \
-                                           TolvaSettingReader::in_reader,                                              \
-                                           TolvaSettingLog::in_log,                                                    \
-                                           in_encrypted,                                                               \
-                                           TolvaSettingSent::in_sent};
-        KELVO_TOLVA_SETTING_KEYS(KELVO_TOLVA_SETTING_KEY_CONSTANT)
-#undef KELVO_TOLVA_SETTING_KEY_CONSTANT
+        KELVO_TOLVA_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
     }
 
     /// Every row of the table, in its order.

@@ -6,7 +6,8 @@
 // how the connection's log shows it, whether it is a secret (and the key the data source
 // keeps it under encrypted), and whether its value is sent to the server. Code names a key
 // through its constant (`Keys::UseNativeQuery`), so a misspelt key does not compile; adding
-// a key is adding its row here and reading it where it takes effect.
+// a key is adding its row to the list of the lowest part that reads it (here for the driver's
+// own folders, beside the reader in a support library) and reading it where it takes effect.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Support/SettingKeyRow.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Tolva
@@ -29,8 +31,6 @@ namespace Kelvo::Tolva
     {
         using namespace Support::SettingKeyNames;
         inline constexpr const char16_t* ALLOWHOSTNAMECNMISMATCH_ALIASES[] = {u"CAIssuedCertNamesMismatch"};
-        inline constexpr const char16_t* AUTH_CLIENT_ID_FLOW_ALIASES[] = {u"UID"};
-        inline constexpr const char16_t* AUTH_CLIENT_SECRET_FLOW_ALIASES[] = {u"PWD"};
         inline constexpr const char16_t* AUTH_FLOW_VALUES[] = {u"0", u"1", u"2", u"3"};
         inline constexpr const char16_t* AUTH_TYPE_VALUES[] = {u"OAuth_2.0", u"SAML_2.0"};
         inline constexpr const char16_t* AUTHMECH_ALIASES[] = {u"HS2AuthMech"};
@@ -79,31 +79,10 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DSN, BY_CHOICE, PLAIN, nullptr, LOCAL)                                             \
     X(AsyncExecPollInterval, u"AsyncExecPollInterval", UNSIGNED_32, u"100",                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
-    X(Auth_AccessToken, u"Auth_AccessToken", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"Auth_Encrypted_Access_Token", LOCAL)                      \
-    X(Auth_Client_ID, u"Auth_Client_ID", TEXT, nullptr,                                                                \
-      NO_NAMES, AUTH_CLIENT_ID_FLOW_ALIASES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                       \
-    X(Auth_Client_Secret, u"Auth_Client_Secret", TEXT, nullptr,                                                        \
-      NO_NAMES, AUTH_CLIENT_SECRET_FLOW_ALIASES, NO_NAMES,                                                             \
-      DRIVER, BY_CHOICE, MASKED, u"Auth_Encrypted_Client_Secret", LOCAL)                                               \
-    X(Auth_Encrypted_Client_Secret, u"Auth_Encrypted_Client_Secret", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
-    X(Auth_Encrypted_Refresh_Token, u"Auth_Encrypted_Refresh_Token", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(Auth_EncryptedClient_Secret, u"Auth_EncryptedClient_Secret", TEXT, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(Auth_Flow, u"Auth_Flow", UNSIGNED_32, u"0",                                                                      \
       NO_NAMES, NO_NAMES, AUTH_FLOW_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
-    X(Auth_JWT_Key_File, u"Auth_JWT_Key_File", TEXT, nullptr,                                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
-    X(Auth_JWT_Key_Passphrase, u"Auth_JWT_Key_Passphrase", TEXT, nullptr,                                              \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, u"Encrypted_Auth_JWT_Key_Passphrase", LOCAL)           \
-    X(Auth_KID, u"Auth_KID", TEXT, nullptr,                                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
-    X(Auth_RefreshToken, u"Auth_RefreshToken", TEXT, nullptr,                                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, u"Auth_Encrypted_Refresh_Token", LOCAL)                \
-    X(Auth_Scope, u"Auth_Scope", TEXT, nullptr,                                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(Auth_Type, u"Auth_Type", TEXT, nullptr,                                                                          \
       NO_NAMES, NO_NAMES, AUTH_TYPE_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
     X(AuthMech, u"AuthMech", UNSIGNED_32, u"2",                                                                        \
@@ -242,17 +221,15 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableThriftSessionTag, u"EnableThriftSessionTag", FLAG, nullptr,                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableTokenCache, u"EnableTokenCache", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED_BY_NAME, nullptr, LOCAL)                                 \
     X(EnableTranslationForCTAS, u"EnableTranslationForCTAS", FLAG, u"1",                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableUniqueColumnName, u"EnableUniqueColumnName", FLAG, u"1",                                                   \
       ENABLEUNIQUECOLUMNNAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                         \
     X(EnableZkRoundRobinStrategy, u"EnableZkRoundRobinStrategy", FLAG, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Encrypted_Auth_JWT_Key_Passphrase, u"Encrypted_Auth_JWT_Key_Passphrase", TEXT, nullptr,                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
     X(EncryptedClientPrivateKeyPWD, u"EncryptedClientPrivateKeyPWD", TEXT, nullptr,                                    \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(EncryptedKeyFilePassword, u"EncryptedKeyFilePassword", TEXT, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedOCIKeyFilePWD, u"EncryptedOCIKeyFilePWD", TEXT, nullptr,                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
@@ -352,12 +329,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                      \
     X(OAuth2RedirectUrlPort, u"OAuth2RedirectUrlPort", TEXT, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(OAuth2TokenEndPoint, u"OAuth2TokenEndPoint", TEXT, nullptr,                                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED_BY_NAME, nullptr, LOCAL)                                 \
     X(OAuthAzureManagementEndpoint, u"OAuthAzureManagementEndpoint", TEXT, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(OAuthIgnoreDriverNoPrompt, u"OAuthIgnoreDriverNoPrompt", TEXT, nullptr,                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(OCIKeyFilePWD, u"OCIKeyFilePWD", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedOCIKeyFilePWD", LOCAL)                           \
     X(OIDCDiscoveryEndpoint, u"OIDCDiscoveryEndpoint", TEXT, nullptr,                                                  \
@@ -573,9 +546,11 @@ namespace Kelvo::Tolva
     namespace Keys
     {
         KELVO_TOLVA_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
+        // The rows the support libraries own, named here as the driver's own are.
+        using namespace DriverOAuthSupport::Keys;
     }
 
-    /// Every row of the table, in its order.
+    /// Every row: the driver's own and the support libraries', sorted by spelling, case-blind.
     std::span<const TolvaSettingKey* const> GetTolvaSettingKeys();
 
     /// The spellings of the secrets, whose values the connection's log masks (process-wide,

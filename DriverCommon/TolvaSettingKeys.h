@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Support/SettingKeyRow.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 #include "Support/kelvo_wstring.h"
 
@@ -548,6 +549,7 @@ namespace Kelvo::Tolva
         KELVO_TOLVA_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
         // The rows the support libraries own, named here as the driver's own are.
         using namespace DriverOAuthSupport::Keys;
+        using namespace DriverSupport::Keys;
     }
 
     /// Every row: the driver's own and the support libraries', sorted by spelling, case-blind.

@@ -31,11 +31,9 @@ namespace Kelvo::Tolva
     namespace SettingKeyNames
     {
         using namespace Support::SettingKeyNames;
-        inline constexpr const char16_t* ALLOWHOSTNAMECNMISMATCH_ALIASES[] = {u"CAIssuedCertNamesMismatch"};
         inline constexpr const char16_t* AUTH_FLOW_VALUES[] = {u"0", u"1", u"2", u"3"};
         inline constexpr const char16_t* AUTH_TYPE_VALUES[] = {u"OAuth_2.0", u"SAML_2.0"};
         inline constexpr const char16_t* AUTHMECH_ALIASES[] = {u"HS2AuthMech"};
-        inline constexpr const char16_t* CLIENTPRIVATEKEYPWD_ALIASES[] = {u"ClientPrivateKeyPassword"};
         inline constexpr const char16_t* ENABLEUNIQUECOLUMNNAME_ALIASES[] = {u"EnalbeUniqueColumnName"};
         inline constexpr const char16_t* KRBHOSTFQDN_ALIASES[] = {u"HS2HostFQDN"};
         inline constexpr const char16_t* KRBREALM_ALIASES[] = {u"HS2KrbRealm"};
@@ -56,8 +54,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(AllowBasicAuthentication, u"AllowBasicAuthentication", FLAG, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(AllowHostNameCNMismatch, u"AllowHostNameCNMismatch", FLAG, u"0",                                                 \
-      ALLOWHOSTNAMECNMISMATCH_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                  \
     X(AOSS_AuthMech, u"AOSS_AuthMech", UNSIGNED_32, nullptr,                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(AOSS_EncryptedPWD, u"AOSS_EncryptedPWD", TEXT, nullptr,                                                          \
@@ -108,12 +104,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(CheckResultFileLinkExpiry, u"CheckResultFileLinkExpiry", FLAG, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(ClientPrivateKey, u"ClientPrivateKey", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ClientPrivateKeyEncryptedPWD, u"ClientPrivateKeyEncryptedPWD", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
-    X(ClientPrivateKeyPWD, u"ClientPrivateKeyPWD", TEXT, nullptr,                                                      \
-      CLIENTPRIVATEKEYPWD_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedClientPrivateKeyPWD", LOCAL)  \
     X(ConnectionTestTimeout, u"ConnectionTestTimeout", SIGNED_32, nullptr,                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(ConsiderAllResultFileDownloadErrorsRetriable, u"ConsiderAllResultFileDownloadErrorsRetriable", FLAG, nullptr,    \
@@ -228,8 +218,6 @@ namespace Kelvo::Tolva
       ENABLEUNIQUECOLUMNNAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                         \
     X(EnableZkRoundRobinStrategy, u"EnableZkRoundRobinStrategy", FLAG, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EncryptedClientPrivateKeyPWD, u"EncryptedClientPrivateKeyPWD", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedKeyFilePassword, u"EncryptedKeyFilePassword", TEXT, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedOCIKeyFilePWD, u"EncryptedOCIKeyFilePWD", TEXT, nullptr,                                                \
@@ -400,8 +388,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(SparkServerType, u"SparkServerType", TEXT, u"3",                                                                 \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(SSL, u"SSL", FLAG, u"0",                                                                                         \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(SslRequiredForResultDownload, u"SslRequiredForResultDownload", FLAG, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(StagingAllowedLocalPaths, u"StagingAllowedLocalPaths", TEXT, nullptr,                                            \

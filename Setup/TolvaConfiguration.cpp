@@ -12,9 +12,12 @@
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Include/DSSSLHelperMethods.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/Product/DSProductSettings.h"
+#include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConfiguration.h"
 #include "shared-thriftextension/Source/Dialogs/TEOCIConfiguration.h"
 
@@ -56,6 +59,18 @@ namespace Kelvo::Tolva
             // The OCI variant always uses TLS.
             {&Keys::SSL, [] { return kelvo_wstring(TolvaUtils::IsOCIDriver() ? u"1" : u"0"); }},
             {&Keys::ThriftTransport, [] { return OnlyForOci(u"2"); }},
+            // The TLS defaults the product file may change.
+            {&Keys::AllowInvalidCACert,
+             [] {
+                 bool allow = false;
+                 DriverSupport::DSProductSettings::GetBoolSetting(Keys::AllowInvalidCACert.Name(), allow);
+                 return DriverSupport::SwitchText(allow);
+             }},
+            {&Keys::CheckCertRevocation,
+             [] { return DriverSupport::SwitchText(DriverSupport::DSProductSettings::IsCheckCertRevocationEnabled()); }},
+            {&Keys::Min_TLS, [] { return DriverSupport::DSSSLHelperMethods::GetDefaultMinTlsText(); }},
+            {&Keys::UseSystemTrustStore,
+             [] { return DriverSupport::SwitchText(DriverSupport::DSProductSettings::UseSystemTrustStore()); }},
         };
 
         const ProductDsnDefault* FindProductDsnDefault(const TolvaSettingKey& in_key)

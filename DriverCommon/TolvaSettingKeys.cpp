@@ -18,7 +18,10 @@ namespace Kelvo::Tolva
         // Never destroyed: readers may walk it while the process ends.
         static const std::vector<const TolvaSettingKey*>* const s_rows = [] {
             auto* const rows = new std::vector<const TolvaSettingKey*>(std::begin(SETTING_KEY_ROWS), std::end(SETTING_KEY_ROWS));
-            for (const std::span<const TolvaSettingKey* const> library : {DriverOAuthSupport::GetOAuthSettingKeys(), DriverSupport::GetDriverSupportSettingKeys()})
+            const std::span<const TolvaSettingKey* const> libraries[] = {
+                DriverSupport::GetDriverSupportSettingKeys(), ThriftExtension::GetThriftExtensionSettingKeys(),
+                DriverOAuthSupport::GetOAuthSettingKeys()};
+            for (const std::span<const TolvaSettingKey* const> library : libraries)
             {
                 rows->insert(rows->end(), library.begin(), library.end());
             }

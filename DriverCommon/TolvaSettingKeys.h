@@ -17,6 +17,7 @@
 #include "Support/SettingKeyRow.h"
 #include "shared-driversupport/Source/Core/DSSettingKeys.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Tolva
@@ -72,8 +73,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(ApplyFastSQLPrepareToAllQueries, u"ApplyFastSQLPrepareToAllQueries", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(ApplySSPWithQueries, u"ApplySSPWithQueries", FLAG, u"1",                                                         \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, BY_CHOICE, PLAIN, nullptr, LOCAL)                                             \
     X(AsyncExecPollInterval, u"AsyncExecPollInterval", UNSIGNED_32, u"100",                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
     X(Auth_EncryptedClient_Secret, u"Auth_EncryptedClient_Secret", TEXT, nullptr,                                      \
@@ -100,8 +99,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(CaseInsensitiveMetadataFilter, u"CaseInsensitiveMetadataFilter", FLAG, u"0",                                     \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Catalog, u"Catalog", TEXT, nullptr,                                                                              \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(CheckResultFileLinkExpiry, u"CheckResultFileLinkExpiry", FLAG, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(ConnectionTestTimeout, u"ConnectionTestTimeout", SIGNED_32, nullptr,                                             \
@@ -184,8 +181,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableQueryResultLZ4Compression, u"EnableQueryResultLZ4Compression", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableSamlCookieCaching, u"EnableSamlCookieCaching", FLAG, nullptr,                                              \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(EnableSqlScripting, u"EnableSqlScripting", FLAG, nullptr,                                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableStragglerDownloadEmulation, u"EnableStragglerDownloadEmulation", FLAG, nullptr,                            \
@@ -194,8 +189,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(EnableSynchronousDownloadFallback, u"EnableSynchronousDownloadFallback", FLAG, nullptr,                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(EnableTEDebugLogging, u"EnableTEDebugLogging", FLAG, nullptr,                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableTelemetry, u"EnableTelemetry", FLAG, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableTestGetDirectResultsPkFk, u"EnableTestGetDirectResultsPkFk", FLAG, nullptr,                                \
@@ -211,8 +204,6 @@ namespace Kelvo::Tolva
     X(EnableTestStopHeartbeat, u"EnableTestStopHeartbeat", FLAG, nullptr,                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableThriftSessionTag, u"EnableThriftSessionTag", FLAG, nullptr,                                                \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableTranslationForCTAS, u"EnableTranslationForCTAS", FLAG, u"1",                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableUniqueColumnName, u"EnableUniqueColumnName", FLAG, u"1",                                                   \
       ENABLEUNIQUECOLUMNNAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                         \
@@ -258,8 +249,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HDFSUser, u"HDFSUser", TEXT, nullptr,                                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Host, u"Host", TEXT, nullptr,                                                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(HTTPAuthCookies, u"HTTPAuthCookies", TEXT, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HTTPPath, u"HTTPPath", TEXT, nullptr,                                                                            \
@@ -268,8 +257,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HTTPRetryRespEmulationInfo, u"HTTPRetryRespEmulationInfo", TEXT, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(IgnoreTablesMetadataFromAllSchemas, u"IgnoreTablesMetadataFromAllSchemas", FLAG, u"0",                           \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(InitOutputTokenBuffSize, u"InitOutputTokenBuffSize", TEXT, nullptr,                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
     X(InsertStmtTTransportExceptionAtExecuteStatement, u"InsertStmtTTransportExceptionAtExecuteStatement",             \
@@ -328,8 +315,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
     X(PopulateParametersForNativeQuery, u"PopulateParametersForNativeQuery", FLAG, nullptr,                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Port, u"Port", UNSIGNED_16, u"10000",                                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(ProxyAuthType, u"ProxyAuthType", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyEncryptedPWD, u"ProxyEncryptedPWD", TEXT, nullptr,                                                          \
@@ -354,8 +339,6 @@ namespace Kelvo::Tolva
       PWD_ALIASES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED, u"EncryptedPWD", LOCAL)                              \
     X(QueryCancellationTestMaxDuration, u"QueryCancellationTestMaxDuration", SIGNED_32, nullptr,                       \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(QueryTimeoutOverride, u"QueryTimeoutOverride", TEXT, u"",                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
     X(ReexecuteInsertAfterReconnect, u"ReexecuteInsertAfterReconnect", FLAG, nullptr,                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(RemoveAuthHeader, u"RemoveAuthHeader", FLAG, nullptr,                                                            \
@@ -476,12 +459,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseJWTAssertion, u"UseJWTAssertion", FLAG, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(UseLegacyCatalogAndTempSchemaRemovalLogic, u"UseLegacyCatalogAndTempSchemaRemovalLogic", FLAG, nullptr,          \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseLegacySocketTimeoutReset, u"UseLegacySocketTimeoutReset", FLAG, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(UseLegacyUserAgent, u"UseLegacyUserAgent", FLAG, u"0",                                                           \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
     X(UseNativeQuery, u"UseNativeQuery", FLAG, u"0",                                                                   \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, SENT)                                               \
     X(UseOnlySSPI, u"UseOnlySSPI", FLAG, u"0",                                                                         \
@@ -536,6 +515,7 @@ namespace Kelvo::Tolva
         // The rows the support libraries own, named here as the driver's own are.
         using namespace DriverOAuthSupport::Keys;
         using namespace DriverSupport::Keys;
+        using namespace ThriftExtension::Keys;
     }
 
     /// Every row: the driver's own and the support libraries', sorted by spelling, case-blind.

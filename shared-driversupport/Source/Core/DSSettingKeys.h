@@ -90,7 +90,7 @@ namespace Kelvo::DriverSupport
     X(TwoWaySSL, u"TwoWaySSL", FLAG, u"0",                                                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(UseLogPrefix, u"UseLogPrefix", FLAG, nullptr,                                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL) \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(UseSystemTrustStore, u"UseSystemTrustStore", FLAG, u"0",                                                         \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(UseWincrypt, u"UseWincrypt", FLAG, nullptr,                                                                      \

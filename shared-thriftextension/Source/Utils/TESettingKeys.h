@@ -39,7 +39,7 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ConvertSyntheticCatalogFilterToNullFilter, u"ConvertSyntheticCatalogFilterToNullFilter", FLAG, nullptr,          \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ConvertSyntheticCatalogToCurrentCatalogForQuery, u"ConvertSyntheticCatalogToCurrentCatalogForQuery", FLAG, nullptr,\
+    X(ConvertSyntheticCatalogToCurrentCatalogForQuery, u"ConvertSyntheticCatalogToCurrentCatalogForQuery", FLAG, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(DefaultRetryAfterVal, u"DefaultRetryAfterVal", SIGNED_32, nullptr,                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -121,15 +121,15 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(IgnoreTablesMetadataFromAllSchemas, u"IgnoreTablesMetadataFromAllSchemas", FLAG, u"0",                           \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(IsEnableTempTableAndViewsEmptyStringCatalogCheck, u"IsEnableTempTableAndViewsEmptyStringCatalogCheck", FLAG, nullptr,\
+    X(IsEnableTempTableAndViewsEmptyStringCatalogCheck, u"IsEnableTempTableAndViewsEmptyStringCatalogCheck", FLAG, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(IsSyntheticCatalogAllowedInApiCalls, u"IsSyntheticCatalogAllowedInApiCalls", FLAG, nullptr,                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(IsSyntheticCatalogAllowedInQuery, u"IsSyntheticCatalogAllowedInQuery", FLAG, nullptr,                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(IsSyntheticCatalogValidDriverSideCurrentCatalog, u"IsSyntheticCatalogValidDriverSideCurrentCatalog", FLAG, nullptr,\
+    X(IsSyntheticCatalogValidDriverSideCurrentCatalog, u"IsSyntheticCatalogValidDriverSideCurrentCatalog", FLAG, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(IsSyntheticCatalogValidServerSideCurrentCatalog, u"IsSyntheticCatalogValidServerSideCurrentCatalog", FLAG, nullptr,\
+    X(IsSyntheticCatalogValidServerSideCurrentCatalog, u"IsSyntheticCatalogValidServerSideCurrentCatalog", FLAG, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(IsTempTableAndViewsNotInCatalog, u"IsTempTableAndViewsNotInCatalog", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -145,7 +145,7 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(NumHttpReqsToTriggerHttpCxnReset, u"NumHttpReqsToTriggerHttpCxnReset", UNSIGNED_64, nullptr,                     \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(NumThriftApiCallsToSkipBeforeSslErrorEmulation, u"NumThriftApiCallsToSkipBeforeSslErrorEmulation", UNSIGNED_32, nullptr,\
+    X(NumThriftApiCallsToSkipBeforeSslErrorEmulation, u"NumThriftApiCallsToSkipBeforeSslErrorEmulation", UNSIGNED_32, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(PassMaxProtocolVerInOpenSessionReq, u"PassMaxProtocolVerInOpenSessionReq", FLAG, nullptr,                        \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -155,7 +155,7 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
     X(ResetHttpConnectionInterval, u"ResetHttpConnectionInterval", UNSIGNED_64, nullptr,                               \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue, u"ResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue", FLAG, nullptr,\
+    X(ResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue, u"ResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue", FLAG, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(RetriableHttpApiNames, u"RetriableHttpApiNames", TEXT, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -169,7 +169,7 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(SSOClientIdentifierHeader, u"SSOClientIdentifierHeader", TEXT, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(SSOEnableNonIdempotentApiCallRetryOnTokenExpired, u"SSOEnableNonIdempotentApiCallRetryOnTokenExpired", FLAG, nullptr,\
+    X(SSOEnableNonIdempotentApiCallRetryOnTokenExpired, u"SSOEnableNonIdempotentApiCallRetryOnTokenExpired", FLAG, nullptr, \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                     \
     X(SSOIgnoreDriverNoPrompt, u"SSOIgnoreDriverNoPrompt", FLAG, nullptr,                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \

@@ -480,6 +480,12 @@ namespace Kelvo::Tolva
 
     void TolvaConfiguration::DecryptPropertySecrets()
     {
+        // A connection prompt hands the stored form on: the connection decrypts it, and the
+        // prompt's answer never holds the secret in clear.
+        if (REQUEST_CONNECTION_PROMPT == GetRequestType())
+        {
+            return;
+        }
         DSNSettingsMap& settings = GetSettings();
         const kelvo_wstring marker(DriverSupport::DSConnectionUtils::ENCRYPTED_PROPERTY_PREFIX);
         std::vector<kelvo_wstring> stored;

@@ -209,8 +209,8 @@ namespace Kelvo::Tolva
         /// left out (and told of); either way never written by the lists in clear.
         void FinalizePropertySecrets();
 
-        /// After a load: the property lists' secrets stored encrypted back in clear, in the
-        /// map and in their list.
+        /// After a load for a DSN request: the property lists' secrets stored encrypted back
+        /// in clear, in the map and in their list (a prompt keeps the stored form).
         void DecryptPropertySecrets();
 
         /// The keys of the property lists' secrets that hold a value, in key order.

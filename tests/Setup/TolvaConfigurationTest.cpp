@@ -12,6 +12,7 @@
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
 #include "shared-driversupport/ProductFileTestSupport.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSNConfigTestSupport.h"
 
 namespace
@@ -109,6 +110,19 @@ namespace
                 SCOPED_TRACE(c.m_name);
                 EXPECT_EQ(c.m_expected, ValueIn(Prompt(c.m_connection, c.m_edit), c.m_key));
             }
+        });
+    }
+
+    TEST(TolvaConfigurationTest, APromptHandsAStoredPropertySecretOnInItsStoredForm)
+    {
+        KelvoTest::RunInOwnProcess([] {
+            KelvoTest::ScopedHives hives;
+            std::string stored;
+            Kelvo::DriverSupport::DSCryptoUtils::EncryptValue(
+                "Sx-ssp-4711", stored, Kelvo::DriverSupport::DSEncryptionSettings::ForStoredPasswords(), false);
+            const ConnectionSettingMap out = Prompt({{"Encrypted_SSP_fs.s3a.secret.key", stored}}, {});
+            EXPECT_EQ(stored, ValueIn(out, "Encrypted_SSP_fs.s3a.secret.key"));
+            EXPECT_EQ("<absent>", ValueIn(out, "SSP_fs.s3a.secret.key"));
         });
     }
 

@@ -18,6 +18,7 @@
 
 namespace Kelvo::Support
 {
+    struct SettingKey;
     class AttributeData;
     class ICredentials;
     class SqlData;
@@ -44,7 +45,7 @@ namespace Kelvo::Tolva
     class TolvaSysEnvTable;
     class TolvaTelemetryHandler;
     class TolvaConnectKeyReader;
-    struct TolvaSettingKey;
+    using TolvaSettingKey = Support::SettingKey;
     class TolvaConnEstablishThread;
     class TolvaTemporaryTableManager;
     class TolvaUniqueColumnNameManager;

@@ -3,11 +3,11 @@
 // current catalog, the login timeout, autocommit and the OAuth refresh, and the
 // transaction notices.
 
-#include <sqlext.h>
-
 #include <algorithm>
 #include <cctype>
 #include <vector>
+
+#include <sqlext.h>
 
 #include "Core/TolvaConnection.h"
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
@@ -90,21 +90,21 @@ namespace Kelvo::Tolva
 
         /// The server-independent 16-bit answers.
         constexpr PropertiesNumber PROPERTIES_INITIAL_UINT16[] = {
-            {DSI::DSI_CONN_CATALOG_LOCATION, 1},
-            {DSI::DSI_CONN_CURSOR_COMMIT_BEHAVIOR, 1},
-            {DSI::DSI_CONN_CURSOR_ROLLBACK_BEHAVIOR, 1},
-            {DSI::DSI_CONN_NULL_COLLATION, 1},
-            {DSI::DSI_CONN_CORRELATION_NAME, 2},
-            {DSI::DSI_CONN_IDENTIFIER_CASE, 2},
-            {DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE, 2},
-            {DSI::DSI_CONN_GROUP_BY, 3},
+            {DSI::DSI_CONN_CATALOG_LOCATION, SQL_CL_START},
+            {DSI::DSI_CONN_CURSOR_COMMIT_BEHAVIOR, SQL_CB_CLOSE},
+            {DSI::DSI_CONN_CURSOR_ROLLBACK_BEHAVIOR, SQL_CB_CLOSE},
+            {DSI::DSI_CONN_NULL_COLLATION, SQL_NC_LOW},
+            {DSI::DSI_CONN_CORRELATION_NAME, SQL_CN_ANY},
+            {DSI::DSI_CONN_IDENTIFIER_CASE, SQL_IC_LOWER},
+            {DSI::DSI_CONN_QUOTED_IDENTIFIER_CASE, SQL_IC_LOWER},
+            {DSI::DSI_CONN_GROUP_BY, SQL_GB_NO_RELATION},
             {DSI::DSI_CONN_MAX_IDENTIFIER_LEN, 128},
             {DSI::DSI_CONN_MAX_TABLE_NAME_LEN, 256},
             {DSI::DSI_CONN_MAX_COLUMN_NAME_LEN, 767},
             {DSI::DSI_CONN_MAX_CATALOG_NAME_LEN, 1024},
             {DSI::DSI_CONN_MAX_SCHEMA_NAME_LEN, 1024},
             {DSI::DSI_CONN_ADVANCED_CURSOR_TYPES, 0},
-            {DSI::DSI_CONN_CONCAT_NULL_BEHAVIOR, 0},
+            {DSI::DSI_CONN_CONCAT_NULL_BEHAVIOR, SQL_CB_NULL},
             {DSI::DSI_CONN_MAX_COLUMNS_IN_GROUP_BY, 0},
             {DSI::DSI_CONN_MAX_COLUMNS_IN_INDEX, 0},
             {DSI::DSI_CONN_MAX_COLUMNS_IN_ORDER_BY, 0},
@@ -114,28 +114,28 @@ namespace Kelvo::Tolva
             {DSI::DSI_CONN_MAX_PROCEDURE_NAME_LEN, 0},
             {DSI::DSI_CONN_MAX_TABLES_IN_SELECT, 0},
             {DSI::DSI_CONN_MAX_USER_NAME_LEN, 0},
-            {DSI::DSI_CONN_NON_NULLABLE_COLUMNS, 0},
-            {DSI::DSI_CONN_TXN_CAPABLE, 0},
+            {DSI::DSI_CONN_NON_NULLABLE_COLUMNS, SQL_NNC_NULL},
+            {DSI::DSI_CONN_TXN_CAPABLE, SQL_TC_NONE},
         };
 
         /// The server-independent 32-bit answers.
         constexpr PropertiesNumber PROPERTIES_INITIAL_UINT32[] = {
-            {DSI::DSI_CONN_CATALOG_USAGE, 1},
-            {DSI::DSI_CONN_AUTO_IPD, 1},
-            {DSI::DSI_CONN_CREATE_VIEW, 1},
-            {DSI::DSI_CONN_DROP_TABLE, 1},
-            {DSI::DSI_CONN_DROP_VIEW, 1},
-            {DSI::DSI_CONN_SQL_CONFORMANCE, 1},
-            {DSI::DSI_CONN_AUTOCOMMIT, 1},
-            {DSI::DSI_CONN_PARAM_ARRAY_SELECTS, 1},
-            {DSI::DSI_CONN_CONVERT_FUNCTIONS, 2},
-            {DSI::DSI_CONN_PARAM_ARRAY_ROW_COUNTS, 2},
-            {DSI::DSI_CONN_DDL_INDEX, 3},
+            {DSI::DSI_CONN_CATALOG_USAGE, SQL_CU_DML_STATEMENTS},
+            {DSI::DSI_CONN_AUTO_IPD, SQL_TRUE},
+            {DSI::DSI_CONN_CREATE_VIEW, SQL_CV_CREATE_VIEW},
+            {DSI::DSI_CONN_DROP_TABLE, SQL_DT_DROP_TABLE},
+            {DSI::DSI_CONN_DROP_VIEW, SQL_DV_DROP_VIEW},
+            {DSI::DSI_CONN_SQL_CONFORMANCE, SQL_SC_SQL92_ENTRY},
+            {DSI::DSI_CONN_AUTOCOMMIT, SQL_AUTOCOMMIT_ON},
+            {DSI::DSI_CONN_PARAM_ARRAY_SELECTS, SQL_PAS_BATCH},
+            {DSI::DSI_CONN_CONVERT_FUNCTIONS, SQL_FN_CVT_CAST},
+            {DSI::DSI_CONN_PARAM_ARRAY_ROW_COUNTS, SQL_PARC_NO_BATCH},
+            {DSI::DSI_CONN_DDL_INDEX, SQL_DI_CREATE_INDEX | SQL_DI_DROP_INDEX},
             {DSI::DSI_CONN_STOP_ON_ERROR, 3},
-            {DSI::DSI_CONN_BATCH_ROW_COUNT, 4},
-            {DSI::DSI_CONN_INSERT_STATEMENT, 5},
-            {DSI::DSI_CONN_SCHEMA_USAGE, 5},
-            {DSI::DSI_CONN_OJ_CAPABILITIES, 7},
+            {DSI::DSI_CONN_BATCH_ROW_COUNT, SQL_BRC_EXPLICIT},
+            {DSI::DSI_CONN_INSERT_STATEMENT, SQL_IS_INSERT_LITERALS | SQL_IS_SELECT_INTO},
+            {DSI::DSI_CONN_SCHEMA_USAGE, SQL_SU_DML_STATEMENTS | SQL_SU_TABLE_DEFINITION},
+            {DSI::DSI_CONN_OJ_CAPABILITIES, SQL_OJ_LEFT | SQL_OJ_RIGHT | SQL_OJ_FULL},
             {DSI::DSI_CONN_PACKET_SIZE, 1024},
             {DSI::DSI_CONN_ALTER_DOMAIN, 0},
             {DSI::DSI_CONN_BOOKMARK_PERSISTENCE, 0},

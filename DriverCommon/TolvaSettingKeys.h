@@ -6,133 +6,35 @@
 // how the connection's log shows it, whether it is a secret (and the key the data source
 // keeps it under encrypted), and whether its value is sent to the server. Code names a key
 // through its constant (`Keys::UseNativeQuery`), so a misspelt key does not compile; adding
-// a key is adding its row here and reading it where it takes effect.
+// a key is adding its row to the list of the lowest part that reads it (here for the driver's
+// own folders, beside the reader in a support library) and reading it where it takes effect.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "Support/SettingKeyRow.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::Tolva
 {
-    /// How the connect flow reads a key's text.
-    enum class TolvaSettingType : std::uint8_t
-    {
-        FLAG,
-        SIGNED_32,
-        UNSIGNED_16,
-        UNSIGNED_32,
-        UNSIGNED_64,
-        NATIVE_SIZE,
-        REAL,
-        TEXT
-    };
-
-    /// Where the key negotiation (SQLBrowseConnect, the connection prompt) offers a key.
-    enum class TolvaSettingOffer : std::uint8_t
-    {
-        /// Never offered.
-        NONE,
-        /// Optional for every connection, in the first list.
-        FIRST,
-        /// Optional for every second-generation connection, after the transport keys.
-        LATE,
-        /// In both lists.
-        FIRST_AND_LATE,
-        /// Optional with the Kerberos mechanism.
-        KERBEROS,
-        /// Required or optional as the other keys given decide (host, port, discovery,
-        /// transport, credentials).
-        BY_CHOICE
-    };
-
-    /// Who reads a key's value.
-    enum class TolvaSettingReader : std::uint8_t
-    {
-        /// The driver's own readers: the connect flow (through `TolvaConnectKeyReader`) or
-        /// the key negotiation.
-        DRIVER,
-        /// Only the driver-support library, through the key sets the driver hands it
-        /// (credentials, TLS, proxy) or as a secret it masks.
-        SUPPORT,
-        /// Only the DSN model (written into a new data source, never read at connect).
-        DSN
-    };
-
-    /// How the connection's log shows a key's value.
-    enum class TolvaSettingLog : std::uint8_t
-    {
-        PLAIN,
-        /// A secret: the value prints as "*****".
-        MASKED,
-        /// No secret, but its name reads as one to the log (it holds "Token", say), which
-        /// prints its value as "*****" too.
-        MASKED_BY_NAME
-    };
-
-    /// Whether the value goes to the server with the session request.
-    enum class TolvaSettingSent : std::uint8_t
-    {
-        LOCAL,
-        SENT
-    };
-
-    /// One connection key.
-    struct TolvaSettingKey
-    {
-        /// The spelling the readers look the key up by (case-blind, as the settings map is).
-        const char16_t* m_name;
-        TolvaSettingType m_type;
-        /// The value the DSN model writes for a new data source; null when it writes none.
-        const char16_t* m_dsnDefault;
-        /// Other names the connection reads for the key when the key itself is not given.
-        std::span<const char16_t* const> m_aliases;
-        /// Other names read for it by the OAuth client-credentials flow only.
-        std::span<const char16_t* const> m_clientCredentialsAliases;
-        /// The values it may take; empty when any text of its type is read.
-        std::span<const char16_t* const> m_allowedValues;
-        TolvaSettingOffer m_offer;
-        TolvaSettingReader m_reader;
-        TolvaSettingLog m_log;
-        /// The key a data source keeps the secret under encrypted; null for a key kept as
-        /// given (every key that is not a secret, and the secrets only the connection reads).
-        const char16_t* m_encryptedKey;
-        TolvaSettingSent m_sent;
-
-        Support::kelvo_wstring Name() const
-        {
-            return Support::kelvo_wstring(m_name);
-        }
-
-        /// The spelling as UTF-8 (the keys are ASCII).
-        Support::kelvo_string Utf8Name() const
-        {
-            return Name().GetAsUTF8();
-        }
-
-        constexpr bool IsSecret() const
-        {
-            return TolvaSettingLog::MASKED == m_log;
-        }
-
-        constexpr bool IsOffered() const
-        {
-            return TolvaSettingOffer::NONE != m_offer;
-        }
-    };
+    using TolvaSettingType = Support::SettingType;
+    using TolvaSettingOffer = Support::SettingOffer;
+    using TolvaSettingReader = Support::SettingReader;
+    using TolvaSettingLog = Support::SettingLog;
+    using TolvaSettingSent = Support::SettingSent;
+    using TolvaSettingKey = Support::SettingKey;
 
     namespace SettingKeyNames
     {
-        inline constexpr std::span<const char16_t* const> NO_NAMES{};
-        inline constexpr const char16_t* ALLOWHOSTNAMECNMISMATCH_ALIASES[] = {u"CAIssuedCertNamesMismatch"};
-        inline constexpr const char16_t* AUTH_CLIENT_ID_FLOW_ALIASES[] = {u"UID"};
-        inline constexpr const char16_t* AUTH_CLIENT_SECRET_FLOW_ALIASES[] = {u"PWD"};
+        using namespace Support::SettingKeyNames;
         inline constexpr const char16_t* AUTH_FLOW_VALUES[] = {u"0", u"1", u"2", u"3"};
         inline constexpr const char16_t* AUTH_TYPE_VALUES[] = {u"OAuth_2.0", u"SAML_2.0"};
         inline constexpr const char16_t* AUTHMECH_ALIASES[] = {u"HS2AuthMech"};
-        inline constexpr const char16_t* CLIENTPRIVATEKEYPWD_ALIASES[] = {u"ClientPrivateKeyPassword"};
         inline constexpr const char16_t* ENABLEUNIQUECOLUMNNAME_ALIASES[] = {u"EnalbeUniqueColumnName"};
         inline constexpr const char16_t* KRBHOSTFQDN_ALIASES[] = {u"HS2HostFQDN"};
         inline constexpr const char16_t* KRBREALM_ALIASES[] = {u"HS2KrbRealm"};
@@ -153,8 +55,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(AllowBasicAuthentication, u"AllowBasicAuthentication", FLAG, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(AllowHostNameCNMismatch, u"AllowHostNameCNMismatch", FLAG, nullptr,                                              \
-      ALLOWHOSTNAMECNMISMATCH_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                  \
     X(AOSS_AuthMech, u"AOSS_AuthMech", UNSIGNED_32, nullptr,                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(AOSS_EncryptedPWD, u"AOSS_EncryptedPWD", TEXT, nullptr,                                                          \
@@ -173,36 +73,15 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(ApplyFastSQLPrepareToAllQueries, u"ApplyFastSQLPrepareToAllQueries", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(ApplySSPWithQueries, u"ApplySSPWithQueries", FLAG, u"1",                                                         \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, BY_CHOICE, PLAIN, nullptr, LOCAL)                                             \
     X(AsyncExecPollInterval, u"AsyncExecPollInterval", UNSIGNED_32, u"100",                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
-    X(Auth_AccessToken, u"Auth_AccessToken", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"Auth_Encrypted_Access_Token", LOCAL)                      \
-    X(Auth_Client_ID, u"Auth_Client_ID", TEXT, nullptr,                                                                \
-      NO_NAMES, AUTH_CLIENT_ID_FLOW_ALIASES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                       \
-    X(Auth_Client_Secret, u"Auth_Client_Secret", TEXT, nullptr,                                                        \
-      NO_NAMES, AUTH_CLIENT_SECRET_FLOW_ALIASES, NO_NAMES,                                                             \
-      DRIVER, BY_CHOICE, MASKED, u"Auth_Encrypted_Client_Secret", LOCAL)                                               \
-    X(Auth_Encrypted_Client_Secret, u"Auth_Encrypted_Client_Secret", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(Auth_EncryptedClient_Secret, u"Auth_EncryptedClient_Secret", TEXT, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(Auth_Flow, u"Auth_Flow", UNSIGNED_32, u"0",                                                                      \
       NO_NAMES, NO_NAMES, AUTH_FLOW_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
-    X(Auth_JWT_Key_File, u"Auth_JWT_Key_File", TEXT, nullptr,                                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
-    X(Auth_JWT_Key_Passphrase, u"Auth_JWT_Key_Passphrase", TEXT, nullptr,                                              \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, u"Encrypted_Auth_JWT_Key_Passphrase", LOCAL)           \
-    X(Auth_KID, u"Auth_KID", TEXT, nullptr,                                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
-    X(Auth_RefreshToken, u"Auth_RefreshToken", TEXT, nullptr,                                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
-    X(Auth_Scope, u"Auth_Scope", TEXT, nullptr,                                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(Auth_Type, u"Auth_Type", TEXT, nullptr,                                                                          \
       NO_NAMES, NO_NAMES, AUTH_TYPE_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
-    X(AuthMech, u"AuthMech", UNSIGNED_32, nullptr,                                                                     \
+    X(AuthMech, u"AuthMech", UNSIGNED_32, u"2",                                                                        \
       AUTHMECH_ALIASES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                      \
     X(AuthorizationUrl, u"AuthorizationUrl", TEXT, nullptr,                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -218,16 +97,10 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(CancelTimeout, u"CancelTimeout", SIGNED_32, nullptr,                                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(CaseInsensitiveMetadataFilter, u"CaseInsensitiveMetadataFilter", FLAG, nullptr,                                  \
+    X(CaseInsensitiveMetadataFilter, u"CaseInsensitiveMetadataFilter", FLAG, u"0",                                     \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(CheckResultFileLinkExpiry, u"CheckResultFileLinkExpiry", FLAG, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(ClientPrivateKey, u"ClientPrivateKey", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ClientPrivateKeyEncryptedPWD, u"ClientPrivateKeyEncryptedPWD", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
-    X(ClientPrivateKeyPWD, u"ClientPrivateKeyPWD", TEXT, nullptr,                                                      \
-      CLIENTPRIVATEKEYPWD_ALIASES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedClientPrivateKeyPWD", LOCAL)  \
     X(ConnectionTestTimeout, u"ConnectionTestTimeout", SIGNED_32, nullptr,                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(ConsiderAllResultFileDownloadErrorsRetriable, u"ConsiderAllResultFileDownloadErrorsRetriable", FLAG, nullptr,    \
@@ -238,7 +111,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(DecimalColumnScale, u"DecimalColumnScale", SIGNED_32, u"10",                                                     \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(DefaultStringColumnLength, u"DefaultStringColumnLength", SIGNED_32, nullptr,                                     \
+    X(DefaultStringColumnLength, u"DefaultStringColumnLength", SIGNED_32, u"255",                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(DelegateKrbCreds, u"DelegateKrbCreds", FLAG, u"0",                                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                           \
@@ -308,8 +181,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableQueryResultLZ4Compression, u"EnableQueryResultLZ4Compression", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableSamlCookieCaching, u"EnableSamlCookieCaching", FLAG, nullptr,                                              \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(EnableSqlScripting, u"EnableSqlScripting", FLAG, nullptr,                                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableStragglerDownloadEmulation, u"EnableStragglerDownloadEmulation", FLAG, nullptr,                            \
@@ -318,8 +189,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(EnableSynchronousDownloadFallback, u"EnableSynchronousDownloadFallback", FLAG, nullptr,                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(EnableTEDebugLogging, u"EnableTEDebugLogging", FLAG, nullptr,                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableTelemetry, u"EnableTelemetry", FLAG, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableTestGetDirectResultsPkFk, u"EnableTestGetDirectResultsPkFk", FLAG, nullptr,                                \
@@ -336,17 +205,13 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableThriftSessionTag, u"EnableThriftSessionTag", FLAG, nullptr,                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableTokenCache, u"EnableTokenCache", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED_BY_NAME, nullptr, LOCAL)                                 \
-    X(EnableTranslationForCTAS, u"EnableTranslationForCTAS", FLAG, u"1",                                               \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableUniqueColumnName, u"EnableUniqueColumnName", FLAG, u"1",                                                   \
       ENABLEUNIQUECOLUMNNAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                         \
     X(EnableZkRoundRobinStrategy, u"EnableZkRoundRobinStrategy", FLAG, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Encrypted_Auth_JWT_Key_Passphrase, u"Encrypted_Auth_JWT_Key_Passphrase", TEXT, nullptr,                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, MASKED, nullptr, LOCAL)                                        \
-    X(EncryptedClientPrivateKeyPWD, u"EncryptedClientPrivateKeyPWD", TEXT, nullptr,                                    \
+    X(EncryptedKeyFilePassword, u"EncryptedKeyFilePassword", TEXT, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+    X(EncryptedOCIKeyFilePWD, u"EncryptedOCIKeyFilePWD", TEXT, nullptr,                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedPWD, u"EncryptedPWD", TEXT, nullptr,                                                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED, nullptr, LOCAL)                                              \
@@ -376,7 +241,7 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(GetSchemasWithQuery, u"GetSchemasWithQuery", FLAG, nullptr,                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(GetTablesWithQuery, u"GetTablesWithQuery", FLAG, nullptr,                                                        \
+    X(GetTablesWithQuery, u"GetTablesWithQuery", FLAG, u"0",                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
     X(GlobalTempViewSchemaName, u"GlobalTempViewSchemaName", TEXT, nullptr,                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
@@ -384,8 +249,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HDFSUser, u"HDFSUser", TEXT, nullptr,                                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Host, u"Host", TEXT, nullptr,                                                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(HTTPAuthCookies, u"HTTPAuthCookies", TEXT, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HTTPPath, u"HTTPPath", TEXT, nullptr,                                                                            \
@@ -442,22 +305,16 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                      \
     X(OAuth2RedirectUrlPort, u"OAuth2RedirectUrlPort", TEXT, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(OAuth2TokenEndPoint, u"OAuth2TokenEndPoint", TEXT, nullptr,                                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED_BY_NAME, nullptr, LOCAL)                                 \
     X(OAuthAzureManagementEndpoint, u"OAuthAzureManagementEndpoint", TEXT, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(OAuthIgnoreDriverNoPrompt, u"OAuthIgnoreDriverNoPrompt", TEXT, nullptr,                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(OCIKeyFilePWD, u"OCIKeyFilePWD", TEXT, nullptr,                                                                  \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedOCIKeyFilePWD", LOCAL)                           \
     X(OIDCDiscoveryEndpoint, u"OIDCDiscoveryEndpoint", TEXT, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(OutputTokenBuffSizeInc, u"OutputTokenBuffSizeInc", TEXT, nullptr,                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, MASKED_BY_NAME, nullptr, LOCAL)                                  \
     X(PopulateParametersForNativeQuery, u"PopulateParametersForNativeQuery", FLAG, nullptr,                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(Port, u"Port", UNSIGNED_16, nullptr,                                                                             \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(ProxyAuthType, u"ProxyAuthType", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyEncryptedPWD, u"ProxyEncryptedPWD", TEXT, nullptr,                                                          \
@@ -466,11 +323,11 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyIgnoreList, u"ProxyIgnoreList", TEXT, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ProxyKrbHostFQDN, u"ProxyKrbHostFQDN", TEXT, nullptr,                                                            \
+    X(ProxyKrbHostFQDN, u"ProxyKrbHostFQDN", TEXT, u"_HOST",                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyKrbRealm, u"ProxyKrbRealm", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ProxyKrbServiceName, u"ProxyKrbServiceName", TEXT, nullptr,                                                      \
+    X(ProxyKrbServiceName, u"ProxyKrbServiceName", TEXT, u"HTTP",                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ProxyPort, u"ProxyPort", UNSIGNED_16, nullptr,                                                                   \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -482,8 +339,6 @@ namespace Kelvo::Tolva
       PWD_ALIASES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED, u"EncryptedPWD", LOCAL)                              \
     X(QueryCancellationTestMaxDuration, u"QueryCancellationTestMaxDuration", SIGNED_32, nullptr,                       \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(QueryTimeoutOverride, u"QueryTimeoutOverride", TEXT, u"",                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
     X(ReexecuteInsertAfterReconnect, u"ReexecuteInsertAfterReconnect", FLAG, nullptr,                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(RemoveAuthHeader, u"RemoveAuthHeader", FLAG, nullptr,                                                            \
@@ -514,10 +369,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(SocketTimeoutAfterConnected, u"SocketTimeoutAfterConnected", FLAG, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(SparkServerType, u"SparkServerType", TEXT, nullptr,                                                              \
+    X(SparkServerType, u"SparkServerType", TEXT, u"3",                                                                 \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(SSL, u"SSL", FLAG, nullptr,                                                                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(SslRequiredForResultDownload, u"SslRequiredForResultDownload", FLAG, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(StagingAllowedLocalPaths, u"StagingAllowedLocalPaths", TEXT, nullptr,                                            \
@@ -606,17 +459,13 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseJWTAssertion, u"UseJWTAssertion", FLAG, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(UseLegacyCatalogAndTempSchemaRemovalLogic, u"UseLegacyCatalogAndTempSchemaRemovalLogic", FLAG, nullptr,          \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseLegacySocketTimeoutReset, u"UseLegacySocketTimeoutReset", FLAG, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(UseLegacyUserAgent, u"UseLegacyUserAgent", FLAG, u"0",                                                           \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
     X(UseNativeQuery, u"UseNativeQuery", FLAG, u"0",                                                                   \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, SENT)                                               \
     X(UseOnlySSPI, u"UseOnlySSPI", FLAG, u"0",                                                                         \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
-    X(UseProxy, u"UseProxy", FLAG, nullptr,                                                                            \
+    X(UseProxy, u"UseProxy", FLAG, u"0",                                                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, SENT)                                          \
     X(UseUnicodeSqlCharacterTypes, u"UseUnicodeSqlCharacterTypes", FLAG, u"0",                                         \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
@@ -662,24 +511,14 @@ namespace Kelvo::Tolva
     /// The constant of every key, named as the key is spelled.
     namespace Keys
     {
-#define KELVO_TOLVA_SETTING_KEY_CONSTANT(in_id, in_name, in_type, in_default, in_aliases, in_flowAliases, in_values,   \
-                                         in_reader, in_offer, in_log, in_encrypted, in_sent)                           \
-    inline constexpr TolvaSettingKey in_id{in_name,                                                                    \
-                                           TolvaSettingType::in_type,                                                  \
-                                           in_default,                                                                 \
-                                           SettingKeyNames::in_aliases,                                                \
-                                           SettingKeyNames::in_flowAliases,                                            \
-                                           SettingKeyNames::in_values,                                                 \
-                                           TolvaSettingOffer::in_offer,                                                \
-                                           TolvaSettingReader::in_reader,                                              \
-                                           TolvaSettingLog::in_log,                                                    \
-                                           in_encrypted,                                                               \
-                                           TolvaSettingSent::in_sent};
-        KELVO_TOLVA_SETTING_KEYS(KELVO_TOLVA_SETTING_KEY_CONSTANT)
-#undef KELVO_TOLVA_SETTING_KEY_CONSTANT
+        KELVO_TOLVA_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
+        // The rows the support libraries own, named here as the driver's own are.
+        using namespace DriverOAuthSupport::Keys;
+        using namespace DriverSupport::Keys;
+        using namespace ThriftExtension::Keys;
     }
 
-    /// Every row of the table, in its order.
+    /// Every row: the driver's own and the support libraries', sorted by spelling, case-blind.
     std::span<const TolvaSettingKey* const> GetTolvaSettingKeys();
 
     /// The spellings of the secrets, whose values the connection's log masks (process-wide,

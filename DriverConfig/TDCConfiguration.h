@@ -89,6 +89,13 @@ namespace Kelvo::DriverConfig
         static bool IsDriverWideKey(const kelvo_wstring& in_key, const std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess>& in_excluded,
                                     bool in_turkish);
 
+    protected:
+        /// Never: an encrypted value would serve one user, and every user reads the key.
+        bool StoresPropertySecretsEncrypted() override
+        {
+            return false;
+        }
+
     private:
         TDCRegistryKey* m_key;
         Support::ILogger* m_tdcLogger;

@@ -5,11 +5,19 @@
 #include <array>
 
 #include "DriverCommon/TolvaSettingKeys.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/PlatformAbstraction/Dialogs/Dialog.h"
+#include "Support/PlatformAbstraction/Dialogs/DialogFrontEnd.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Include/DSSSLHelperMethods.h"
+#include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
+#include "shared-driversupport/Source/Product/DSProductSettings.h"
+#include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConfiguration.h"
 #include "shared-thriftextension/Source/Dialogs/TEOCIConfiguration.h"
 
@@ -20,37 +28,62 @@ namespace Kelvo::Tolva
         constexpr const char* CONFIGURATION_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* CONFIGURATION_CLASS = "TolvaConfiguration";
 
-        constexpr std::array<TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE> DEFAULTS_TABLE{{
-            {Keys::Schema.m_name, Keys::Schema.m_dsnDefault},
-            {Keys::BinaryColumnLength.m_name, Keys::BinaryColumnLength.m_dsnDefault},
-            {Keys::DecimalColumnScale.m_name, Keys::DecimalColumnScale.m_dsnDefault},
-            {Keys::FastSQLPrepare.m_name, Keys::FastSQLPrepare.m_dsnDefault},
-            {Keys::RowsFetchedPerBlock.m_name, Keys::RowsFetchedPerBlock.m_dsnDefault},
-            {Keys::MaxBytesPerFetchRequest.m_name, Keys::MaxBytesPerFetchRequest.m_dsnDefault},
-            {Keys::UseNativeQuery.m_name, Keys::UseNativeQuery.m_dsnDefault},
-            {Keys::EnableUniqueColumnName.m_name, Keys::EnableUniqueColumnName.m_dsnDefault},
-            {Keys::UseOnlySSPI.m_name, Keys::UseOnlySSPI.m_dsnDefault},
-            {Keys::ShowSystemTable.m_name, Keys::ShowSystemTable.m_dsnDefault},
-            {Keys::UseUnicodeSqlCharacterTypes.m_name, Keys::UseUnicodeSqlCharacterTypes.m_dsnDefault},
-            {Keys::FixUnquotedDefaultSchemaNameInQuery.m_name, Keys::FixUnquotedDefaultSchemaNameInQuery.m_dsnDefault},
-            {Keys::ServiceDiscoveryMode.m_name, Keys::ServiceDiscoveryMode.m_dsnDefault},
-            {Keys::KrbHostFQDN.m_name, Keys::KrbHostFQDN.m_dsnDefault},
-            {Keys::KrbServiceName.m_name, Keys::KrbServiceName.m_dsnDefault},
-            {Keys::DelegateKrbCreds.m_name, Keys::DelegateKrbCreds.m_dsnDefault},
-            {Keys::ServicePrincipalCanonicalization.m_name, Keys::ServicePrincipalCanonicalization.m_dsnDefault},
-            {Keys::SocketTimeout.m_name, Keys::SocketTimeout.m_dsnDefault},
-            {Keys::AsyncExecPollInterval.m_name, Keys::AsyncExecPollInterval.m_dsnDefault},
-            {Keys::DriverConfigTakePrecedence.m_name, Keys::DriverConfigTakePrecedence.m_dsnDefault},
-            {Keys::EnableAsyncExec.m_name, Keys::EnableAsyncExec.m_dsnDefault},
-            {Keys::EnableAsyncMetadata.m_name, Keys::EnableAsyncMetadata.m_dsnDefault},
-            {Keys::InvalidSessionAutoRecover.m_name, Keys::InvalidSessionAutoRecover.m_dsnDefault},
-            {Keys::AutoReconnect.m_name, Keys::AutoReconnect.m_dsnDefault},
-            {Keys::Auth_Flow.m_name, Keys::Auth_Flow.m_dsnDefault},
-            {Keys::UseLegacyUserAgent.m_name, Keys::UseLegacyUserAgent.m_dsnDefault},
-            {Keys::ApplySSPWithQueries.m_name, Keys::ApplySSPWithQueries.m_dsnDefault},
-            {Keys::EnableTranslationForCTAS.m_name, Keys::EnableTranslationForCTAS.m_dsnDefault},
-            {Keys::QueryTimeoutOverride.m_name, Keys::QueryTimeoutOverride.m_dsnDefault},
-        }};
+        /// The DSN defaults the product decides (its product file, or the OCI variant) instead
+        /// of the row; each row's own default is the standard product's.
+        struct ProductDsnDefault
+        {
+            const TolvaSettingKey* m_key;
+            kelvo_wstring (*m_value)();
+        };
+
+        kelvo_wstring OnlyForOci(const char16_t* in_value)
+        {
+            return TolvaUtils::IsOCIDriver() ? kelvo_wstring(in_value) : kelvo_wstring();
+        }
+
+        const ProductDsnDefault PRODUCT_DSN_DEFAULTS[] = {
+            {&Keys::AuthMech,
+             [] { return Support::NumberConverter::ConvertUInt32ToWString(TolvaUtils::GetDefaultAuthMech()); }},
+            {&Keys::Catalog, [] { return OnlyForOci(u"hive"); }},
+            {&Keys::DefaultStringColumnLength,
+             [] { return Support::NumberConverter::ConvertInt32ToWString(TolvaUtils::GetDefaultStringColumnLength()); }},
+            {&Keys::GetTablesWithQuery,
+             [] {
+                 bool tablesWithQuery = false;
+                 const bool found = TolvaUtils::GetProductBoolSetting(kelvo_wstring(u"get-tbls-with-query"), tablesWithQuery);
+                 return kelvo_wstring((found && tablesWithQuery) ? u"1" : u"0");
+             }},
+            {&Keys::HTTPPath, [] { return OnlyForOci(u"cliservice"); }},
+            {&Keys::Port, [] { return TolvaUtils::GetDefaultPort(); }},
+            {&Keys::SparkServerType, [] { return TolvaUtils::GetDefaultServerType(); }},
+            // The OCI variant always uses TLS.
+            {&Keys::SSL, [] { return kelvo_wstring(TolvaUtils::IsOCIDriver() ? u"1" : u"0"); }},
+            {&Keys::ThriftTransport, [] { return OnlyForOci(u"2"); }},
+            // The TLS defaults the product file may change.
+            {&Keys::AllowInvalidCACert,
+             [] {
+                 bool allow = false;
+                 DriverSupport::DSProductSettings::GetBoolSetting(Keys::AllowInvalidCACert.Name(), allow);
+                 return DriverSupport::SwitchText(allow);
+             }},
+            {&Keys::CheckCertRevocation,
+             [] { return DriverSupport::SwitchText(DriverSupport::DSProductSettings::IsCheckCertRevocationEnabled()); }},
+            {&Keys::Min_TLS, [] { return DriverSupport::DSSSLHelperMethods::GetDefaultMinTlsText(); }},
+            {&Keys::UseSystemTrustStore,
+             [] { return DriverSupport::SwitchText(DriverSupport::DSProductSettings::UseSystemTrustStore()); }},
+        };
+
+        const ProductDsnDefault* FindProductDsnDefault(const TolvaSettingKey& in_key)
+        {
+            for (const ProductDsnDefault& entry : PRODUCT_DSN_DEFAULTS)
+            {
+                if (entry.m_key == &in_key)
+                {
+                    return &entry;
+                }
+            }
+            return nullptr;
+        }
 
         /// Newer keys and the older names whose values they take when not given themselves.
         /// (The older names of secrets are the base's legacy keys, which never keep both.)
@@ -68,12 +101,19 @@ namespace Kelvo::Tolva
             return kelvo_wstring(in_key);
         }
 
+        /// Whether the key is where a property list's secret is stored encrypted.
+        bool IsStoredPropertySecret(const kelvo_wstring& in_key)
+        {
+            const kelvo_wstring marker(DriverSupport::DSConnectionUtils::ENCRYPTED_PROPERTY_PREFIX);
+            return in_key.StartsWith(marker) && TolvaConfiguration::IsPropertyListSecret(in_key.Substr(marker.GetLength()));
+        }
+
         bool IsTableKey(const kelvo_wstring& in_key)
         {
-            for (const TolvaConfiguration::DefaultEntry& entry : DEFAULTS_TABLE)
+            for (const TolvaSettingKey* const key : TolvaConfiguration::GetCleanedUpDefaults())
             {
                 // Exact spelling: a key the user typed in another case is not the table's.
-                if (in_key == Key(entry.m_key))
+                if (in_key == key->Name())
                 {
                     return true;
                 }
@@ -81,6 +121,33 @@ namespace Kelvo::Tolva
             return false;
         }
 
+    }
+
+    kelvo_wstring TolvaConfiguration::GetDsnDefault(const TolvaSettingKey& in_key)
+    {
+        if (const ProductDsnDefault* const product = FindProductDsnDefault(in_key))
+        {
+            return product->m_value();
+        }
+        return (nullptr == in_key.m_dsnDefault) ? kelvo_wstring() : kelvo_wstring(in_key.m_dsnDefault);
+    }
+
+    const std::vector<const TolvaSettingKey*>& TolvaConfiguration::GetCleanedUpDefaults()
+    {
+        static const std::vector<const TolvaSettingKey*>* const s_keys = [] {
+            auto* const keys = new std::vector<const TolvaSettingKey*>();
+            for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+            {
+                // The support library's keys (TLS, proxy, ...) go as their pages leave them.
+                if ((nullptr != key->m_dsnDefault) && (nullptr == FindProductDsnDefault(*key)) &&
+                    (TolvaSettingReader::SUPPORT != key->m_reader))
+                {
+                    keys->push_back(key);
+                }
+            }
+            return keys;
+        }();
+        return *s_keys;
     }
 
     TolvaConfiguration::TolvaConfiguration(
@@ -127,6 +194,24 @@ namespace Kelvo::Tolva
         {
             passPhrase->SetParentDlgName(kelvo_wstring(u"SSL Options dialog in the AOSS Options dialog"));
         }
+        // Every other secret of the key table with an encrypted form gets a page of its own.
+        {
+            const std::vector<kelvo_wstring> pageKeys = GetSecretKeys();
+            for (const TolvaSettingKey* const row : GetTolvaSettingKeys())
+            {
+                if (!row->IsSecret() || (nullptr == row->m_encryptedKey) ||
+                    std::any_of(pageKeys.begin(), pageKeys.end(),
+                                [&](const kelvo_wstring& in_key) { return in_key.CaseInsensitiveEquals(row->Name()); }))
+                {
+                    continue;
+                }
+                m_rowSecretPages.push_back(std::make_unique<DriverSupport::DSEncryptedConfiguration>(
+                    &GetSettings(), in_logger, in_requestType,
+                    DriverSupport::DSEncryptedConfigSetting(*TolvaUtils::GetDefaultEncryptionParameters(), row->Name(),
+                                                            Key(row->m_encryptedKey), false)));
+                m_rowSecretPages.back()->SetConfigOptional();
+            }
+        }
         // A secret given under a name the connection also reads for it is the secret's own
         // key from the load on: encrypted or left out as that key is, never stored in clear
         // under the other name. An alias that is itself a secret's key keeps its own rule.
@@ -152,6 +237,7 @@ namespace Kelvo::Tolva
     TolvaConfiguration::~TolvaConfiguration()
     {
         // The pages go in the reverse order of their making.
+        m_rowSecretPages.clear();
         m_oauthConfig.reset();
         m_ownedHttpProperties.reset();
         m_ownedServerSideProperties.reset();
@@ -162,12 +248,6 @@ namespace Kelvo::Tolva
         m_sslConfig.reset();
         m_jwtKeyConfig.reset();
         m_uidPwdConfig.reset();
-    }
-
-    std::span<const TolvaConfiguration::DefaultEntry, TolvaConfiguration::DEFAULTS_TABLE_SIZE>
-    TolvaConfiguration::GetDefaultsTable()
-    {
-        return DEFAULTS_TABLE;
     }
 
     void TolvaConfiguration::GetDefaultDriverProperties(DSNPropertyList& out_properties)
@@ -182,36 +262,36 @@ namespace Kelvo::Tolva
                 m_givenNewerKeys.insert(Key(newer));
             }
         }
-        for (const DefaultEntry& entry : DEFAULTS_TABLE)
+        // Every row's default, as the product decides it where it does.
+        for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
         {
-            out_properties.emplace_back(Key(entry.m_key), Key(entry.m_default));
+            const kelvo_wstring value = GetDsnDefault(*key);
+            if (!value.IsNull())
+            {
+                out_properties.emplace_back(key->Name(), value);
+            }
         }
-        const bool oci = TolvaUtils::IsOCIDriver();
-        if (oci)
+        // The pages' defaults of the keys no row gives one (a row's default is the one
+        // written, the same value as the page's).
+        DSNPropertyList pageDefaults;
+        m_uidPwdConfig->GetDefaultDriverProperties(pageDefaults);
+        m_sslConfig->GetDefaultDriverProperties(pageDefaults);
+        m_proxyConfig->GetDefaultDriverProperties(pageDefaults);
+        m_ociConfig->GetDefaultDriverProperties(pageDefaults);
+        for (auto& entry : pageDefaults)
         {
-            out_properties.emplace_back(Key(u"Catalog"), Key(u"hive"));
+            const auto rows = GetTolvaSettingKeys();
+            const bool rowWrites = std::any_of(rows.begin(), rows.end(), [&](const TolvaSettingKey* in_key) {
+                return in_key->Name().CaseInsensitiveEquals(entry.first) && !GetDsnDefault(*in_key).IsNull();
+            });
+            if (!rowWrites)
+            {
+                out_properties.push_back(std::move(entry));
+            }
         }
-        out_properties.emplace_back(Keys::CaseInsensitiveMetadataFilter.Name(), Key(u"0"));
-        out_properties.emplace_back(
-            Keys::DefaultStringColumnLength.Name(),
-            Support::NumberConverter::ConvertInt32ToWString(TolvaUtils::GetDefaultStringColumnLength()));
-        bool tablesWithQuery = false;
-        const bool found = TolvaUtils::GetProductBoolSetting(Key(u"get-tbls-with-query"), tablesWithQuery);
-        out_properties.emplace_back(Keys::GetTablesWithQuery.Name(), Key((found && tablesWithQuery) ? u"1" : u"0"));
-        out_properties.emplace_back(Keys::Port.Name(), TolvaUtils::GetDefaultPort());
-        out_properties.emplace_back(Keys::SparkServerType.Name(), TolvaUtils::GetDefaultServerType());
-        out_properties.emplace_back(Keys::AuthMech.Name(),
-                                    Support::NumberConverter::ConvertUInt32ToWString(TolvaUtils::GetDefaultAuthMech()));
-        out_properties.emplace_back(Key(u"IgnoreTablesMetadataFromAllSchemas"), Key(u"0"));
-        m_uidPwdConfig->GetDefaultDriverProperties(out_properties);
-        m_sslConfig->GetDefaultDriverProperties(out_properties);
-        m_proxyConfig->GetDefaultDriverProperties(out_properties);
-        m_ociConfig->GetDefaultDriverProperties(out_properties);
-        if (oci)
+        if (TolvaUtils::IsOCIDriver())
         {
-            out_properties.emplace_back(Keys::ThriftTransport.Name(), Key(u"2"));
-            out_properties.emplace_back(Keys::HTTPPath.Name(), Key(u"cliservice"));
-            m_httpProperties->m_httpPath = Key(u"cliservice");
+            m_httpProperties->m_httpPath = GetDsnDefault(Keys::HTTPPath);
             m_sslConfig->SetSsl(Key(u"1"), false);
         }
     }
@@ -268,8 +348,188 @@ namespace Kelvo::Tolva
     void TolvaConfiguration::SaveDriverSpecific()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
-        m_httpProperties->SaveToOdbcIni();
-        m_serverSideProperties->SaveToOdbcIni();
+        // The secrets FinalizeBeforeSave took out are no part of what the lists write; they
+        // come back afterwards, so the model still shows them.
+        for (const PropertySecret& secret : m_propertySecretsLeftOut)
+        {
+            secret.m_list->GetProperties().erase(secret.m_name);
+        }
+        const auto restore = [this] {
+            for (const PropertySecret& secret : m_propertySecretsLeftOut)
+            {
+                secret.m_list->GetProperties()[secret.m_name] = secret.m_value;
+            }
+            m_propertySecretsLeftOut.clear();
+        };
+        try
+        {
+            m_httpProperties->SaveToOdbcIni();
+            m_serverSideProperties->SaveToOdbcIni();
+        }
+        catch (...)
+        {
+            restore();
+            throw;
+        }
+        restore();
+    }
+
+    bool TolvaConfiguration::IsPropertyListSecret(const kelvo_wstring& in_key)
+    {
+        return (in_key.StartsWith(kelvo_wstring(u"SSP_")) || in_key.StartsWith(kelvo_wstring(u"http.header."))) &&
+               Support::SettingSecrets::IsSecretName(in_key);
+    }
+
+    bool TolvaConfiguration::StoresPropertySecretsEncrypted()
+    {
+        return m_uidPwdConfig->IsEncryptConfigVal();
+    }
+
+    std::vector<DriverSupport::DSCustomPropertiesConfiguration*> TolvaConfiguration::GetPropertyLists()
+    {
+        return {m_serverSideProperties, m_httpProperties};
+    }
+
+    std::vector<kelvo_wstring> TolvaConfiguration::GetPropertySecretsWithValue()
+    {
+        std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> keys(GetSettings().key_comp());
+        const auto consider = [&keys](const kelvo_wstring& in_key, const kelvo_wstring& in_value) {
+            if (IsPropertyListSecret(in_key) && !in_value.IsNull() && (0 < in_value.GetLength()))
+            {
+                keys.insert(in_key);
+            }
+        };
+        for (const auto& [key, value] : GetSettings())
+        {
+            consider(key, value);
+        }
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list : GetPropertyLists())
+        {
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                consider(list->GetPrefix() + name, value);
+            }
+        }
+        return std::vector<kelvo_wstring>(keys.begin(), keys.end());
+    }
+
+    void TolvaConfiguration::FinalizePropertySecrets()
+    {
+        m_propertySecretsLeftOut.clear();
+        m_propertySecretsDropped.clear();
+        const bool keepPlain = m_keepPropertySecretsPlainOnce;
+        m_keepPropertySecretsPlainOnce = false;
+        const std::int32_t request = GetRequestType();
+        if (keepPlain || ((REQUEST_ADD_DSN != request) && (REQUEST_CONFIG_DSN != request)))
+        {
+            return;
+        }
+        const bool encrypt = StoresPropertySecretsEncrypted();
+        const bool forAllUsers = m_uidPwdConfig->IsDPAPIEncryptForAllUsers();
+        DSNSettingsMap& settings = GetSettings();
+        std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> secrets(settings.key_comp());
+        for (const auto& [key, value] : settings)
+        {
+            if (IsPropertyListSecret(key))
+            {
+                secrets.insert(key);
+            }
+        }
+        DSNSettingsMap values(settings.key_comp());
+        for (DriverSupport::DSCustomPropertiesConfiguration* const list : GetPropertyLists())
+        {
+            for (const auto& [name, value] : list->GetProperties())
+            {
+                const kelvo_wstring key = list->GetPrefix() + name;
+                if (IsPropertyListSecret(key))
+                {
+                    m_propertySecretsLeftOut.push_back({list, name, value});
+                    values[key] = value;
+                    secrets.insert(key);
+                }
+            }
+        }
+        for (const kelvo_wstring& key : secrets)
+        {
+            const auto inMap = settings.find(key);
+            if (inMap != settings.end())
+            {
+                // What the list holds is what the dialogs last showed; the map's value else.
+                values.emplace(key, inMap->second);
+                settings.erase(inMap);
+            }
+            const kelvo_wstring& value = values[key];
+            const kelvo_wstring encryptedKey = DriverSupport::DSConnectionUtils::GetEncryptedPropertyKey(key);
+            if (value.IsNull() || (0 == value.GetLength()))
+            {
+                settings.erase(encryptedKey);
+                continue;
+            }
+            if (!encrypt)
+            {
+                settings.erase(encryptedKey);
+                m_propertySecretsDropped.push_back(key);
+                continue;
+            }
+            kelvo_string stored;
+            DriverSupport::DSCryptoUtils::EncryptValue(value.GetAsUTF8(), stored,
+                                                       *TolvaUtils::GetDefaultEncryptionParameters(), forAllUsers);
+            settings[encryptedKey] = kelvo_wstring::CreateFromUTF8(stored);
+        }
+    }
+
+    void TolvaConfiguration::DecryptPropertySecrets()
+    {
+        // A connection prompt hands the stored form on: the connection decrypts it, and the
+        // prompt's answer never holds the secret in clear.
+        if (REQUEST_CONNECTION_PROMPT == GetRequestType())
+        {
+            return;
+        }
+        DSNSettingsMap& settings = GetSettings();
+        const kelvo_wstring marker(DriverSupport::DSConnectionUtils::ENCRYPTED_PROPERTY_PREFIX);
+        std::vector<kelvo_wstring> stored;
+        for (const auto& [key, value] : settings)
+        {
+            if (IsStoredPropertySecret(key))
+            {
+                stored.push_back(key);
+            }
+        }
+        for (const kelvo_wstring& encryptedKey : stored)
+        {
+            const kelvo_wstring key = encryptedKey.Substr(marker.GetLength());
+            if (0 != settings.count(key))
+            {
+                // Given in clear as well: the clear value is the one a save stores.
+                settings.erase(encryptedKey);
+                continue;
+            }
+            kelvo_string plain;
+            try
+            {
+                DriverSupport::DSCryptoUtils::DecryptValue(settings[encryptedKey].GetAsUTF8(), plain,
+                                                           *TolvaUtils::GetDefaultEncryptionParameters());
+            }
+            catch (const Support::ErrorException& exception)
+            {
+                // Another user's value, or changed: kept as stored, so a save keeps it too.
+                KELVO_LOG_ERROR(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS,
+                                "The stored value of %s could not be decrypted: %s", key.GetAsUTF8().c_str(),
+                                DriverSupport::GetErrorExceptionLogText(exception).c_str());
+                continue;
+            }
+            settings.erase(encryptedKey);
+            const kelvo_wstring value = kelvo_wstring::CreateFromUTF8(plain);
+            settings[key] = value;
+            for (DriverSupport::DSCustomPropertiesConfiguration* const list : GetPropertyLists())
+            {
+                if (key.StartsWith(list->GetPrefix()))
+                {
+                    list->GetProperties()[key.Substr(list->GetPrefix().GetLength())] = value;
+                }
+            }
+        }
     }
 
     void TolvaConfiguration::MapLegacyKeys()
@@ -308,6 +568,11 @@ namespace Kelvo::Tolva
         m_aossUidPwdConfig->InitializeAfterLoad();
         m_aossSslConfig->InitializeAfterLoad();
         m_ociConfig->InitializeAfterLoad();
+        for (const auto& page : m_rowSecretPages)
+        {
+            page->InitializeAfterLoad();
+        }
+        DecryptPropertySecrets();
     }
 
     void TolvaConfiguration::CheckDriverSpecificStorable() const
@@ -349,6 +614,11 @@ namespace Kelvo::Tolva
         m_aossUidPwdConfig->FinalizeBeforeSave();
         m_aossSslConfig->FinalizeBeforeSave();
         m_ociConfig->FinalizeBeforeSave();
+        for (const auto& page : m_rowSecretPages)
+        {
+            page->FinalizeBeforeSave();
+        }
+        FinalizePropertySecrets();
         if (REQUEST_CONNECTION_PROMPT == GetRequestType())
         {
             CleanUpConfigs();
@@ -392,15 +662,16 @@ namespace Kelvo::Tolva
         }
 
         // Values equal to their default, unless the prompt brought another value for them.
-        for (const DefaultEntry& entry : DEFAULTS_TABLE)
+        for (const TolvaSettingKey* const key : GetCleanedUpDefaults())
         {
-            const auto found = settings.find(Key(entry.m_key));
-            if ((found == settings.end()) || (found->second != Key(entry.m_default)))
+            const kelvo_wstring defaultValue(key->m_dsnDefault);
+            const auto found = settings.find(key->Name());
+            if ((found == settings.end()) || (found->second != defaultValue))
             {
                 continue;
             }
-            const auto loaded = m_snapshot.find(Key(entry.m_key));
-            if ((loaded != m_snapshot.end()) && (loaded->second != Key(entry.m_default)))
+            const auto loaded = m_snapshot.find(key->Name());
+            if ((loaded != m_snapshot.end()) && (loaded->second != defaultValue))
             {
                 continue;
             }
@@ -437,6 +708,10 @@ namespace Kelvo::Tolva
         m_proxyConfig->InitializeAfterLoad();
         m_aossSslConfig->InitializeAfterLoad();
         m_ociConfig->InitializeAfterLoad();
+        for (const auto& page : m_rowSecretPages)
+        {
+            page->InitializeAfterLoad();
+        }
     }
 
     std::vector<DriverSupport::DSEncryptedConfiguration*> TolvaConfiguration::GetSecretPages()
@@ -460,6 +735,10 @@ namespace Kelvo::Tolva
             {
                 present.push_back(page);
             }
+        }
+        for (const auto& page : m_rowSecretPages)
+        {
+            present.push_back(page.get());
         }
         return present;
     }
@@ -485,7 +764,8 @@ namespace Kelvo::Tolva
         std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> found(GetSettings().key_comp());
         const auto consider = [&](const kelvo_wstring& in_key, const kelvo_wstring& in_value) {
             const bool empty = in_value.IsNull() || (0 == in_value.GetLength());
-            if (!empty && (0 == pageKeys.count(in_key)) && Support::SettingSecrets::IsSecretName(in_key))
+            const bool listSecret = IsPropertyListSecret(in_key) || IsStoredPropertySecret(in_key);
+            if (!empty && !listSecret && (0 == pageKeys.count(in_key)) && Support::SettingSecrets::IsSecretName(in_key))
             {
                 found.insert(in_key);
             }
@@ -511,6 +791,7 @@ namespace Kelvo::Tolva
 
     void TolvaConfiguration::KeepPlainValuesForNextSave(bool in_keep)
     {
+        m_keepPropertySecretsPlainOnce = in_keep;
         for (DriverSupport::DSEncryptedConfiguration* const page : GetSecretPages())
         {
             page->KeepPlainValueForNextSave(in_keep);
@@ -527,6 +808,7 @@ namespace Kelvo::Tolva
                 keys.push_back(page->GetPlainKey());
             }
         }
+        keys.insert(keys.end(), m_propertySecretsDropped.begin(), m_propertySecretsDropped.end());
         return keys;
     }
 
@@ -546,6 +828,22 @@ namespace Kelvo::Tolva
     void TolvaConfiguration::ShowPwdNotSavedInfoMsg(void* in_parentWindow)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS);
+        // Every secret typed that the save will leave out is told, in one box: the user would
+        // otherwise believe it kept.
+        std::u16string texts;
+        const auto noteText = [&texts](const kelvo_wstring& in_text) {
+            if (in_text.IsNull() || (0 == in_text.GetLength()))
+            {
+                return;
+            }
+            texts += (texts.empty() ? u"" : u"\n\n") + in_text.GetAsPlatformWString();
+        };
+        const auto note = [&noteText](const DriverSupport::DSEncryptedConfiguration* in_page, const kelvo_wstring& in_text) {
+            if ((nullptr != in_page) && (0 < in_page->GetConfigVal().GetLength()))
+            {
+                noteText(in_text);
+            }
+        };
         const std::uint32_t mechanism = TolvaUtils::ConvertStrToAuthMech(GetAuthMech());
         const bool cookie = GetEnableSamlCookieCaching() == Key(u"1");
         // A text the connect flow reads as a server type must not stop the notices here.
@@ -556,7 +854,7 @@ namespace Kelvo::Tolva
         {
             if ((3 == mechanism) || (5 == mechanism) || (6 == mechanism) || ((12 == mechanism) && cookie))
             {
-                m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                note(m_uidPwdConfig.get(), m_uidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
                 oauthNotices = false;
             }
             else if (12 == mechanism)
@@ -566,41 +864,65 @@ namespace Kelvo::Tolva
         }
         if (oauthNotices && (11 == mechanism))
         {
-            m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow);
+            note(m_oauthConfig->GetSSLConfig().GetClientKeyPwdConfiguration(),
+                 m_oauthConfig->GetSSLConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
             std::uint16_t flow = 0;
             if (!ParseUInt16(GetAuth_Flow(), flow) || (0 == flow) || (flow > 3))
             {
-                m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow);
+                note(&m_oauthConfig->GetTokenConfig(), m_oauthConfig->GetTokenConfig().ShowPwdNotSavedInfoMsg(in_parentWindow));
             }
             else if (1 == flow)
             {
-                if (GetUseJWTAssertion() == Key(u"0"))
+                // Without the key the flow signs no assertion: the client secret is its secret.
+                if (GetUseJWTAssertion() != Key(u"1"))
                 {
                     DriverSupport::DSUidPwdConfiguration& secret = m_oauthConfig->GetClientSecretConfig();
-                    if (0 != secret.GetPwd().GetLength())
-                    {
-                        secret.ShowPwdNotSavedInfoMsg(in_parentWindow);
-                    }
+                    note(&secret, secret.ShowPwdNotSavedInfoMsg(in_parentWindow));
                 }
-                else if (0 != m_jwtKeyConfig->GetPwd().GetLength())
+                else
                 {
-                    m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                    note(m_jwtKeyConfig.get(), m_jwtKeyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
                 }
             }
         }
-        m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
-        m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        note(m_sslConfig->GetClientKeyPwdConfiguration(), m_sslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        note(m_proxyConfig.get(), m_proxyConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         const std::int32_t discoveryMode = TolvaUtils::ConvertStrToServiceDiscoveryMode(
             GetServiceDiscoveryMode(), m_logger, DriverSupport::GetSettingKeyCompareMode());
         if (2 == discoveryMode)
         {
             if (GetValue(Keys::AOSS_AuthMech.Name()) == Key(u"3"))
             {
-                m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+                note(m_aossUidPwdConfig.get(), m_aossUidPwdConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
             }
-            m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+            note(m_aossSslConfig->GetClientKeyPwdConfiguration(), m_aossSslConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
         }
-        m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow);
+        note(m_ociConfig.get(), m_ociConfig->ShowPwdNotSavedInfoMsg(in_parentWindow));
+        for (const auto& page : m_rowSecretPages)
+        {
+            note(page.get(), page->ShowConfigNotSavedInfoMsg(in_parentWindow));
+        }
+        if (!StoresPropertySecretsEncrypted())
+        {
+            for (const kelvo_wstring& key : GetPropertySecretsWithValue())
+            {
+                noteText(kelvo_wstring(u"The value of ") + key +
+                     kelvo_wstring(u" is not being saved: secrets are stored only encrypted, and encryption is off "
+                                   u"for this configuration (the default where every user of the machine reads it)."));
+            }
+        }
+        if (texts.empty())
+        {
+            return;
+        }
+        KELVO_LOG_WARNING(m_logger, CONFIGURATION_NAMESPACE, CONFIGURATION_CLASS, "%s",
+                          kelvo_wstring(texts).GetAsUTF8().c_str());
+        Support::MessageBoxRequest request;
+        request.m_owner = in_parentWindow;
+        request.m_caption = u"Configuration Value Not Saved";
+        request.m_text = texts;
+        request.m_style = Support::DialogCodes::MB_ICONWARNING;
+        Support::ShowDialogMessageBox(request, m_logger);
     }
 
     DriverSupport::DSUidPwdConfiguration& TolvaConfiguration::GetUidPwdConfig()

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSCustomPropertiesConfiguration.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDSNConfiguration.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSEncryptedConfiguration.h"
@@ -36,9 +37,6 @@ namespace Kelvo::Tolva
     class TolvaConfiguration : public DriverSupport::DSDSNConfiguration
     {
     public:
-        /// The number of keys of the driver's own defaults table.
-        static constexpr std::size_t DEFAULTS_TABLE_SIZE = 29;
-
         /// in_serverSideProperties and in_httpProperties (may be null: the owned sets are used)
         /// are not owned and must outlive the object; in_logger may be null.
         TolvaConfiguration(
@@ -51,14 +49,14 @@ namespace Kelvo::Tolva
 
         ~TolvaConfiguration() override;
 
-        struct DefaultEntry
-        {
-            const char16_t* m_key;
-            const char16_t* m_default;
-        };
+        /// The value the DSN model writes for the key in a new data source: the row's default,
+        /// or the product's where it decides (the port, server type and mechanism, say); NULL
+        /// when none is written.
+        static kelvo_wstring GetDsnDefault(const TolvaSettingKey& in_key);
 
-        /// The driver's (key, default) table, in its order.
-        static std::span<const DefaultEntry, DEFAULTS_TABLE_SIZE> GetDefaultsTable();
+        /// The rows whose default the prompt's clean-up removes when a value equals it (every
+        /// row with a default the product does not decide), in row order.
+        static const std::vector<const TolvaSettingKey*>& GetCleanedUpDefaults();
 
         void GetDefaultDriverProperties(DSNPropertyList& out_properties) override;
 
@@ -91,9 +89,13 @@ namespace Kelvo::Tolva
         std::vector<kelvo_wstring> GetSecretKeys();
 
         /// The keys with a value a save writes as it stands although their names say they
-        /// hold a secret (server-side properties, HTTP headers, other keys the pages do not
-        /// encrypt), in key order.
+        /// hold a secret (keys no page and no property list keeps), in key order.
         std::vector<kelvo_wstring> GetSecretsStoredInClear();
+
+        /// Whether the key is a secret of a property list (a server-side property or an HTTP
+        /// header whose name says it holds a secret): stored only encrypted, under
+        /// DSConnectionUtils::GetEncryptedPropertyKey, or not at all.
+        static bool IsPropertyListSecret(const kelvo_wstring& in_key);
 
         DriverSupport::DSUidPwdConfiguration& GetUidPwdConfig();
         DriverSupport::DSUidPwdConfiguration& GetJWTKeyConfig();
@@ -198,7 +200,25 @@ namespace Kelvo::Tolva
         void SaveDriverSpecific(Support::ConnectionSettingMap& io_connectionSettings) override;
         void SaveDriverSpecific() override;
 
+        /// Whether a save stores the property lists' secrets encrypted: as the password is
+        /// (a system data source by default keeps neither).
+        virtual bool StoresPropertySecretsEncrypted();
+
     private:
+        /// The property lists' secrets as the save stores them: encrypted into the map, or
+        /// left out (and told of); either way never written by the lists in clear.
+        void FinalizePropertySecrets();
+
+        /// After a load for a DSN request: the property lists' secrets stored encrypted back
+        /// in clear, in the map and in their list (a prompt keeps the stored form).
+        void DecryptPropertySecrets();
+
+        /// The keys of the property lists' secrets that hold a value, in key order.
+        std::vector<kelvo_wstring> GetPropertySecretsWithValue();
+
+        /// The property lists (the server-side properties, then the HTTP headers).
+        std::vector<DriverSupport::DSCustomPropertiesConfiguration*> GetPropertyLists();
+
         /// The pages that keep a secret (a page without one is left out).
         std::vector<DriverSupport::DSEncryptedConfiguration*> GetSecretPages();
 
@@ -222,6 +242,21 @@ namespace Kelvo::Tolva
         /// The newer keys of the older names, as far as the load was given them (not filled in
         /// by a default): a default must not hide the older key's value.
         std::set<kelvo_wstring, Support::WStringCaseInsensitiveLess> m_givenNewerKeys;
+        /// One page for each secret of the key table with an encrypted form that no page above
+        /// keeps (the OAuth refresh token, say).
+        std::vector<std::unique_ptr<DriverSupport::DSEncryptedConfiguration>> m_rowSecretPages;
+        struct PropertySecret
+        {
+            DriverSupport::DSCustomPropertiesConfiguration* m_list;
+            kelvo_wstring m_name;
+            kelvo_wstring m_value;
+        };
+        /// The property lists' secrets the last save left out of their lists, put back after
+        /// the lists were written.
+        std::vector<PropertySecret> m_propertySecretsLeftOut;
+        /// The keys of the property lists' secrets the last save dropped without storing them.
+        std::vector<kelvo_wstring> m_propertySecretsDropped;
+        bool m_keepPropertySecretsPlainOnce = false;
         Support::ILogger* m_logger;
     };
 }

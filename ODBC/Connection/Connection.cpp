@@ -257,19 +257,20 @@ namespace Kelvo::ODBC
     {
         CriticalSectionLock lock(m_infoLock);
         m_infoValues[SQL_NEED_LONG_DATA_LEN] = AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"N"));
-        m_infoValues[SQL_SCROLL_OPTIONS] = AttributeData::MakeNewUInt32AttributeData(1);
-        m_infoValues[SQL_FETCH_DIRECTION] = AttributeData::MakeNewInt32AttributeData(1);
-        m_infoValues[SQL_LOCK_TYPES] = AttributeData::MakeNewInt32AttributeData(2);
-        m_infoValues[SQL_ODBC_API_CONFORMANCE] = AttributeData::MakeNewInt16AttributeData(2);
+        m_infoValues[SQL_SCROLL_OPTIONS] = AttributeData::MakeNewUInt32AttributeData(SQL_SO_FORWARD_ONLY);
+        m_infoValues[SQL_FETCH_DIRECTION] = AttributeData::MakeNewInt32AttributeData(SQL_FD_FETCH_NEXT);
+        m_infoValues[SQL_LOCK_TYPES] = AttributeData::MakeNewInt32AttributeData(SQL_LCK_EXCLUSIVE);
+        m_infoValues[SQL_ODBC_API_CONFORMANCE] = AttributeData::MakeNewInt16AttributeData(SQL_OAC_LEVEL2);
         m_infoValues[SQL_POS_OPERATIONS] = AttributeData::MakeNewInt32AttributeData(0);
         m_infoValues[SQL_POSITIONED_STATEMENTS] = AttributeData::MakeNewInt32AttributeData(0);
-        m_infoValues[SQL_SCROLL_CONCURRENCY] = AttributeData::MakeNewInt32AttributeData(1);
-        m_infoValues[SQL_STATIC_SENSITIVITY] = AttributeData::MakeNewInt32AttributeData(3);
-        m_infoValues[SQL_ODBC_SAG_CLI_CONFORMANCE] = AttributeData::MakeNewInt16AttributeData(0);
+        m_infoValues[SQL_SCROLL_CONCURRENCY] = AttributeData::MakeNewInt32AttributeData(SQL_SCCO_READ_ONLY);
+        m_infoValues[SQL_STATIC_SENSITIVITY] = AttributeData::MakeNewInt32AttributeData(SQL_SS_ADDITIONS | SQL_SS_DELETIONS);
+        m_infoValues[SQL_ODBC_SAG_CLI_CONFORMANCE] = AttributeData::MakeNewInt16AttributeData(SQL_OSCC_NOT_COMPLIANT);
         const Support::SharedAttributeData extensions =
             FindProperty(*m_dsiConnection->GetParentEnvironment()->GetParentDriver(), DSI_DRIVER_GETDATA_EXTENSIONS_PROPERTY);
         const bool all = (nullptr != extensions) && (1 == static_cast<std::int16_t>(ReadInteger(*extensions)));
-        m_infoValues[SQL_GETDATA_EXTENSIONS] = AttributeData::MakeNewUInt32AttributeData(all ? 11 : 0);
+        m_infoValues[SQL_GETDATA_EXTENSIONS] =
+            AttributeData::MakeNewUInt32AttributeData(all ? (SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND) : 0);
     }
 
     std::int64_t Connection::ReadInteger(const AttributeData& in_value)

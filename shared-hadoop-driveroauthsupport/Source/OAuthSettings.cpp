@@ -8,7 +8,10 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSEncryptionSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/Uri.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSupport.h"
 
 namespace Kelvo::DriverOAuthSupport
@@ -22,12 +25,14 @@ namespace Kelvo::DriverOAuthSupport
 
         /// The keys that carry a secret, plain and encrypted: the access token and the client
         /// secret.
-        constexpr const char16_t* OAUTH_ACCESS_TOKEN_KEY = u"Auth_AccessToken";
-        constexpr const char16_t* OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY = u"Auth_Encrypted_Access_Token";
-        constexpr const char16_t* OAUTH_CLIENT_SECRET_KEY = u"Auth_Client_Secret";
-        constexpr const char16_t* OAUTH_ENCRYPTED_CLIENT_SECRET_KEY = u"Auth_Encrypted_Client_Secret";
-        constexpr const char16_t* OAUTH_CLIENT_ID_KEY = u"Auth_Client_ID";
-        constexpr const char16_t* OAUTH_JWT_ALG_KEY = u"Auth_JWT_Alg";
+        constexpr const char16_t* OAUTH_ACCESS_TOKEN_KEY = Keys::Auth_AccessToken.m_name;
+        constexpr const char16_t* OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY = Keys::Auth_Encrypted_Access_Token.m_name;
+        constexpr const char16_t* OAUTH_CLIENT_SECRET_KEY = Keys::Auth_Client_Secret.m_name;
+        constexpr const char16_t* OAUTH_ENCRYPTED_CLIENT_SECRET_KEY = Keys::Auth_Encrypted_Client_Secret.m_name;
+        constexpr const char16_t* OAUTH_REFRESH_TOKEN_KEY = Keys::Auth_RefreshToken.m_name;
+        constexpr const char16_t* OAUTH_ENCRYPTED_REFRESH_TOKEN_KEY = Keys::Auth_Encrypted_Refresh_Token.m_name;
+        constexpr const char16_t* OAUTH_CLIENT_ID_KEY = Keys::Auth_Client_ID.m_name;
+        constexpr const char16_t* OAUTH_JWT_ALG_KEY = Keys::Auth_JWT_Alg.m_name;
 
         /// The signing algorithms by their old numbers.
         constexpr const char* OAUTH_SIGNING_ALGORITHMS[] = {"RS256", "RS384", "RS512"};
@@ -35,13 +40,13 @@ namespace Kelvo::DriverOAuthSupport
         /// The TLS keys whose "on" weakens the check of the OAuth endpoints' certificates.
         struct RelaxingTlsKey
         {
-            const char* m_key;
+            const Support::SettingKey* m_key;
             bool DriverSupport::DSSSLSettings::*m_field;
         };
         constexpr RelaxingTlsKey OAUTH_RELAXING_TLS_KEYS[] = {
-            {"OAuth_AllowSelfSignedServerCert", &DriverSupport::DSSSLSettings::m_allowSelfSigned},
-            {"OAuth_AllowInvalidCACert", &DriverSupport::DSSSLSettings::m_allowInvalidCaCert},
-            {"OAuth_AllowHostNameCNMismatch", &DriverSupport::DSSSLSettings::m_allowHostNameCnMismatch}};
+            {&Keys::OAuth_AllowSelfSignedServerCert, &DriverSupport::DSSSLSettings::m_allowSelfSigned},
+            {&Keys::OAuth_AllowInvalidCACert, &DriverSupport::DSSSLSettings::m_allowInvalidCaCert},
+            {&Keys::OAuth_AllowHostNameCNMismatch, &DriverSupport::DSSSLSettings::m_allowHostNameCnMismatch}};
 
         /// A copy of the credential key set naming one secret pair of the OAuth keys.
         DSUidPwdSettingKeys MakePairKeys(
@@ -86,10 +91,10 @@ namespace Kelvo::DriverOAuthSupport
 
     void OAuthSettings::AddRetryKeys()
     {
-        AddOptional({u"RetriableResponseCodes", u"OAuthRequestRetryTimeout", u"OAuthRequestRetryDelay"});
-        SetDefault(u"RetriableResponseCodes", u"408, 429, 502, 503, 504");
-        SetDefault(u"OAuthRequestRetryDelay", u"3");
-        SetDefault(u"OAuthRequestRetryTimeout", u"120");
+        AddOptional({Keys::RetriableResponseCodes.m_name, Keys::OAuthRequestRetryTimeout.m_name, Keys::OAuthRequestRetryDelay.m_name});
+        SetDefault(Keys::RetriableResponseCodes.m_name, u"408, 429, 502, 503, 504");
+        SetDefault(Keys::OAuthRequestRetryDelay.m_name, u"3");
+        SetDefault(Keys::OAuthRequestRetryTimeout.m_name, u"120");
     }
 
     void OAuthSettings::UpdateRequiredAndOptionalKeys(
@@ -101,7 +106,7 @@ namespace Kelvo::DriverOAuthSupport
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, OAUTH_NAMESPACE, OAUTH_SETTINGS_CLASS);
         m_requiredKeys.clear();
         m_optionalKeys.clear();
-        AddOptional({u"Host", u"Identity_Federation_Client_Id", u"Return_Original_Token", u"Fallback_To_Original_Token"});
+        AddOptional({u"Host", Keys::Identity_Federation_Client_Id.m_name, Keys::Return_Original_Token.m_name, Keys::Fallback_To_Original_Token.m_name});
         switch (in_flowType)
         {
             case OAUTH_FLOW_JWT_ASSERTION:
@@ -117,31 +122,31 @@ namespace Kelvo::DriverOAuthSupport
                     (nullptr != in_fallbackKeys) &&
                     (in_request.end() != in_request.find(in_fallbackKeys->m_keyPrefix + in_fallbackKeys->m_uidKey));
                 (fallbackUser ? m_optionalKeys : m_requiredKeys).emplace_back(OAUTH_CLIENT_ID_KEY);
-                AddOptional({u"Auth_Scope", OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY, u"Auth_KID",
-                             OAUTH_JWT_ALG_KEY, u"Auth_JWT_Key_File", u"Auth_JWT_Key_Passphrase",
-                             u"Encrypted_Auth_JWT_Key_Passphrase", u"Auth_Audience", u"OAuth2TokenEndPoint"});
+                AddOptional({Keys::Auth_Scope.m_name, OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY, Keys::Auth_KID.m_name,
+                             OAUTH_JWT_ALG_KEY, Keys::Auth_JWT_Key_File.m_name, Keys::Auth_JWT_Key_Passphrase.m_name,
+                             Keys::Encrypted_Auth_JWT_Key_Passphrase.m_name, Keys::Auth_Audience.m_name, Keys::OAuth2TokenEndPoint.m_name});
                 AddRetryKeys();
                 break;
             }
             case OAUTH_FLOW_BROWSER:
-                AddOptional({u"OAuthWebserverTimeout", u"OAuthWebServerTimeoutTakesPrecedence", u"OAuthIgnoreDriverNoPrompt",
-                             u"OAuthTrace4InternalDebugging", u"OAuthRequestRetryMaxTimes", u"OAuthRequestRetryDelay",
-                             u"EnableTokenCache"});
+                AddOptional({Keys::OAuthWebserverTimeout.m_name, Keys::OAuthWebServerTimeoutTakesPrecedence.m_name, Keys::OAuthIgnoreDriverNoPrompt.m_name,
+                             Keys::OAuthTrace4InternalDebugging.m_name, Keys::OAuthRequestRetryMaxTimes.m_name, Keys::OAuthRequestRetryDelay.m_name,
+                             Keys::EnableTokenCache.m_name});
                 AddRetryKeys();
-                AddOptional({u"Auth_Scope", OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY, u"Auth_Audience",
-                             u"OAuth2TokenEndPoint"});
-                SetDefault(u"OAuthRequestRetryMaxTimes", u"3");
-                SetDefault(u"OAuthRequestRetryDelay", u"3");
-                SetDefault(u"OAuthWebserverTimeout", u"120");
-                SetDefault(u"OAuthIgnoreDriverNoPrompt", u"1");
-                SetDefault(u"OAuthWebServerTimeoutTakesPrecedence", u"0");
-                SetDefault(u"EnableTokenCache", u"1");
+                AddOptional({Keys::Auth_Scope.m_name, OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY, Keys::Auth_Audience.m_name,
+                             Keys::OAuth2TokenEndPoint.m_name});
+                SetDefault(Keys::OAuthRequestRetryMaxTimes.m_name, u"3");
+                SetDefault(Keys::OAuthRequestRetryDelay.m_name, u"3");
+                SetDefault(Keys::OAuthWebserverTimeout.m_name, u"120");
+                SetDefault(Keys::OAuthIgnoreDriverNoPrompt.m_name, u"1");
+                SetDefault(Keys::OAuthWebServerTimeoutTakesPrecedence.m_name, u"0");
+                SetDefault(Keys::EnableTokenCache.m_name, u"1");
                 break;
             case OAUTH_FLOW_TOKEN_EXCHANGE:
-                AddOptional({u"TokenRenewLimit"});
-                SetDefault(u"TokenRenewLimit", u"0");
-                AddOptional({OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, u"Auth_Scope", OAUTH_CLIENT_ID_KEY,
-                             u"Auth_RefreshToken", OAUTH_CLIENT_SECRET_KEY});
+                AddOptional({Keys::TokenRenewLimit.m_name});
+                SetDefault(Keys::TokenRenewLimit.m_name, u"0");
+                AddOptional({OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, Keys::Auth_Scope.m_name, OAUTH_CLIENT_ID_KEY,
+                             OAUTH_REFRESH_TOKEN_KEY, OAUTH_CLIENT_SECRET_KEY});
                 AddRetryKeys();
                 break;
             default:
@@ -232,6 +237,22 @@ namespace Kelvo::DriverOAuthSupport
             m_values[key] = kelvo_wstring::CreateFromUTF8(value);
         }
 
+        // A data source keeps the refresh token only encrypted; given in clear, the clear value
+        // wins, as for every secret. A value this user cannot decrypt ends the connect.
+        const bool readsRefreshToken = (m_optionalKeys.end() != std::find(m_optionalKeys.begin(), m_optionalKeys.end(),
+                                                                          kelvo_wstring(OAUTH_REFRESH_TOKEN_KEY)));
+        kelvo_string encryptedRefreshToken;
+        if (readsRefreshToken && !HasValue(kelvo_wstring(OAUTH_REFRESH_TOKEN_KEY)) &&
+            DSConnectionUtils::ReadUTF8StringSetting(kelvo_wstring(OAUTH_ENCRYPTED_REFRESH_TOKEN_KEY), in_settings,
+                                                     encryptedRefreshToken, false, in_logger, in_properties) &&
+            !encryptedRefreshToken.empty())
+        {
+            kelvo_string plain;
+            DriverSupport::DSCryptoUtils::DecryptValue(encryptedRefreshToken, plain,
+                                                       DriverSupport::DSEncryptionSettings::ForStoredPasswords());
+            m_values[kelvo_wstring(OAUTH_REFRESH_TOKEN_KEY)] = kelvo_wstring::CreateFromUTF8(plain);
+        }
+
         if (HasValue(kelvo_wstring(OAUTH_ENCRYPTED_CLIENT_SECRET_KEY)) || HasValue(kelvo_wstring(OAUTH_CLIENT_SECRET_KEY)))
         {
             DSConnectionUtils::ReadUidPwdConnectionSettings(
@@ -273,7 +294,8 @@ namespace Kelvo::DriverOAuthSupport
             if (m_sslSettings.*key.m_field)
             {
                 KELVO_LOG_WARNING(in_logger, OAUTH_NAMESPACE, OAUTH_SETTINGS_CLASS,
-                                  "%s is on: the certificate check of the OAuth endpoints is relaxed.", key.m_key);
+                                  "%s is on: the certificate check of the OAuth endpoints is relaxed.",
+                                  key.m_key->Utf8Name().c_str());
             }
         }
     }
@@ -350,7 +372,7 @@ namespace Kelvo::DriverOAuthSupport
         KELVO_LOG_FUNCTION_ENTRANCE(nullptr, OAUTH_NAMESPACE, OAUTH_SETTINGS_CLASS);
         if (!HasValue(in_key))
         {
-            return in_key == kelvo_wstring(u"OAuthIgnoreDriverNoPrompt");
+            return in_key == kelvo_wstring(Keys::OAuthIgnoreDriverNoPrompt.m_name);
         }
         const kelvo_string value = GetValue(in_key).GetAsUTF8();
         return ("1" == value) || Support::EqualsNoCase(value, "true");
@@ -359,7 +381,7 @@ namespace Kelvo::DriverOAuthSupport
     std::uint32_t OAuthSettings::GetWebServerTimeout() const
     {
         KELVO_LOG_FUNCTION_ENTRANCE(nullptr, OAUTH_NAMESPACE, OAUTH_SETTINGS_CLASS);
-        const kelvo_wstring key(u"OAuthWebserverTimeout");
+        const kelvo_wstring key(Keys::OAuthWebserverTimeout.m_name);
         if (!HasValue(key))
         {
             return 120;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +125,58 @@ namespace
         KeyValues keys{{u"Host", u"db.example.test"}, {u"Port", u"10000"}};
         keys.insert(keys.end(), in_keys.begin(), in_keys.end());
         return keys;
+    }
+
+    TEST(SettingKeysReadersTest, EverySpellingHasOneRowAndEveryEncryptedFormItsOwn)
+    {
+        const auto rows = GetTolvaSettingKeys();
+        std::map<std::string, std::string> owners;
+        const auto lower = [](std::string in_text) {
+            for (char& c : in_text)
+            {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return in_text;
+        };
+        for (const TolvaSettingKey* const key : rows)
+        {
+            SCOPED_TRACE(key->Utf8Name());
+            for (const std::span<const char16_t* const> names : {std::span<const char16_t* const>(&key->m_name, 1),
+                                                                  key->m_aliases, key->m_clientCredentialsAliases})
+            {
+                for (const char16_t* const name : names)
+                {
+                    const std::string spelling = lower(kelvo_wstring(name).GetAsUTF8());
+                    const bool alias = (name != key->m_name);
+                    // A client-credentials alias may be another row's key (UID, PWD).
+                    if (alias && (names.data() == key->m_clientCredentialsAliases.data()))
+                    {
+                        continue;
+                    }
+                    const auto [found, added] = owners.emplace(spelling, key->Utf8Name());
+                    EXPECT_TRUE(added) << spelling << " is also " << found->second << "'s";
+                }
+            }
+            if (nullptr != key->m_encryptedKey)
+            {
+                EXPECT_TRUE(key->IsSecret());
+                const std::string encrypted = kelvo_wstring(key->m_encryptedKey).GetAsUTF8();
+                bool hasRow = false;
+                for (const TolvaSettingKey* const other : rows)
+                {
+                    if (other->Utf8Name() == encrypted)
+                    {
+                        hasRow = true;
+                        EXPECT_TRUE(other->IsSecret()) << encrypted;
+                    }
+                }
+                EXPECT_TRUE(hasRow) << encrypted;
+            }
+        }
+        for (std::size_t index = 1; index < rows.size(); ++index)
+        {
+            EXPECT_LT(lower(rows[index - 1]->Utf8Name()), lower(rows[index]->Utf8Name()));
+        }
     }
 
     TEST(SettingKeysReadersTest, TheConnectAndTheNegotiationAskForEveryKeyOfTheirRowsAndNoOther)

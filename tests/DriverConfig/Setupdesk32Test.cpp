@@ -83,6 +83,75 @@ namespace
         std::filesystem::remove_all(folder);
     }
 
+    TEST(Setupdesk32Test, ASecretTypedIntoADialogIsNeverWrittenAndTheUserIsTold)
+    {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("setupdesk32-secrets-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "user");
+        const std::filesystem::path hive = folder / "registry.ini";
+        struct Case
+        {
+            const char* m_name;
+            std::string m_script;
+            /// The key the user is told of; empty when the value is no secret.
+            std::string m_told;
+            /// What the hive holds after the save.
+            std::string m_written;
+        };
+        const std::string addProperty = "click 1029\nclick 1078\nclick 1080\ntype 1050 ";
+        const Case cases[] = {
+            {"a server-side secret", addProperty + "fs.s3a.secret.key\ntype 1052 Sx-typed-4711\nclick 1\nclick 1\nclick 1\nclick 1\n",
+             "fs.s3a.secret.key", ""},
+            {"a server-side property that is no secret",
+             addProperty + "spark.app.name\ntype 1052 Sx-typed-4711\nclick 1\nclick 1\nclick 1\nclick 1\n", "",
+             "SSP_spark.app.name=Sx-typed-4711"},
+            {"a proxy password",
+             "click 1136\nclick 37088\ntype 37090 proxy.test\ntype 37092 3128\ntype 37094 pu\n"
+             "type 37096 Sx-typed-4711\nclick 1\nclick 1\n",
+             "ProxyPWD", "ProxyHost=proxy.test"},
+            {"a client-key password",
+             "select 1040 3\nclick 1095\nclick 1107\nclick 1103\ntype 1105 /tmp/c.pem\ntype 1110 /tmp/k.pem\n"
+             "type 1113 Sx-typed-4711\nclick 1\nclick 1\n",
+             "ClientPrivateKeyPWD", "TwoWaySSL=1"},
+            {"an OAuth client secret",
+             "select 1040 6\nclick 1130\nselect 1151 1\ntype 1133 cid\ntype 1134 Sx-typed-4711\nclick 1\nclick 1\n",
+             "Auth_Client_Secret", "Auth_Client_ID=cid"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::ofstream(hive) << "[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nSocketTimeout=90\n";
+            EXPECT_EQ(1, RunProgram(folder, c.m_script)) << ReadAll(folder / "out.txt");
+            const std::string saved = ReadAll(hive);
+            const std::string shown = ReadAll(folder / "out.txt");
+            if (c.m_told.empty())
+            {
+                EXPECT_EQ(std::string::npos, shown.find("Not Saved")) << shown;
+            }
+            else
+            {
+                // Only what was typed is told (no password was typed on the main page).
+                EXPECT_EQ(std::string::npos, shown.find("of the PWD")) << shown;
+                EXPECT_EQ(std::string::npos, saved.find("Sx-typed-4711")) << saved;
+                EXPECT_EQ(std::string::npos, saved.find(c.m_told)) << saved;
+                const std::size_t box = shown.find("message-box \"Configuration Value Not Saved\"");
+                ASSERT_NE(std::string::npos, box) << shown;
+                EXPECT_NE(std::string::npos, shown.find(c.m_told, box)) << shown;
+            }
+            if (!c.m_written.empty())
+            {
+                EXPECT_NE(std::string::npos, saved.find(c.m_written)) << saved;
+            }
+        }
+
+        // A secret an older version left in the hive goes with the next save.
+        std::ofstream(hive) << "[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nSSP_fs.s3a.secret.key=Sx-old-1\n";
+        EXPECT_EQ(1, RunProgram(folder, "click 1\n")) << ReadAll(folder / "out.txt");
+        EXPECT_EQ(std::string::npos, ReadAll(hive).find("Sx-old-1")) << ReadAll(hive);
+        EXPECT_NE(std::string::npos, ReadAll(folder / "out.txt").find("fs.s3a.secret.key"));
+        std::filesystem::remove_all(folder);
+    }
+
     TEST(Setupdesk32Test, AnOkOnUntouchedPagesWritesNothing)
     {
         const std::filesystem::path folder =

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <odbcinst.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -683,10 +684,84 @@ namespace
         });
     }
 
-    TEST(TolvaConfigDSNTest, SecretsWithoutAnEncryptedFormAreToldOfInASystemDsn)
+    /// The keys the installer's messages say were left out ("was not saved") or stored in
+    /// clear ("was saved in clear").
+    std::vector<std::string> WarnedKeys(const std::string& in_what)
     {
-        const std::string ssp = "SSP_spark.client.secret";
-        const std::string header = "http.header.Authorization";
+        std::vector<std::string> warned;
+        const std::string start = "1:Warning: the value of ";
+        for (const std::string& message : InstallerMessages())
+        {
+            const std::size_t end = message.find(" " + in_what);
+            if ((std::string::npos != end) && (0 == message.rfind(start, 0)))
+            {
+                warned.push_back(message.substr(start.size(), end - start.size()));
+            }
+        }
+        return warned;
+    }
+
+    TEST(TolvaConfigDSNTest, EverySecretIsStoredEncryptedInAUserDsnAndNeverInClearInASystemDsn)
+    {
+        const std::string secret = "Sx-secret-4711";
+        struct Secret
+        {
+            std::string m_key;
+            std::string m_encryptedKey;
+        };
+        // Every secret row the DSN keeps, and the property lists' secrets.
+        std::vector<Secret> secrets{{"SSP_fs.s3a.secret.key", "Encrypted_SSP_fs.s3a.secret.key"},
+                                    {"http.header.Authorization", "Encrypted_http.header.Authorization"}};
+        for (const Kelvo::Tolva::TolvaSettingKey* const key : Kelvo::Tolva::GetTolvaSettingKeys())
+        {
+            if (nullptr != key->m_encryptedKey)
+            {
+                secrets.push_back({key->Utf8Name(), kelvo_wstring(key->m_encryptedKey).GetAsUTF8()});
+            }
+        }
+        ASSERT_GE(secrets.size(), 12u);
+        for (const Secret& entry : secrets)
+        {
+            SCOPED_TRACE(entry.m_key);
+            const std::string list =
+                AttributeList({"DSN=c", "Host=h", "AuthMech=11", "Auth_Flow=2", entry.m_key + "=" + secret});
+            WithStore([&](KelvoTest::DsnStore& store) {
+                // A user DSN: encrypted, no message, read back as given by a configure request.
+                KelvoTest::DsnStore::SetConfigMode(ODBC_USER_DSN);
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                EXPECT_THAT(WarnedKeys("was"), ::testing::IsEmpty());
+                std::map<std::string, std::string> section = StoredSection("c");
+                EXPECT_TRUE(HasKey(section, "Host")) << "the DSN was written";
+                EXPECT_FALSE(HoldsText(section, secret));
+                EXPECT_FALSE(HasKey(section, entry.m_key));
+                EXPECT_TRUE(HasKey(section, entry.m_encryptedKey));
+                EXPECT_EQ(secret, LoadedValue("c", entry.m_key));
+                // Configured again: still only encrypted.
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_CONFIG_DSN, "Test Driver", "DSN=c\0Port=7\0"));
+                section = StoredSection("c");
+                EXPECT_EQ("7", section["Port"]);
+                EXPECT_FALSE(HoldsText(section, secret));
+                EXPECT_FALSE(HasKey(section, entry.m_key));
+                EXPECT_EQ(secret, LoadedValue("c", entry.m_key));
+                EXPECT_THAT(store.UserIni(), Not(HasSubstr(secret)));
+
+                // A system DSN: left out, and told.
+                KelvoTest::DsnStore::SetConfigMode(ODBC_SYSTEM_DSN);
+                EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
+                EXPECT_THAT(WarnedKeys("was not saved"), ::testing::ElementsAre(entry.m_key));
+                EXPECT_THAT(WarnedKeys("was saved in clear"), ::testing::IsEmpty());
+                section = StoredSection("c");
+                EXPECT_TRUE(HasKey(section, "Host")) << "the DSN was written";
+                EXPECT_FALSE(HoldsText(section, secret));
+                EXPECT_FALSE(HasKey(section, entry.m_key));
+                EXPECT_FALSE(HasKey(section, entry.m_encryptedKey));
+                EXPECT_THAT(store.SystemIni(), Not(HasSubstr(secret)));
+            });
+        }
+    }
+
+    TEST(TolvaConfigDSNTest, KeysThatOnlyReadAsSecretsAreToldOfInASystemDsn)
+    {
         struct Case
         {
             const char* m_name;
@@ -695,9 +770,8 @@ namespace
             std::vector<std::string> m_warned;
         };
         const Case cases[] = {
-            {"a system DSN", ODBC_SYSTEM_DSN, {"DSN=c", ssp + "=s3cr3t", header + "=Bearer t0k3n", "Host=h"},
-             {ssp, header}},
-            {"a user DSN", ODBC_USER_DSN, {"DSN=c", ssp + "=s3cr3t", header + "=Bearer t0k3n", "Host=h"}, {}},
+            {"a system DSN", ODBC_SYSTEM_DSN, {"DSN=c", "MyToken=t0k3n", "SSP_spark.app.name=x", "Host=h"}, {"MyToken"}},
+            {"a user DSN", ODBC_USER_DSN, {"DSN=c", "MyToken=t0k3n", "Host=h"}, {}},
             {"a system DSN without them", ODBC_SYSTEM_DSN, {"DSN=c", "Host=h", "SSP_spark.app.name=x"}, {}},
         };
         for (const Case& c : cases)
@@ -707,19 +781,13 @@ namespace
                 KelvoTest::DsnStore::SetConfigMode(c.m_mode);
                 const std::string list = AttributeList(c.m_entries);
                 EXPECT_EQ(1, ConfigDSNFromAnsi(nullptr, ODBC_ADD_DSN, "Test Driver", list.c_str()));
-                std::vector<std::string> warned;
-                for (const std::string& message : InstallerMessages())
-                {
-                    const std::size_t end = message.find(" was saved in clear");
-                    if (std::string::npos != end)
-                    {
-                        const std::string start = "1:Warning: the value of ";
-                        ASSERT_EQ(0u, message.rfind(start, 0)) << message;
-                        warned.push_back(message.substr(start.size(), end - start.size()));
-                    }
-                }
-                EXPECT_THAT(warned, ::testing::UnorderedElementsAreArray(c.m_warned));
-                EXPECT_TRUE(HasKey(StoredSection("c"), "Host")) << "the DSN was written";
+                EXPECT_THAT(WarnedKeys("was saved in clear"), ::testing::UnorderedElementsAreArray(c.m_warned));
+                EXPECT_THAT(WarnedKeys("was not saved"), ::testing::IsEmpty());
+                std::map<std::string, std::string> section = StoredSection("c");
+                EXPECT_TRUE(HasKey(section, "Host")) << "the DSN was written";
+                EXPECT_EQ(HasKey(section, "SSP_spark.app.name"),
+                          std::find(c.m_entries.begin(), c.m_entries.end(), "SSP_spark.app.name=x") != c.m_entries.end())
+                    << "a property that is no secret is stored as given";
             });
         }
     }

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/DSTestSupport.h"
 #include "shared-driversupport/ProductFileTestSupport.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSNConfigTestSupport.h"
 
 namespace
@@ -110,6 +113,19 @@ namespace
         });
     }
 
+    TEST(TolvaConfigurationTest, APromptHandsAStoredPropertySecretOnInItsStoredForm)
+    {
+        KelvoTest::RunInOwnProcess([] {
+            KelvoTest::ScopedHives hives;
+            std::string stored;
+            Kelvo::DriverSupport::DSCryptoUtils::EncryptValue(
+                "Sx-ssp-4711", stored, Kelvo::DriverSupport::DSEncryptionSettings::ForStoredPasswords(), false);
+            const ConnectionSettingMap out = Prompt({{"Encrypted_SSP_fs.s3a.secret.key", stored}}, {});
+            EXPECT_EQ(stored, ValueIn(out, "Encrypted_SSP_fs.s3a.secret.key"));
+            EXPECT_EQ("<absent>", ValueIn(out, "SSP_fs.s3a.secret.key"));
+        });
+    }
+
     TEST(TolvaConfigurationTest, DsnRequestsNeverCleanUp)
     {
         KelvoTest::RunInOwnProcess([] {
@@ -129,107 +145,145 @@ namespace
         });
     }
 
-    std::vector<std::string> Keys(const DSNPropertyList& in_list)
+    /// The defaults list as key=value, and the keys in it more than once.
+    std::map<std::string, std::string> DefaultsOf(const DSNPropertyList& in_list, std::vector<std::string>& out_twice)
     {
-        std::vector<std::string> keys;
+        std::map<std::string, std::string> values;
         for (const auto& [key, value] : in_list)
         {
-            keys.push_back(U8(key));
-        }
-        return keys;
-    }
-
-    /// The keys of the driver's own part of the defaults list, before the pages' defaults.
-    std::vector<std::string> DriverKeys(bool in_oci)
-    {
-        std::vector<std::string> keys;
-        for (const TolvaConfiguration::DefaultEntry& entry : TolvaConfiguration::GetDefaultsTable())
-        {
-            keys.push_back(Kelvo::Support::kelvo_wstring(entry.m_key).GetAsUTF8());
-        }
-        if (in_oci)
-        {
-            keys.push_back("Catalog");
-        }
-        for (const char* key : {"CaseInsensitiveMetadataFilter", "DefaultStringColumnLength", "GetTablesWithQuery", "Port",
-                                "SparkServerType", "AuthMech", "IgnoreTablesMetadataFromAllSchemas"})
-        {
-            keys.push_back(key);
-        }
-        return keys;
-    }
-
-    TEST(TolvaConfigurationTest, DefaultsInOrder)
-    {
-        KelvoTest::RunInOwnProcess([] {
-            Kelvo::Tolva::TolvaUtils::InitializeProduct();
-            ASSERT_FALSE(Kelvo::Tolva::TolvaUtils::IsOCIDriver());
-            TolvaConfiguration configuration(W(""), DSDSNConfiguration::REQUEST_ADD_DSN, nullptr, true);
-            DSNPropertyList defaults;
-            configuration.GetDefaultDriverProperties(defaults);
-            const std::vector<std::string> keys = Keys(defaults);
-            const std::vector<std::string> expected = DriverKeys(false);
-            ASSERT_GE(keys.size(), expected.size());
-            EXPECT_EQ(expected, std::vector<std::string>(keys.begin(), keys.begin() + static_cast<long>(expected.size())));
-            EXPECT_EQ("Schema", keys.front());
-            EXPECT_EQ("default", U8(defaults.front().second));
-            EXPECT_EQ("300 MB", U8(defaults[5].second));
-            EXPECT_EQ("", U8(defaults[28].second)) << "QueryTimeoutOverride";
-            EXPECT_EQ("10000", U8(defaults[expected.size() - 4].second)) << "Port";
-            EXPECT_EQ("3", U8(defaults[expected.size() - 3].second)) << "SparkServerType";
-            EXPECT_EQ("255", U8(defaults[29 + 1].second)) << "DefaultStringColumnLength";
-            // Then the pages: TLS first, OCI last.
-            EXPECT_EQ("SSL", keys[expected.size()]);
-            EXPECT_EQ("OCIIgnoreDriverNoPrompt", keys.back());
-            for (const char* oci : {"Catalog", "ThriftTransport", "HTTPPath"})
+            if (!values.emplace(U8(key), U8(value)).second)
             {
-                EXPECT_EQ(keys.end(), std::find(keys.begin(), keys.end(), oci)) << oci;
-            }
-        });
-        KelvoTest::RunInOwnProcess([] {
-            const KelvoTest::ScopedProductFile file(KelvoTest::EncryptProductText(
-                "<?xml version=\"1.0\"?>\n<product><driver-name>Kelvo Quarventis OCI ODBC Driver</driver-name></product>"));
-            Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
-            ASSERT_TRUE(Kelvo::Tolva::TolvaUtils::IsOCIDriver());
-            TolvaConfiguration configuration(W(""), DSDSNConfiguration::REQUEST_ADD_DSN, nullptr, true);
-            DSNPropertyList defaults;
-            configuration.GetDefaultDriverProperties(defaults);
-            const std::vector<std::string> keys = Keys(defaults);
-            const std::vector<std::string> expected = DriverKeys(true);
-            ASSERT_GE(keys.size(), expected.size());
-            EXPECT_EQ(expected, std::vector<std::string>(keys.begin(), keys.begin() + static_cast<long>(expected.size())));
-            EXPECT_EQ("hive", U8(defaults[29].second));
-            EXPECT_EQ("443", U8(defaults[expected.size() - 4].second)) << "Port";
-            EXPECT_EQ("4", U8(defaults[expected.size() - 3].second)) << "SparkServerType";
-            ASSERT_GE(keys.size(), 2u);
-            EXPECT_EQ("ThriftTransport", keys[keys.size() - 2]);
-            EXPECT_EQ("HTTPPath", keys.back());
-            EXPECT_EQ("2", U8(defaults[keys.size() - 2].second));
-            EXPECT_EQ("cliservice", U8(defaults.back().second));
-            EXPECT_EQ("cliservice", U8(configuration.GetHTTPPropertiesConfig().m_httpPath));
-            EXPECT_EQ("1", U8(configuration.GetSSLConfig().GetSsl())) << "the OCI variant always uses TLS";
-        });
-    }
-
-    TEST(TolvaConfigurationTest, TheDefaultsTableIsTheKeyTablesDsnDefaults)
-    {
-        std::vector<std::string> fromRows;
-        for (const Kelvo::Tolva::TolvaSettingKey* const key : Kelvo::Tolva::GetTolvaSettingKeys())
-        {
-            if (nullptr != key->m_dsnDefault)
-            {
-                fromRows.push_back(key->Utf8Name() + "=" + U8(Kelvo::Support::kelvo_wstring(key->m_dsnDefault)));
+                out_twice.push_back(U8(key));
             }
         }
-        std::vector<std::string> fromTable;
-        for (const TolvaConfiguration::DefaultEntry& entry : TolvaConfiguration::GetDefaultsTable())
+        return values;
+    }
+
+    TEST(TolvaConfigurationTest, TheDsnDefaultsAreTheRowsAndWhatTheProductDecides)
+    {
+        struct Case
         {
-            fromTable.push_back(U8(Kelvo::Support::kelvo_wstring(entry.m_key)) + "=" +
-                                U8(Kelvo::Support::kelvo_wstring(entry.m_default)));
+            const char* m_key;
+            const char* m_standard;
+            const char* m_oci;
+        };
+        // The product's part (nullptr: not written), then rows the product leaves alone.
+        const Case cases[] = {
+            {"Port", "10000", "443"},
+            {"SparkServerType", "3", "4"},
+            {"AuthMech", "2", "0"},
+            {"GetTablesWithQuery", "0", "0"},
+            {"DefaultStringColumnLength", "255", "255"},
+            {"ThriftTransport", nullptr, "2"},
+            {"Catalog", nullptr, "hive"},
+            {"HTTPPath", nullptr, "cliservice"},
+            {"CaseInsensitiveMetadataFilter", "0", "0"},
+            {"IgnoreTablesMetadataFromAllSchemas", "0", "0"},
+            {"Schema", "default", "default"},
+            {"MaxBytesPerFetchRequest", "300 MB", "300 MB"},
+            {"QueryTimeoutOverride", "", ""},
+            {"SSL", "0", "1"},
+            {"ProxyKrbServiceName", "HTTP", "HTTP"},
+        };
+        for (const bool oci : {false, true})
+        {
+            SCOPED_TRACE(oci ? "the OCI variant" : "the standard product");
+            KelvoTest::RunInOwnProcess([&] {
+                const KelvoTest::ScopedProductFile file(KelvoTest::EncryptProductText(
+                    "<?xml version=\"1.0\"?>\n<product><driver-name>Kelvo Quarventis OCI ODBC Driver</driver-name></product>"));
+                if (oci)
+                {
+                    Kelvo::Tolva::TolvaUtils::InitializeProduct(file.Name());
+                }
+                else
+                {
+                    Kelvo::Tolva::TolvaUtils::InitializeProduct();
+                }
+                ASSERT_EQ(oci, Kelvo::Tolva::TolvaUtils::IsOCIDriver());
+                TolvaConfiguration configuration(W(""), DSDSNConfiguration::REQUEST_ADD_DSN, nullptr, true);
+                DSNPropertyList list;
+                configuration.GetDefaultDriverProperties(list);
+                // The pages' own defaults agree with the rows of their keys.
+                DSNPropertyList pages;
+                configuration.GetSSLConfig().GetDefaultDriverProperties(pages);
+                configuration.GetProxyConfig().GetDefaultDriverProperties(pages);
+                for (const auto& [key, value] : pages)
+                {
+                    for (const Kelvo::Tolva::TolvaSettingKey* const row : Kelvo::Tolva::GetTolvaSettingKeys())
+                    {
+                        if (row->Name().CaseInsensitiveEquals(key) && (!oci || (U8(key) != "SSL")))
+                        {
+                            EXPECT_EQ(U8(value), U8(TolvaConfiguration::GetDsnDefault(*row))) << U8(key);
+                        }
+                    }
+                }
+                std::vector<std::string> twice;
+                const std::map<std::string, std::string> defaults = DefaultsOf(list, twice);
+                EXPECT_THAT(twice, ::testing::IsEmpty()) << "one default per key";
+                for (const Case& c : cases)
+                {
+                    SCOPED_TRACE(c.m_key);
+                    const char* const expected = oci ? c.m_oci : c.m_standard;
+                    const auto found = defaults.find(c.m_key);
+                    if (nullptr == expected)
+                    {
+                        EXPECT_EQ(defaults.end(), found);
+                    }
+                    else
+                    {
+                        ASSERT_NE(defaults.end(), found);
+                        EXPECT_EQ(expected, found->second);
+                    }
+                }
+                // Every row's default is written; under the standard product, as the row says.
+                for (const Kelvo::Tolva::TolvaSettingKey* const key : Kelvo::Tolva::GetTolvaSettingKeys())
+                {
+                    SCOPED_TRACE(key->Utf8Name());
+                    const Kelvo::Support::kelvo_wstring value = TolvaConfiguration::GetDsnDefault(*key);
+                    const auto found = defaults.find(key->Utf8Name());
+                    EXPECT_EQ(value.IsNull(), defaults.end() == found);
+                    if (!value.IsNull() && (defaults.end() != found))
+                    {
+                        EXPECT_EQ(U8(value), found->second);
+                    }
+                    if (!oci)
+                    {
+                        EXPECT_EQ(nullptr == key->m_dsnDefault, value.IsNull());
+                        if (nullptr != key->m_dsnDefault)
+                        {
+                            EXPECT_EQ(U8(Kelvo::Support::kelvo_wstring(key->m_dsnDefault)), U8(value));
+                        }
+                    }
+                }
+                if (oci)
+                {
+                    EXPECT_EQ("cliservice", U8(configuration.GetHTTPPropertiesConfig().m_httpPath));
+                    EXPECT_EQ("1", U8(configuration.GetSSLConfig().GetSsl())) << "the OCI variant always uses TLS";
+                }
+            });
         }
-        // Every row with a default is in the model's table with that default (the table keeps
-        // its own order).
-        EXPECT_THAT(fromTable, ::testing::UnorderedElementsAreArray(fromRows));
+    }
+
+    TEST(TolvaConfigurationTest, ThePromptsCleanUpLeavesTheProductsDefaultsAlone)
+    {
+        std::vector<std::string> cleaned;
+        for (const Kelvo::Tolva::TolvaSettingKey* const key : TolvaConfiguration::GetCleanedUpDefaults())
+        {
+            EXPECT_NE(nullptr, key->m_dsnDefault) << key->Utf8Name();
+            cleaned.push_back(key->Utf8Name());
+        }
+        EXPECT_EQ(30u, cleaned.size()) << "the 29 of old and CaseInsensitiveMetadataFilter";
+        for (const char* product : {"Port", "SparkServerType", "AuthMech", "GetTablesWithQuery", "DefaultStringColumnLength"})
+        {
+            EXPECT_EQ(cleaned.end(), std::find(cleaned.begin(), cleaned.end(), product)) << product;
+        }
+        KelvoTest::RunInOwnProcess([] {
+            KelvoTest::ScopedHives hives;
+            // A product default the prompt shows goes back to the connection as shown.
+            EXPECT_EQ("10000", ValueIn(Prompt({}, {{"Port", "10000"}}), "Port"));
+            EXPECT_EQ("2", ValueIn(Prompt({}, {{"AuthMech", "2"}}), "AuthMech"));
+            EXPECT_EQ("<absent>", ValueIn(Prompt({}, {{"CaseInsensitiveMetadataFilter", "0"}}), "CaseInsensitiveMetadataFilter"));
+        });
     }
 
     TEST(TolvaConfigurationTest, LegacyKeysAndServerTypeNames)

@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Core/DSCommonConnection.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 
 #include "DSI/DSIConnProperties.h"
 #include "Support/AttributeData.h"
@@ -89,7 +90,7 @@ namespace Kelvo::DriverSupport
     {
         Support::ILogger* const log = GetConnectionLogger();
         kelvo_wstring keyList;
-        if (!ReadTrimmed(u"ConfigsFromFileDSN", in_settings, log, in_properties, keyList))
+        if (!ReadTrimmed(Keys::ConfigsFromFileDSN.m_name, in_settings, log, in_properties, keyList))
         {
             KELVO_LOG_DEBUG(log, DS_NAMESPACE, COMMON_CLASS, "Unable to read a valid value for ConfigsFromFileDSN");
             return in_settings;
@@ -98,9 +99,9 @@ namespace Kelvo::DriverSupport
         Support::SplitString(keyList.GetAsUTF8(), ',', keys);
 
         kelvo_wstring path;
-        if (!DSConnectionUtils::ReadSetting(kelvo_wstring(u"FILEDSN"), in_settings, path, log, false, in_properties))
+        if (!DSConnectionUtils::ReadSetting(Keys::FILEDSN.Name(), in_settings, path, log, false, in_properties))
         {
-            DSConnectionUtils::ReadSetting(kelvo_wstring(u"FILEDSNPATH"), in_settings, path, log, false, in_properties);
+            DSConnectionUtils::ReadSetting(Keys::FILEDSNPATH.Name(), in_settings, path, log, false, in_properties);
         }
         path.Trim();
         if (path.IsNull() || (0 == path.GetLength()))
@@ -159,7 +160,7 @@ namespace Kelvo::DriverSupport
     {
         Support::ILogger* const log = GetConnectionLogger();
         kelvo_wstring key;
-        if (!ReadTrimmed(u"ConfigValToTest", in_settings, log, in_properties, key))
+        if (!ReadTrimmed(Keys::ConfigValToTest.m_name, in_settings, log, in_properties, key))
         {
             KELVO_LOG_TRACE(log, DS_NAMESPACE, COMMON_CLASS,
                             "An empty string was passed in via the ConfigValToTest configuration. The test will not proceed. "
@@ -209,31 +210,31 @@ namespace Kelvo::DriverSupport
 
     void DSCommonConnection::ReadMaxCatalogNameLen(const SettingMap& in_settings, const DSConnectionSettingProperties& in_properties)
     {
-        ReadMaxNameLen(u"MaxCatalogNameLen", "Invalid max catalog name length value %s. Error: %s", in_settings, in_properties,
-                       m_maxCatalogNameLen);
+        ReadMaxNameLen(Keys::MaxCatalogNameLen.m_name, "Invalid max catalog name length value %s. Error: %s",
+                       in_settings, in_properties, m_maxCatalogNameLen);
     }
 
     void DSCommonConnection::ReadMaxColumnNameLen(const SettingMap& in_settings, const DSConnectionSettingProperties& in_properties)
     {
-        ReadMaxNameLen(u"MaxColumnNameLen", "Invalid max column name length value %s. Error: %s", in_settings, in_properties,
-                       m_maxColumnNameLen);
+        ReadMaxNameLen(Keys::MaxColumnNameLen.m_name, "Invalid max column name length value %s. Error: %s",
+                       in_settings, in_properties, m_maxColumnNameLen);
     }
 
     void DSCommonConnection::ReadMaxSchemaNameLen(const SettingMap& in_settings, const DSConnectionSettingProperties& in_properties)
     {
-        ReadMaxNameLen(u"MaxSchemaNameLen", "Invalid max schema name length value %s. Error: %s", in_settings, in_properties,
-                       m_maxSchemaNameLen);
+        ReadMaxNameLen(Keys::MaxSchemaNameLen.m_name, "Invalid max schema name length value %s. Error: %s",
+                       in_settings, in_properties, m_maxSchemaNameLen);
     }
 
     void DSCommonConnection::ReadMaxTableNameLen(const SettingMap& in_settings, const DSConnectionSettingProperties& in_properties)
     {
-        ReadMaxNameLen(u"MaxTableNameLen", "Invalid max table name length value %s. Error: %s", in_settings, in_properties,
-                       m_maxTableNameLen);
+        ReadMaxNameLen(Keys::MaxTableNameLen.m_name, "Invalid max table name length value %s. Error: %s",
+                       in_settings, in_properties, m_maxTableNameLen);
     }
 
     void DSCommonConnection::ReadIgnoreTransactions(const SettingMap& in_settings, const DSConnectionSettingProperties& in_properties)
     {
-        DSConnectionUtils::ReadBooleanSetting(kelvo_wstring(u"IgnoreTransactions"), in_settings, m_ignoreTransactions, false,
+        DSConnectionUtils::ReadBooleanSetting(Keys::IgnoreTransactions.Name(), in_settings, m_ignoreTransactions, false,
                                               GetConnectionLogger(), in_properties);
     }
 
@@ -270,27 +271,27 @@ namespace Kelvo::DriverSupport
 
     void DSCommonConnection::VerifyIgnoreTransactions(const SettingMap& in_settings, DSI::DSIConnSettingResponseMap& io_response)
     {
-        VerifyOptionalSetting(kelvo_wstring(u"IgnoreTransactions"), in_settings, io_response, true);
+        VerifyOptionalSetting(Keys::IgnoreTransactions.Name(), in_settings, io_response, true);
     }
 
     void DSCommonConnection::VerifyMaxCatalogNameLen(const SettingMap& in_settings, DSI::DSIConnSettingResponseMap& io_response)
     {
-        VerifyOptionalSetting(kelvo_wstring(u"MaxCatalogNameLen"), in_settings, io_response, true);
+        VerifyOptionalSetting(Keys::MaxCatalogNameLen.Name(), in_settings, io_response, true);
     }
 
     void DSCommonConnection::VerifyMaxColumnNameLen(const SettingMap& in_settings, DSI::DSIConnSettingResponseMap& io_response)
     {
-        VerifyOptionalSetting(kelvo_wstring(u"MaxColumnNameLen"), in_settings, io_response, true);
+        VerifyOptionalSetting(Keys::MaxColumnNameLen.Name(), in_settings, io_response, true);
     }
 
     void DSCommonConnection::VerifyMaxSchemaNameLen(const SettingMap& in_settings, DSI::DSIConnSettingResponseMap& io_response)
     {
-        VerifyOptionalSetting(kelvo_wstring(u"MaxSchemaNameLen"), in_settings, io_response, true);
+        VerifyOptionalSetting(Keys::MaxSchemaNameLen.Name(), in_settings, io_response, true);
     }
 
     void DSCommonConnection::VerifyMaxTableNameLen(const SettingMap& in_settings, DSI::DSIConnSettingResponseMap& io_response)
     {
-        VerifyOptionalSetting(kelvo_wstring(u"MaxTableNameLen"), in_settings, io_response, true);
+        VerifyOptionalSetting(Keys::MaxTableNameLen.Name(), in_settings, io_response, true);
     }
 
     void DSCommonConnection::BeginTransaction()

@@ -10,6 +10,8 @@
 #include "Support/KelvoStringUtils.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
+#include "shared-driversupport/Source/GeneralUtils/DSEncryptionSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
 
@@ -152,6 +154,7 @@ namespace Kelvo::DriverSupport
         const kelvo_string key = in_key.GetAsUTF8();
         return matches(GetDefaultSensitiveKeys()) || Support::SettingSecrets::IsSecretName(in_key) ||
                Support::StartsWithNoCase(key, "http.header.") || Support::StartsWithNoCase(key, "SSP_") ||
+               Support::StartsWithNoCase(key, "Encrypted_http.header.") || Support::StartsWithNoCase(key, "Encrypted_SSP_") ||
                ((nullptr != in_extraSensitiveKeys) && matches(*in_extraSensitiveKeys));
     }
 
@@ -773,6 +776,49 @@ namespace Kelvo::DriverSupport
         {
             visit(driverWide);
             visit(in_settings);
+        }
+    }
+
+    kelvo_wstring DSConnectionUtils::GetEncryptedPropertyKey(const kelvo_wstring& in_key)
+    {
+        return kelvo_wstring(ENCRYPTED_PROPERTY_PREFIX) + in_key;
+    }
+
+    void DSConnectionUtils::CollectEncryptedPrefixedSettings(
+        const DSI::DSIConnSettingRequestMap& in_settings,
+        const kelvo_wstring& in_prefix,
+        std::map<kelvo_string, kelvo_string>& io_settings,
+        bool in_toLower,
+        bool in_toUpper)
+    {
+        const kelvo_string prefix = GetEncryptedPropertyKey(in_prefix).GetAsUTF8();
+        const std::size_t encryptedPrefixLength = std::char_traits<char16_t>::length(ENCRYPTED_PROPERTY_PREFIX);
+        for (const auto& [key, value] : in_settings)
+        {
+            const kelvo_string utf8Key = key.GetAsUTF8();
+            if ((utf8Key.size() <= prefix.size()) || !Support::StartsWithNoCase(utf8Key, prefix))
+            {
+                continue;
+            }
+            kelvo_wstring name = kelvo_wstring::CreateFromUTF8(utf8Key.substr(prefix.size()));
+            if (in_toUpper)
+            {
+                name.ToUpper();
+            }
+            if (in_toLower)
+            {
+                name.ToLower();
+            }
+            // The connection's own clear value wins; over a driver-wide one the data source's
+            // secret wins, as its clear value would.
+            if (0 != in_settings.count(kelvo_wstring::CreateFromUTF8(utf8Key.substr(encryptedPrefixLength))))
+            {
+                continue;
+            }
+            const kelvo_string utf8Name = name.GetAsUTF8();
+            kelvo_string plain;
+            DSCryptoUtils::DecryptValue(value.GetWString().GetAsUTF8(), plain, DSEncryptionSettings::ForStoredPasswords());
+            io_settings[utf8Name] = plain;
         }
     }
 }

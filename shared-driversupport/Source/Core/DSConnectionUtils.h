@@ -219,6 +219,24 @@ namespace Kelvo::DriverSupport
             bool in_toUpper,
             bool in_stripPrefix);
 
+        /// What a data source stores a secret of a property list ("SSP_", "http.header.")
+        /// under: its key behind ENCRYPTED_PROPERTY_PREFIX, the value encrypted.
+        static constexpr const char16_t* ENCRYPTED_PROPERTY_PREFIX = u"Encrypted_";
+
+        /// The key a property list's secret is stored under encrypted.
+        static kelvo_wstring GetEncryptedPropertyKey(const kelvo_wstring& in_key);
+
+        /// Every setting stored encrypted under a key of the prefix (GetEncryptedPropertyKey),
+        /// decrypted, its name the rest after the prefix (changed to lower or upper case as
+        /// asked), for each name out_settings does not hold yet: a value given in clear wins.
+        /// A value that does not decrypt (another user's) raises "DSDecryptError".
+        static void CollectEncryptedPrefixedSettings(
+            const DSI::DSIConnSettingRequestMap& in_settings,
+            const kelvo_wstring& in_prefix,
+            std::map<kelvo_string, kelvo_string>& io_settings,
+            bool in_toLower,
+            bool in_toUpper);
+
         /// "PWD", "PASSWORD", "ProxyPWD", "ClientPrivateKeyPWD", "KerberosPassword".
         static const std::vector<kelvo_string>& GetDefaultSensitiveKeys();
 

@@ -4,6 +4,7 @@
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Include/DSSSLHelperMethods.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -181,31 +182,31 @@ namespace Kelvo::DriverSupport
         }
         else
         {
-            ReadBooleanSetting(in_keys.m_keyPrefix + kelvo_wstring(u"SSL"), in_settings, out_settings.m_enableSSL, false,
+            ReadBooleanSetting(in_keys.m_keyPrefix + Keys::SSL.Name(), in_settings, out_settings.m_enableSSL, false,
                                in_logger, in_properties);
         }
         if (!out_settings.m_enableSSL)
         {
             return;
         }
-        ReadTlsBoolean(u"AllowSelfSignedServerCert", in_settings, out_settings.m_allowSelfSigned, in_logger, in_keys, in_properties);
-        ReadTlsBoolean(u"AllowHostNameCNMismatch", in_settings, out_settings.m_allowHostNameCnMismatch, in_logger, in_keys,
+        ReadTlsBoolean(Keys::AllowSelfSignedServerCert.m_name, in_settings, out_settings.m_allowSelfSigned, in_logger, in_keys, in_properties);
+        ReadTlsBoolean(Keys::AllowHostNameCNMismatch.m_name, in_settings, out_settings.m_allowHostNameCnMismatch, in_logger, in_keys,
                        in_properties);
-        ReadTlsBoolean(u"UseSystemTrustStore", in_settings, out_settings.m_useSystemTrustStore, in_logger, in_keys, in_properties);
-        ReadTlsBoolean(u"IsSystemTrustStoreAlwaysAllowSelfSigned", in_settings, out_settings.m_systemTrustStoreAlwaysAllowSelfSigned,
+        ReadTlsBoolean(Keys::UseSystemTrustStore.m_name, in_settings, out_settings.m_useSystemTrustStore, in_logger, in_keys, in_properties);
+        ReadTlsBoolean(Keys::IsSystemTrustStoreAlwaysAllowSelfSigned.m_name, in_settings, out_settings.m_systemTrustStoreAlwaysAllowSelfSigned,
                        in_logger, in_keys, in_properties);
-        ReadTlsBoolean(u"AllowInvalidCACert", in_settings, out_settings.m_allowInvalidCaCert, in_logger, in_keys, in_properties);
-        ReadTlsBoolean(u"CheckCertRevocation", in_settings, out_settings.m_checkCertRevocation, in_logger, in_keys, in_properties);
+        ReadTlsBoolean(Keys::AllowInvalidCACert.m_name, in_settings, out_settings.m_allowInvalidCaCert, in_logger, in_keys, in_properties);
+        ReadTlsBoolean(Keys::CheckCertRevocation.m_name, in_settings, out_settings.m_checkCertRevocation, in_logger, in_keys, in_properties);
         if (out_settings.m_checkCertRevocation)
         {
-            ReadTlsBoolean(u"AcceptUndeterminedRevocation", in_settings, out_settings.m_acceptUndeterminedRevocation, in_logger,
+            ReadTlsBoolean(Keys::AcceptUndeterminedRevocation.m_name, in_settings, out_settings.m_acceptUndeterminedRevocation, in_logger,
                            in_keys, in_properties);
         }
-        ReadTlsBoolean(u"AllowMissingCRLDistributionPoints", in_settings, out_settings.m_allowMissingCrlDistributionPoints,
+        ReadTlsBoolean(Keys::AllowMissingCRLDistributionPoints.m_name, in_settings, out_settings.m_allowMissingCrlDistributionPoints,
                        in_logger, in_keys, in_properties);
-        ReadTlsBoolean(u"AllowDetailedSSLErrorMessages", in_settings, out_settings.m_allowDetailedSslErrorMessages, in_logger,
+        ReadTlsBoolean(Keys::AllowDetailedSSLErrorMessages.m_name, in_settings, out_settings.m_allowDetailedSslErrorMessages, in_logger,
                        in_keys, in_properties);
-        ReadTlsBoolean(u"AllowSSlNewErrorMessage", in_settings, out_settings.m_allowSslNewErrorMessage, in_logger, in_keys,
+        ReadTlsBoolean(Keys::AllowSSlNewErrorMessage.m_name, in_settings, out_settings.m_allowSslNewErrorMessage, in_logger, in_keys,
                        in_properties);
         if (nullptr != in_proxyKeys)
         {
@@ -214,7 +215,7 @@ namespace Kelvo::DriverSupport
 
         if (!out_settings.m_useSystemTrustStore)
         {
-            const kelvo_wstring key(u"TrustedCerts");
+            const kelvo_wstring key(Keys::TrustedCerts.m_name);
             ReadUTF8StringSetting(in_keys.m_keyPrefix + key, in_settings, out_settings.m_trustedCaCertsPemFile, false, in_logger,
                                   in_properties, MakeAliasKey(key, in_keys.m_aliasPrefix));
             if (out_settings.m_trustedCaCertsPemFile.empty())
@@ -225,22 +226,22 @@ namespace Kelvo::DriverSupport
         else
         {
             out_settings.m_useWincrypt = in_keys.m_defaultUseWincrypt;
-            ReadTlsBoolean(u"UseWincrypt", in_settings, out_settings.m_useWincrypt, in_logger, in_keys, in_properties);
+            ReadTlsBoolean(Keys::UseWincrypt.m_name, in_settings, out_settings.m_useWincrypt, in_logger, in_keys, in_properties);
             KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, TLS_UTILS_CLASS,
                             "UseWincrypt: %s. It has no effect: the system CA bundle is used.",
                             out_settings.m_useWincrypt ? "true" : "false");
         }
         // OpenSSL checks every revocation here, so its CRL cache always applies.
-        ReadTlsBoolean(u"EnableCRLCache", in_settings, out_settings.m_enableCrlCache, in_logger, in_keys, in_properties);
+        ReadTlsBoolean(Keys::EnableCRLCache.m_name, in_settings, out_settings.m_enableCrlCache, in_logger, in_keys, in_properties);
         if (out_settings.m_useSystemTrustStore && out_settings.m_systemTrustStoreAlwaysAllowSelfSigned)
         {
             out_settings.m_allowSelfSigned = true;
         }
-        ReadTlsBoolean(u"EnableErrorMessageStandardization", in_settings, out_settings.m_enableErrorMessageStandardization,
+        ReadTlsBoolean(Keys::EnableErrorMessageStandardization.m_name, in_settings, out_settings.m_enableErrorMessageStandardization,
                        in_logger, in_keys, in_properties);
 
         DSSSLHelperMethods::GetProductMinTls(out_settings.m_minTlsVersion);
-        const kelvo_wstring minTlsKey(u"Min_TLS");
+        const kelvo_wstring minTlsKey(Keys::Min_TLS.m_name);
         kelvo_wstring minTls;
         ReadSetting(in_keys.m_keyPrefix + minTlsKey, in_settings, minTls, in_logger, false, in_properties,
                     MakeAliasKey(minTlsKey, in_keys.m_aliasPrefix));
@@ -248,14 +249,14 @@ namespace Kelvo::DriverSupport
 
         if (in_keys.m_twoWayAllowed)
         {
-            ReadTlsBoolean(u"TwoWaySSL", in_settings, out_settings.m_twoWaySsl, in_logger, in_keys, in_properties);
+            ReadTlsBoolean(Keys::TwoWaySSL.m_name, in_settings, out_settings.m_twoWaySsl, in_logger, in_keys, in_properties);
             if (out_settings.m_twoWaySsl)
             {
                 if (nullptr == in_keys.m_clientKeyKeys)
                 {
                     ThrowDSError(kelvo_wstring(u"DSClientPrivateKeyPropsNeededError"));
                 }
-                const kelvo_wstring certKey(u"ClientCert");
+                const kelvo_wstring certKey(Keys::ClientCert.m_name);
                 ReadUTF8StringSetting(in_keys.m_keyPrefix + certKey, in_settings, out_settings.m_clientCertFile, true, in_logger,
                                       in_properties, MakeAliasKey(certKey, in_keys.m_aliasPrefix));
                 DSUidPwdSettings clientKey;
@@ -276,8 +277,8 @@ namespace Kelvo::DriverSupport
         const DSConnectionSettingProperties& in_properties)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, DS_NAMESPACE, TLS_UTILS_CLASS);
-        for (const char16_t* key : {u"SSL", u"AllowSelfSignedServerCert", u"AllowHostNameCNMismatch", u"TrustedCerts",
-                                    u"UseSystemTrustStore", u"CheckCertRevocation"})
+        for (const char16_t* key : {Keys::SSL.m_name, Keys::AllowSelfSignedServerCert.m_name, Keys::AllowHostNameCNMismatch.m_name, Keys::TrustedCerts.m_name,
+                                    Keys::UseSystemTrustStore.m_name, Keys::CheckCertRevocation.m_name})
         {
             DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + kelvo_wstring(key), in_settings, io_response, true);
         }
@@ -285,20 +286,20 @@ namespace Kelvo::DriverSupport
         {
             return;
         }
-        DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + kelvo_wstring(u"TwoWaySSL"), in_settings, io_response,
+        DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + Keys::TwoWaySSL.Name(), in_settings, io_response,
                                                   true);
         bool twoWay = false;
-        ReadTlsBoolean(u"TwoWaySSL", in_settings, twoWay, in_logger, in_keys, in_properties);
+        ReadTlsBoolean(Keys::TwoWaySSL.m_name, in_settings, twoWay, in_logger, in_keys, in_properties);
         if (!twoWay)
         {
             return;
         }
-        for (const char16_t* key : {u"ClientCert", u"ClientPrivateKey"})
+        for (const char16_t* key : {Keys::ClientCert.m_name, Keys::ClientPrivateKey.m_name})
         {
             VerifyRequiredSetting(in_keys.m_keyPrefix + kelvo_wstring(key), in_settings, io_response, in_logger, in_properties,
                                   MakeAliasKey(kelvo_wstring(key), in_keys.m_aliasPrefix));
         }
-        DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + kelvo_wstring(u"ClientPrivateKeyPWD"), in_settings,
+        DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + Keys::ClientPrivateKeyPWD.Name(), in_settings,
                                                   io_response, true);
     }
 

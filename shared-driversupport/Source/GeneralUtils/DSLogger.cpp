@@ -1,3 +1,4 @@
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 #include "shared-driversupport/Source/GeneralUtils/DSLogger.h"
 
 #include <atomic>
@@ -37,7 +38,7 @@ namespace Kelvo::DriverSupport
 
         kelvo_string LogFolder(const DSI::DSIConnSettingRequestMap& in_settings)
         {
-            kelvo_string folder = ValueText(in_settings, u"LogPath");
+            kelvo_string folder = ValueText(in_settings, Keys::LogPath.m_name);
             if (folder.empty())
             {
                 folder = ".";
@@ -72,7 +73,7 @@ namespace Kelvo::DriverSupport
 
     void DSLogger::UpdateSettings(const DSI::DSIConnSettingRequestMap& in_settings)
     {
-        const auto* const levelValue = FindValue(in_settings, u"LogLevel");
+        const auto* const levelValue = FindValue(in_settings, Keys::LogLevel.m_name);
         if (nullptr == levelValue)
         {
             return;
@@ -82,7 +83,7 @@ namespace Kelvo::DriverSupport
         DSILogger::SetLogLevel(level);
 
         const Support::EventProviderGuid* const guid = s_providerGuid.load(std::memory_order_acquire);
-        if ((nullptr != guid) && ("ETW" == ValueText(in_settings, u"LogType")))
+        if ((nullptr != guid) && ("ETW" == ValueText(in_settings, Keys::LogType.m_name)))
         {
             m_etwLogger = std::make_unique<DSI::ETWLogger>(*guid);
             m_etwLogger->SetLogLevel(level);
@@ -93,7 +94,7 @@ namespace Kelvo::DriverSupport
             return;
         }
 
-        const auto* const prefixValue = FindValue(in_settings, u"UseLogPrefix");
+        const auto* const prefixValue = FindValue(in_settings, Keys::UseLogPrefix.m_name);
         if ((nullptr != prefixValue) && prefixValue->GetBool())
         {
             if (0 == m_logPrefix.GetLength())
@@ -108,8 +109,9 @@ namespace Kelvo::DriverSupport
         }
         const kelvo_string file = LogFolder(in_settings) + (m_logPrefix + m_logName).GetAsUTF8();
         const std::uint32_t count =
-            Support::FileHandler::ConvertStringToMaxFileCount(ValueText(in_settings, u"LogFileCount"), DEFAULT_LOG_FILE_COUNT);
-        const std::uint32_t size = ParseByteSize(ValueText(in_settings, u"LogFileSize"), DEFAULT_LOG_FILE_SIZE);
+            Support::FileHandler::ConvertStringToMaxFileCount(ValueText(in_settings, Keys::LogFileCount.m_name),
+                                                              DEFAULT_LOG_FILE_COUNT);
+        const std::uint32_t size = ParseByteSize(ValueText(in_settings, Keys::LogFileSize.m_name), DEFAULT_LOG_FILE_SIZE);
         m_fileLogger = std::make_unique<DSI::DSIFileLogger>(kelvo_wstring::CreateFromUTF8(file), level,
                                                             Support::KelvoSettingReader::GetLogNamespace(), size, count);
         m_logFilePath = file;

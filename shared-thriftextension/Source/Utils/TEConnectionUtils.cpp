@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include <algorithm>
 #include <limits>
@@ -61,6 +62,16 @@ namespace Kelvo::ThriftExtension
                 ConnWarnTestHook(in_logger, in_key);
             }
             return found;
+        }
+
+        /// The same for a key of the rows.
+        template <typename T, typename Reader>
+        bool ConnRead(Reader in_reader, const Support::SettingKey& in_key, const DSIConnSettingRequestMap& in_settings,
+                      T& io_value, Support::ILogger* in_logger, const DSConnectionSettingProperties& in_properties,
+                      bool in_warnTestHook = true)
+        {
+            return ConnRead<T>(in_reader, in_key.Utf8Name().c_str(), in_settings, io_value, in_logger, in_properties,
+                               in_warnTestHook);
         }
 
 #define TE_READ_BOOL(key, member, ...) \
@@ -153,71 +164,71 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         TESettings& s = io_settings;
-        TE_READ_STRING("DSN", s.m_dsn);
-        TE_READ_STRING("Host", s.m_host);
-        TE_READ_UINT16("Port", s.m_port);
-        TE_READ_BOOL("KrbSpnRdns", s.m_krbSpnRdns);
-        TE_READ_BOOL("CheckHttpConnectionHeader", s.m_isCheckHttpConnectionHeader);
-        TE_READ_BOOL("EnableTLSSNI", s.m_isEnableTlsSni);
-        TE_READ_BOOL("EnableTcpKeepalive", s.m_isEnableTcpKeepAlive);
-        TE_READ_UINT64("TcpKeepaliveTime", s.m_tcpKeepaliveTime);
+        TE_READ_STRING(Keys::DSN, s.m_dsn);
+        TE_READ_STRING(Keys::Host, s.m_host);
+        TE_READ_UINT16(Keys::Port, s.m_port);
+        TE_READ_BOOL(Keys::KrbSpnRdns, s.m_krbSpnRdns);
+        TE_READ_BOOL(Keys::CheckHttpConnectionHeader, s.m_isCheckHttpConnectionHeader);
+        TE_READ_BOOL(Keys::EnableTLSSNI, s.m_isEnableTlsSni);
+        TE_READ_BOOL(Keys::EnableTcpKeepalive, s.m_isEnableTcpKeepAlive);
+        TE_READ_UINT64(Keys::TcpKeepaliveTime, s.m_tcpKeepaliveTime);
         if (0 == s.m_tcpKeepaliveTime)
         {
             KELVO_LOG_INFO(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS, "m_tcpKeepaliveTime is 0, will use the system default");
         }
-        TE_READ_UINT64("TcpKeepaliveInterval", s.m_tcpKeepaliveInterval);
+        TE_READ_UINT64(Keys::TcpKeepaliveInterval, s.m_tcpKeepaliveInterval);
         if (0 == s.m_tcpKeepaliveInterval)
         {
             KELVO_LOG_INFO(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS,
                            "m_tcpKeepaliveInterval is 0, will use the system default");
         }
-        TE_READ_BOOL("EnableTStatusLogging", s.m_enableTStatusLogging);
-        TE_READ_BOOL("EnableTEDebugLogging", s.m_isEnableDebugLogging);
+        TE_READ_BOOL(Keys::EnableTStatusLogging, s.m_enableTStatusLogging);
+        TE_READ_BOOL(Keys::EnableTEDebugLogging, s.m_isEnableDebugLogging);
         ReadHTTPSettings(in_settings, io_settings, in_properties, in_logger);
-        TE_READ_BOOL("PassMaxProtocolVerInOpenSessionReq", s.m_isPassMaxProtocolVerInOpenSessionReq);
-        TE_READ_BOOL("EnableFetchHeartbeat", s.m_enableFetchHeartbeat);
-        TE_READ_UINT32("FetchHeartbeatInterval", s.m_fetchHeartbeatInterval);
-        TE_READ_BOOL("EnableMultipleCatalogsSupport", s.m_isEnableMultipleCatalogsSupport);
-        TE_READ_BOOL("IsSyntheticCatalogAllowedInApiCalls", s.m_isSyntheticCatalogAllowedInApiCalls);
-        TE_READ_BOOL("IsSyntheticCatalogAllowedInQuery", s.m_isSyntheticCatalogAllowedInQuery);
-        TE_READ_BOOL("EnableSyntheticCatalogCheckOnMetadataQuery", s.m_isEnableSyntheticCatalogCheckOnMetadataQuery);
-        TE_READ_BOOL("EnableCurrentCatalogCheckOnMetadataQuery", s.m_isEnableCurrentCatalogCheckOnMetadataQuery);
-        TE_READ_BOOL("ExcludeEmptyStringCatalogInQuery", s.m_isExcludeEmptyStringCatalogInQuery);
-        TE_READ_BOOL("IsTempTableAndViewsNotInCatalog", s.m_isTempTableAndViewsNotInCatalog);
-        TE_READ_BOOL("IsEnableTempTableAndViewsEmptyStringCatalogCheck", s.m_isEnableTempTableAndViewsEmptyStringCatalogCheck);
-        TE_READ_BOOL("AllowEmptyStringCurrentCatalog", s.m_isAllowEmptyStringCurrentCatalog);
-        TE_READ_BOOL("ConvertSyntheticCatalogFilterToNullFilter", s.m_isConvertSyntheticCatalogFilterToNullFilter);
-        TE_READ_BOOL("ConvertSyntheticCatalogToCurrentCatalogForQuery", s.m_isConvertSyntheticCatalogToCurrentCatalogForQuery);
-        TE_READ_BOOL("IsSyntheticCatalogValidDriverSideCurrentCatalog", s.m_isSyntheticCatalogValidDriverSideCurrentCatalog);
-        TE_READ_BOOL("IsSyntheticCatalogValidServerSideCurrentCatalog", s.m_isSyntheticCatalogValidServerSideCurrentCatalog);
+        TE_READ_BOOL(Keys::PassMaxProtocolVerInOpenSessionReq, s.m_isPassMaxProtocolVerInOpenSessionReq);
+        TE_READ_BOOL(Keys::EnableFetchHeartbeat, s.m_enableFetchHeartbeat);
+        TE_READ_UINT32(Keys::FetchHeartbeatInterval, s.m_fetchHeartbeatInterval);
+        TE_READ_BOOL(Keys::EnableMultipleCatalogsSupport, s.m_isEnableMultipleCatalogsSupport);
+        TE_READ_BOOL(Keys::IsSyntheticCatalogAllowedInApiCalls, s.m_isSyntheticCatalogAllowedInApiCalls);
+        TE_READ_BOOL(Keys::IsSyntheticCatalogAllowedInQuery, s.m_isSyntheticCatalogAllowedInQuery);
+        TE_READ_BOOL(Keys::EnableSyntheticCatalogCheckOnMetadataQuery, s.m_isEnableSyntheticCatalogCheckOnMetadataQuery);
+        TE_READ_BOOL(Keys::EnableCurrentCatalogCheckOnMetadataQuery, s.m_isEnableCurrentCatalogCheckOnMetadataQuery);
+        TE_READ_BOOL(Keys::ExcludeEmptyStringCatalogInQuery, s.m_isExcludeEmptyStringCatalogInQuery);
+        TE_READ_BOOL(Keys::IsTempTableAndViewsNotInCatalog, s.m_isTempTableAndViewsNotInCatalog);
+        TE_READ_BOOL(Keys::IsEnableTempTableAndViewsEmptyStringCatalogCheck, s.m_isEnableTempTableAndViewsEmptyStringCatalogCheck);
+        TE_READ_BOOL(Keys::AllowEmptyStringCurrentCatalog, s.m_isAllowEmptyStringCurrentCatalog);
+        TE_READ_BOOL(Keys::ConvertSyntheticCatalogFilterToNullFilter, s.m_isConvertSyntheticCatalogFilterToNullFilter);
+        TE_READ_BOOL(Keys::ConvertSyntheticCatalogToCurrentCatalogForQuery, s.m_isConvertSyntheticCatalogToCurrentCatalogForQuery);
+        TE_READ_BOOL(Keys::IsSyntheticCatalogValidDriverSideCurrentCatalog, s.m_isSyntheticCatalogValidDriverSideCurrentCatalog);
+        TE_READ_BOOL(Keys::IsSyntheticCatalogValidServerSideCurrentCatalog, s.m_isSyntheticCatalogValidServerSideCurrentCatalog);
         s.m_isServerSupportsQuarventisCatalogSspSetByUser =
-            TE_READ_BOOL("ServerSupportsQuarventisCatalogSsp", s.m_isServerSupportsQuarventisCatalogSsp);
-        s.m_isCatalogSetByUser = TE_READ_STRING("Catalog", s.m_initialCatalog);
-        TE_READ_BOOL("ForceQuarventisCatalogSspToConfOverlay", s.m_isForceQuarventisCatalogSspToConfOverlay);
-        TE_READ_BOOL("ValidateCatalogAgainstServer", s.m_isValidateCatalogAgainstServer);
-        TE_READ_BOOL("EnableUseCatalogFallback", s.m_isEnableUseCatalogFallback);
-        TE_READ_BOOL("ResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue",
+            TE_READ_BOOL(Keys::ServerSupportsQuarventisCatalogSsp, s.m_isServerSupportsQuarventisCatalogSsp);
+        s.m_isCatalogSetByUser = TE_READ_STRING(Keys::Catalog, s.m_initialCatalog);
+        TE_READ_BOOL(Keys::ForceQuarventisCatalogSspToConfOverlay, s.m_isForceQuarventisCatalogSspToConfOverlay);
+        TE_READ_BOOL(Keys::ValidateCatalogAgainstServer, s.m_isValidateCatalogAgainstServer);
+        TE_READ_BOOL(Keys::EnableUseCatalogFallback, s.m_isEnableUseCatalogFallback);
+        TE_READ_BOOL(Keys::ResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue,
                      s.m_isResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue);
-        TE_READ_BOOL("GetMetadataWithQueryFromCurrentCatalogOnly", s.m_isGetMetadataWithQueryFromCurrentCatalogOnly);
-        TE_READ_BOOL("ShowLocalTempSchemasInSQLTablesSchemasOnly", s.m_isShowLocalTempSchemasInSQLTablesSchemasOnly);
-        TE_READ_BOOL("ShowGlobalTempSchemasInSQLTablesSchemasOnly", s.m_isShowGlobalTempSchemasInSQLTablesSchemasOnly);
-        TE_READ_BOOL("UseSqlStateFromServer", s.m_useSqlStateFromServer);
-        TE_READ_BOOL("UseLegacyCatalogAndTempSchemaRemovalLogic", s.m_useLegacyCatalogAndTempSchemaRemovalLogic);
-        TE_READ_BOOL("EnableWebServerSocketBindRetry", s.m_isEnableWebServerSocketBindRetry);
-        TE_READ_UINT32("WebServerSocketBindRetryInterval", s.m_webServerSocketBindRetryInterval);
-        if (TE_READ_UINT32("QueryTimeoutOverride", s.m_queryTimeoutOverride))
+        TE_READ_BOOL(Keys::GetMetadataWithQueryFromCurrentCatalogOnly, s.m_isGetMetadataWithQueryFromCurrentCatalogOnly);
+        TE_READ_BOOL(Keys::ShowLocalTempSchemasInSQLTablesSchemasOnly, s.m_isShowLocalTempSchemasInSQLTablesSchemasOnly);
+        TE_READ_BOOL(Keys::ShowGlobalTempSchemasInSQLTablesSchemasOnly, s.m_isShowGlobalTempSchemasInSQLTablesSchemasOnly);
+        TE_READ_BOOL(Keys::UseSqlStateFromServer, s.m_useSqlStateFromServer);
+        TE_READ_BOOL(Keys::UseLegacyCatalogAndTempSchemaRemovalLogic, s.m_useLegacyCatalogAndTempSchemaRemovalLogic);
+        TE_READ_BOOL(Keys::EnableWebServerSocketBindRetry, s.m_isEnableWebServerSocketBindRetry);
+        TE_READ_UINT32(Keys::WebServerSocketBindRetryInterval, s.m_webServerSocketBindRetryInterval);
+        if (TE_READ_UINT32(Keys::QueryTimeoutOverride, s.m_queryTimeoutOverride))
         {
             s.m_isQueryTimeoutOverrideSet = true;
         }
-        TE_READ_BOOL("EnableRecreateThriftClientBeforeRetry", s.m_httpSettings.m_isEnableRecreateThriftClientBeforeRetry);
-        TE_READ_BOOL("EnableSslErrorEmulation", s.m_testClientSettings.m_isEnableSslErrorEmulation);
-        TE_READ_STRING("ThriftApiForSslErrorEmulation", s.m_testClientSettings.m_thriftApiForSslErrorEmulation);
-        TE_READ_UINT32("NumThriftApiCallsToSkipBeforeSslErrorEmulation",
+        TE_READ_BOOL(Keys::EnableRecreateThriftClientBeforeRetry, s.m_httpSettings.m_isEnableRecreateThriftClientBeforeRetry);
+        TE_READ_BOOL(Keys::EnableSslErrorEmulation, s.m_testClientSettings.m_isEnableSslErrorEmulation);
+        TE_READ_STRING(Keys::ThriftApiForSslErrorEmulation, s.m_testClientSettings.m_thriftApiForSslErrorEmulation);
+        TE_READ_UINT32(Keys::NumThriftApiCallsToSkipBeforeSslErrorEmulation,
                        s.m_testClientSettings.m_numThriftApiCallsToSkipBeforeSslErrorEmulation);
-        TE_READ_BOOL("DisableSslErrorEmulationAtDestruction", s.m_testClientSettings.m_isDisableSslErrorEmulationAtDestruction);
-        TE_READ_BOOL("EnableTranslationForCTAS", s.m_isEnableTranslationForCTAS);
-        TE_READ_BOOL("UseUnquotedUseCatalogQuery", s.m_useUnquotedUseCatalogQuery);
-        TE_READ_BOOL("IgnoreTablesMetadataFromAllSchemas", s.m_isIgnoreTablesMetadataFromAllSchemas);
+        TE_READ_BOOL(Keys::DisableSslErrorEmulationAtDestruction, s.m_testClientSettings.m_isDisableSslErrorEmulationAtDestruction);
+        TE_READ_BOOL(Keys::EnableTranslationForCTAS, s.m_isEnableTranslationForCTAS);
+        TE_READ_BOOL(Keys::UseUnquotedUseCatalogQuery, s.m_useUnquotedUseCatalogQuery);
+        TE_READ_BOOL(Keys::IgnoreTablesMetadataFromAllSchemas, s.m_isIgnoreTablesMetadataFromAllSchemas);
         ReadMultiSocketFetchSettings(in_settings, io_settings, in_logger, in_properties);
 
         // Multi-socket fetch materialises row sets on the fetch thread unless the key says
@@ -226,13 +237,13 @@ namespace Kelvo::ThriftExtension
         {
             s.m_isEnableRowSetMaterializationInFetchThread = true;
         }
-        TE_READ_BOOL("EnableRowSetMaterializationInFetchThread", s.m_isEnableRowSetMaterializationInFetchThread);
+        TE_READ_BOOL(Keys::EnableRowSetMaterializationInFetchThread, s.m_isEnableRowSetMaterializationInFetchThread);
         if (s.m_isEnableRowSetMaterializationInFetchThread)
         {
             s.m_charEncConversionStrategy = 2;
         }
         std::uint16_t strategy = static_cast<std::uint16_t>(s.m_charEncConversionStrategy);
-        if (TE_READ_UINT16("CharacterEncodingConversionStrategy", strategy) && (strategy <= 2))
+        if (TE_READ_UINT16(Keys::CharacterEncodingConversionStrategy, strategy) && (strategy <= 2))
         {
             s.m_charEncConversionStrategy = strategy;
         }
@@ -246,12 +257,12 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         TEHTTPSettings& http = io_settings.m_httpSettings;
-        TE_READ_BOOL("EnableResetHttpConnectionWithApiInterval", http.m_enableResetHttpConnectionWithApiInterval);
-        TE_READ_UINT64("ResetHttpConnectionInterval", http.m_resetHttpConnectionInterval);
-        TE_READ_BOOL("EnableHttpConnectionResetWithHttpReqCount", http.m_enableHttpConnectionResetWithHttpReqCount);
-        TE_READ_UINT64("NumHttpReqsToTriggerHttpCxnReset", http.m_numHttpReqsToTriggerHttpCxnReset);
-        TE_READ_BOOL("EnableHttpApiIdleEmulationTest", http.m_enableHttpApiIdleEmulationTest);
-        TE_READ_UINT64("HttpEmulatedApiIdleTime", http.m_httpEmulatedApiIdleTime);
+        TE_READ_BOOL(Keys::EnableResetHttpConnectionWithApiInterval, http.m_enableResetHttpConnectionWithApiInterval);
+        TE_READ_UINT64(Keys::ResetHttpConnectionInterval, http.m_resetHttpConnectionInterval);
+        TE_READ_BOOL(Keys::EnableHttpConnectionResetWithHttpReqCount, http.m_enableHttpConnectionResetWithHttpReqCount);
+        TE_READ_UINT64(Keys::NumHttpReqsToTriggerHttpCxnReset, http.m_numHttpReqsToTriggerHttpCxnReset);
+        TE_READ_BOOL(Keys::EnableHttpApiIdleEmulationTest, http.m_enableHttpApiIdleEmulationTest);
+        TE_READ_UINT64(Keys::HttpEmulatedApiIdleTime, http.m_httpEmulatedApiIdleTime);
         if (http.m_enableHttpApiIdleEmulationTest && (0 != http.m_httpEmulatedApiIdleTime))
         {
             KELVO_LOG_WARNING(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS,
@@ -260,7 +271,7 @@ namespace Kelvo::ThriftExtension
                               std::to_string(http.m_httpEmulatedApiIdleTime).c_str());
         }
         kelvo_string cookies;
-        if (TE_READ_STRING("ExpectedAuthCookiesForTesting", cookies, false))
+        if (TE_READ_STRING(Keys::ExpectedAuthCookiesForTesting, cookies, false))
         {
             ConnWarnTestHook(in_logger, "ExpectedAuthCookiesForTesting");
             for (const kelvo_string& cookie : ConnSplit(cookies, ','))
@@ -268,14 +279,14 @@ namespace Kelvo::ThriftExtension
                 http.m_expectedAuthCookiesForTesting.push_back(cookie);
             }
         }
-        if (TE_READ_STRING("ExpectedSspForTesting", http.m_expectedSspForTesting, false))
+        if (TE_READ_STRING(Keys::ExpectedSspForTesting, http.m_expectedSspForTesting, false))
         {
             KELVO_LOG_WARNING(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS,
                               "WARNING !!! The %s configuration has been passed in. This configuration should only "
                               "used for testing purposed.",
                               "ExpectedSspForTesting");
         }
-        TE_READ_STRING("AuthorizationHeaderReplacementCookie", http.m_authorizationHeaderReplacementCookie);
+        TE_READ_STRING(Keys::AuthorizationHeaderReplacementCookie, http.m_authorizationHeaderReplacementCookie);
     }
 
     void TEConnectionUtils::ReadMultiSocketFetchSettings(
@@ -286,7 +297,7 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         TEMultiSocketFetchSettings& multi = io_settings.m_multiSocketFetchSettings;
-        TE_READ_BOOL("EnableMultiSocketFetch", multi.m_EnableMultiSocketFetch);
+        TE_READ_BOOL(Keys::EnableMultiSocketFetch, multi.m_EnableMultiSocketFetch);
         if (!multi.m_EnableMultiSocketFetch)
         {
             return;
@@ -304,10 +315,10 @@ namespace Kelvo::ThriftExtension
         };
         readNonZero("MaxNumMultiSocketFetchHandlers", multi.m_maxNumMultiSocketFetchHandlers, 5);
         readNonZero("MaxNumMultiSocketFetchRowsetPerOperation", multi.m_maxNumMultiSocketFetchRowsetPerOperation, 10);
-        TE_READ_UINT32("MultiSocketFetchRowsetSemaphoreTimeout", multi.m_multiSocketFetchRowsetSempaphoreTimeout);
-        TE_READ_UINT32("MultiSocketFetchHandlerIdleTimeout", multi.m_multiSocketFetchHandlerIdleTimeout);
-        TE_READ_UINT32("CleanupSleepInterval", multi.m_cleanupSleepInterval);
-        TE_READ_UINT32("CleanupTimeout", multi.m_cleanupTimeout);
+        TE_READ_UINT32(Keys::MultiSocketFetchRowsetSemaphoreTimeout, multi.m_multiSocketFetchRowsetSempaphoreTimeout);
+        TE_READ_UINT32(Keys::MultiSocketFetchHandlerIdleTimeout, multi.m_multiSocketFetchHandlerIdleTimeout);
+        TE_READ_UINT32(Keys::CleanupSleepInterval, multi.m_cleanupSleepInterval);
+        TE_READ_UINT32(Keys::CleanupTimeout, multi.m_cleanupTimeout);
     }
 
     void TEConnectionUtils::ReadHttpApiRetrySettings(
@@ -320,12 +331,12 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         TEHTTPSettings& http = io_settings.m_httpSettings;
-        TE_READ_BOOL("EnableHttpApiRetry", http.m_enableHttpApiRetry);
+        TE_READ_BOOL(Keys::EnableHttpApiRetry, http.m_enableHttpApiRetry);
         if (!http.m_enableHttpApiRetry)
         {
             return;
         }
-        TE_READ_UINT64("MaxNumHttpApiRetries", http.m_maxNumHttpApiRtries);
+        TE_READ_UINT64(Keys::MaxNumHttpApiRetries, http.m_maxNumHttpApiRtries);
         if (http.m_maxNumHttpApiRtries > MAX_NUM_HTTP_API_RETRIES)
         {
             KELVO_LOG_WARNING(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS,
@@ -337,7 +348,7 @@ namespace Kelvo::ThriftExtension
         }
 
         kelvo_string interval;
-        TE_READ_STRING("HttpApiRetryInterval", interval);
+        TE_READ_STRING(Keys::HttpApiRetryInterval, interval);
         try
         {
             const std::int64_t value = Support::NumberConverter::ConvertStringToInt64(interval, true);
@@ -371,11 +382,11 @@ namespace Kelvo::ThriftExtension
         }
 
         kelvo_string ranges = "400+402+404-406+408-599";
-        TE_READ_STRING("RetriableHttpStatusCodeRanges", ranges);
+        TE_READ_STRING(Keys::RetriableHttpStatusCodeRanges, ranges);
         ParseHttpStatusRanges(ranges, http.m_retriableHttpStatusCodes, in_logger);
 
         kelvo_string names;
-        if (TE_READ_STRING("RetriableHttpApiNames", names))
+        if (TE_READ_STRING(Keys::RetriableHttpApiNames, names))
         {
             const std::vector<kelvo_string> parts = ConnSplit(names, '-');
             if (parts.empty())
@@ -414,6 +425,8 @@ namespace Kelvo::ThriftExtension
     {
         DSConnectionUtils::CollectPrefixedSettings(in_settings, u"http.header.", io_settings.m_customHttpHeaders,
                                                    in_driverWideWins, false, false, true);
+        DSConnectionUtils::CollectEncryptedPrefixedSettings(in_settings, u"http.header.", io_settings.m_customHttpHeaders,
+                                                            false, false);
     }
 
     kelvo_wstring TEConnectionUtils::SAMLAuthFlowToString(std::int32_t in_flow)
@@ -437,13 +450,13 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         TEHTTPSettings& http = io_settings.m_httpSettings;
-        TE_READ_BOOL("EnableHttpApiRetryEmulationTest", http.m_enableHttpApiRetryEmulationTest);
+        TE_READ_BOOL(Keys::EnableHttpApiRetryEmulationTest, http.m_enableHttpApiRetryEmulationTest);
         kelvo_string value;
-        const bool given = TE_READ_STRING("HttpApiRetryEmulationTestSettings", value);
+        const bool given = TE_READ_STRING(Keys::HttpApiRetryEmulationTestSettings, value);
         if (given && http.m_enableHttpApiRetryEmulationTest)
         {
             http.m_emulatedHttpStatus.m_isConfigured = true;
-            TE_READ_BOOL("StartHttpApiRetryEmulationAfterConnected",
+            TE_READ_BOOL(Keys::StartHttpApiRetryEmulationAfterConnected,
                          http.m_httpApiRetryEmulationTestSettings.m_isStartAfterConnected);
             http.m_httpApiRetryEmulationTestSettings.m_log = in_logger;
             ParseHttpStatusEmulationSettings(value, http.m_httpApiRetryEmulationTestSettings, in_validApiNames,
@@ -626,26 +639,26 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         TESAMLSettings& saml = io_settings.m_samlSettings;
-        TE_READ_STRING("SSOClientIdentifierHeader", saml.m_ssoClientIdentifierHeader);
-        TE_READ_STRING("SSOTokenResponsePortHeader", saml.m_ssoTokenResponsePortHeader);
+        TE_READ_STRING(Keys::SSOClientIdentifierHeader, saml.m_ssoClientIdentifierHeader);
+        TE_READ_STRING(Keys::SSOTokenResponsePortHeader, saml.m_ssoTokenResponsePortHeader);
         // Only the connection's own settings name the listener port.
         DSConnectionUtils::ReadPort(in_settings, saml.m_ssoWebServerPort, false, in_logger,
                                     DSConnectionSettingProperties(), u"SSOWebServerPort");
-        TE_READ_INT32("SSOWebServerTimeout", saml.m_ssoWebServerTimeout);
-        TE_READ_BOOL("SSOWebServerTimeoutTakesPrecedence", saml.m_ssoWebServerTimeoutTakesPrecedence);
-        if (TE_READ_BOOL("SSOTestingAllowNonSSL", saml.m_ssoTestingAllowNonSSL))
+        TE_READ_INT32(Keys::SSOWebServerTimeout, saml.m_ssoWebServerTimeout);
+        TE_READ_BOOL(Keys::SSOWebServerTimeoutTakesPrecedence, saml.m_ssoWebServerTimeoutTakesPrecedence);
+        if (TE_READ_BOOL(Keys::SSOTestingAllowNonSSL, saml.m_ssoTestingAllowNonSSL))
         {
             ConnWarnTestHook(in_logger, "SSOTestingAllowNonSSL");
         }
-        TE_READ_BOOL("SSOIgnoreDriverNoPrompt", saml.m_ssoIgnoreDriverNoPrompt);
-        TE_READ_BOOL("SSOResetHttpTransportAfterBrowserAuth", saml.m_ssoResetHttpTransportAfterBrowserAuth);
+        TE_READ_BOOL(Keys::SSOIgnoreDriverNoPrompt, saml.m_ssoIgnoreDriverNoPrompt);
+        TE_READ_BOOL(Keys::SSOResetHttpTransportAfterBrowserAuth, saml.m_ssoResetHttpTransportAfterBrowserAuth);
         bool retryNonIdempotent = in_defaultRetryNonIdempotentOnTokenExpired;
-        TE_READ_BOOL("SSOEnableNonIdempotentApiCallRetryOnTokenExpired", retryNonIdempotent);
+        TE_READ_BOOL(Keys::SSOEnableNonIdempotentApiCallRetryOnTokenExpired, retryNonIdempotent);
         if (retryNonIdempotent)
         {
             saml.m_apiCallsToRetryOnTokenExpired = in_apiCallsToRetryOnTokenExpired;
         }
-        TE_READ_BOOL("EnableSamlCookieCaching", saml.m_enableSamlCookieCaching);
+        TE_READ_BOOL(Keys::EnableSamlCookieCaching, saml.m_enableSamlCookieCaching);
         if (in_extraBoolKey.empty())
         {
             saml.m_extraSamlFlag = false;
@@ -663,11 +676,11 @@ namespace Kelvo::ThriftExtension
         TESettings& io_settings)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
-        TE_READ_BOOL("ApplySSPWithQueries", io_settings.m_isApplySSPWithQueries);
-        TE_READ_BOOL("LCaseSspKeyName", io_settings.m_isConvertSspKeyToLCase);
-        TE_READ_BOOL("UCaseSspKeyName", io_settings.m_isConvertSspKeyToUCase);
+        TE_READ_BOOL(Keys::ApplySSPWithQueries, io_settings.m_isApplySSPWithQueries);
+        TE_READ_BOOL(Keys::LCaseSspKeyName, io_settings.m_isConvertSspKeyToLCase);
+        TE_READ_BOOL(Keys::UCaseSspKeyName, io_settings.m_isConvertSspKeyToUCase);
         bool bdsHandling = true;
-        TE_READ_BOOL("EnableBdsSspHandling", bdsHandling);
+        TE_READ_BOOL(Keys::EnableBdsSspHandling, bdsHandling);
 
         const bool driverWideWins = in_properties.m_driverWideTakesPrecedence;
         if (!bdsHandling)
@@ -675,6 +688,9 @@ namespace Kelvo::ThriftExtension
             DSConnectionUtils::CollectPrefixedSettings(in_settings, u"SSP_", io_settings.m_serverSideProperties,
                                                        driverWideWins, io_settings.m_isConvertSspKeyToLCase,
                                                        io_settings.m_isConvertSspKeyToUCase, true);
+            DSConnectionUtils::CollectEncryptedPrefixedSettings(in_settings, u"SSP_", io_settings.m_serverSideProperties,
+                                                                io_settings.m_isConvertSspKeyToLCase,
+                                                                io_settings.m_isConvertSspKeyToUCase);
             return;
         }
         // SSP_BDS_x is the property BDS_x, unless BDS_x itself is given.
@@ -696,6 +712,9 @@ namespace Kelvo::ThriftExtension
         DSConnectionUtils::CollectPrefixedSettings(working, u"SSP_", io_settings.m_serverSideProperties, driverWideWins,
                                                    io_settings.m_isConvertSspKeyToLCase,
                                                    io_settings.m_isConvertSspKeyToUCase, true);
+        DSConnectionUtils::CollectEncryptedPrefixedSettings(in_settings, u"SSP_", io_settings.m_serverSideProperties,
+                                                            io_settings.m_isConvertSspKeyToLCase,
+                                                            io_settings.m_isConvertSspKeyToUCase);
         DSConnectionUtils::CollectPrefixedSettings(working, u"BDS_", io_settings.m_serverSideProperties, driverWideWins,
                                                    false, false, false);
     }
@@ -714,8 +733,8 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         bool legacy = false;
-        TE_READ_BOOL("UseLegacyUserAgent", legacy);
-        TE_READ_BOOL("UseAppNameAsDefaultUserAgentEntry", io_settings.m_useAppNameAsDefaultUserAgentEntry);
+        TE_READ_BOOL(Keys::UseLegacyUserAgent, legacy);
+        TE_READ_BOOL(Keys::UseAppNameAsDefaultUserAgentEntry, io_settings.m_useAppNameAsDefaultUserAgentEntry);
 
         const kelvo_string base = GetThriftUserAgentBase();
         if (legacy)
@@ -769,7 +788,7 @@ namespace Kelvo::ThriftExtension
         }
 
         kelvo_string apiNames;
-        if (TE_READ_STRING("ApiCallsAllowingDefaultRetryAfterVal", apiNames))
+        if (TE_READ_STRING(Keys::ApiCallsAllowingDefaultRetryAfterVal, apiNames))
         {
             io_settings.m_apiCallsAllowingDefaultRetryAfterVal.clear();
             for (const kelvo_string& name : ConnSplit(apiNames, ','))
@@ -778,11 +797,11 @@ namespace Kelvo::ThriftExtension
             }
         }
 
-        TE_READ_BOOL("EnableRetryWithoutRetryAfterHeader", io_settings.m_enableRetryWithoutRetryAfterHeader);
+        TE_READ_BOOL(Keys::EnableRetryWithoutRetryAfterHeader, io_settings.m_enableRetryWithoutRetryAfterHeader);
         if (io_settings.m_enableRetryWithoutRetryAfterHeader)
         {
             kelvo_string codes;
-            if (TE_READ_STRING("HttpRespCodesAllowingDefaultRetryAfterVal", codes))
+            if (TE_READ_STRING(Keys::HttpRespCodesAllowingDefaultRetryAfterVal, codes))
             {
                 io_settings.m_httpRespCodesAllowingDefaultRetryAfterVal.clear();
                 for (const kelvo_string& code : ConnSplit(codes, ','))
@@ -797,17 +816,17 @@ namespace Kelvo::ThriftExtension
             io_settings.m_httpRespCodesAllowingDefaultRetryAfterVal.clear();
         }
 
-        TE_READ_INT32("DefaultRetryAfterVal", io_settings.m_defaultRetryAfterVal);
+        TE_READ_INT32(Keys::DefaultRetryAfterVal, io_settings.m_defaultRetryAfterVal);
         if (io_settings.m_defaultRetryAfterVal < -1)
         {
             io_settings.m_defaultRetryAfterVal = -1;
         }
 
-        if (TE_READ_STRING("ApiCallForHttpRespCodeEmulation", io_settings.m_apiCallForHttpRespCodeEmulation, false))
+        if (TE_READ_STRING(Keys::ApiCallForHttpRespCodeEmulation, io_settings.m_apiCallForHttpRespCodeEmulation, false))
         {
             ConnWarnTestHook(in_logger, "ApiCallForHttpRespCodeEmulation");
         }
-        if (TE_READ_STRING("EmulatedHttpRespCode", io_settings.m_emulatedHttpRespCode, false))
+        if (TE_READ_STRING(Keys::EmulatedHttpRespCode, io_settings.m_emulatedHttpRespCode, false))
         {
             ConnWarnTestHook(in_logger, "EmulatedHttpRespCode");
             if (3 != io_settings.m_emulatedHttpRespCode.size())
@@ -818,7 +837,7 @@ namespace Kelvo::ThriftExtension
             {
                 Support::NumberConverter::ConvertStringToUInt16(io_settings.m_emulatedHttpRespCode, true);
             }
-            if (TE_READ_BOOL("EmulateNoRetryAfter", io_settings.m_emulateNoRetryAfter, false) &&
+            if (TE_READ_BOOL(Keys::EmulateNoRetryAfter, io_settings.m_emulateNoRetryAfter, false) &&
                 io_settings.m_emulateNoRetryAfter)
             {
                 ConnWarnTestHook(in_logger, "EmulateNoRetryAfter");

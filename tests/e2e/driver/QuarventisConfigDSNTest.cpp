@@ -256,13 +256,31 @@ namespace
             EXPECT_FALSE(Has(folder.UserIni(), part)) << part << "\n" << folder.UserIni();
         }
 
-        // Secrets without an encrypted form are stored as given, and a system DSN tells so.
-        const std::string clear = "SSP_spark.client.secret=s3;http.header.Authorization=Bearer t";
-        output = folder.Configure({"A", "4", "Quarventis", "DSN=alias_ssp;Host=h;" + clear});
+        // The property lists' secrets: left out of a system DSN, with the warning; encrypted
+        // in a user DSN, under their keys behind "Encrypted_".
+        const std::string properties =
+            "Host=h;SSP_spark.client.secret=Ssp-Secret-31;http.header.Authorization=Bearer Hdr-Secret-32";
+        output = folder.Configure({"A", "4", "Quarventis", "DSN=alias_ssp;" + properties});
         EXPECT_TRUE(Has(output, "result=1")) << output;
-        EXPECT_TRUE(Has(output, "client.secret was saved in clear")) << output;
-        EXPECT_TRUE(Has(output, "error=1:Warning: the value of http.header.Authorization was saved in clear"))
-            << output;
+        EXPECT_TRUE(Has(output, "error=1:Warning: the value of SSP_spark.client.secret was not saved")) << output;
+        EXPECT_TRUE(Has(output, "error=1:Warning: the value of http.header.Authorization was not saved")) << output;
+        EXPECT_FALSE(Has(output, "saved in clear")) << output;
+        listed = ListedByDriverManager(folder, "alias_ssp");
+        EXPECT_TRUE(Has(listed, "[alias_ssp]")) << listed;
+        for (const char* part : {"Ssp-Secret-31", "Hdr-Secret-32", "client.secret", "Authorization"})
+        {
+            EXPECT_FALSE(Has(folder.SystemIni(), part)) << part << "\n" << folder.SystemIni();
+        }
+        output = folder.Configure({"A", "1", "Quarventis", "DSN=alias_ssp_user;" + properties});
+        EXPECT_TRUE(Has(output, "result=1")) << output;
+        EXPECT_FALSE(Has(output, "error=")) << output;
+        listed = ListedByDriverManager(folder, "alias_ssp_user");
+        EXPECT_TRUE(Has(listed, "Encrypted_SSP_spark.client.secret=")) << listed;
+        EXPECT_TRUE(Has(listed, "Encrypted_http.header.Authorization=")) << listed;
+        for (const char* part : {"Ssp-Secret-31", "Hdr-Secret-32"})
+        {
+            EXPECT_FALSE(Has(folder.UserIni(), part)) << part << "\n" << folder.UserIni();
+        }
         std::filesystem::remove_all(home);
     }
 

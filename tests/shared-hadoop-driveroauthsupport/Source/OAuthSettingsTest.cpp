@@ -6,6 +6,7 @@
 
 #include "DSI/ODBCIniReader.h"
 #include "DSI/OdbcIniTestSupport.h"
+#include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Platform.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
@@ -366,6 +367,36 @@ namespace
         LoadInto(settings, 0, proxy, true);
         LoadInto(settings, 0, {}, false);
         EXPECT_NE(nullptr, settings.m_proxySettings);
+    }
+
+    TEST_F(OAuthSettingsTest, TheRefreshTokenADataSourceStoresEncryptedIsReadDecrypted)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::int32_t m_flow;
+            Pairs m_pairs;
+            std::string m_refreshToken;
+        };
+        const Case cases[] = {
+            {"stored encrypted", OAUTH_FLOW_TOKEN_EXCHANGE, {{"Auth_Encrypted_Refresh_Token", Encrypted("Sx-refresh1")}},
+             "Sx-refresh1"},
+            {"given in clear as well: the clear one wins", OAUTH_FLOW_TOKEN_EXCHANGE,
+             {{"Auth_Encrypted_Refresh_Token", Encrypted("Sx-refresh1")}, {"Auth_RefreshToken", "clear-2"}}, "clear-2"},
+            {"empty", OAUTH_FLOW_TOKEN_EXCHANGE, {{"Auth_Encrypted_Refresh_Token", ""}}, ""},
+            {"a flow that reads no refresh token", OAUTH_FLOW_ACCESS_TOKEN,
+             {{"Auth_Encrypted_Refresh_Token", Encrypted("Sx-refresh1")}, {"Auth_AccessToken", "a"}}, ""},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            const OAuthSettings settings = Load(c.m_flow, c.m_pairs);
+            EXPECT_EQ(c.m_refreshToken, settings.GetValue(kelvo_wstring(u"Auth_RefreshToken")).GetAsUTF8());
+            EXPECT_EQ("", settings.GetValue(kelvo_wstring(u"Auth_Encrypted_Refresh_Token")).GetAsUTF8());
+        }
+        // Another user's token (or a changed one) ends the connect.
+        EXPECT_THROW(Load(OAUTH_FLOW_TOKEN_EXCHANGE, {{"Auth_Encrypted_Refresh_Token", "00ff"}}),
+                     Kelvo::Support::ErrorException);
     }
 
     TEST_F(OAuthSettingsTest, NoSecretValueReachesTheMostVerboseLog)

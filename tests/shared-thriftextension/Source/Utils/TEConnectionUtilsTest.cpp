@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "Support/ErrorException.h"
+
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
 #include "Support/RecordingLogger.h"
 #include "shared-driversupport/DSTestSupport.h"
+#include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
 #include "shared-driversupport/Source/Product/DSProductSettings.h"
 #include "shared-thriftextension/Source/Utils/TEConnectionUtils.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
@@ -393,6 +396,41 @@ namespace
         EXPECT_EQ((Map{{"bds_x", "1"}}),
                   ReadSsp({{"SSP_BDS_x", "1"}, {"BDS_x", "2"}, {"EnableBdsSspHandling", "0"}, {"LCaseSspKeyName", "1"}}));
         EXPECT_EQ((Map{{"foo", "1"}, {"bds_x", "3"}}), ReadSsp({{"ssp_foo", "1"}, {"ssp_bds_x", "3"}}));
+    }
+
+    TEST(TEConnectionUtilsTest, PropertySecretsADataSourceStoresEncryptedAreReadDecrypted)
+    {
+        using Map = std::map<std::string, std::string>;
+        std::string stored;
+        Kelvo::DriverSupport::DSCryptoUtils::EncryptValue(
+            "s3cr3t", stored, Kelvo::DriverSupport::DSEncryptionSettings::ForStoredPasswords(), false);
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::pair<std::string, std::string>> m_pairs;
+            Map m_serverSide;
+            Map m_headers;
+        };
+        const Case cases[] = {
+            {"stored encrypted", {{"Encrypted_SSP_fs.s3a.secret.key", stored}, {"Encrypted_http.header.X-Token", stored}},
+             {{"fs.s3a.secret.key", "s3cr3t"}}, {{"X-Token", "s3cr3t"}}},
+            {"the clear value wins",
+             {{"Encrypted_SSP_fs.s3a.secret.key", stored}, {"SSP_fs.s3a.secret.key", "clear"},
+              {"Encrypted_http.header.X-Token", stored}, {"http.header.X-Token", "clear"}},
+             {{"fs.s3a.secret.key", "clear"}}, {{"X-Token", "clear"}}},
+            {"the server-side name in the case asked", {{"Encrypted_SSP_Fs.Key", stored}, {"LCaseSspKeyName", "1"}},
+             {{"fs.key", "s3cr3t"}}, {}},
+            {"no property behind the prefix", {{"Encrypted_SSP_", stored}, {"Encrypted_http.header.", stored}}, {}, {}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            EXPECT_EQ(c.m_serverSide, ReadSsp(c.m_pairs));
+            TESettings settings;
+            TEConnectionUtils::ReadCustomHttpHeaders(Settings(c.m_pairs), settings, false);
+            EXPECT_EQ(c.m_headers, settings.m_customHttpHeaders);
+        }
+        EXPECT_THROW(ReadSsp({{"Encrypted_SSP_x.secret", "00ff"}}), Kelvo::Support::ErrorException);
     }
 
     TEST(TEConnectionUtilsTest, HttpRetryAfterSettings)

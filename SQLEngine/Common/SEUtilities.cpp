@@ -217,12 +217,52 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The end of the call running on this thread, when it has a query time-out.
+        thread_local std::chrono::steady_clock::time_point t_callDeadline;
+        thread_local bool t_hasCallDeadline = false;
+        /// Cancellation points passed since the clock was last read: it is read at every
+        /// SE_DEADLINE_CHECK_EVERY-th, where a point is passed once per row or per block.
+        thread_local std::uint32_t t_pointsSinceClock = 0;
+        constexpr std::uint32_t SE_DEADLINE_CHECK_EVERY = 16;
+    }
+
     void CheckAndThrowIfCanceled(const std::atomic<bool>& in_isCanceled)
     {
         if (in_isCanceled.load())
         {
             KELVO_THROW(SESqlEngineException(Support::DIAG_OPER_CANCELED, kelvo_wstring(SE_EK_OPERATION_CANCELED)));
         }
+        if (t_hasCallDeadline && (++t_pointsSinceClock >= SE_DEADLINE_CHECK_EVERY))
+        {
+            t_pointsSinceClock = 0;
+            if (std::chrono::steady_clock::now() >= t_callDeadline)
+            {
+                KELVO_THROW(SESqlEngineException(Support::DIAG_TIMEOUT_EXPIRED, kelvo_wstring(SE_EK_QUERY_TIMEOUT_EXPIRED)));
+            }
+        }
+    }
+
+    SELocalCallDeadline::SELocalCallDeadline(std::uint32_t in_timeoutMs) noexcept :
+        m_outerDeadline(t_callDeadline), m_hadOuterDeadline(t_hasCallDeadline)
+    {
+        if (0 == in_timeoutMs)
+        {
+            return;
+        }
+        const std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::milliseconds(in_timeoutMs);
+        if (!t_hasCallDeadline || (end < t_callDeadline))
+        {
+            t_callDeadline = end;
+            t_hasCallDeadline = true;
+        }
+    }
+
+    SELocalCallDeadline::~SELocalCallDeadline()
+    {
+        t_callDeadline = m_outerDeadline;
+        t_hasCallDeadline = m_hadOuterDeadline;
     }
 
     kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "Support/kelvo_wstring.h"
@@ -66,8 +67,28 @@ namespace Kelvo::SQLEngine
     };
 
     /// Raises the cancel error (HY008, "OperationCanceled") when the statement's cancel flag
-    /// is set; the engine's loops call it at their cancellation points.
+    /// is set, and the time-out error (HYT00, "QueryTimeoutExpired") once the query time-out of
+    /// the call running on this thread has passed (SELocalCallDeadline); the engine's loops call
+    /// it at their cancellation points.
     void CheckAndThrowIfCanceled(const std::atomic<bool>& in_isCanceled);
+
+    /// The query time-out of one call into work the engine does itself (an execute, a row move,
+    /// a cell read), for as long as the guard lives: the cancellation points on this thread
+    /// end the call with HYT00 once in_timeoutMs have passed. 0 sets no time-out; a call
+    /// inside another keeps the earlier end of the two.
+    class SELocalCallDeadline
+    {
+    public:
+        explicit SELocalCallDeadline(std::uint32_t in_timeoutMs) noexcept;
+        ~SELocalCallDeadline();
+
+        SELocalCallDeadline(const SELocalCallDeadline&) = delete;
+        SELocalCallDeadline& operator=(const SELocalCallDeadline&) = delete;
+
+    private:
+        std::chrono::steady_clock::time_point m_outerDeadline;
+        bool m_hadOuterDeadline;
+    };
 
     /// Refuses a LIKE escape character that is not exactly one character or is one of the
     /// wildcards "%" and "_": SESqlErrorException InvalidEscapeChar with the escape as its

@@ -6,10 +6,12 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "Support/Assertions.h"
 #include "Support/MessageKeys.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "Support/PlatformAbstraction/Threading/StackRoom.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "tools/kelvo_trace.h"
@@ -96,6 +98,7 @@ namespace Kelvo::SQLEngine
         // A value computed at the read (a nested function call, a CASE in an ELSE) is walked
         // once per level.
         bool hasData = false;
+        const SELocalCallDeadline deadline(m_queryTimeoutMs);
         Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
         return hasData;
     }
@@ -126,6 +129,8 @@ namespace Kelvo::SQLEngine
 
     void ETResultSet::SetCursorType(std::uint32_t in_cursorType)
     {
+        // Opening does the first work of some operators (a join loads its blocks).
+        const SELocalCallDeadline deadline(m_queryTimeoutMs);
         Support::RunWithStackRoom(m_walkStackBytes, m_walkStack, [&] { SetCursorTypeWithRoom(in_cursorType); });
     }
 
@@ -150,6 +155,7 @@ namespace Kelvo::SQLEngine
     bool ETResultSet::Move(std::int32_t in_direction, std::int64_t in_offset)
     {
         bool isMoved = false;
+        const SELocalCallDeadline deadline(m_queryTimeoutMs);
         Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { isMoved = MoveWithRoom(in_direction, in_offset); });
         return isMoved;
     }

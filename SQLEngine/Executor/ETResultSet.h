@@ -90,6 +90,13 @@ namespace Kelvo::SQLEngine
             m_walkStackBytes = in_bytes;
         }
 
+        /// The statement's query time-out in milliseconds (0: none): it bounds each row move
+        /// and cell read, where the engine's operators do their work.
+        void SetQueryTimeoutMs(std::uint32_t in_timeoutMs)
+        {
+            m_queryTimeoutMs = in_timeoutMs;
+        }
+
     private:
         bool MoveWithRoom(std::int32_t in_direction, std::int64_t in_offset);
         void CloseCursorWithRoom();
@@ -102,6 +109,7 @@ namespace Kelvo::SQLEngine
         ETRelationalExpr* m_etRelExpr = nullptr;
         std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
         std::size_t m_walkStackBytes = 0;
+        std::uint32_t m_queryTimeoutMs = 0;
         // The stack the opens, row moves and cell reads of a deep statement run on when the
         // calling thread's is short: one for the result set's life, not one per read.
         Support::KeptStack m_walkStack;

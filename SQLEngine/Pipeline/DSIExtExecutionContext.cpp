@@ -267,7 +267,9 @@ namespace Kelvo::SQLEngine
             {
                 const ErrorException error = ErrorException::GetCurrentExceptionAsErrorException();
                 PostError(m_currentParamSet, error);
-                const bool isCanceled = (Support::DIAG_OPER_CANCELED == error.GetDiagState());
+                // A cancel or the query time-out ends the whole run, not one parameter set.
+                const bool isCanceled =
+                    (Support::DIAG_OPER_CANCELED == error.GetDiagState()) || (Support::DIAG_TIMEOUT_EXPIRED == error.GetDiagState());
                 if (isCanceled || !m_continueOnError)
                 {
                     if (nullptr != m_listener)

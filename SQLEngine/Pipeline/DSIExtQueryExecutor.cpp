@@ -231,7 +231,8 @@ namespace Kelvo::SQLEngine
     {
         // The optimizer, the materializer and the execution tree walk the statement once per
         // level, on the application's thread, which may have less stack than the one that
-        // prepared.
+        // prepared. The statement's query time-out bounds the work done here.
+        const SELocalCallDeadline deadline(m_executorContext->GetWaitTimeout());
         Support::RunWithStackRoom(WalkStackBytes(), [&] {
             ExecuteWithRoom(in_warningListener, in_inputParamSetIter, in_outputParamSetIter, in_paramSetStatusSet);
         });
@@ -352,6 +353,7 @@ namespace Kelvo::SQLEngine
                 m_executionContext->SetPushedParameterData(&m_pushedData);
                 try
                 {
+                    const SELocalCallDeadline deadline(m_executorContext->GetWaitTimeout());
                     Support::RunWithStackRoom(WalkStackBytes(), [this] { ContinueExecution(); });
                 }
                 catch (...)

@@ -157,6 +157,7 @@ namespace Kelvo::SQLEngine
 
     bool DSIExtSortedResultSet::Move(std::int32_t in_direction, std::int64_t)
     {
+        const SELocalCallDeadline deadline(m_context->GetWaitTimeout());
         if (!m_isStarted)
         {
             // The first move goes to the first row whatever it names.

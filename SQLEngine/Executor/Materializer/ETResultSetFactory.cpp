@@ -47,6 +47,7 @@ namespace Kelvo::SQLEngine
 
             auto resultSet = std::make_unique<ETResultSet>(tree.release(), true, shared);
             resultSet->SetWalkStackBytes(factory.GetExecutorContext()->GetExecutor()->GetWalkStackBytes());
+            resultSet->SetQueryTimeoutMs(factory.GetExecutorContext()->GetWaitTimeout());
             if (m_coalesced)
             {
                 m_coalesced->AddResult(resultSet.release(), in_paramSet);

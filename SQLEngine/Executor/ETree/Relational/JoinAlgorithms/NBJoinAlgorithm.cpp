@@ -113,6 +113,8 @@ namespace Kelvo::SQLEngine
         {
             m_inMemUnit->AppendRow(*m_slaveRelation);
             m_slaveHasMore = m_slaveRelation->Move(next);
+            // A block of narrow rows holds many: a cancel or the time-out is seen within it.
+            CheckAndThrowIfCanceled(*m_isCanceled);
         }
     }
 

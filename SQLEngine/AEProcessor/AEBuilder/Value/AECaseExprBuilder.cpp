@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AECaseExprBuilder.h"
 
 #include <utility>
+#include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
@@ -48,6 +49,38 @@ namespace Kelvo::SQLEngine
                 PS_THROW_INVALID_PT(CASE_UNIT);
             }
             return *in_row.GetChild(0);
+        }
+
+        /// The argument rows of a COALESCE list, with the arguments of a COALESCE that is
+        /// itself an argument in its place: COALESCE(COALESCE(a, b), c) is COALESCE(a, b, c).
+        /// Each argument is built twice (for its test and as its value), so a nested COALESCE
+        /// built as written doubles at every level of nesting.
+        std::vector<const PSParseNode*> FlatCoalesceArguments(const PSParseNode& in_arguments)
+        {
+            std::vector<const PSParseNode*> rows;
+            // Lists still to take, each with the next of its rows: a loop, not a recursion.
+            std::vector<std::pair<const PSParseNode*, std::uint32_t>> lists{{&in_arguments, 0}};
+            while (!lists.empty())
+            {
+                auto& [list, next] = lists.back();
+                KELVO_ASSERT(PS_NT_COALESCE_LIST == list->GetNonTerminalType());
+                KELVO_ASSERT(2 <= list->GetChildCount());
+                if (next == list->GetChildCount())
+                {
+                    lists.pop_back();
+                    continue;
+                }
+                const PSParseNode* row = list->GetChild(next++);
+                KELVO_ASSERT((nullptr != row) && (PS_NT_ROW_VALUE_LIST == row->GetNonTerminalType()));
+                const PSParseNode& argument = ArgumentValue(*row);
+                if (IsParentOfKind(argument, PS_NT_COALESCE) && (1 == argument.GetChildCount()) && (nullptr != argument.GetChild(0)))
+                {
+                    lists.emplace_back(argument.GetChild(0), 0);
+                    continue;
+                }
+                rows.push_back(row);
+            }
+            return rows;
         }
 
         bool ContainsSubQuery(AEValueExpr& in_value)
@@ -147,14 +180,9 @@ namespace Kelvo::SQLEngine
     void AECaseExprBuilder::BuildCoalesce(PSNonTerminalParseNode& in_node)
     {
         CheckChildren(in_node, 1, 1);
-        const PSParseNode& arguments = *in_node.GetChild(0);
-        KELVO_ASSERT(PS_NT_COALESCE_LIST == arguments.GetNonTerminalType());
-        KELVO_ASSERT(2 <= arguments.GetChildCount());
         auto whenClauses = std::make_unique<AEValueList>();
-        for (std::uint32_t i = 0; i < arguments.GetChildCount(); ++i)
+        for (const PSParseNode* row : FlatCoalesceArguments(*in_node.GetChild(0)))
         {
-            const PSParseNode* row = arguments.GetChild(i);
-            KELVO_ASSERT((nullptr != row) && (PS_NT_ROW_VALUE_LIST == row->GetNonTerminalType()));
             AEValueExprPtr value;
             std::unique_ptr<AEValueList> tested = BuildArgument(*row, m_queryScope, value);
             AEBooleanExprPtr notNull = std::make_unique<AENot>(std::make_unique<AENullPredicate>(std::move(tested)));

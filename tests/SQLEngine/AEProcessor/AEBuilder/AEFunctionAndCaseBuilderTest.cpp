@@ -221,6 +221,11 @@ namespace
         const Case cases[] = {
             {u"COALESCE(a, b)", "CASE[NOT(ISNULL(a))->a;NOT(ISNULL(b))->b]"},
             {u"COALESCE(a, b, c)", "CASE[NOT(ISNULL(a))->a;NOT(ISNULL(b))->b;NOT(ISNULL(c))->c]"},
+            // A COALESCE among the arguments gives its own arguments in its place, wherever it
+            // stands: built as written, each level would build the one inside it twice.
+            {u"COALESCE(COALESCE(COALESCE(a, 0), 1), 2)",
+             "CASE[NOT(ISNULL(a))->a;NOT(ISNULL(0))->0;NOT(ISNULL(1))->1;NOT(ISNULL(2))->2]"},
+            {u"COALESCE(a, COALESCE(b, (COALESCE(c, 0))))", "CASE[NOT(ISNULL(a))->a;NOT(ISNULL(b))->b;NOT(ISNULL(c))->c;NOT(ISNULL(0))->0]"},
             {u"NULLIF(a, b)", "CASE[EQ(a;b)->NULL|ELSE a]"},
             {u"IF(a > 1, b, c)", "CASE[GT(a;1)->b|ELSE c]"},
             {u"CASE WHEN a = 1 THEN b WHEN a = 2 THEN c END", "CASE[EQ(a;1)->b;EQ(a;2)->c]"},

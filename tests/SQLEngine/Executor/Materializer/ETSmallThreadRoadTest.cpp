@@ -176,7 +176,10 @@ namespace
             {"comma cross join", [](std::size_t in_count) {
                  return "SELECT t0.k FROM " + Numbered("n t0", ", (SELECT k FROM n WHERE k = 3) t#", in_count) + " WHERE t0.k = ?";
              }, true, {3}},
-            {"VALUES rows", [](std::size_t in_count) { return Numbered("VALUES (3)", ", (4)", in_count); }, false, {}},
+            // SMALLINT rows, as the fixture reads them.
+            {"VALUES rows", [](std::size_t in_count) {
+                 return Numbered("VALUES (CAST(3 AS SMALLINT))", ", (CAST(4 AS SMALLINT))", in_count);
+             }, false, {}},
         };
     }
 

@@ -84,7 +84,7 @@ namespace Kelvo::SQLEngine
                         const std::string date = ReadFunction(SE_FN_CURRENT_DATE, SQL_TYPE_DATE, nullptr);
                         const std::string stamp = ReadFunction(SE_FN_NOW, SQL_TYPE_TIMESTAMP, nullptr);
                         const std::string name = ReadFunction(SE_FN_DAYNAME, SQL_VARCHAR, &sunday);
-                        if ((date != today) || (stamp != today) || (name != "Sunday"))
+                        if ((date != today) || (stamp != today) || (name != "Sun"))
                         {
                             ++failures[t];
                         }

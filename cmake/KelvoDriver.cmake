@@ -90,6 +90,14 @@ foreach(_message_file IN LISTS _kelvo_message_files)
   install(FILES "${_message_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/${_locale}")
 endforeach()
 
+# The registration step of a prefix wherever it stands (bin/quarventis-register): the entry it
+# writes names the driver library beside it, found from the program's own folder.
+file(RELATIVE_PATH _kelvo_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+set(KELVO_BIN_TO_LIB "${_kelvo_bin_to_lib}")
+set(KELVO_DRIVER_FILE "${CMAKE_SHARED_LIBRARY_PREFIX}QuarventisODBC32${CMAKE_SHARED_LIBRARY_SUFFIX}")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/quarventis-register.in" "${CMAKE_BINARY_DIR}/quarventis-register" @ONLY)
+install(PROGRAMS "${CMAKE_BINARY_DIR}/quarventis-register" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
 # The configuration program: installed on its own, so it carries the product code itself,
 # as the driver library does, rather than needing the tests' internal library.
 if(TARGET kelvo_DriverConfig)
@@ -97,7 +105,6 @@ if(TARGET kelvo_DriverConfig)
   add_executable(Setupdesk32 "${CMAKE_SOURCE_DIR}/DriverConfig/Setupdesk32Main.cpp")
   target_link_libraries(Setupdesk32 PRIVATE kelvo_DriverConfig ${KELVO_OBJECT_LIBRARIES} Kelvo::Arrow)
   # Installed, it finds Arrow in the library folder of the same prefix.
-  file(RELATIVE_PATH _kelvo_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
   set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "${ARROW_LIBRARY_DIR}"
                         INSTALL_RPATH "$ORIGIN/${_kelvo_bin_to_lib}")
   install(TARGETS Setupdesk32 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")

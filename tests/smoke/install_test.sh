@@ -5,7 +5,7 @@
 # server, prepared and directly; so does a copy of the prefix in another folder, the original
 # removed, once its own quarventis-register has registered it. The installed files name no folder
 # of the build (readelf), carry no debug information of their own and link to the files that
-# hold it.
+# hold it, full and compressed; Setupdesk32 links the driver library rather than a copy of it.
 #
 # Usage: install_test.sh <build dir> <service test server program> <scenario file> <Arrow library dir>
 set -euo pipefail
@@ -61,8 +61,20 @@ for file in "$driver" "$prefix/bin/Setupdesk32"; do
   [ "$link" = "$name.debug" ] || fail "$name links to '$link', not $name.debug"
   debug="$(dirname "$file")/.debug/$name.debug"
   [ -f "$debug" ] || fail "no debug file at $debug"
-  readelf -S -W "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
+  readelf -S -W "$debug" >"$work/debug-sections"
+  grep -q '\.debug_info' "$work/debug-sections" || fail "$debug holds no debug information"
+  # Compressed: the section's flags carry C.
+  grep -Eq '\.debug_info .* [A-Z]*C[A-Z]* +[0-9]+ +[0-9]+ +[0-9]+$' "$work/debug-sections" ||
+    fail "the debug information in $debug is not compressed: $(grep '\.debug_info' "$work/debug-sections")"
 done
+# The driver's debug information is full, not line tables alone: it describes parameters and
+# local variables, which a debugger shows for a user's core file.
+readelf --debug-dump=abbrev "$prefix/lib/.debug/libQuarventisODBC32.so.debug" >"$work/debug-abbrev" 2>/dev/null || true
+grep -q 'DW_TAG_formal_parameter' "$work/debug-abbrev" && grep -q 'DW_TAG_variable' "$work/debug-abbrev" ||
+  fail "the driver's debug information describes no parameters or variables (line tables only?)"
+# One copy of the driver's code: Setupdesk32 links the driver library instead of carrying it.
+readelf -d "$prefix/bin/Setupdesk32" | grep -qF '[libQuarventisODBC32.so]' ||
+  fail "Setupdesk32 does not link the driver library"
 
 # The service test server runs from the build; only the driver's side is hidden below.
 "$server_program" "$scenario" >"$work/server.out" 2>"$work/server.err" &

@@ -143,4 +143,13 @@ copied_driver=$(cd "$copy/lib" && pwd -P)/libQuarventisODBC32.so
 grep -qxF "Driver=$copied_driver" "$cfg/odbcinst.ini" ||
   { cat "$cfg/odbcinst.ini"; fail "odbcinst.ini does not name the copied driver $copied_driver"; }
 demo_rows "a copied prefix"
+# The copy's Setupdesk32 runs on the copy's driver library: Cancel ends it with 0, OK with 1.
+mkdir -p "$work/machine"
+for answer in "2 0" "1 1"; do
+  read -r button code <<<"$answer"
+  rc=0
+  printf 'click %s\n' "$button" | KELVO_SYSTEM_CONFIG_DIR="$work/machine" "${hide[@]}" "$copy/bin/Setupdesk32" \
+    >"$work/setupdesk32.out" 2>&1 || rc=$?
+  [ "$rc" = "$code" ] || { cat "$work/setupdesk32.out"; fail "the copy's Setupdesk32 ended with $rc after 'click $button', not $code"; }
+done
 echo "install test: a copy of the prefix, registered by its own quarventis-register, answered the demo rows"

@@ -65,22 +65,32 @@ namespace
         {
         }
 
-        /// Parses, builds and writes the text; false when a step refused it. in_dialect: the
-        /// server's dialect writes it (a Spark 3.0.1 server), else the generic generator.
-        bool Run(const std::u16string& in_text, bool in_dialect, std::string& out_written)
+        /// Parses, builds and writes the text; false when a step refused it, with the refusal's
+        /// message key in out_refusal (a statement nested deeper than the engine walks is
+        /// refused by the parser). in_dialect: the server's dialect writes it (a Spark 3.0.1
+        /// server), else the generic generator.
+        bool Run(const std::u16string& in_text, bool in_dialect, std::string& out_written, std::string& out_refusal)
         {
-            if (!Prepare(in_text.c_str()))
-            {
-                return false;
-            }
-            if (!in_dialect)
-            {
-                return !Generate(out_written).m_thrown;
-            }
-            KelvoTest::ApplyDialectProfile(KelvoTest::SERVER_3_0_1, m_settings);
-            std::unique_ptr<Kelvo::Tolva::TolvaSQLizer> dialect = Kelvo::Tolva::CreateTolvaSQLizer(
-                m_statementTree.get(), KelvoTest::ParseText(Engine(), in_text.c_str()), m_settings, nullptr);
-            return !KelvoTest::CaptureFailure([&] { dialect->Generate(out_written); }).m_thrown;
+            bool isWritten = false;
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] {
+                if (!Prepare(in_text.c_str()))
+                {
+                    return;
+                }
+                if (!in_dialect)
+                {
+                    m_generator->Generate(out_written);
+                    isWritten = true;
+                    return;
+                }
+                KelvoTest::ApplyDialectProfile(KelvoTest::SERVER_3_0_1, m_settings);
+                std::unique_ptr<Kelvo::Tolva::TolvaSQLizer> dialect = Kelvo::Tolva::CreateTolvaSQLizer(
+                    m_statementTree.get(), KelvoTest::ParseText(Engine(), in_text.c_str()), m_settings, nullptr);
+                dialect->Generate(out_written);
+                isWritten = true;
+            });
+            out_refusal = failure.m_thrown ? failure.m_keyOrText : std::string(isWritten ? "" : "a step refused it");
+            return isWritten;
         }
 
     private:
@@ -189,13 +199,17 @@ namespace
             {
                 const std::u16string text = in_text(in_sizes[size]);
                 std::string written;
+                std::string refusal;
                 const auto start = std::chrono::steady_clock::now();
                 {
                     // The tree's teardown counts too: a statement's cost ends when its memory is given back.
                     LargeStatementEnvironment environment(in_wideTable ? in_sizes[size] : 0);
-                    if (!environment.Run(text, in_dialect, written))
+                    if (!environment.Run(text, in_dialect, written, refusal))
                     {
-                        io_state.SkipWithError("the engine refused the statement");
+                        // Reported as this benchmark's error; the run goes on with the next one.
+                        const std::string message =
+                            "the engine refused the statement of " + std::to_string(in_sizes[size]) + in_unit + ": " + refusal;
+                        io_state.SkipWithError(message.c_str());
                         return;
                     }
                 }

@@ -17,6 +17,19 @@ foreach(_kelvo_target IN LISTS KELVO_OBJECT_LIBRARIES)
   endif()
 endforeach()
 
+# The code that is installed (the driver library, and the configuration program's code in it)
+# carries full debug information in the normal build, so that a debugger on a user's core file
+# shows arguments and locals; test and benchmark objects and the sanitizer builds keep the line
+# tables of -g1, which cost far less to compile and link. The installed copy is compressed
+# (see cmake/KelvoInstallDriver.cmake).
+if(KELVO_SANITIZE STREQUAL "")
+  foreach(_kelvo_target IN LISTS KELVO_OBJECT_LIBRARIES KELVO_PROGRAM_OBJECT_LIBRARIES)
+    if(TARGET ${_kelvo_target})
+      target_compile_options(${_kelvo_target} PRIVATE -g)
+    endif()
+  endforeach()
+endif()
+
 add_library(kelvo_internal SHARED "${_kelvo_stub}")
 set_target_properties(kelvo_internal PROPERTIES
   # Beside the test programs, which find it there, as product code that looks for files
@@ -90,15 +103,26 @@ foreach(_message_file IN LISTS _kelvo_message_files)
   install(FILES "${_message_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/${_locale}")
 endforeach()
 
-# The configuration program: installed on its own, so it carries the product code itself,
-# as the driver library does, rather than needing the tests' internal library.
+# The registration step of a prefix wherever it stands (bin/quarventis-register): the entry it
+# writes names the driver library beside it, found from the program's own folder.
+file(RELATIVE_PATH _kelvo_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+set(KELVO_BIN_TO_LIB "${_kelvo_bin_to_lib}")
+set(KELVO_DRIVER_FILE "${CMAKE_SHARED_LIBRARY_PREFIX}QuarventisODBC32${CMAKE_SHARED_LIBRARY_SUFFIX}")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/quarventis-register.in" "${CMAKE_BINARY_DIR}/quarventis-register" @ONLY)
+install(PROGRAMS "${CMAKE_BINARY_DIR}/quarventis-register" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+# The configuration program: its code lives in the driver library (one exported name,
+# QuarventisConfigureDriverWide), and the program is a main() that links the library and calls it,
+# so the prefix holds one copy of the driver's code, not two.
 if(TARGET kelvo_DriverConfig)
   target_link_libraries(kelvo_internal PUBLIC kelvo_DriverConfig)
+  target_link_libraries(QuarventisODBC32 PRIVATE kelvo_DriverConfig)
   add_executable(Setupdesk32 "${CMAKE_SOURCE_DIR}/DriverConfig/Setupdesk32Main.cpp")
-  target_link_libraries(Setupdesk32 PRIVATE kelvo_DriverConfig ${KELVO_OBJECT_LIBRARIES} Kelvo::Arrow)
-  # Installed, it finds Arrow in the library folder of the same prefix.
-  file(RELATIVE_PATH _kelvo_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "${ARROW_LIBRARY_DIR}"
+  target_include_directories(Setupdesk32 PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(Setupdesk32 PRIVATE QuarventisODBC32)
+  # Built, the driver library and Arrow are found where they were built; installed, both are in
+  # the library folder of the same prefix.
+  set_target_properties(Setupdesk32 PROPERTIES BUILD_RPATH "$<TARGET_FILE_DIR:QuarventisODBC32>;${ARROW_LIBRARY_DIR}"
                         INSTALL_RPATH "$ORIGIN/${_kelvo_bin_to_lib}")
   install(TARGETS Setupdesk32 RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endif()

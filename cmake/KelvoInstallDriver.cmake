@@ -3,8 +3,9 @@
 # when the configuration program is built, _kelvo_program_name).
 #
 # 1. The driver library and Setupdesk32 keep only what they run with: the debug information of
-#    each goes to <its folder>/.debug/<name>.debug, which gdb finds through the library's debug link
-#    (the link records the file's name and checksum, so a stale file is not used).
+#    each goes, compressed, to <its folder>/.debug/<name>.debug, which gdb finds through the
+#    library's debug link (the link records the file's name and checksum, so a stale file is not
+#    used).
 # 2. share/quarventis/odbcinst.ini: the entry that registers the installed driver with the
 #    driver manager, `odbcinst -i -d -f <prefix>/share/quarventis/odbcinst.ini`.
 
@@ -47,7 +48,9 @@ function(kelvo_split_debug_information file)
   set(debug_dir "${dir}/.debug")
   file(MAKE_DIRECTORY "${debug_dir}")
   message(STATUS "Separating debug information: ${debug_dir}/${name}.debug")
-  execute_process(COMMAND "${_kelvo_objcopy}" --only-keep-debug "${file}" "${debug_dir}/${name}.debug"
+  # Compressed (zlib, which every debugger of the platform reads): a fraction of the size.
+  execute_process(COMMAND "${_kelvo_objcopy}" --only-keep-debug --compress-debug-sections=zlib "${file}"
+                          "${debug_dir}/${name}.debug"
                   RESULT_VARIABLE rc)
   if(rc EQUAL 0)
     execute_process(COMMAND "${_kelvo_strip}" --strip-debug --strip-unneeded "${file}" RESULT_VARIABLE rc)

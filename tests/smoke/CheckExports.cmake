@@ -1,4 +1,5 @@
-# Fails when the driver library exports a symbol other than SQL* or ConfigDSN[W].
+# Fails when the driver library exports a symbol other than SQL*, ConfigDSN[W] or the configuration
+# program's body.
 execute_process(COMMAND nm -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
@@ -8,7 +9,7 @@ set(bad)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.+)$")
     set(sym "${CMAKE_MATCH_1}")
-    if(NOT sym MATCHES "^(SQL[A-Za-z]+|ConfigDSNW?)$" AND NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+    if(NOT sym MATCHES "^(SQL[A-Za-z]+|ConfigDSNW?|QuarventisConfigureDriverWide)$" AND NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
       list(APPEND bad "${sym}")
     endif()
   endif()
@@ -16,4 +17,4 @@ endforeach()
 if(bad)
   message(FATAL_ERROR "unexpected exports: ${bad}")
 endif()
-message(STATUS "exports are ODBC and setup entry points only")
+message(STATUS "exports are ODBC and setup entry points and the configuration program only")

@@ -2,8 +2,10 @@
 # The installed driver stands on its own: `cmake --install` into a scratch prefix, registered with
 # `odbcinst -i -d` in a scratch unixODBC configuration, loaded by isql with the build's Arrow
 # environment and the build tree hidden, answers the demo table's rows from the service test
-# server, prepared and directly. The installed files name no folder of the build (readelf), carry
-# no debug information of their own and link to the files that hold it.
+# server, prepared and directly; so does a copy of the prefix in another folder, the original
+# removed, once its own quarventis-register has registered it. The installed files name no folder
+# of the build (readelf), carry no debug information of their own and link to the files that
+# hold it, full and compressed; Setupdesk32 links the driver library rather than a copy of it.
 #
 # Usage: install_test.sh <build dir> <service test server program> <scenario file> <Arrow library dir>
 set -euo pipefail
@@ -29,6 +31,7 @@ driver="$prefix/lib/libQuarventisODBC32.so"
 compgen -G "$prefix/lib/libarrow.so.*" >/dev/null || fail "the Arrow library was not installed beside the driver"
 compgen -G "$prefix/lib/en-US/*.xml" >/dev/null || fail "no message files beside the driver"
 [ -x "$prefix/bin/Setupdesk32" ] || fail "Setupdesk32 was not installed"
+[ -x "$prefix/bin/quarventis-register" ] || fail "quarventis-register was not installed"
 
 # No installed file names the build: its RUNPATH is relative to the file.
 real_build=$(cd "$build" && pwd -P)
@@ -58,8 +61,20 @@ for file in "$driver" "$prefix/bin/Setupdesk32"; do
   [ "$link" = "$name.debug" ] || fail "$name links to '$link', not $name.debug"
   debug="$(dirname "$file")/.debug/$name.debug"
   [ -f "$debug" ] || fail "no debug file at $debug"
-  readelf -S -W "$debug" | grep -q '\.debug_info' || fail "$debug holds no debug information"
+  readelf -S -W "$debug" >"$work/debug-sections"
+  grep -q '\.debug_info' "$work/debug-sections" || fail "$debug holds no debug information"
+  # Compressed: the section's flags carry C.
+  grep -Eq '\.debug_info .* [A-Z]*C[A-Z]* +[0-9]+ +[0-9]+ +[0-9]+$' "$work/debug-sections" ||
+    fail "the debug information in $debug is not compressed: $(grep '\.debug_info' "$work/debug-sections")"
 done
+# The driver's debug information is full, not line tables alone: it describes parameters and
+# local variables, which a debugger shows for a user's core file.
+readelf --debug-dump=abbrev "$prefix/lib/.debug/libQuarventisODBC32.so.debug" >"$work/debug-abbrev" 2>/dev/null || true
+grep -q 'DW_TAG_formal_parameter' "$work/debug-abbrev" && grep -q 'DW_TAG_variable' "$work/debug-abbrev" ||
+  fail "the driver's debug information describes no parameters or variables (line tables only?)"
+# One copy of the driver's code: Setupdesk32 links the driver library instead of carrying it.
+readelf -d "$prefix/bin/Setupdesk32" | grep -qF '[libQuarventisODBC32.so]' ||
+  fail "Setupdesk32 does not link the driver library"
 
 # The service test server runs from the build; only the driver's side is hidden below.
 "$server_program" "$scenario" >"$work/server.out" 2>"$work/server.err" &
@@ -97,16 +112,44 @@ else
   echo "install test: no mount namespace here; the build's folders stay visible" >&2
 fi
 expected=$'1|Zürich|12.5|2026-12-17\n2||0.25|2026-01-01\n3|北京||'
-for mode in prepared direct; do
-  flags=(-b -v -d'|')
-  [ "$mode" = direct ] && flags+=(-e)
-  out=$(echo "select id, name, price, day from demo" | "${hide[@]}" isql demo "${flags[@]}" 2>&1) ||
-    fail "isql ($mode) failed: $out"
-  if grep -Eq '^\[ISQL\]ERROR|^\[(0[02-9A-Z]|[1-9A-Z][0-9A-Z])[0-9A-Z]{3}\]' <<<"$out"; then
-    fail "isql ($mode) reported an error: $out"
-  fi
-  rows=$(grep -E '^[0-9]\|' <<<"$out" || true)
-  [ "$rows" = "$expected" ] || fail "isql ($mode) answered:
+demo_rows() {  # <what is tested>
+  local mode flags out rows
+  for mode in prepared direct; do
+    flags=(-b -v -d'|')
+    [ "$mode" = direct ] && flags+=(-e)
+    out=$(echo "select id, name, price, day from demo" | "${hide[@]}" isql demo "${flags[@]}" 2>&1) ||
+      fail "isql ($mode, $1) failed: $out"
+    if grep -Eq '^\[ISQL\]ERROR|^\[(0[02-9A-Z]|[1-9A-Z][0-9A-Z])[0-9A-Z]{3}\]' <<<"$out"; then
+      fail "isql ($mode, $1) reported an error: $out"
+    fi
+    rows=$(grep -E '^[0-9]\|' <<<"$out" || true)
+    [ "$rows" = "$expected" ] || fail "isql ($mode, $1) answered:
 $out"
-done
+  done
+}
+demo_rows "the installed driver"
 echo "install test: the installed driver answered the demo rows, prepared and direct"
+
+# A copy of the prefix in another folder, the original gone: its registration step writes the
+# entry with the copy's path, and the copy answers the same rows.
+copy="$work/elsewhere/quarventis"
+mkdir -p "$work/elsewhere"
+cp -a "$prefix" "$copy"
+rm -rf "$prefix"
+: >"$cfg/odbcinst.ini"
+"$copy/bin/quarventis-register" >"$work/register.log" 2>&1 ||
+  { cat "$work/register.log"; fail "the copy's quarventis-register could not register the driver"; }
+copied_driver=$(cd "$copy/lib" && pwd -P)/libQuarventisODBC32.so
+grep -qxF "Driver=$copied_driver" "$cfg/odbcinst.ini" ||
+  { cat "$cfg/odbcinst.ini"; fail "odbcinst.ini does not name the copied driver $copied_driver"; }
+demo_rows "a copied prefix"
+# The copy's Setupdesk32 runs on the copy's driver library: Cancel ends it with 0, OK with 1.
+mkdir -p "$work/machine"
+for answer in "2 0" "1 1"; do
+  read -r button code <<<"$answer"
+  rc=0
+  printf 'click %s\n' "$button" | KELVO_SYSTEM_CONFIG_DIR="$work/machine" "${hide[@]}" "$copy/bin/Setupdesk32" \
+    >"$work/setupdesk32.out" 2>&1 || rc=$?
+  [ "$rc" = "$code" ] || { cat "$work/setupdesk32.out"; fail "the copy's Setupdesk32 ended with $rc after 'click $button', not $code"; }
+done
+echo "install test: a copy of the prefix, registered by its own quarventis-register, answered the demo rows"

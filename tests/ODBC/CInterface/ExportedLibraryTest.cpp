@@ -63,6 +63,8 @@ namespace
         // And the installer's setup entry points.
         expected.insert("ConfigDSN");
         expected.insert("ConfigDSNW");
+        // And the configuration program's body, which Setupdesk32 calls.
+        expected.insert("QuarventisConfigureDriverWide");
         const std::set<std::string> exported =
             Words(RunCommand("nm -D --defined-only '" + LIBRARY + "' | awk '{print $3}' | grep -v -E '^(_init|_fini|_edata|_end|__bss_start)$'"));
         EXPECT_EQ(expected, exported);

@@ -475,7 +475,9 @@ namespace
     /// cancel from a second thread (once a request waits unread at the server) with HY008,
     /// both while the server is still paused. A statement held up by its look-up is never
     /// sent: once the server runs again, the next execution on the handle is the only one it
-    /// reads (the native one was sent before the wait, and is read too).
+    /// reads. The native one was sent before the wait, so the server reads it at most once:
+    /// whether it still reads it from the connection the cancel or the time-out shut down is
+    /// the server's race, not the driver's.
     TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitForAPausedServer)
     {
         struct Case
@@ -484,7 +486,9 @@ namespace
             const char* m_keys;
             bool m_isColumns;
             bool m_isCancel;
-            std::size_t m_executionsRead;
+            // The executions the server reads at most: the next one, and a native one sent
+            // before the wait.
+            std::size_t m_mostExecutionsRead;
         };
         const Case cases[] = {
             {"the engine's column look-up, time-out", ";UseNativeQuery=0", false, false, 1},
@@ -547,7 +551,9 @@ namespace
             ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
             EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            EXPECT_EQ(c.m_executionsRead, journal.Count("ExecuteStatement"));
+            const std::size_t executionsRead = journal.Count("ExecuteStatement");
+            EXPECT_LE(std::size_t{1}, executionsRead);
+            EXPECT_GE(c.m_mostExecutionsRead, executionsRead);
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }

@@ -201,6 +201,17 @@ namespace KelvoE2ETest
         {
             if (0 != m_pid)
             {
+                // A server that ended before the test stopped it explains the failures that
+                // follow (refused connections): how it ended goes to the test's output.
+                int early = 0;
+                if (m_pid == ::waitpid(m_pid, &early, WNOHANG))
+                {
+                    std::fprintf(stderr, "the test server (pid %d) had ended before it was stopped: %s %d\n",
+                                 static_cast<int>(m_pid), WIFSIGNALED(early) ? "signal" : "exit code",
+                                 WIFSIGNALED(early) ? WTERMSIG(early) : WEXITSTATUS(early));
+                    m_pid = 0;
+                    return;
+                }
                 ::kill(m_pid, in_signal);
                 // A paused program acts on the signal only once it runs again.
                 ::kill(m_pid, SIGCONT);

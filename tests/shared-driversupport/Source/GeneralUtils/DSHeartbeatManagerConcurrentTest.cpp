@@ -128,13 +128,18 @@ namespace
 
     TEST_F(DSHeartbeatManagerTest, DueHandlersAreSentEarliestFirstInOneWakeUp)
     {
-        TestHandler* const ten = Register("ten", 10);
-        Register("five", 5);
+        // The loop files a registered handler at its next pass, which may come between two
+        // registrations and read the clock after it moved: a handler registered later could
+        // then miss that pass. The earliest due comes first so that every handler the pass
+        // sees is due no sooner than it; ten, registered after twenty, still goes first.
+        TestHandler* const five = Register("five", 5);
         Register("twenty", 20);
+        TestHandler* const ten = Register("ten", 10);
         AdvanceTo(10000);
         EXPECT_EQ((std::vector<std::string>{"sent five", "sent ten"}), m_log.WaitFor(2));
-        // The handler's lock is held through a send: this waits for the send of "ten" to end
-        // (and record its time) before the clock moves on.
+        // The handler's lock is held through a send: these wait for both sends to end (and
+        // record their times) before the clock moves on.
+        EXPECT_EQ(15000u, five->GetNextHeartbeatSendTimeConst());
         EXPECT_EQ(20000u, ten->GetNextHeartbeatSendTimeConst());
         AdvanceTo(20000);
         const std::vector<std::string> events = m_log.WaitFor(5);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "DSI/IConnection.h"
 #include "DSI/IQueryExecutor.h"
@@ -313,7 +314,8 @@ namespace Kelvo::ODBC
         };
 
         /// Hexadecimal text into a binary parameter, in input parts small enough that each
-        /// part's bytes fit one chunk.
+        /// part's bytes fit one chunk. A piece may end inside a byte's two digits: its last
+        /// digit is held back and goes in front of the next piece, so that no byte is lost.
         class EncodedBinaryConverter : public StreamingConverter
         {
         public:
@@ -322,13 +324,86 @@ namespace Kelvo::ODBC
                 std::uint32_t in_chunkSize,
                 ParamValueConverter& in_converter,
                 Support::SqlCData& in_cData)
-                : StreamingConverter(in_maxLength, in_chunkSize), m_converter(in_converter), m_cData(in_cData)
+                : StreamingConverter(in_maxLength, in_chunkSize), m_converter(in_converter), m_cData(in_cData),
+                  m_unit(Support::EncodingInfo::GetNumBytesInCodeUnit(in_cData.GetMetadata()->GetEncoding()))
             {
-                const std::uint32_t unit = 2u * Support::EncodingInfo::GetNumBytesInCodeUnit(in_cData.GetMetadata()->GetEncoding());
-                m_partSize = std::max<std::uint32_t>(in_chunkSize / unit, 1) * unit;
+                const std::uint32_t pair = 2u * m_unit;
+                m_partSize = std::max<std::uint32_t>(in_chunkSize / pair, 1) * pair;
             }
 
             void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) override
+            {
+                std::basic_string<std::uint8_t> joined;
+                const std::uint8_t* data = in_data;
+                std::uint64_t length = in_length;
+                if (!m_held.empty())
+                {
+                    joined = m_held;
+                    joined.append(in_data, static_cast<std::size_t>(in_length));
+                    data = joined.data();
+                    length = joined.size();
+                    m_held.clear();
+                }
+                if (m_isValueStart && (length >= 3u * m_unit) && IsHexPrefix(data))
+                {
+                    // The value's "0x" before a digit: taken off here, as the parts' converter
+                    // takes it off a part that starts with it, before the digits are paired.
+                    data += 2u * m_unit;
+                    length -= 2u * m_unit;
+                }
+                m_isValueStart = false;
+                const std::uint64_t units = length / m_unit;
+                if ((1 == units % 2) && IsHexDigit(UnitAt(data + (units - 1) * m_unit)))
+                {
+                    m_held.assign(data + (units - 1) * m_unit, m_unit);
+                    length -= m_unit;
+                    if (0 == length)
+                    {
+                        return;
+                    }
+                }
+                ConvertParts(data, length, in_target);
+            }
+
+            void Reset() override
+            {
+                StreamingConverter::Reset();
+                OnConversionComplete();
+            }
+
+            /// A digit left over at the value's end has no partner: it is dropped, as the last
+            /// digit of an odd count of digits in one piece is.
+            void OnConversionComplete() override
+            {
+                m_held.clear();
+                m_isValueStart = true;
+            }
+
+            Support::EncodingType GetMeasureEncoding() const override
+            {
+                return m_cData.GetMetadata()->GetEncoding();
+            }
+
+        private:
+            std::uint32_t UnitAt(const std::uint8_t* in_unit) const
+            {
+                std::uint32_t value = 0;
+                std::memcpy(&value, in_unit, std::min<std::uint32_t>(m_unit, sizeof(value)));
+                return (1 == m_unit) ? (value & 0xFF) : ((2 == m_unit) ? (value & 0xFFFF) : value);
+            }
+
+            static bool IsHexDigit(std::uint32_t in_unit)
+            {
+                return ((in_unit >= '0') && (in_unit <= '9')) || ((in_unit >= 'a') && (in_unit <= 'f')) || ((in_unit >= 'A') && (in_unit <= 'F'));
+            }
+
+            bool IsHexPrefix(const std::uint8_t* in_data) const
+            {
+                const std::uint32_t second = UnitAt(in_data + m_unit);
+                return ('0' == UnitAt(in_data)) && (('x' == second) || ('X' == second));
+            }
+
+            void ConvertParts(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target)
             {
                 PushParamSource& io_source = in_target.Source;
                 const PushedParamCoordinate& in_coordinate = in_target.Coordinate;
@@ -347,15 +422,13 @@ namespace Kelvo::ODBC
                 } while (done < in_length);
             }
 
-            Support::EncodingType GetMeasureEncoding() const override
-            {
-                return m_cData.GetMetadata()->GetEncoding();
-            }
-
-        private:
             ParamValueConverter& m_converter;
             Support::SqlCData& m_cData;
+            const std::uint32_t m_unit;
             std::uint32_t m_partSize = 2;
+            /// The last digit of a piece that ended inside a byte.
+            std::basic_string<std::uint8_t> m_held;
+            bool m_isValueStart = true;
         };
     }
 

@@ -153,6 +153,20 @@ namespace
             return (SQL_NEED_DATA == out_code) ? token : nullptr;
         }
 
+        /// A fresh script and one parameter sent at execution, asked for: the statement waits
+        /// for its pieces.
+        void StartOneValueAtExecution(SQLSMALLINT in_cType, SQLSMALLINT in_sqlType, SQLULEN in_columnSize)
+        {
+            m_script = PushScript();
+            PrepareWith(1);
+            m_length = SQL_DATA_AT_EXEC;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, in_cType, in_sqlType, in_columnSize, 0, m_token, 0, &m_length));
+            ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+            SQLRETURN code = SQL_ERROR;
+            ParamData(code);
+            ASSERT_EQ(SQL_NEED_DATA, code);
+        }
+
         std::vector<std::size_t> ChunkSizes() const
         {
             std::vector<std::size_t> sizes;
@@ -162,6 +176,9 @@ namespace
             }
             return sizes;
         }
+
+        char m_token[1] = {};
+        SQLLEN m_length = SQL_DATA_AT_EXEC;
     };
 
     TEST_F(DataAtExecutionTest, ALongStreamedValueReachesTheDataSourceInChunksOfTheDriverSize)
@@ -359,15 +376,8 @@ namespace
         for (const Case& test : cases)
         {
             SCOPED_TRACE(test.m_name);
-            m_script = PushScript();
-            PrepareWith(1);
-            char token[1] = {};
-            SQLLEN length = SQL_DATA_AT_EXEC;
-            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_stmt, 1, SQL_PARAM_INPUT, test.m_cType, test.m_sqlType, test.m_columnSize, 0, token, 0, &length));
-            ASSERT_EQ(SQL_NEED_DATA, SQLExecute(m_stmt)) << testing::PrintToString(StatementStates());
+            ASSERT_NO_FATAL_FAILURE(StartOneValueAtExecution(test.m_cType, test.m_sqlType, test.m_columnSize));
             SQLRETURN code = SQL_ERROR;
-            ParamData(code);
-            ASSERT_EQ(SQL_NEED_DATA, code);
             SQLRETURN last = SQL_SUCCESS;
             for (const std::string& piece : test.m_pieces)
             {
@@ -411,6 +421,45 @@ namespace
             joined += chunk.m_bytes;
         }
         EXPECT_EQ(std::string("a\0\xE9\0", 4), joined);
+    }
+
+    TEST_F(DataAtExecutionTest, HexadecimalTextCutInsideAByteArrivesWhole)
+    {
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_pieces;
+            std::string m_bytes;
+        };
+        const Case cases[] = {
+            {"odd pieces", {"8", "0F", "F"}, std::string("\x80\xFF", 2)},
+            {"one digit a piece", {"0", "1", "a", "B"}, std::string("\x01\xAB", 2)},
+            {"a prefix, then odd pieces", {"0x1", "234"}, std::string("\x12\x34", 2)},
+            {"an empty piece between the digits", {"7", "", "f"}, std::string("\x7F", 1)},
+            {"even pieces", {"0102", "FF"}, std::string("\x01\x02\xFF", 3)},
+            // An odd count of digits in all: the last has no partner, as in one piece.
+            {"a digit left at the end", {"ab", "c"}, std::string("\xAB", 1)},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            ASSERT_NO_FATAL_FAILURE(StartOneValueAtExecution(SQL_C_CHAR, SQL_VARBINARY, 100));
+            SQLRETURN code = SQL_ERROR;
+            for (const std::string& piece : test.m_pieces)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLPutData(m_stmt, const_cast<char*>(piece.data()), static_cast<SQLLEN>(piece.size())))
+                    << testing::PrintToString(StatementStates());
+            }
+            ParamData(code);
+            EXPECT_EQ(SQL_SUCCESS, code) << testing::PrintToString(StatementStates());
+            std::string joined;
+            for (const PushScript::Chunk& chunk : m_script.m_chunks)
+            {
+                joined += chunk.m_bytes;
+            }
+            EXPECT_EQ(test.m_bytes, joined);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+        }
     }
 
     TEST_F(DataAtExecutionTest, AReEncodedValueThatEndsInsideACharacterIsRefused)

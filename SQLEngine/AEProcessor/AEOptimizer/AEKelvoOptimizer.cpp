@@ -1,6 +1,7 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEDeMorgansProcessor.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEDisjunctionFactorer.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEPassdownOpOptimizer.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AEReorderer.h"
@@ -90,6 +91,8 @@ namespace Kelvo::SQLEngine
             // Data-changing, defining and procedure-call statements keep their shape.
             if (AE_NT_STMT_QUERY == io_node->GetNodeType())
             {
+                AEDisjunctionFactorer::Process(io_node);
+
                 AEReorderer(m_context).Optimize(io_node);
                 DumpStage(*io_node, stages, DEP_TREE_LOG_POST_REORDER);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEDeMorgansProcessor.h"
+#include "SQLEngine/AEProcessor/AEOptimizer/AEDisjunctionFactorer.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
@@ -174,6 +175,40 @@ namespace
             });
             // Freeing the tree recurses per level; that is the tree's own matter, not the pass's.
             statement.reset();
+        }
+    }
+
+    // A comparison every operand of an OR requires is taken out of the OR, so that a join's
+    // equality repeated in each branch becomes the join's condition; what else the branches
+    // require stays in the OR, and a branch left with nothing makes the OR true.
+    TEST_F(DeMorgansProcessorTest, ComparisonsEveryBranchRequiresLeaveTheOr)
+    {
+        struct Case
+        {
+            const char16_t* m_text;
+            const char* m_after;
+        };
+        const std::vector<Case> cases = {
+            {u"SELECT a FROM t JOIN u ON 1 = 1 WHERE (a = x AND b = 1) OR (a = x AND b = 2)", "EQ(1;1) | AND(EQ(a;x),OR(EQ(b;2),EQ(b;1)))"},
+            {u"SELECT a FROM t WHERE (a = 1 AND b = 2 AND c > 3) OR (b = 2 AND a = 1) OR (c < 0 AND 1 = a AND b = 2)",
+             "AND(EQ(b;2),EQ(a;1))"},
+            {u"SELECT a FROM t WHERE (a = 1 AND b = 2) OR a = 1", "EQ(a;1)"},
+            // Nothing shared, or shared only in some branches: the OR stands as it was.
+            {u"SELECT a FROM t WHERE (a = 1 AND b = 2) OR (a = 2 AND b = 2) OR c = 1", "OR(OR(AND(EQ(a;2),EQ(b;2)),AND(EQ(a;1),EQ(b;2))),EQ(c;1))"},
+            // A comparison over a sub-query is read where it was written.
+            {u"SELECT a FROM t WHERE (a = (SELECT MAX(x) FROM u) AND b = 1) OR (a = (SELECT MAX(x) FROM u) AND b = 2)",
+             "OR(AND(EQ(a;AEValueSubQuery),EQ(b;2)),AND(EQ(a;AEValueSubQuery),EQ(b;1)))"},
+            // In a sub-query as well; the inner OR shares c = 1 in two of its three branches only.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT x FROM u WHERE (x = a AND y = 1) OR (x = a AND (y = 2 OR (c = 1 AND y = 3) OR (c = 1 AND y = 4))))",
+             "EXISTS | AND(EQ(x;a),OR(OR(OR(EQ(y;2),AND(EQ(c;1),EQ(y;3))),AND(EQ(c;1),EQ(y;4))),EQ(y;1)))"},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(Kelvo::Support::kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement = Build(c.m_text);
+            ASSERT_TRUE(statement);
+            AEDisjunctionFactorer::Process(statement.get());
+            EXPECT_EQ(c.m_after, Conditions(statement.get()));
         }
     }
 }

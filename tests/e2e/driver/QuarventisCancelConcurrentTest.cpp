@@ -557,5 +557,82 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }
+
+    /// A statement the driver's engine runs itself, long enough never to finish here: the
+    /// system-environment table (twenty rows of the server's "set -v") joined with itself
+    /// eight times over.
+    struct LongLocalStatement
+    {
+        static std::string Scenarios()
+        {
+            std::string rows;
+            for (int i = 0; i < 20; ++i)
+            {
+                rows += std::string(rows.empty() ? "" : ", ") + "[\"spark.k" + std::to_string(i) + "\", \"v\", \"m\"]";
+            }
+            return "[{\"pattern\": \"set -v\", \"format\": \"arrow\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
+                   " {\"name\": \"value\", \"type\": \"STRING\"}, {\"name\": \"meaning\", \"type\": \"STRING\"}], \"rows\": [" +
+                   rows + "]}]";
+        }
+
+        /// Executes the statement and fetches its row: the return code of the first call
+        /// that does not succeed, or SQL_SUCCESS (the engine may do the work in either).
+        static SQLRETURN Run(SQLHSTMT in_statement)
+        {
+            const std::string text = Text();
+            const SQLRETURN executed = ExecDirectOn(in_statement, text.c_str());
+            return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
+        }
+
+        static std::string Text()
+        {
+            std::string text = "SELECT COUNT(*) FROM ";
+            for (int i = 1; i <= 8; ++i)
+            {
+                text += std::string(1 == i ? "" : ", ") + "SPARK.spark_system.spark_system e" + std::to_string(i);
+            }
+            return text;
+        }
+    };
+
+    /// The query time-out and SQLCancel end a statement the engine runs itself, between rows
+    /// and inside its joins: HYT00 and HY008, and the statement serves the next execution.
+    TEST(QuarventisCancelLocalExecution, TheQueryTimeOutAndACancelEndALongLocalStatement)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        ServiceServerProcess server(
+            config.Folder(), "3.5.0", 0xA509, LongLocalStatement::Scenarios(),
+            "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\", \"spark_system\"]}, \"tables\": [{\"catalog\": \"spark_catalog\","
+            " \"schema\": \"spark_system\", \"name\": \"spark_system\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
+            " {\"name\": \"value\", \"type\": \"STRING\"}]}]}");
+        Handles handles;
+        ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(";UseNativeQuery=0"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+        EXPECT_EQ(SQL_ERROR, LongLocalStatement::Run(statement));
+        ExpectFirstState(statement, "HYT00");
+
+        SQLFreeStmt(statement, SQL_CLOSE);
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
+        std::future<SQLRETURN> execution = std::async(std::launch::async, LongLocalStatement::Run, statement);
+        // A cancel before the execution begins changes nothing: cancel until it has ended.
+        while (std::future_status::ready != execution.wait_for(std::chrono::milliseconds(10)))
+        {
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLCancel(statement)));
+        }
+        EXPECT_EQ(SQL_ERROR, execution.get());
+        ExpectFirstState(statement, "HY008");
+
+        SQLFreeStmt(statement, SQL_CLOSE);
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "SELECT COUNT(*) FROM SPARK.spark_system.spark_system")))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        SQLBIGINT count = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SBIGINT, &count, sizeof(count), nullptr)));
+        EXPECT_EQ(20 + 2, count) << "the server's rows and the driver's own two";
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
 }
 #endif

@@ -575,23 +575,22 @@ namespace
                    rows + "]}]";
         }
 
-        /// Executes the statement and fetches its row: the return code of the first call
-        /// that does not succeed, or SQL_SUCCESS (the engine may do the work in either).
+        /// Executes the statement: sorting its count needs the whole count, so the engine
+        /// does the work inside the execution.
         static SQLRETURN Run(SQLHSTMT in_statement)
         {
             const std::string text = Text();
-            const SQLRETURN executed = ExecDirectOn(in_statement, text.c_str());
-            return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
+            return ExecDirectOn(in_statement, text.c_str());
         }
 
         static std::string Text()
         {
-            std::string text = "SELECT COUNT(*) FROM ";
+            std::string text = "SELECT COUNT(*) AS n FROM ";
             for (int i = 1; i <= 8; ++i)
             {
                 text += std::string(1 == i ? "" : ", ") + "SPARK.spark_system.spark_system e" + std::to_string(i);
             }
-            return text;
+            return text + " ORDER BY n";
         }
     };
 
@@ -600,9 +599,10 @@ namespace
     TEST(QuarventisCancelLocalExecution, TheQueryTimeOutAndACancelEndALongLocalStatement)
     {
         E2EConfiguration& config = QuarventisConfiguration();
+        ServiceJournal journal(config.Folder());
         ServiceServerProcess server(
             config.Folder(), "3.5.0", 0xA509, LongLocalStatement::Scenarios(),
-            "\"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\", \"spark_system\"]}, \"tables\": [{\"catalog\": \"spark_catalog\","
+            journal.Option() + ", \"catalog\": {\"schemas\": {\"spark_catalog\": [\"default\", \"spark_system\"]}, \"tables\": [{\"catalog\": \"spark_catalog\","
             " \"schema\": \"spark_system\", \"name\": \"spark_system\", \"columns\": [{\"name\": \"key\", \"type\": \"STRING\"},"
             " {\"name\": \"value\", \"type\": \"STRING\"}]}]}");
         Handles handles;
@@ -616,12 +616,13 @@ namespace
 
         SQLFreeStmt(statement, SQL_CLOSE);
         ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(0), 0));
+        const std::size_t before = journal.Count("ExecuteStatement");
         std::future<SQLRETURN> execution = std::async(std::launch::async, LongLocalStatement::Run, statement);
-        // A cancel before the execution begins changes nothing: cancel until it has ended.
-        while (std::future_status::ready != execution.wait_for(std::chrono::milliseconds(10)))
-        {
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLCancel(statement)));
-        }
+        // The execution has read the environment from the server: it is under way, and can
+        // only end by the cancel (one call: a cancel after the execution has ended would
+        // clear its diagnostics).
+        journal.WaitFor("ExecuteStatement", before + 1);
+        EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement));
         EXPECT_EQ(SQL_ERROR, execution.get());
         ExpectFirstState(statement, "HY008");
 

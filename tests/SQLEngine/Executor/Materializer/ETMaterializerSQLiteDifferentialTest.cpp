@@ -822,6 +822,9 @@ namespace
             {"SELECT a, b FROM t WHERE (SELECT MIN(y) FROM u WHERE u.x = t.a) BETWEEN b AND 4", nullptr, false, ""},
             {"SELECT a, b FROM t WHERE (SELECT MIN(y) FROM u WHERE u.x = t.a) NOT BETWEEN NULL AND b", nullptr, false, ""},
             {"SELECT a, CASE WHEN (SELECT COUNT(*) FROM u WHERE u.x = t.a) BETWEEN 1 AND 2 THEN 1 ELSE 0 END FROM t", nullptr, false, ""},
+            {"SELECT a, CASE (SELECT MAX(y) FROM u WHERE u.x = t.a) WHEN 1 THEN 10 WHEN 3 THEN 30 ELSE 0 END FROM t", nullptr, false, ""},
+            {"SELECT a, COALESCE((SELECT MAX(y) FROM u WHERE u.x = t.a), (SELECT MIN(x) FROM u WHERE u.y = t.b), -1) FROM t", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT COUNT(*) FROM u WHERE u.x = t.a) IN (SELECT x FROM u WHERE x > 0)", nullptr, false, ""},
         };
     }
 

@@ -215,6 +215,9 @@ namespace
             {"joined ON", [&](std::size_t in_count) {
                  return "SELECT t0.envkey FROM " + table + " t0" + numbered("", " JOIN " + table + " t# ON t#.envkey = 'spark.app.name'", in_count);
              }},
+            {"server tables", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", ", orders t#", in_count);
+             }},
             {"commas with a marker", [&](std::size_t in_count) {
                  return "SELECT t0.envkey FROM " + table + " t0" + numbered("", ", " + one + " t#", in_count) + " WHERE t0.envkey <> ?";
              }},

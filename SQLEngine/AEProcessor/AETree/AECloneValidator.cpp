@@ -137,10 +137,21 @@ namespace Kelvo::SQLEngine
             case AE_NT_VX_PROXY_COLUMN:
             {
                 AEProxyColumn& proxy = *io_node.GetAsValueExpr()->GetAsProxyColumn();
+                if ((nullptr == proxy.GetRelationalExpr()) && !m_isStrict)
+                {
+                    // An aggregation not made yet: its scope gives the proxy its relation.
+                    return;
+                }
                 AERelationalExpr* copy = CopyOfTarget(proxy.GetRelationalExpr());
                 if (nullptr != copy)
                 {
                     proxy.SetRelationalExpr(copy);
+                    if ((nullptr == proxy.GetProxiedExpr()) && (AE_NT_RX_AGGREGATE == copy->GetNodeType()))
+                    {
+                        // A column of an aggregation stands for the entry of its list: the
+                        // copy's own, which the text written from the copy names.
+                        proxy.SetProxiedExpr(AEValueExprPtr(dynamic_cast<AEValueExpr*>(copy->GetColumn(proxy.GetColumnNum()))));
+                    }
                 }
                 return;
             }

@@ -137,7 +137,7 @@ namespace Kelvo::SQLEngine
                         MaterializeInValueList(values, type, m_materializer->GetExecutorContext()->GetWarningListener(), m_materializer),
                         std::move(equality)));
                 }
-                return ETMaterializerUtils::ChainOrComparisons(*m_materializer, values, left, type, column);
+                return ETMaterializerUtils::InListOfEqualities(*m_materializer, values, left, type, column);
             }
             case AE_NT_RX_SUBQUERY:
             case AE_NT_RX_TABLE:

@@ -30,7 +30,8 @@
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparisonFactory.h"
-#include "SQLEngine/Executor/ETree/Boolean/ETOr.h"
+#include "SQLEngine/Executor/ETree/Boolean/ETInVLPredicate.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 #include "SQLEngine/Executor/ETree/Relational/ETRelationalCache.h"
@@ -272,7 +273,7 @@ namespace Kelvo::SQLEngine
         return std::make_unique<ETValueList>(std::move(elements));
     }
 
-    ETBooleanExprPtr ETMaterializerUtils::ChainOrComparisons(
+    ETBooleanExprPtr ETMaterializerUtils::InListOfEqualities(
         ETMaterializer& in_materializer,
         AEValueList* in_valueList,
         const ETValueExprPtr& in_left,
@@ -286,8 +287,12 @@ namespace Kelvo::SQLEngine
         }
         const Support::SharedPtr<DSIExtExecutorContext>& context = in_materializer.GetExecutorContext();
         const bool nullAsEmpty = context->GetDataEngineContext()->GetPredicateModeFlag();
-        std::vector<ETBooleanExprPtr> level;
-        level.reserve(in_valueList->GetSize());
+        // Every equality reads the operand through one cache: it is opened once and computed
+        // once per evaluation, as an operand holding a subquery must be.
+        Support::SharedPtr<ETCachedValueExpr> operand(new ETCachedValueExpr(in_left));
+        auto values = std::make_unique<ETValueList>();
+        std::vector<ETBooleanExprPtr> equalities;
+        equalities.reserve(in_valueList->GetSize());
         for (std::size_t i = 0; i < in_valueList->GetSize(); ++i)
         {
             AEValueExpr* element = in_valueList->GetElement(i);
@@ -295,26 +300,12 @@ namespace Kelvo::SQLEngine
             ETValueExprPtr value = in_materializer.MaterializeValueExpr(element);
             value = AddConversionNode(
                 std::move(value), element->GetMetadata(), in_metadata, context->GetWarningListener(), context->GetConnection());
-            level.push_back(ETComparisonFactory::MakeNewComparison(
-                SE_COMP_EQ, in_metadata, in_columnMetadata, in_left, std::move(value), in_materializer.GetOperatorHook(), nullAsEmpty));
+            values->AddNode(value);
+            equalities.push_back(ETComparisonFactory::MakeNewComparison(
+                SE_COMP_EQ, in_metadata, in_columnMetadata, ETValueExprPtr(operand.Get()), std::move(value),
+                in_materializer.GetOperatorHook(), nullAsEmpty));
         }
-        // Neighbours are joined level by level, so the tree's depth is the ceiling of
-        // log2(n) and the values keep their order from left to right.
-        while (1 < level.size())
-        {
-            std::vector<ETBooleanExprPtr> joined;
-            joined.reserve((level.size() + 1) / 2);
-            for (std::size_t i = 0; i + 1 < level.size(); i += 2)
-            {
-                joined.push_back(ETBooleanExprPtr(new ETOr(std::move(level[i]), std::move(level[i + 1]))));
-            }
-            if (0 != level.size() % 2)
-            {
-                joined.push_back(std::move(level.back()));
-            }
-            level = std::move(joined);
-        }
-        return std::move(level.front());
+        return std::make_unique<ETInVLPredicate>(in_metadata, std::move(operand), std::move(values), std::move(equalities));
     }
 
     void ETMaterializerUtils::SplitFilterForPushDown(

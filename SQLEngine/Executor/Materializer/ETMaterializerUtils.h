@@ -82,11 +82,12 @@ namespace Kelvo::SQLEngine
             AEValueList* in_list,
             const std::vector<Support::SqlTypeMetadata*>& in_expected);
 
-        /// x IN (v1, ..., vn) as the OR of x = vi, each value converted to the comparison
-        /// type, over one shared left operand. The ORs form a balanced tree (the values in
-        /// their order from left to right), so a long list costs a depth of log2(n), not n,
-        /// in evaluation and destruction. An empty list raises AEInvalidAetException.
-        static ETBooleanExprPtr ChainOrComparisons(
+        /// x IN (v1, ..., vn) as one node over the equalities x = vi (in the list's order),
+        /// each value converted to the comparison type. x is opened once and computed once
+        /// per evaluation, however many values it meets; the equalities are a flat list, so
+        /// a long list costs no depth in evaluation and destruction. An empty list raises
+        /// AEInvalidAetException.
+        static ETBooleanExprPtr InListOfEqualities(
             ETMaterializer& in_materializer,
             AEValueList* in_valueList,
             const ETValueExprPtr& in_left,

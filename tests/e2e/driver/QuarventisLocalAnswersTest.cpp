@@ -168,6 +168,35 @@ namespace
                      });
     }
 
+    TEST_F(QuarventisLocalAnswersTest, ASubqueryInTheOperandOfAnInListOrBetweenIsComputedForEachRow)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string env = "SPARK.spark_system.spark_system";
+        const std::string keys = "SELECT e.envkey FROM " + env + " e WHERE ";
+        const std::string order = " ORDER BY e.envkey";
+        const std::string inSys = "(CASE WHEN e.envkey IN (SELECT x.envkey FROM " + env + " x WHERE x.envkey LIKE 'sys%') THEN 2 ELSE 0 END)";
+        const std::string existsSpark =
+            "(CASE WHEN EXISTS (SELECT * FROM " + env + " x WHERE x.envkey = e.envkey AND x.envkey LIKE 'spark%') THEN 5 ELSE 1 END)";
+        // 1, 2 and 3 for the keys in their order.
+        const std::string rank = "(SELECT COUNT(*) FROM " + env + " x WHERE x.envkey <= e.envkey)";
+        const std::string none = "(SELECT MAX(x.envvalue) FROM " + env + " x WHERE x.envkey = e.envkey AND 1 = 0)";
+        const std::vector<std::string> sys = {"sys.env.distribution.vendor", "sys.env.server.version"};
+        CheckAnswers({
+                         {keys + inSys + " IN (-1, 2)" + order, sys},
+                         {keys + inSys + " NOT IN (-1, 2)" + order, {"spark.app.name"}},
+                         {keys + existsSpark + " BETWEEN 3 AND 9" + order, {"spark.app.name"}},
+                         {keys + existsSpark + " NOT BETWEEN 3 AND 9" + order, sys},
+                         {keys + rank + " IN (1, 3)" + order, {"spark.app.name", "sys.env.server.version"}},
+                         {keys + rank + " BETWEEN 2 AND 3" + order, sys},
+                         {keys + rank + " NOT BETWEEN 2 AND 3" + order, {"spark.app.name"}},
+                         // NULL in the operand or the list: never true unless an item matches.
+                         {keys + rank + " IN (NULL, 2)" + order, {"sys.env.distribution.vendor"}},
+                         {keys + rank + " NOT IN (1, NULL)" + order, {}},
+                         {keys + none + " NOT IN ('a')" + order, {}},
+                         {keys + none + " BETWEEN 'a' AND 'z'" + order, {}},
+                     });
+    }
+
     TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         Connect(";UseNativeQuery=0");

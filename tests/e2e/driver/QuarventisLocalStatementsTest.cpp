@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "SmallStack.h"
 #include "driver/QuarventisJournalledServiceTest.h"
 
 #ifdef KELVO_SERVICE_TEST_SERVER_PROGRAM
@@ -172,6 +174,89 @@ namespace
             ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
         }
         ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+    }
+
+    /// A long cross join with the system-environment table runs in the driver on an
+    /// application thread of 8 MiB: every row comes, each fetch succeeds.
+    TEST_F(QuarventisLocalStatementsTest, ALongCrossJoinWithTheSystemEnvironmentTableGivesItsRows)
+    {
+        Connect();
+        const std::string table = "SPARK.spark_system.spark_system";
+        const std::string one = "(SELECT envkey FROM " + table + " WHERE envkey = 'spark.app.name')";
+        struct Shape
+        {
+            const char* m_label;
+            std::function<std::string(std::size_t)> m_text;
+        };
+        const auto numbered = [](const std::string& in_first, const std::string& in_next, std::size_t in_count) {
+            std::string text = in_first;
+            for (std::size_t i = 1; i < in_count; ++i)
+            {
+                std::string next = in_next;
+                for (std::size_t at = next.find('#'); std::string::npos != at; at = next.find('#'))
+                {
+                    next.replace(at, 1, std::to_string(i));
+                }
+                text += next;
+            }
+            return text;
+        };
+        const Shape shapes[] = {
+            {"commas over one-row tables", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", ", " + one + " t#", in_count);
+             }},
+            {"commas filtered in WHERE", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", ", " + table + " t#", in_count) + " WHERE " +
+                        numbered("1 = 1", " AND t#.envkey = 'spark.app.name'", in_count);
+             }},
+            {"CROSS JOIN", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", " CROSS JOIN " + one + " t#", in_count);
+             }},
+            {"joined ON", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", " JOIN " + table + " t# ON t#.envkey = 'spark.app.name'", in_count);
+             }},
+            {"server tables", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", ", orders t#", in_count);
+             }},
+            {"commas with a marker", [&](std::size_t in_count) {
+                 return "SELECT t0.envkey FROM " + table + " t0" + numbered("", ", " + one + " t#", in_count) + " WHERE t0.envkey <> ?";
+             }},
+        };
+        for (const Shape& shape : shapes)
+        for (const std::size_t tables : {std::size_t{60}, std::size_t{130}})
+        {
+            SCOPED_TRACE(shape.m_label);
+            SCOPED_TRACE(tables);
+            const std::string text = shape.m_text(tables);
+            std::vector<std::string> rows;
+            const bool hasMarker = std::string::npos != text.find('?');
+            char marker[] = "none";
+            SQLLEN markerLength = SQL_NTS;
+            KelvoTest::RunOnStack(8 * 1024 * 1024, [&] {
+                SQLFreeStmt(m_statement, SQL_CLOSE);
+                ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS))
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                if (hasMarker)
+                {
+                    ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, marker,
+                                                            sizeof(marker), &markerLength));
+                }
+                ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                SQLRETURN fetched = SQL_SUCCESS;
+                while (SQL_SUCCESS == (fetched = SQLFetch(m_statement)))
+                {
+                    char cell[128] = {};
+                    SQLLEN length = 0;
+                    ASSERT_EQ(SQL_SUCCESS, SQLGetData(m_statement, 1, SQL_C_CHAR, cell, sizeof(cell), &length))
+                        << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                    rows.emplace_back(cell);
+                }
+                EXPECT_EQ(SQL_NO_DATA, fetched) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                SQLFreeStmt(m_statement, SQL_RESET_PARAMS);
+            });
+            std::sort(rows.begin(), rows.end());
+            EXPECT_EQ((std::vector<std::string>{"spark.app.name", "sys.env.distribution.vendor", "sys.env.server.version"}), rows);
+        }
     }
 
     /// A server that has TEMPORARY tables turns the emulation on: a "#" table is the

@@ -6,6 +6,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprOuterRefProcessor.h"
+#include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -151,10 +152,12 @@ namespace Kelvo::SQLEngine
         // The second comparison reads a copy: building the row twice would register each of
         // its parameters twice. (A value such as RAND() is still computed once per side.) The
         // copy is taken before the values are prepared, as a copied proxy column of an
-        // aggregation not made yet would stand for nothing.
+        // aggregation not made yet would stand for nothing. A subquery in the row is copied
+        // whole: its columns read the copy's own tables, not the original's.
         AEValueExprBuilder builder(in_scope);
         const std::unique_ptr<AEValueList> built = BuildRow(*in_node.GetChild(0), builder);
         const std::unique_ptr<AEValueList> builtCopy(built->CloneList());
+        AECloneValidator(false).Validate(builtCopy.get());
         std::unique_ptr<AEValueList> tested = PrepareConditionRow(*built, in_scope);
         std::unique_ptr<AEValueList> testedAgain = PrepareConditionRow(*builtCopy, in_scope);
         const PSParseNode& bounds = *in_node.GetChild(2);

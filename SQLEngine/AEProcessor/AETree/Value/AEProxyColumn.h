@@ -47,6 +47,13 @@ namespace Kelvo::SQLEngine
             return m_proxiedExpr.Get();
         }
 
+        /// The expression stood for, as a copy's references are moved into the copy (null
+        /// allowed).
+        void SetProxiedExpr(const AEValueExprPtr& in_proxiedExpr)
+        {
+            m_proxiedExpr = in_proxiedExpr;
+        }
+
         Support::SharedPtr<AEQueryScope> GetQueryScopeResolved() const
         {
             return m_qsResolved;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
 #include "Support/Assertions.h"
@@ -34,7 +36,9 @@ namespace Kelvo::SQLEngine
     };
 
     /// A value computed once and served from a copy until the cache is invalidated: an
-    /// operand that several comparisons read for one evaluation.
+    /// operand that several comparisons read for one evaluation. Each of its readers opens
+    /// and closes it: the operand is opened by the first and closed by the last, as an
+    /// operand holding a subquery may be open only once.
     class ETCachedValueExpr : public ETValueExpr
     {
     public:
@@ -63,12 +67,23 @@ namespace Kelvo::SQLEngine
         void Open() override
         {
             InvalidateCache();
-            m_operand->Open();
+            if (0 == m_openCount)
+            {
+                m_operand->Open();
+            }
+            ++m_openCount;
         }
 
+        /// A close without an open (a failed open's cleanup) closes the operand.
         void Close() override
         {
             InvalidateCache();
+            if (1 < m_openCount)
+            {
+                --m_openCount;
+                return;
+            }
+            m_openCount = 0;
             m_operand->Close();
         }
 
@@ -96,6 +111,7 @@ namespace Kelvo::SQLEngine
         ETValueExprPtr m_operand;
         ETDataRequest m_cache;
         bool m_isCached = false;
+        std::size_t m_openCount = 0;
     };
 
     /// DEFAULT: marks the request instead of giving a value.

@@ -322,7 +322,7 @@ namespace
         }
     }
 
-    TEST_F(ETKelvoMaterializerTest, ComparisonsAreTypedInListsAreOrChainsAndRowsAreRefused)
+    TEST_F(ETKelvoMaterializerTest, ComparisonsAreTypedInListsAreOneNodeAndRowsAreRefused)
     {
         ETKelvoMaterializer materializer(m_context);
         auto materializeCondition = [&](const char16_t* in_text, AENodeType in_kind) {
@@ -335,7 +335,8 @@ namespace
         EXPECT_EQ(ET_NT_COMPARISON, materializeCondition(u"SELECT a FROM t WHERE s < 'm'", AE_NT_BX_COMPARISON)->GetNodeType());
 
         const ETBooleanExprPtr in = materializeCondition(u"SELECT a FROM t WHERE a IN (1, 2, 3)", AE_NT_BX_IN);
-        ASSERT_EQ(ET_NT_OR, in->GetNodeType());
+        ASSERT_EQ(ET_NT_IN_VL_PREDICATE, in->GetNodeType());
+        EXPECT_EQ(3U, in->GetChild(1)->GetChildCount());
 
         const KelvoTest::Failure row = KelvoTest::CaptureFailure(
             [&] { materializeCondition(u"SELECT a FROM t WHERE (a, b) = (1, 2)", AE_NT_BX_COMPARISON); });

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <random>
@@ -487,8 +488,21 @@ namespace
             for (const auto& [name, rows] : {std::pair<std::string, const Table*>{"t", &m_data.m_t}, {"u", &m_data.m_u},
                                              {"lk", &m_data.m_lk}, {"w", &m_data.m_w}})
             {
-                Engine().m_tableSetups[name] = [rows](KelvoTest::EngineTestTable& io_table) { io_table.m_rows = *rows; };
+                Engine().m_tableSetups[name] = [this, name, rows](KelvoTest::EngineTestTable& io_table) { Fill(io_table, name, rows); };
             }
+        }
+
+        /// The seeded rows; a copy of the tree (a predicate's operand read twice) reads a copy
+        /// of the table with the same rows.
+        void Fill(KelvoTest::EngineTestTable& io_table, const std::string& in_name, const Table* in_rows)
+        {
+            io_table.m_rows = *in_rows;
+            io_table.m_duplicate = [this, in_name, in_rows] {
+                Kelvo::Support::SharedPtr<KelvoTest::EngineTestTable> copy(new KelvoTest::EngineTestTable(
+                    Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), Engine().m_tables[in_name]));
+                Fill(*copy, in_name, in_rows);
+                return Kelvo::Support::SharedPtr<DSIExtResultSet>(copy.Get());
+            };
         }
 
         /// A fresh engine with the data-engine property set (its context takes the
@@ -600,6 +614,12 @@ namespace
                         parameters += " " + parameter.GetAsUTF8();
                     }
                     ADD_FAILURE() << "the engine failed: " << error.GetMessageKeyOrText().GetAsUTF8() << parameters;
+                    continue;
+                }
+                catch (const std::exception& fault)
+                {
+                    // A broken internal assumption fails this case alone.
+                    ADD_FAILURE() << "the engine failed: " << fault.what();
                     continue;
                 }
                 if (engine.m_refusal)
@@ -787,6 +807,28 @@ namespace
             {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND EXISTS (SELECT * FROM lk WHERE lk.id = u.y AND lk.id <> t.b))",
              nullptr, false, ""},
             {"SELECT x, y FROM u WHERE x IN (SELECT id FROM lk WHERE lk.id IN (SELECT c FROM t WHERE t.a < u.y))", nullptr, false, ""},
+            // A subquery inside the operand of an IN list or a BETWEEN, which is compared with
+            // each item or bound in turn: uncorrelated and correlated, negated, with NULLs in
+            // the operand and the list.
+            {"SELECT a, b FROM t WHERE (CASE WHEN a IN (SELECT x FROM u) THEN b ELSE 0 END) IN (-1, 2)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (CASE WHEN a IN (SELECT x FROM u) THEN b ELSE 0 END) NOT IN (-1, 2, 0)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (CASE WHEN a IN (SELECT x FROM u) THEN b END) IN (-1, NULL, 2)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (CASE WHEN a IN (SELECT x FROM u) THEN b END) NOT IN (-1, 2)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (CASE WHEN EXISTS (SELECT * FROM u WHERE u.x = t.a) THEN 5 ELSE 1 END) BETWEEN 3 AND 9", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (CASE WHEN EXISTS (SELECT * FROM u WHERE u.x = t.a) THEN 5 ELSE 1 END) NOT BETWEEN 3 AND 9", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (CASE WHEN EXISTS (SELECT * FROM u WHERE u.x = t.a) THEN b END) BETWEEN -2 AND 3", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT MAX(y) FROM u WHERE u.x = t.a) IN (1, 3, b)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT MAX(y) FROM u WHERE u.x = t.a) NOT IN (b, 100)", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT MIN(y) FROM u WHERE u.x = t.a) BETWEEN b AND 4", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT MIN(y) FROM u WHERE u.x = t.a) NOT BETWEEN NULL AND b", nullptr, false, ""},
+            {"SELECT a, CASE WHEN (SELECT COUNT(*) FROM u WHERE u.x = t.a) BETWEEN 1 AND 2 THEN 1 ELSE 0 END FROM t", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT COUNT(*) FROM u WHERE u.x <= t.a) NOT BETWEEN 2 AND 30", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT MAX(name) FROM lk WHERE lk.id = t.a AND 1 = 0) BETWEEN 'a' AND 'z'", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT MAX(name) FROM lk WHERE lk.id = t.a) BETWEEN 'a' AND 'r'", nullptr, false, ""},
+            {"SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) BETWEEN 2 AND 3", nullptr, false, ""},
+            {"SELECT a, CASE (SELECT MAX(y) FROM u WHERE u.x = t.a) WHEN 1 THEN 10 WHEN 3 THEN 30 ELSE 0 END FROM t", nullptr, false, ""},
+            {"SELECT a, COALESCE((SELECT MAX(y) FROM u WHERE u.x = t.a), (SELECT MIN(x) FROM u WHERE u.y = t.b), -1) FROM t", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE (SELECT COUNT(*) FROM u WHERE u.x = t.a) IN (SELECT x FROM u WHERE x > 0)", nullptr, false, ""},
         };
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -114,7 +115,7 @@ namespace
         }
     }
 
-    TEST_F(ETMaterializerUtilsTest, ALongInListIsABalancedOrTreeThatRunsOnASmallStack)
+    TEST_F(ETMaterializerUtilsTest, ALongInListIsOneFlatNodeThatRunsOnASmallStack)
     {
         constexpr std::int32_t COUNT = 10000;
         auto materializer = std::make_shared<PositionMaterializer>(m_context);
@@ -132,33 +133,51 @@ namespace
         SharedPtr<ETTesting::IntValue> left = ETTesting::Int(0);
         // The whole life of the tree, built to destroyed, on a thread pool's stack.
         KelvoTest::RunOnStack(256 * 1024, [&] {
-            ETBooleanExprPtr chain = ETMaterializerUtils::ChainOrComparisons(
+            ETBooleanExprPtr in = ETMaterializerUtils::InListOfEqualities(
                 *materializer, &values, ETValueExprPtr(left.Get()), ETTesting::IntegerType(), nullptr);
-            EXPECT_LE(OrDepth(chain.get()), 15U);
-            chain->Open();
+            EXPECT_EQ(0U, OrDepth(in.get()));
+            in->Open();
             for (const std::int32_t probe : {0, COUNT / 2, COUNT - 1})
             {
                 left->m_value = probe;
-                EXPECT_EQ(ETBoolean::ET_TRUE, static_cast<ETBoolean::Value>(chain->Evaluate())) << probe;
+                EXPECT_EQ(ETBoolean::ET_TRUE, static_cast<ETBoolean::Value>(in->Evaluate())) << probe;
             }
             left->m_value = COUNT;
-            EXPECT_EQ(ETBoolean::ET_FALSE, static_cast<ETBoolean::Value>(chain->Evaluate()));
-            chain->Close();
-            chain.reset();
+            EXPECT_EQ(ETBoolean::ET_FALSE, static_cast<ETBoolean::Value>(in->Evaluate()));
+            in->Close();
+            in.reset();
         });
+        // However many values it meets, the operand is opened and closed once, and read once
+        // per evaluation (it may hold a subquery, which is open once and costs a run).
+        EXPECT_EQ(1, left->m_opens);
+        EXPECT_EQ(1, left->m_closes);
+        EXPECT_EQ(4, left->m_retrievals);
 
-        // A short list keeps its order from left to right.
+        // A short list keeps its order; NULL on either side is UNKNOWN unless a value matches.
         AEValueList three;
         fill(three, 3);
-        const ETBooleanExprPtr shortChain = ETMaterializerUtils::ChainOrComparisons(
+        const ETBooleanExprPtr shortList = ETMaterializerUtils::InListOfEqualities(
             *materializer, &three, ETValueExprPtr(left.Get()), ETTesting::IntegerType(), nullptr);
-        ASSERT_EQ(ET_NT_OR, shortChain->GetNodeType());
-        ASSERT_EQ(ET_NT_OR, shortChain->GetChild(0)->GetNodeType());
-        EXPECT_EQ(ET_NT_COMPARISON, shortChain->GetChild(1)->GetNodeType());
+        ASSERT_EQ(ET_NT_IN_VL_PREDICATE, shortList->GetNodeType());
+        ETNode* listed = shortList->GetChild(1);
+        ASSERT_EQ(3U, listed->GetChildCount());
+        for (std::int32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(i, *static_cast<ETTesting::IntValue*>(listed->GetChild(i))->m_value);
+        }
+        shortList->Open();
+        left->m_value = std::nullopt;
+        EXPECT_EQ(ETBoolean::ET_UNKNOWN, static_cast<ETBoolean::Value>(shortList->Evaluate()));
+        static_cast<ETTesting::IntValue*>(listed->GetChild(1))->m_value = std::nullopt;
+        left->m_value = 2;
+        EXPECT_EQ(ETBoolean::ET_TRUE, static_cast<ETBoolean::Value>(shortList->Evaluate()));
+        left->m_value = 5;
+        EXPECT_EQ(ETBoolean::ET_UNKNOWN, static_cast<ETBoolean::Value>(shortList->Evaluate()));
+        shortList->Close();
 
         AEValueList empty;
         const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] {
-            ETMaterializerUtils::ChainOrComparisons(*materializer, &empty, ETValueExprPtr(left.Get()), ETTesting::IntegerType(), nullptr);
+            ETMaterializerUtils::InListOfEqualities(*materializer, &empty, ETValueExprPtr(left.Get()), ETTesting::IntegerType(), nullptr);
         });
         EXPECT_TRUE(failure.m_thrown);
     }

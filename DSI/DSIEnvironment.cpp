@@ -61,6 +61,15 @@ namespace Kelvo::DSI
 
     Support::SharedAttributeData DSIEnvironment::GetProperty(std::int32_t in_key)
     {
+        if ((0 <= in_key) && (in_key < PUBLISHED_PROPERTIES))
+        {
+            const Support::SharedAttributeData* const published = m_published[in_key].load(std::memory_order_acquire);
+            if (nullptr != published)
+            {
+                return *published;
+            }
+        }
+        else
         {
             Support::CriticalSectionLock lock(m_lock);
             const auto found = m_properties.find(in_key);
@@ -92,5 +101,10 @@ namespace Kelvo::DSI
             return;
         }
         stored.swap(value);
+        if ((0 <= in_key) && (in_key < PUBLISHED_PROPERTIES))
+        {
+            m_publishedValues.push_back(std::make_unique<const Support::SharedAttributeData>(stored));
+            m_published[in_key].store(m_publishedValues.back().get(), std::memory_order_release);
+        }
     }
 }

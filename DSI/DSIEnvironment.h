@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "DSI/IEnvironment.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -24,6 +27,8 @@ namespace Kelvo::DSI
     /// The lock guards the property store: the ODBC layer runs one call per environment
     /// handle at a time, but the environment's connections read its properties on their own
     /// threads, and a reader leaves with a shared value that a replacement does not touch.
+    /// Every statement of every connection reads some of them (the ODBC version, the client
+    /// kind), so the properties with small ids are published for reading without the lock.
     class DSIEnvironment : public IEnvironment
     {
     public:
@@ -52,7 +57,16 @@ namespace Kelvo::DSI
         void SetProperty(std::int32_t in_key, std::unique_ptr<Support::AttributeData> in_value) override;
 
     private:
+        /// Ids below this are read without the lock.
+        static constexpr std::int32_t PUBLISHED_PROPERTIES = 16;
+
         Support::CriticalSection m_lock;
+        /// The current value of each small id (null while it has none). A published value is
+        /// never deleted while the environment lives, so a reader may copy it after a
+        /// replacement: SetProperty keeps every one it published below (properties are set
+        /// a handful of times in an environment's life).
+        std::array<std::atomic<const Support::SharedAttributeData*>, PUBLISHED_PROPERTIES> m_published{};
+        std::vector<std::unique_ptr<const Support::SharedAttributeData>> m_publishedValues;
         /// Each value is shared with the readers that hold it and never changed: SetProperty
         /// stores a new one in its place.
         std::map<std::int32_t, Support::SharedAttributeData> m_properties;

@@ -29,9 +29,10 @@ namespace KelvoBench
     /// the driver's code, whose exported names would otherwise be called directly.
     struct ArrowOdbcBenchManager
     {
-        ArrowOdbcBenchManager()
+        /// The functions of in_library: the driver manager, or a driver loaded in its place.
+        explicit ArrowOdbcBenchManager(const char* in_library = "libodbc.so.2")
         {
-            void* const library = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL);
+            void* const library = dlopen(in_library, RTLD_NOW | RTLD_LOCAL);
             if (nullptr == library)
             {
                 std::abort();

@@ -3,7 +3,21 @@
 // driver manager against the loopback service test server (in a child process of its own, a
 // small result per query). Threads of one process should scale as processes do: whatever the
 // driver holds process-wide across a round trip shows as a ratio well under 1. Arguments:
-// the number of workers (1 to 64). Counters: threads_qps, processes_qps and their ratio.
+// the number of workers (1 to 64). Counters: threads_qps, processes_qps and their ratio
+// over all repeats, and the lowest, median and highest ratio of one repeat.
+//
+// Environment (each optional):
+//   KELVO_SCALING_QUERIES=N    queries a worker runs in one repeat (100);
+//   KELVO_SCALING_REPEATS=N    repeats of each size (2): on a shared machine, enough of
+//                              them (and queries) to show the spread;
+//   KELVO_SCALING_LOADS=driver the functions are the driver's own, loaded in the driver
+//                              manager's place (the driver's locks alone); otherwise the
+//                              driver manager's;
+//   KELVO_SCALING_STATEMENT=per-query  a statement handle allocated and freed per query;
+//                              otherwise one statement handle per connection, reused;
+//   KELVO_BENCH_DRIVER=path    another build of the driver, to compare two in one session.
+// bench_ThreadScalingLockProfile is the same program with a lock-wait profile of the
+// threads' runs written to standard error at exit (see LockWaitProfile.cpp).
 
 #include <sql.h>
 #include <sqlext.h>
@@ -13,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -26,12 +41,54 @@
 #include "OdbcBenchHarness.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 
+/// The lock-wait profile's switch, present in the profiling build only.
+extern "C" void KelvoLockProfileSetEnabled(bool in_enabled) __attribute__((weak));
+
 namespace
 {
-    /// Queries each worker runs per measurement.
-    constexpr int SCALING_BENCH_QUERIES = 100;
-
     using ScalingBenchManager = KelvoBench::ArrowOdbcBenchManager;
+
+    /// A positive number from the environment variable, or the default.
+    int ScalingBenchSetting(const char* in_variable, int in_default)
+    {
+        const char* const text = std::getenv(in_variable);
+        const int value = (nullptr == text) ? 0 : std::atoi(text);
+        return (value > 0) ? value : in_default;
+    }
+
+    bool ScalingBenchSettingIs(const char* in_variable, const char* in_value)
+    {
+        const char* const text = std::getenv(in_variable);
+        return (nullptr != text) && (std::string(text) == in_value);
+    }
+
+    /// Queries each worker runs per measurement.
+    const int SCALING_BENCH_QUERIES = ScalingBenchSetting("KELVO_SCALING_QUERIES", 100);
+
+    /// A statement handle per query instead of one per connection.
+    const bool SCALING_BENCH_STATEMENT_PER_QUERY = ScalingBenchSettingIs("KELVO_SCALING_STATEMENT", "per-query");
+
+    /// The driver's own functions instead of the driver manager's.
+    const bool SCALING_BENCH_LOADS_DRIVER = ScalingBenchSettingIs("KELVO_SCALING_LOADS", "driver");
+
+    /// The library whose functions the workers call.
+    std::string ScalingBenchLibrary()
+    {
+        if (!SCALING_BENCH_LOADS_DRIVER)
+        {
+            return "libodbc.so.2";
+        }
+        const char* const other = std::getenv("KELVO_BENCH_DRIVER");
+        return ((nullptr != other) && ('\0' != *other)) ? std::string(other) : std::string(KELVO_DRIVER_LIBRARY);
+    }
+
+    void ScalingBenchProfile(bool in_enabled)
+    {
+        if (nullptr != &KelvoLockProfileSetEnabled)
+        {
+            KelvoLockProfileSetEnabled(in_enabled);
+        }
+    }
 
     /// The service test server of the workers: a small result per query.
     std::unique_ptr<KelvoTest::ServiceTestServer> MakeScalingBenchServer()
@@ -67,10 +124,18 @@ namespace
             return false;
         }
         bool isDone = true;
+        SQLHSTMT reused = SQL_NULL_HSTMT;
+        if (!SCALING_BENCH_STATEMENT_PER_QUERY)
+        {
+            in_odbc.AllocHandle(SQL_HANDLE_STMT, connection, &reused);
+        }
         for (int query = 0; isDone && (query < SCALING_BENCH_QUERIES); ++query)
         {
-            SQLHSTMT statement = SQL_NULL_HSTMT;
-            in_odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
+            SQLHSTMT statement = reused;
+            if (SCALING_BENCH_STATEMENT_PER_QUERY)
+            {
+                in_odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
+            }
             isDone = SQL_SUCCEEDED(
                 in_odbc.ExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>("select n from small")), SQL_NTS));
             int rows = 0;
@@ -78,8 +143,19 @@ namespace
             {
                 ++rows;
             }
-            in_odbc.FreeHandle(SQL_HANDLE_STMT, statement);
+            if (SCALING_BENCH_STATEMENT_PER_QUERY)
+            {
+                in_odbc.FreeHandle(SQL_HANDLE_STMT, statement);
+            }
+            else
+            {
+                in_odbc.FreeStmt(statement, SQL_CLOSE);
+            }
             isDone = isDone && (10 == rows);
+        }
+        if (SQL_NULL_HSTMT != reused)
+        {
+            in_odbc.FreeHandle(SQL_HANDLE_STMT, reused);
         }
         in_odbc.Disconnect(connection);
         in_odbc.FreeHandle(SQL_HANDLE_DBC, connection);
@@ -99,6 +175,7 @@ namespace
     {
         const SQLHENV environment = ScalingBenchEnvironment(in_odbc);
         std::atomic<bool> isFailed{false};
+        ScalingBenchProfile(true);
         const auto start = std::chrono::steady_clock::now();
         std::vector<std::thread> threads;
         for (int worker = 0; worker < in_workers; ++worker)
@@ -115,6 +192,7 @@ namespace
             thread.join();
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ScalingBenchProfile(false);
         in_odbc.FreeHandle(SQL_HANDLE_ENV, environment);
         return isFailed ? -1 : seconds;
     }
@@ -152,10 +230,11 @@ namespace
     {
         const int workers = static_cast<int>(io_state.range(0));
         KelvoBench::ArrowOdbcBenchConfigure();
-        static const ScalingBenchManager odbc;
+        static const ScalingBenchManager odbc(ScalingBenchLibrary().c_str());
         static KelvoBench::ArrowOdbcBenchServer* const s_server = new KelvoBench::ArrowOdbcBenchServer(&MakeScalingBenchServer);
         double threadSeconds = 0;
         double processSeconds = 0;
+        std::vector<double> ratios;
         for (auto _ : io_state)
         {
             // Processes first: they fork while this process has no thread of the driver.
@@ -168,12 +247,19 @@ namespace
             }
             processSeconds += processes;
             threadSeconds += threads;
+            ratios.push_back(processes / threads);
             io_state.SetIterationTime(threads);
         }
         const double queries = static_cast<double>(io_state.iterations()) * workers * SCALING_BENCH_QUERIES;
         io_state.counters["threads_qps"] = queries / threadSeconds;
         io_state.counters["processes_qps"] = queries / processSeconds;
         io_state.counters["ratio"] = processSeconds / threadSeconds;
+        std::sort(ratios.begin(), ratios.end());
+        io_state.counters["ratio_min"] = ratios.front();
+        io_state.counters["ratio_median"] = (0 == (ratios.size() % 2))
+                                                ? (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2
+                                                : ratios[ratios.size() / 2];
+        io_state.counters["ratio_max"] = ratios.back();
     }
     BENCHMARK(BM_ConnectExecuteFetchThreadsAgainstProcesses)
         ->Arg(1)
@@ -184,6 +270,6 @@ namespace
         ->Arg(32)
         ->Arg(64)
         ->UseManualTime()
-        ->Iterations(2)
+        ->Iterations(ScalingBenchSetting("KELVO_SCALING_REPEATS", 2))
         ->Unit(benchmark::kMillisecond);
 }

@@ -73,6 +73,15 @@ namespace Kelvo::ODBC
     template <typename TCall>
     SQLRETURN Environment::Run(const char* in_function, bool in_allocation, TCall&& in_call)
     {
+        return RunUnlocked(in_function, in_allocation, [&]() {
+            Support::CriticalSectionLock lock(m_lock);
+            return in_call();
+        });
+    }
+
+    template <typename TCall>
+    SQLRETURN Environment::RunUnlocked(const char* in_function, bool in_allocation, TCall&& in_call)
+    {
         try
         {
             KELVO_LOG_FUNCTION_ENTRANCE(m_log, LOG_NAMESPACE, LOG_CLASS);
@@ -85,7 +94,6 @@ namespace Kelvo::ODBC
         m_diagManager.Clear();
         try
         {
-            Support::CriticalSectionLock lock(m_lock);
             return in_call();
         }
         catch (const NoDataException&)
@@ -140,10 +148,14 @@ namespace Kelvo::ODBC
         return in_result.m_result;
     }
 
-    SQLRETURN Environment::SQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE in_inputHandle, SQLHANDLE* out_handle)
+    SQLRETURN Environment::SQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE /* in_inputHandle */, SQLHANDLE* out_handle)
     {
-        return Run("SQLAllocHandle", true, [&]() {
-            return WithWarnings(Install(m_state->SQLAllocHandle(in_handleType, in_inputHandle, out_handle)), m_diagManager);
+        return RunUnlocked("SQLAllocHandle", true, [&]() {
+            // Made before the lock, which the other connections' allocations and frees and
+            // the driver manager's attribute reads (at every connect) wait for.
+            std::unique_ptr<IEnvironmentConnection> made = EnvironmentState::MakeConnection(*this, in_handleType);
+            Support::CriticalSectionLock lock(m_lock);
+            return WithWarnings(Install(m_state->SQLAllocHandle(std::move(made), out_handle)), m_diagManager);
         });
     }
 
@@ -168,11 +180,15 @@ namespace Kelvo::ODBC
         SQLINTEGER in_bufferLength,
         SQLINTEGER* out_length)
     {
-        return Run("SQLGetEnvAttr", false, [&]() {
+        // Without the environment's lock: the driver manager reads attributes at every connect
+        // under its own process-wide lock, which must not wait for another thread's
+        // allocation or release of a connection. The answer is the same in every state, and
+        // the attributes guard themselves.
+        return RunUnlocked("SQLGetEnvAttr", false, [&]() {
             KELVO_LOG_INFO(
                 m_log, LOG_NAMESPACE, LOG_CLASS, "Attribute: %s (%ld)", EnvironmentAttributes::GetAttributeName(in_attribute),
                 static_cast<long>(in_attribute));
-            m_state->SQLGetEnvAttr(in_attribute, out_value, in_bufferLength, out_length);
+            m_attributes->CopyAttributeToBuffer(in_attribute, out_value, in_bufferLength, out_length);
             return m_diagManager.HasWarning() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
         });
     }

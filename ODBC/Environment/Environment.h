@@ -30,8 +30,9 @@ namespace Kelvo::ODBC
     /// diagnostics and connections, the count of open transactions connections consult, and
     /// the two-state machine (without and with connections) that carries out its ODBC calls.
     ///
-    /// Every ODBC call takes the environment lock (re-entrant); the attribute set has its
-    /// own lock; the transaction lock guards only the transaction count.
+    /// Every ODBC call but SQLGetEnvAttr takes the environment lock (re-entrant), an
+    /// allocation only once its connection is made; the attribute set has its own lock; the
+    /// transaction lock guards only the transaction count.
     class Environment : public ObjectWithHandle
     {
     public:
@@ -114,6 +115,10 @@ namespace Kelvo::ODBC
         /// state operation, state change, exceptions posted.
         template <typename TCall>
         SQLRETURN Run(const char* in_function, bool in_allocation, TCall&& in_call);
+
+        /// The same frame without the lock: the call takes it where it needs it.
+        template <typename TCall>
+        SQLRETURN RunUnlocked(const char* in_function, bool in_allocation, TCall&& in_call);
 
         /// Installs the state a call handed back; returns the call's result.
         SQLRETURN Install(EnvironmentState::Result in_result);

@@ -90,7 +90,7 @@ namespace Kelvo::ODBC
 
     void EnvironmentAttributes::CheckFunctionSequenceError() const
     {
-        if (!m_odbcVersionSet)
+        if (!m_odbcVersionSet.load(std::memory_order_acquire))
         {
             throw Support::ErrorException(Support::DIAG_FUNC_SQNCE_ERR, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::FuncSeqErr));
         }
@@ -105,9 +105,14 @@ namespace Kelvo::ODBC
         std::int32_t property = 0;
         if (FindDsiProperty(in_attribute, property))
         {
+            // The DSI environment guards its own properties.
             return m_environment.GetDSIEnvironment().GetProperty(property);
         }
-        const Support::SharedAttributeData value = FindValue(in_attribute);
+        Support::SharedAttributeData value;
+        {
+            Support::CriticalSectionLock lock(m_lock);
+            value = FindValue(in_attribute);
+        }
         if (nullptr == value)
         {
             throw NoDataException(kelvo_wstring(MessageKeys::AttrValNotFound));
@@ -117,7 +122,6 @@ namespace Kelvo::ODBC
 
     Support::SharedAttributeData EnvironmentAttributes::GetAttribute(SQLINTEGER in_attribute)
     {
-        Support::CriticalSectionLock lock(m_lock);
         return GetAttributeData(in_attribute);
     }
 
@@ -127,8 +131,9 @@ namespace Kelvo::ODBC
         SQLINTEGER in_bufferLength,
         SQLINTEGER* out_length)
     {
-        Support::CriticalSectionLock lock(m_lock);
-        ExtractAttrData(m_diagnostics, GetAttributeData(in_attribute).get(), in_bufferLength, out_buffer, out_length);
+        // The value is shared and never changed: it is copied out without any lock.
+        const Support::SharedAttributeData value = GetAttributeData(in_attribute);
+        ExtractAttrData(m_diagnostics, value.get(), in_bufferLength, out_buffer, out_length);
     }
 
     void EnvironmentAttributes::OnAttributeChanged(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length)
@@ -178,7 +183,7 @@ namespace Kelvo::ODBC
         }
         if (SQL_ATTR_ODBC_VERSION == in_attribute)
         {
-            m_odbcVersionSet = true;
+            m_odbcVersionSet.store(true, std::memory_order_release);
         }
         NotifyAttributeChanged(in_attribute, in_value, in_length);
     }

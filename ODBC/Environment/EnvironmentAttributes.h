@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "ODBC/Attributes/Attributes.h"
 
 namespace Kelvo::ODBC
@@ -33,7 +35,10 @@ namespace Kelvo::ODBC
         /// HY024 "InvalidAttrVal" for a version other than 2, 3 and 380, storing nothing.
         void SetAttribute(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
 
-        /// The value (owned by the set or the DSI environment), read under the lock.
+        /// The value (owned by the set or the DSI environment). Every statement of every
+        /// connection reads the ODBC version, and the driver manager reads attributes at
+        /// every connect: a DSI property is read without this set's lock, the others under
+        /// it only while they are looked up.
         Support::SharedAttributeData GetAttribute(SQLINTEGER in_attribute);
 
         /// The attribute's name for log lines ("Unknown Attribute" when none).
@@ -41,13 +46,13 @@ namespace Kelvo::ODBC
 
     private:
         /// The value; HY010 before the version is set; NoDataException "AttrValNotFound"
-        /// when there is none. The lock is held.
+        /// when there is none. Takes the lock only for a value the set keeps.
         Support::SharedAttributeData GetAttributeData(SQLINTEGER in_attribute);
 
         void CheckFunctionSequenceError() const;
 
         Environment& m_environment;
         std::map<std::int32_t, Support::AttributeType> m_types;
-        bool m_odbcVersionSet = false;
+        std::atomic<bool> m_odbcVersionSet{false};
     };
 }

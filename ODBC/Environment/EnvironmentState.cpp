@@ -48,17 +48,7 @@ namespace Kelvo::ODBC
 
     EnvironmentState::~EnvironmentState() = default;
 
-    SQLRETURN EnvironmentState::SQLGetEnvAttr(
-        SQLINTEGER in_attribute,
-        SQLPOINTER out_value,
-        SQLINTEGER in_bufferLength,
-        SQLINTEGER* out_length)
-    {
-        m_environment.GetAttributes().CopyAttributeToBuffer(in_attribute, out_value, in_bufferLength, out_length);
-        return SQL_SUCCESS;
-    }
-
-    void EnvironmentState::DoSQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE /* in_inputHandle */, SQLHANDLE* out_handle)
+    std::unique_ptr<IEnvironmentConnection> EnvironmentState::MakeConnection(Environment& in_environment, SQLSMALLINT in_handleType)
     {
         if (SQL_HANDLE_DBC != in_handleType)
         {
@@ -69,7 +59,7 @@ namespace Kelvo::ODBC
         {
             throw ErrorExceptionForMissingConnections();
         }
-        DSI::IEnvironment& dsiEnvironment = m_environment.GetDSIEnvironment();
+        DSI::IEnvironment& dsiEnvironment = in_environment.GetDSIEnvironment();
         std::unique_ptr<Support::ICredentials> credentials;
         std::unique_ptr<DSI::IConnection> dsiConnection;
         if (UsesIntegratedSecurity(*dsiEnvironment.GetParentDriver()))
@@ -83,10 +73,13 @@ namespace Kelvo::ODBC
         }
         dsiConnection = credentials ? dsiEnvironment.CreateConnection(credentials.get()) : dsiEnvironment.CreateConnection();
 
-        std::unique_ptr<IEnvironmentConnection> connection =
-            factory(m_environment, std::move(dsiConnection), std::move(credentials));
-        IEnvironmentConnection* const created = connection.get();
-        m_environment.AddConnection(std::move(connection));
+        return factory(in_environment, std::move(dsiConnection), std::move(credentials));
+    }
+
+    void EnvironmentState::AdoptConnection(std::unique_ptr<IEnvironmentConnection> in_connection, SQLHANDLE* out_handle)
+    {
+        IEnvironmentConnection* const created = in_connection.get();
+        m_environment.AddConnection(std::move(in_connection));
         try
         {
             *out_handle = DriverSingleton::GetInstanceUnlocked()->RegisterConnection(created);
@@ -107,11 +100,10 @@ namespace Kelvo::ODBC
     // Without connections ----------------------------------------------------------------------
 
     EnvironmentState::Result EnvironmentState1Allocated::SQLAllocHandle(
-        SQLSMALLINT in_handleType,
-        SQLHANDLE in_inputHandle,
+        std::unique_ptr<IEnvironmentConnection> in_connection,
         SQLHANDLE* out_handle)
     {
-        DoSQLAllocHandle(in_handleType, in_inputHandle, out_handle);
+        AdoptConnection(std::move(in_connection), out_handle);
         Result result;
         try
         {
@@ -151,11 +143,10 @@ namespace Kelvo::ODBC
     // With connections -------------------------------------------------------------------------
 
     EnvironmentState::Result EnvironmentState2Connection::SQLAllocHandle(
-        SQLSMALLINT in_handleType,
-        SQLHANDLE in_inputHandle,
+        std::unique_ptr<IEnvironmentConnection> in_connection,
         SQLHANDLE* out_handle)
     {
-        DoSQLAllocHandle(in_handleType, in_inputHandle, out_handle);
+        AdoptConnection(std::move(in_connection), out_handle);
         return Result{};
     }
 

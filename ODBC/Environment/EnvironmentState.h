@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ODBC/Environment/IEnvironmentConnection.h"
 #include "Support/ErrorException.h"
 
 namespace Kelvo::ODBC
@@ -28,18 +29,20 @@ namespace Kelvo::ODBC
         EnvironmentState(const EnvironmentState&) = delete;
         EnvironmentState& operator=(const EnvironmentState&) = delete;
 
-        virtual Result SQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE in_inputHandle, SQLHANDLE* out_handle) = 0;
+        /// Registers and appends a connection MakeConnection made.
+        virtual Result SQLAllocHandle(std::unique_ptr<IEnvironmentConnection> in_connection, SQLHANDLE* out_handle) = 0;
         virtual Result SQLEndTran(SQLSMALLINT in_completionType) = 0;
         virtual Result SQLFreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle) = 0;
         virtual Result SQLSetEnvAttr(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) = 0;
 
-        /// The same in every state: the attribute into the application's buffer.
-        SQLRETURN SQLGetEnvAttr(SQLINTEGER in_attribute, SQLPOINTER out_value, SQLINTEGER in_bufferLength, SQLINTEGER* out_length);
+        /// Makes a connection of the environment (only SQL_HANDLE_DBC; anything else is HY000
+        /// "AllocNonConnInEnv"). The same in every state, and without the environment's
+        /// lock: making one reads the settings and may take a while.
+        static std::unique_ptr<IEnvironmentConnection> MakeConnection(Environment& in_environment, SQLSMALLINT in_handleType);
 
     protected:
-        /// Makes, registers and appends a connection (only SQL_HANDLE_DBC; anything else is
-        /// HY000 "AllocNonConnInEnv").
-        void DoSQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE in_inputHandle, SQLHANDLE* out_handle);
+        /// Registers and appends a made connection.
+        void AdoptConnection(std::unique_ptr<IEnvironmentConnection> in_connection, SQLHANDLE* out_handle);
 
         /// HYC00: no connection layer to make the connection object.
         static Support::ErrorException ErrorExceptionForMissingConnections();
@@ -53,7 +56,7 @@ namespace Kelvo::ODBC
     public:
         using EnvironmentState::EnvironmentState;
 
-        Result SQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE in_inputHandle, SQLHANDLE* out_handle) override;
+        Result SQLAllocHandle(std::unique_ptr<IEnvironmentConnection> in_connection, SQLHANDLE* out_handle) override;
         Result SQLEndTran(SQLSMALLINT in_completionType) override;
         Result SQLFreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;
         Result SQLSetEnvAttr(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;
@@ -65,7 +68,7 @@ namespace Kelvo::ODBC
     public:
         using EnvironmentState::EnvironmentState;
 
-        Result SQLAllocHandle(SQLSMALLINT in_handleType, SQLHANDLE in_inputHandle, SQLHANDLE* out_handle) override;
+        Result SQLAllocHandle(std::unique_ptr<IEnvironmentConnection> in_connection, SQLHANDLE* out_handle) override;
         Result SQLEndTran(SQLSMALLINT in_completionType) override;
         Result SQLFreeHandle(SQLSMALLINT in_handleType, SQLHANDLE in_handle) override;
         Result SQLSetEnvAttr(SQLINTEGER in_attribute, SQLPOINTER in_value, SQLINTEGER in_length) override;

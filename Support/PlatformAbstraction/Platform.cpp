@@ -113,6 +113,7 @@ namespace Kelvo::Support
         s_platform.store(nullptr, std::memory_order_release);
         Unpublish();
         sock_exit();
+        platform->m_odbcStringConverterView.store(nullptr, std::memory_order_release);
         platform->m_odbcStringConverter.reset();
         platform->m_wstringConverter.reset();
         platform->m_streamConverterFactory.reset();
@@ -184,10 +185,18 @@ namespace Kelvo::Support
 
     ODBCStringConverter* Platform::GetODBCStringConverter()
     {
+        // Every statement text of every thread asks for it: once made, it is read without
+        // the platform lock.
+        ODBCStringConverter* const made = m_odbcStringConverterView.load(std::memory_order_acquire);
+        if (nullptr != made)
+        {
+            return made;
+        }
         std::lock_guard<std::mutex> lock(s_platformMutex);
         if (!m_odbcStringConverter)
         {
             m_odbcStringConverter = std::make_unique<ODBCStringConverter>();
+            m_odbcStringConverterView.store(m_odbcStringConverter.get(), std::memory_order_release);
         }
         return m_odbcStringConverter.get();
     }

@@ -75,7 +75,8 @@ namespace Kelvo::Support
         bool HasDriverType(std::uint32_t in_driverTypes) const noexcept;
 
         /// The ODBC string converter for the driver manager's encoding, made at the first
-        /// request (under the platform lock) and kept until the platform ends.
+        /// request (under the platform lock) and kept until the platform ends; once made,
+        /// read without the lock.
         ODBCStringConverter* GetODBCStringConverter();
 
         /// The process's pooled string converter.
@@ -121,6 +122,8 @@ namespace Kelvo::Support
 
         /// Null until first requested; guarded by the platform lock.
         std::unique_ptr<ODBCStringConverter> m_odbcStringConverter;
+        /// The converter above once made (null before and after), read without the lock.
+        std::atomic<ODBCStringConverter*> m_odbcStringConverterView{nullptr};
         std::unique_ptr<WideStringConverter> m_wstringConverter;
         std::unique_ptr<WideStreamConverterFactory> m_streamConverterFactory;
         std::atomic<std::uint32_t> m_driverTypes;

@@ -204,6 +204,9 @@ namespace Kelvo::DriverSupport
     DSHeartbeatManager::~DSHeartbeatManager()
     {
         Stop();
+        // Registered after the stop: deleted with the rest.
+        Support::CriticalSectionLock guard(m_listLock);
+        FileArrivals();
     }
 
     void DSHeartbeatManager::InsertHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
@@ -214,15 +217,21 @@ namespace Kelvo::DriverSupport
 
     void DSHeartbeatManager::FileArrivals()
     {
-        std::deque<std::unique_ptr<DSHeartbeatHandler>> arrived;
+        // The newest arrival heads the stack: reversed, the handlers come in the order
+        // registered, so that equal times keep it.
+        std::unique_ptr<Arrival> arrived(m_arrivals.exchange(nullptr, std::memory_order_acquire));
+        std::unique_ptr<Arrival> ordered;
+        while (arrived)
         {
-            std::lock_guard<std::mutex> guard(m_arrivalLock);
-            arrived.swap(m_arrivals);
+            std::unique_ptr<Arrival> next(arrived->m_next);
+            arrived->m_next = ordered.release();
+            ordered = std::move(arrived);
+            arrived = std::move(next);
         }
-        // In the order registered, so that equal times keep it.
-        for (std::unique_ptr<DSHeartbeatHandler>& handler : arrived)
+        while (ordered)
         {
-            InsertHandler(std::move(handler));
+            InsertHandler(std::move(ordered->m_handler));
+            ordered.reset(ordered->m_next);
         }
     }
 
@@ -230,17 +239,21 @@ namespace Kelvo::DriverSupport
     {
         in_handler->SetHeartbeatManagerLogger(m_logger);
         const std::uint64_t next = in_handler->GetNextHeartbeatSendTimeConst();
-        bool isSooner = false;
+        // Every execution of every thread registers one: it is pushed on the arrivals without
+        // a lock for the loop to file, and the loop is woken only when it sleeps past the new
+        // handler's time, instead of every thread queueing on the list and the semaphore
+        // behind the loop. The push and the loop's announcement of its sleep are both
+        // sequentially consistent: either the loop sees the arrival before it sleeps, or this
+        // sees until when it sleeps.
+        auto arrival = std::make_unique<Arrival>();
+        arrival->m_handler = std::move(in_handler);
+        arrival->m_next = m_arrivals.load(std::memory_order_relaxed);
+        while (!m_arrivals.compare_exchange_weak(arrival->m_next, arrival.get(), std::memory_order_seq_cst,
+                                                 std::memory_order_relaxed))
         {
-            // Every execution of every thread registers one: it is queued in constant time
-            // for the loop to file, and the loop is woken only when it sleeps past the new
-            // handler's time, instead of every thread queueing on the list and the semaphore
-            // behind the loop.
-            std::lock_guard<std::mutex> guard(m_arrivalLock);
-            m_arrivals.push_back(std::move(in_handler));
-            isSooner = next < m_sleepsUntil;
         }
-        if (isSooner)
+        arrival.release();
+        if (next < m_sleepsUntil.load(std::memory_order_seq_cst))
         {
             m_wakeUp.Up();
         }
@@ -292,19 +305,16 @@ namespace Kelvo::DriverSupport
             }
             if (!due)
             {
+                // A handler that came after the filing is filed before the loop sleeps; one
+                // that comes later sees until when it sleeps.
+                m_sleepsUntil.store((wait > (NEVER - now)) ? NEVER : (now + wait), std::memory_order_seq_cst);
+                if (nullptr != m_arrivals.load(std::memory_order_seq_cst))
                 {
-                    // A handler that came after the filing is filed before the loop sleeps;
-                    // one that comes later sees until when it sleeps.
-                    std::lock_guard<std::mutex> guard(m_arrivalLock);
-                    if (!m_arrivals.empty())
-                    {
-                        continue;
-                    }
-                    m_sleepsUntil = (wait > (NEVER - now)) ? NEVER : (now + wait);
+                    m_sleepsUntil.store(0, std::memory_order_seq_cst);
+                    continue;
                 }
                 m_wakeUp.TryDown(static_cast<std::uint32_t>(wait));
-                std::lock_guard<std::mutex> guard(m_arrivalLock);
-                m_sleepsUntil = 0;
+                m_sleepsUntil.store(0, std::memory_order_seq_cst);
                 continue;
             }
             if (due->SendHeartbeat())

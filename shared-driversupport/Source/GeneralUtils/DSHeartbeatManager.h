@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
@@ -152,14 +153,21 @@ namespace Kelvo::DriverSupport
         /// under load the list holds thousands.
         std::multimap<std::uint64_t, std::unique_ptr<DSHeartbeatHandler>> m_handlers;
         Support::CriticalSection m_listLock;
-        /// Guards the two below. Registrations queue here and the loop files them, so that
-        /// only the loop (and Stop) walks the list.
-        std::mutex m_arrivalLock;
-        std::deque<std::unique_ptr<DSHeartbeatHandler>> m_arrivals;
+        /// A registered handler not yet filed.
+        struct Arrival
+        {
+            std::unique_ptr<DSHeartbeatHandler> m_handler;
+            /// The one registered before (owned).
+            Arrival* m_next = nullptr;
+        };
+
+        /// Registrations are pushed here, newest first, without a lock; the loop takes them
+        /// all at once and files them, so that only the loop (and Stop) walks the list.
+        std::atomic<Arrival*> m_arrivals{nullptr};
         /// Until when (on the manager's clock) the loop sleeps without filing: a handler due
         /// before wakes it. 0 while the loop is awake, as it files what arrived before it
         /// sleeps again.
-        std::uint64_t m_sleepsUntil = 0;
+        std::atomic<std::uint64_t> m_sleepsUntil{0};
         /// Guards the three flags; the loop's end is announced on m_loopEnded.
         std::mutex m_stopLock;
         std::condition_variable m_loopEnded;

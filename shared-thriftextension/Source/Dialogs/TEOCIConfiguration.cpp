@@ -71,6 +71,6 @@ namespace Kelvo::ThriftExtension
     void TEOCIConfiguration::GetDefaultDriverProperties(DriverSupport::DSNPropertyList& out_properties) const
     {
         DSUidPwdConfiguration::GetDefaultDriverProperties(out_properties);
-        out_properties.emplace_back(Keys::OCIIgnoreDriverNoPrompt.Name(), kelvo_wstring(u"0"));
+        out_properties.emplace_back(Keys::OCIIgnoreDriverNoPrompt.Name(), kelvo_wstring(Keys::OCIIgnoreDriverNoPrompt.m_dsnDefault));
     }
 }

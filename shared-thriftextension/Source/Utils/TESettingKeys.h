@@ -153,7 +153,7 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(OCIConfigFile, u"OCIConfigFile", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(OCIIgnoreDriverNoPrompt, u"OCIIgnoreDriverNoPrompt", FLAG, nullptr,                                              \
+    X(OCIIgnoreDriverNoPrompt, u"OCIIgnoreDriverNoPrompt", FLAG, u"0",                                                 \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(OCIMaxTokenSize, u"OCIMaxTokenSize", UNSIGNED_64, nullptr,                                                       \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                     \

@@ -42,6 +42,10 @@ namespace Kelvo::Tolva
         inline constexpr const char16_t* THRIFTTRANSPORT_VALUES[] = {u"0", u"1", u"2"};
     }
 
+    /// The prefix of the AOSS status endpoints' keys (their credentials, mechanism and TLS
+    /// keys), a literal so that the prefixed rows' spellings are made from it.
+#define KELVO_AOSS_KEY_PREFIX u"AOSS_"
+
     // Id, spelling, type, DSN default, aliases, client-credentials aliases, allowed values,
     // reader, offer, log, encrypted key, sent. Sorted by spelling, case-blind.
 #define KELVO_TOLVA_SETTING_KEYS(X)                                                                                    \
@@ -465,8 +469,8 @@ namespace Kelvo::Tolva
     {
         KELVO_TOLVA_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
         // The TLS keys of the AOSS status endpoints' key set (TolvaUtils::GetAOSSSSLKeySet).
-        KELVO_PREFIXED_TLS_SWITCH_SETTING_KEY(KELVO_SETTING_KEY_CONSTANT, AOSS_, u"AOSS_")
-        KELVO_PREFIXED_TLS_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT, AOSS_, u"AOSS_")
+        KELVO_PREFIXED_TLS_SWITCH_SETTING_KEY(KELVO_SETTING_KEY_CONSTANT, AOSS_, KELVO_AOSS_KEY_PREFIX)
+        KELVO_PREFIXED_TLS_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT, AOSS_, KELVO_AOSS_KEY_PREFIX)
         // The rows the support libraries own, named here as the driver's own are.
         using namespace DriverOAuthSupport::Keys;
         using namespace DriverSupport::Keys;

@@ -21,6 +21,7 @@
 #include "Core/TolvaConnection.h"
 #include "Core/TolvaConnEstablishThread.h"
 #include "Core/TolvaConnectKeyReader.h"
+#include "DriverCommon/TolvaSettingKeys.h"
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "Core/TolvaSettingsReader.h"
 #include "Core/TolvaTelemetryHandler.h"
@@ -947,7 +948,7 @@ namespace Kelvo::Tolva
         in_read.Bool(Keys::AOSSFollowRedirect, s.m_isAOSSFollowRedirect);
         in_read.Bool(Keys::AOSSUseConnectionHost, s.m_isAOSSUseConnectionHost);
         TolvaSettingsReader::ReadAuthMech(in_read.m_settings, s.m_aossAuthMech, in_read.m_properties, log,
-                                          kelvo_wstring(u"AOSS_"));
+                                          kelvo_wstring(KELVO_AOSS_KEY_PREFIX));
         if (3 == s.m_aossAuthMech)
         {
             DriverSupport::DSUidPwdSettings credentials;

@@ -102,7 +102,7 @@ namespace Kelvo::Tolva
             {
                 AnnounceOptional(Keys::AOSS_AuthMech, in_settings, out_response);
                 std::int32_t aossMechanism = 0;
-                TolvaSettingsReader::ReadAuthMech(in_settings, aossMechanism, *properties, log, kelvo_wstring(u"AOSS_"));
+                TolvaSettingsReader::ReadAuthMech(in_settings, aossMechanism, *properties, log, kelvo_wstring(KELVO_AOSS_KEY_PREFIX));
                 if (3 == aossMechanism)
                 {
                     DSConnectionUtils::UpdateUidPwdConnectionSettings(

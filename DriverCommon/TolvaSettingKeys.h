@@ -39,10 +39,12 @@ namespace Kelvo::Tolva
         inline constexpr const char16_t* KRBHOSTFQDN_ALIASES[] = {u"HS2HostFQDN"};
         inline constexpr const char16_t* KRBREALM_ALIASES[] = {u"HS2KrbRealm"};
         inline constexpr const char16_t* KRBSERVICENAME_ALIASES[] = {u"HS2KrbServiceName"};
-        inline constexpr const char16_t* PWD_ALIASES[] = {u"Password"};
         inline constexpr const char16_t* THRIFTTRANSPORT_VALUES[] = {u"0", u"1", u"2"};
-        inline constexpr const char16_t* UID_ALIASES[] = {u"User ID", u"UserName"};
     }
+
+    /// The prefix of the AOSS status endpoints' keys (their credentials, mechanism and TLS
+    /// keys), a literal so that the prefixed rows' spellings are made from it.
+#define KELVO_AOSS_KEY_PREFIX u"AOSS_"
 
     // Id, spelling, type, DSN default, aliases, client-credentials aliases, allowed values,
     // reader, offer, log, encrypted key, sent. Sorted by spelling, case-blind.
@@ -83,12 +85,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, AUTH_TYPE_VALUES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                       \
     X(AuthMech, u"AuthMech", UNSIGNED_32, u"2",                                                                        \
       AUTHMECH_ALIASES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                      \
-    X(AuthorizationUrl, u"AuthorizationUrl", TEXT, nullptr,                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(AutoReconnect, u"AutoReconnect", FLAG, u"1",                                                                     \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(azure_workspace_resource_id, u"azure_workspace_resource_id", TEXT, nullptr,                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(BinaryColumnLength, u"BinaryColumnLength", SIGNED_32, u"32767",                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(BulkFetchBatchSizeThreshold, u"BulkFetchBatchSizeThreshold", NATIVE_SIZE, nullptr,                               \
@@ -115,10 +113,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
     X(DelegateKrbCreds, u"DelegateKrbCreds", FLAG, u"0",                                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, KERBEROS, PLAIN, nullptr, LOCAL)                                           \
-    X(DelegationUID, u"DelegationUID", TEXT, nullptr,                                                                  \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, FIRST_AND_LATE, PLAIN, nullptr, LOCAL)                                    \
-    X(DelegationUserIDCase, u"DelegationUserIDCase", TEXT, nullptr,                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, FIRST, PLAIN, nullptr, LOCAL)                                             \
     X(DisableArrowDataRetriever, u"DisableArrowDataRetriever", FLAG, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(DisableHS1QueryCleanup, u"DisableHS1QueryCleanup", FLAG, nullptr,                                                \
@@ -127,8 +121,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(DisableTranslatedToOriginalQueryFallback, u"DisableTranslatedToOriginalQueryFallback", FLAG, nullptr,            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(DriverConfigTakePrecedence, u"DriverConfigTakePrecedence", TEXT, u"0",                                           \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(DropExpiredTempTables, u"DropExpiredTempTables", FLAG, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EmulatedSqlState, u"EmulatedSqlState", TEXT, nullptr,                                                            \
@@ -147,15 +139,9 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableBulkFetch, u"EnableBulkFetch", FLAG, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableConnectionWarningTest, u"EnableConnectionWarningTest", FLAG, nullptr,                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableCurlErrorEmulationForLumbrel, u"EnableCurlErrorEmulationForLumbrel", FLAG, nullptr,                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableDirectResults, u"EnableDirectResults", FLAG, nullptr,                                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableDirectResultsTesting, u"EnableDirectResultsTesting", FLAG, nullptr,                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableErrorEmulation, u"EnableErrorEmulation", FLAG, nullptr,                                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableLogParameters, u"EnableLogParameters", FLAG, nullptr,                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
@@ -169,21 +155,15 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableNativeParameterizedQuery, u"EnableNativeParameterizedQuery", FLAG, nullptr,                                \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableOAuthConfigValueTest, u"EnableOAuthConfigValueTest", FLAG, nullptr,                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableOIDCDiscovery, u"EnableOIDCDiscovery", FLAG, nullptr,                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnablePKFK, u"EnablePKFK", FLAG, nullptr,                                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableQueryCancellationTest, u"EnableQueryCancellationTest", FLAG, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableQueryResultDownload, u"EnableQueryResultDownload", FLAG, nullptr,                                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableQueryResultLZ4Compression, u"EnableQueryResultLZ4Compression", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableSqlScripting, u"EnableSqlScripting", FLAG, nullptr,                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EnableStragglerDownloadEmulation, u"EnableStragglerDownloadEmulation", FLAG, nullptr,                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(EnableStragglerDownloadMitigation, u"EnableStragglerDownloadMitigation", FLAG, nullptr,                          \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
@@ -209,8 +189,6 @@ namespace Kelvo::Tolva
       ENABLEUNIQUECOLUMNNAME_ALIASES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                         \
     X(EnableZkRoundRobinStrategy, u"EnableZkRoundRobinStrategy", FLAG, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(EncryptedKeyFilePassword, u"EncryptedKeyFilePassword", TEXT, nullptr,                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedOCIKeyFilePWD, u"EncryptedOCIKeyFilePWD", TEXT, nullptr,                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(EncryptedPWD, u"EncryptedPWD", TEXT, nullptr,                                                                    \
@@ -226,8 +204,6 @@ namespace Kelvo::Tolva
     X(FeatureFlagsEndpoint, u"FeatureFlagsEndpoint", TEXT, nullptr,                                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(FetchErrEmulationInfo, u"FetchErrEmulationInfo", TEXT, nullptr,                                                  \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(FetchPerformanceBaselineTest, u"FetchPerformanceBaselineTest", FLAG, nullptr,                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(FetchResultIdleTimeout, u"FetchResultIdleTimeout", SIGNED_32, nullptr,                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
@@ -251,8 +227,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HTTPAuthCookies, u"HTTPAuthCookies", TEXT, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(HTTPPath, u"HTTPPath", TEXT, nullptr,                                                                            \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(HttpPathPrefix, u"HttpPathPrefix", TEXT, nullptr,                                                                \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(HTTPRetryRespEmulationInfo, u"HTTPRetryRespEmulationInfo", TEXT, nullptr,                                        \
@@ -267,8 +241,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(InvalidSessionAutoRecover, u"InvalidSessionAutoRecover", FLAG, u"1",                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, LATE, PLAIN, nullptr, LOCAL)                                               \
-    X(keyFilePassword, u"keyFilePassword", TEXT, nullptr,                                                              \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedKeyFilePassword", LOCAL)                         \
     X(Keywords, u"Keywords", TEXT, nullptr,                                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(KrbHostFQDN, u"KrbHostFQDN", TEXT, u"_HOST",                                                                     \
@@ -297,16 +269,8 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(NumStragglers, u"NumStragglers", UNSIGNED_32, nullptr,                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(OAuth2AuthorizationEndPoint, u"OAuth2AuthorizationEndPoint", TEXT, nullptr,                                      \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(OAuth2CodeChallengeMethod, u"OAuth2CodeChallengeMethod", TEXT, nullptr,                                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(OAuth2EnableEmptyRefreshTokenTest, u"OAuth2EnableEmptyRefreshTokenTest", TEXT, nullptr,                          \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                      \
     X(OAuth2RedirectUrlPort, u"OAuth2RedirectUrlPort", TEXT, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(OAuthAzureManagementEndpoint, u"OAuthAzureManagementEndpoint", TEXT, nullptr,                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(OCIKeyFilePWD, u"OCIKeyFilePWD", TEXT, nullptr,                                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedOCIKeyFilePWD", LOCAL)                           \
     X(OIDCDiscoveryEndpoint, u"OIDCDiscoveryEndpoint", TEXT, nullptr,                                                  \
@@ -335,8 +299,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"ProxyEncryptedPWD", LOCAL)                                \
     X(ProxyUID, u"ProxyUID", TEXT, nullptr,                                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(PWD, u"PWD", TEXT, nullptr,                                                                                      \
-      PWD_ALIASES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, MASKED, u"EncryptedPWD", LOCAL)                              \
     X(QueryCancellationTestMaxDuration, u"QueryCancellationTestMaxDuration", SIGNED_32, nullptr,                       \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(ReexecuteInsertAfterReconnect, u"ReexecuteInsertAfterReconnect", FLAG, nullptr,                                  \
@@ -431,8 +393,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(TestHeartbeatTransportError, u"TestHeartbeatTransportError", FLAG, nullptr,                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, LOCAL)                                              \
-    X(TestOpenSessionReqMaxClientProtocolVer, u"TestOpenSessionReqMaxClientProtocolVer", FLAG, nullptr,                \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(ThriftTransport, u"ThriftTransport", UNSIGNED_32, nullptr,                                                       \
       NO_NAMES, NO_NAMES, THRIFTTRANSPORT_VALUES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                            \
     X(ThrowIfSetDashVUsed, u"ThrowIfSetDashVUsed", FLAG, nullptr,                                                      \
@@ -447,8 +407,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(TSaslTransportBufSize, u"TSaslTransportBufSize", UNSIGNED_32, nullptr,                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
-    X(UID, u"UID", TEXT, nullptr,                                                                                      \
-      UID_ALIASES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                       \
     X(UpdatableColumns, u"UpdatableColumns", FLAG, nullptr,                                                            \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseBlockingExecuteStatementFor1stInsert, u"UseBlockingExecuteStatementFor1stInsert", FLAG, nullptr,              \
@@ -463,8 +421,6 @@ namespace Kelvo::Tolva
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseNativeQuery, u"UseNativeQuery", FLAG, u"0",                                                                   \
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, FIRST, PLAIN, nullptr, SENT)                                               \
-    X(UseOnlySSPI, u"UseOnlySSPI", FLAG, u"0",                                                                         \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(UseProxy, u"UseProxy", FLAG, u"0",                                                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, SENT)                                          \
     X(UseUnicodeSqlCharacterTypes, u"UseUnicodeSqlCharacterTypes", FLAG, u"0",                                         \
@@ -512,6 +468,9 @@ namespace Kelvo::Tolva
     namespace Keys
     {
         KELVO_TOLVA_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
+        // The TLS keys of the AOSS status endpoints' key set (TolvaUtils::GetAOSSSSLKeySet).
+        KELVO_PREFIXED_TLS_SWITCH_SETTING_KEY(KELVO_SETTING_KEY_CONSTANT, AOSS_, KELVO_AOSS_KEY_PREFIX)
+        KELVO_PREFIXED_TLS_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT, AOSS_, KELVO_AOSS_KEY_PREFIX)
         // The rows the support libraries own, named here as the driver's own are.
         using namespace DriverOAuthSupport::Keys;
         using namespace DriverSupport::Keys;

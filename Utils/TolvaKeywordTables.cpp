@@ -276,7 +276,7 @@ namespace Kelvo::Tolva
     const CredentialKeySet* TolvaUtils::GetAOSSUidPwdKeySet()
     {
         static const CredentialKeySet* const s_keys = new CredentialKeySet(
-            MakeCredentialKeySet(Keys::UID.m_name, Keys::PWD.m_name, Keys::PWD.m_encryptedKey, u"AOSS_",
+            MakeCredentialKeySet(Keys::UID.m_name, Keys::PWD.m_name, Keys::PWD.m_encryptedKey, KELVO_AOSS_KEY_PREFIX,
                                  GetUidPwdKeySet(), true, true));
         return s_keys;
     }
@@ -339,7 +339,7 @@ namespace Kelvo::Tolva
         // No revocation key prefix (it would stay NULL); the last flag of the AOSS keys: the
         // status endpoints default to TLS.
         static const SSLKeySet* const s_keys =
-            new SSLKeySet(kelvo_wstring(u"AOSS_"), nullptr, false, nullptr, false, false, true, true);
+            new SSLKeySet(kelvo_wstring(KELVO_AOSS_KEY_PREFIX), nullptr, false, nullptr, false, false, true, true);
         return s_keys;
     }
 

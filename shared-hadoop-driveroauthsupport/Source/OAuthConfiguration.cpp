@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConfiguration.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSettings.h"
@@ -13,13 +14,13 @@ namespace Kelvo::DriverOAuthSupport
         /// A copy of the caller's key set with the keys of one secret, no prefix, no fallback.
         DriverSupport::DSUidPwdSettingKeys SecretKeys(
             const DriverSupport::DSUidPwdSettingKeys& in_keySet,
-            const char16_t* in_userKey,
+            const Support::kelvo_wstring& in_userKey,
             const char16_t* in_secretKey,
             const char16_t* in_encryptedKey,
             bool in_userRequired)
         {
             DriverSupport::DSUidPwdSettingKeys keys = in_keySet;
-            keys.m_uidKey = Support::kelvo_wstring(in_userKey);
+            keys.m_uidKey = in_userKey;
             keys.m_pwdKey = Support::kelvo_wstring(in_secretKey);
             keys.m_encryptedPwdKey = Support::kelvo_wstring(in_encryptedKey);
             keys.m_keyPrefix = Support::kelvo_wstring();
@@ -42,8 +43,8 @@ namespace Kelvo::DriverOAuthSupport
         const DriverSupport::DSUidPwdSettingKeys& in_keySet,
         std::int32_t in_requestType) :
         m_clientSecretKeys(
-            SecretKeys(in_keySet, u"Auth_Client_ID", u"Auth_Client_Secret", u"Auth_Encrypted_Client_Secret", true)),
-        m_tokenKeys(SecretKeys(in_keySet, u"UID", u"Auth_AccessToken", u"Auth_Encrypted_Access_Token", false)),
+            SecretKeys(in_keySet, Keys::Auth_Client_ID.Name(), Keys::Auth_Client_Secret.m_name, Keys::Auth_Client_Secret.m_encryptedKey, true)),
+        m_tokenKeys(SecretKeys(in_keySet, Keys::UID.Name(), Keys::Auth_AccessToken.m_name, Keys::Auth_AccessToken.m_encryptedKey, false)),
         m_configMap(in_settings),
         m_log(in_logger)
     {

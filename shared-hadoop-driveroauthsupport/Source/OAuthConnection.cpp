@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/OAuthConnection.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include "Support/AttributeData.h"
 #include "Support/KelvoLogging.h"
@@ -12,7 +13,7 @@ namespace Kelvo::DriverOAuthSupport
     {
         constexpr const char* OAUTH_CONNECTION_CLASS = "OAuthConnection";
 
-        constexpr const char16_t* OAUTH_ERROR_SQLSTATES_KEY = u"OAuthErrorSQLStates";
+        constexpr const char16_t* OAUTH_ERROR_SQLSTATES_KEY = Keys::OAuthErrorSQLStates.m_name;
 
         /// The SQLSTATE an expired token is reported with unless the connection chose another.
         constexpr const char* OAUTH_DEFAULT_TOKEN_REFRESH_SQLSTATE = "08006";

@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/OAuthProvider.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include <chrono>
 #include <cstring>
@@ -87,7 +88,7 @@ namespace Kelvo::DriverOAuthSupport
 
     OAuthProvider::OAuthProvider(OAuthSettings& in_settings, bool in_refreshWhenExpired, Support::ILogger* in_log) :
         m_settings(&in_settings),
-        m_restAction(in_settings.GetValue(kelvo_wstring(u"AuthorizationUrl")).GetAsUTF8(), in_settings.m_proxySettings,
+        m_restAction(in_settings.GetValue(Keys::AuthorizationUrl.Name()).GetAsUTF8(), in_settings.m_proxySettings,
                      in_settings.m_proxyKerberosTokenFactory, in_settings.m_sslSettings, in_log),
         m_log(in_log),
         m_expireTime(0),
@@ -97,13 +98,13 @@ namespace Kelvo::DriverOAuthSupport
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, OAUTH_PROVIDER_CLASS);
         OAuthSettings::ValueMap& values = in_settings.m_values;
-        const kelvo_wstring renewLimitKey(u"TokenRenewLimit");
+        const kelvo_wstring renewLimitKey(Keys::TokenRenewLimit.m_name);
         if (in_settings.HasValue(renewLimitKey))
         {
             m_expireBuffer =
                 static_cast<std::int64_t>(Support::NumberConverter::ConvertWStringToUInt32(values[renewLimitKey], true)) * 60;
         }
-        const kelvo_wstring codesKey(u"RetriableResponseCodes");
+        const kelvo_wstring codesKey(Keys::RetriableResponseCodes.m_name);
         if (in_settings.HasValue(codesKey))
         {
             std::vector<std::string> fields;
@@ -114,8 +115,8 @@ namespace Kelvo::DriverOAuthSupport
                 Support::TrimRight(field);
             }
             m_restAction.SetRetriableCodes(std::move(fields));
-            const kelvo_wstring timeoutKey(u"OAuthRequestRetryTimeout");
-            const kelvo_wstring delayKey(u"OAuthRequestRetryDelay");
+            const kelvo_wstring timeoutKey(Keys::OAuthRequestRetryTimeout.m_name);
+            const kelvo_wstring delayKey(Keys::OAuthRequestRetryDelay.m_name);
             if (!in_settings.HasValue(timeoutKey))
             {
                 values[timeoutKey] = kelvo_wstring(u"120");
@@ -234,8 +235,8 @@ namespace Kelvo::DriverOAuthSupport
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, OAUTH_PROVIDER_CLASS);
         OAuthFormFields fields{{"grant_type", OAUTH_JWT_BEARER_GRANT}, {"assertion", m_accessToken}, {"scope", "sql"}};
-        const std::string clientId = GetSettingValue(u"Identity_Federation_Client_Id");
-        const std::string returnOriginal = GetSettingValue(u"Return_Original_Token");
+        const std::string clientId = GetSettingValue(Keys::Identity_Federation_Client_Id.m_name);
+        const std::string returnOriginal = GetSettingValue(Keys::Return_Original_Token.m_name);
         const bool keep = returnOriginal.empty() || !(("0" == returnOriginal) || Support::EqualsNoCase(returnOriginal, "false"));
         if (!clientId.empty())
         {
@@ -384,7 +385,7 @@ namespace Kelvo::DriverOAuthSupport
         catch (...)
         {
             // With the fallback allowed the original token serves (logged); otherwise the error goes on.
-            const std::string fallback = GetSettingValue(u"Fallback_To_Original_Token");
+            const std::string fallback = GetSettingValue(Keys::Fallback_To_Original_Token.m_name);
             if (fallback.empty() || ("1" == fallback) || Support::EqualsNoCase(fallback, "true"))
             {
                 KELVO_LOG_WARNING(m_log, OAUTH_NAMESPACE, OAUTH_PROVIDER_CLASS,

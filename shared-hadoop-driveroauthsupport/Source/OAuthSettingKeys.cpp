@@ -4,7 +4,8 @@ namespace Kelvo::DriverOAuthSupport
 {
     namespace
     {
-        constexpr const Support::SettingKey* OAUTH_SETTING_KEY_ROWS[] = {KELVO_OAUTH_SETTING_KEYS(KELVO_SETTING_KEY_ADDRESS)};
+        constexpr const Support::SettingKey* OAUTH_SETTING_KEY_ROWS[] = {KELVO_OAUTH_SETTING_KEYS(KELVO_SETTING_KEY_ADDRESS)
+            KELVO_PREFIXED_TLS_SETTING_KEYS(KELVO_SETTING_KEY_ADDRESS, OAuth_, KELVO_OAUTH_TLS_KEY_PREFIX)};
     }
 
     std::span<const Support::SettingKey* const> GetOAuthSettingKeys()

@@ -51,7 +51,7 @@ namespace Kelvo::DriverOAuthSupport
         /// A copy of the credential key set naming one secret pair of the OAuth keys.
         DSUidPwdSettingKeys MakePairKeys(
             const DSUidPwdSettingKeys& in_credentialKeys,
-            const char16_t* in_uidKey,
+            const kelvo_wstring& in_uidKey,
             const char16_t* in_pwdKey,
             const char16_t* in_encryptedPwdKey,
             const DSUidPwdSettingKeys* in_fallbackKeys,
@@ -59,7 +59,7 @@ namespace Kelvo::DriverOAuthSupport
             bool in_pwdRequired)
         {
             DSUidPwdSettingKeys keys = in_credentialKeys;
-            keys.m_uidKey = kelvo_wstring(in_uidKey);
+            keys.m_uidKey = in_uidKey;
             keys.m_pwdKey = kelvo_wstring(in_pwdKey);
             keys.m_encryptedPwdKey = kelvo_wstring(in_encryptedPwdKey);
             keys.m_keyPrefix = kelvo_wstring(u"");
@@ -106,7 +106,7 @@ namespace Kelvo::DriverOAuthSupport
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, OAUTH_NAMESPACE, OAUTH_SETTINGS_CLASS);
         m_requiredKeys.clear();
         m_optionalKeys.clear();
-        AddOptional({u"Host", Keys::Identity_Federation_Client_Id.m_name, Keys::Return_Original_Token.m_name, Keys::Fallback_To_Original_Token.m_name});
+        AddOptional({Keys::Host.m_name, Keys::Identity_Federation_Client_Id.m_name, Keys::Return_Original_Token.m_name, Keys::Fallback_To_Original_Token.m_name});
         switch (in_flowType)
         {
             case OAUTH_FLOW_JWT_ASSERTION:
@@ -197,7 +197,7 @@ namespace Kelvo::DriverOAuthSupport
                                                                                  kelvo_wstring(OAUTH_CLIENT_ID_KEY)));
                 DSConnectionUtils::UpdateUidPwdConnectionSettings(
                     in_request, io_response,
-                    MakePairKeys(in_credentialKeys, OAUTH_CLIENT_ID_KEY, OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY,
+                    MakePairKeys(in_credentialKeys, kelvo_wstring(OAUTH_CLIENT_ID_KEY), OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY,
                                  in_fallbackKeys, clientIdRequired, false),
                     in_logger, in_properties);
             }
@@ -205,7 +205,7 @@ namespace Kelvo::DriverOAuthSupport
             {
                 DSConnectionUtils::UpdateUidPwdConnectionSettings(
                     in_request, io_response,
-                    MakePairKeys(in_credentialKeys, u"UID", OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, in_fallbackKeys,
+                    MakePairKeys(in_credentialKeys, Keys::UID.Name(), OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, in_fallbackKeys,
                                  false, true),
                     in_logger, in_properties);
             }
@@ -257,7 +257,7 @@ namespace Kelvo::DriverOAuthSupport
         {
             DSConnectionUtils::ReadUidPwdConnectionSettings(
                 in_settings, m_clientCredential, in_logger,
-                MakePairKeys(in_credentialKeys, OAUTH_CLIENT_ID_KEY, OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY,
+                MakePairKeys(in_credentialKeys, kelvo_wstring(OAUTH_CLIENT_ID_KEY), OAUTH_CLIENT_SECRET_KEY, OAUTH_ENCRYPTED_CLIENT_SECRET_KEY,
                              in_fallbackKeys, true, true),
                 in_properties);
         }
@@ -265,7 +265,7 @@ namespace Kelvo::DriverOAuthSupport
         {
             DSConnectionUtils::ReadUidPwdConnectionSettings(
                 in_settings, m_accessTokenCredential, in_logger,
-                MakePairKeys(in_credentialKeys, u"UID", OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, in_fallbackKeys,
+                MakePairKeys(in_credentialKeys, Keys::UID.Name(), OAUTH_ACCESS_TOKEN_KEY, OAUTH_ENCRYPTED_ACCESS_TOKEN_KEY, in_fallbackKeys,
                              false, true),
                 in_properties);
         }
@@ -395,8 +395,8 @@ namespace Kelvo::DriverOAuthSupport
         // them while the process ends.
         static const kelvo_wstring* const s_bareNames = new kelvo_wstring(u"");
         static const DriverSupport::DSSSLSettingKeys* const s_keys[] = {
-            new DriverSupport::DSSSLSettingKeys(kelvo_wstring(u"OAuth_"), s_bareNames, false, nullptr, true, false, false, false),
-            new DriverSupport::DSSSLSettingKeys(kelvo_wstring(u"OAuth_"), s_bareNames, false, nullptr, true, false, false, true)};
+            new DriverSupport::DSSSLSettingKeys(kelvo_wstring(KELVO_OAUTH_TLS_KEY_PREFIX), s_bareNames, false, nullptr, true, false, false, false),
+            new DriverSupport::DSSSLSettingKeys(kelvo_wstring(KELVO_OAUTH_TLS_KEY_PREFIX), s_bareNames, false, nullptr, true, false, false, true)};
         return *s_keys[in_defaultUseWincrypt ? 1 : 0];
     }
 }

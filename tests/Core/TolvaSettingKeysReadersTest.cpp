@@ -3,10 +3,14 @@
 // other, the negotiation offers each key where its row says, and the log masks every secret.
 // A failure names the row.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <span>
 #include <string>
@@ -21,6 +25,9 @@
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/SettingSecrets.h"
 #include "Support/Variant.h"
+#include "Utils/TolvaUtils.h"
+#include "shared-driversupport/Source/Core/DSSSLSettings.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettings.h"
 
 namespace
 {
@@ -176,6 +183,124 @@ namespace
         for (std::size_t index = 1; index < rows.size(); ++index)
         {
             EXPECT_LT(lower(rows[index - 1]->Utf8Name()), lower(rows[index]->Utf8Name()));
+        }
+    }
+
+    /// The lines of the support libraries' and DriverCommon's sources that read a connection
+    /// key by a literal (a reader or a settings map given u"..."; the product settings are
+    /// no connection keys), or spell a key that has a row anywhere but in the key lists:
+    /// either reads a key the table may not know, or reads around its row.
+    std::vector<std::string> LiteralKeyReads()
+    {
+        std::set<std::string> spellings;
+        const auto lower = [](std::string in_text) {
+            for (char& c : in_text)
+            {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return in_text;
+        };
+        for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+        {
+            spellings.insert(lower(key->Utf8Name()));
+            for (const char16_t* const alias : key->m_aliases)
+            {
+                spellings.insert(lower(kelvo_wstring(alias).GetAsUTF8()));
+            }
+        }
+        const std::regex readerCall(
+            R"re(\b(?!\w*Product)(Read\w*Setting\w*|ReadPort|ReadTls\w*|Verify(Optional|Required)Setting|GetSettingValue|IsSettingTrue|)re"
+            R"re(GetValue|HasValue|SetDefault|AddOptional|WebAuthSetValue|TE_READ_\w+|read(String|Bool|UInt64))\s*\(\s*\{?\s*)re"
+            R"re((\w+::)*(kelvo_wstring\s*\(\s*)?u")re"
+            R"re(|m_values\s*\[\s*((\w+::)*kelvo_wstring\s*\(\s*)?u")re");
+        const std::regex literal(R"re(u"([A-Za-z_][A-Za-z0-9_.]*)")re");
+        std::vector<std::string> found;
+        const std::filesystem::path root(KELVO_SOURCE_DIR);
+        for (const char* const folder :
+             {"shared-driversupport", "shared-thriftextension", "shared-hadoop-driveroauthsupport", "DriverCommon"})
+        {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder))
+            {
+                const std::string name = entry.path().filename().string();
+                const std::string extension = entry.path().extension().string();
+                if (!entry.is_regular_file() || ((".cpp" != extension) && (".h" != extension)) ||
+                    (std::string::npos != name.find("SettingKeys.")))
+                {
+                    continue;
+                }
+                std::ifstream file(entry.path());
+                std::string line;
+                for (int number = 1; std::getline(file, line); ++number)
+                {
+                    const std::string where = std::filesystem::relative(entry.path(), root).string() + ":" +
+                                              std::to_string(number) + ": " + line;
+                    const std::size_t code = line.find_first_not_of(" \t");
+                    if ((std::string::npos == code) || (0 == line.compare(code, 2, "//")))
+                    {
+                        continue;
+                    }
+                    if (std::regex_search(line, readerCall))
+                    {
+                        found.push_back(where);
+                        continue;
+                    }
+                    for (std::sregex_iterator it(line.begin(), line.end(), literal), end; it != end; ++it)
+                    {
+                        if (0 != spellings.count(lower((*it)[1].str())))
+                        {
+                            found.push_back(where);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+        return found;
+    }
+
+    TEST(SettingKeysReadersTest, TheSupportLibrariesReadEveryKeyThroughItsRow)
+    {
+        for (const std::string& line : LiteralKeyReads())
+        {
+            ADD_FAILURE() << line;
+        }
+    }
+
+    TEST(SettingKeysReadersTest, EveryPrefixedTlsKeyASetReadsHasItsRow)
+    {
+        // The TLS keys a set reads under its prefix: the switch unless the set always uses
+        // TLS, and every one-way key (no prefixed set allows two-way TLS).
+        const Kelvo::DriverSupport::DSSSLSettingKeys* const sets[] = {
+            Kelvo::Tolva::TolvaUtils::GetAOSSSSLKeySet(), &Kelvo::DriverOAuthSupport::OAuthSettings::GetSslKeys(false),
+            &Kelvo::DriverOAuthSupport::OAuthSettings::GetSslKeys(true)};
+        const Kelvo::Support::SettingKey* const oneWay[] = {
+            &Kelvo::Tolva::Keys::AcceptUndeterminedRevocation, &Kelvo::Tolva::Keys::AllowDetailedSSLErrorMessages,
+            &Kelvo::Tolva::Keys::AllowHostNameCNMismatch, &Kelvo::Tolva::Keys::AllowInvalidCACert,
+            &Kelvo::Tolva::Keys::AllowMissingCRLDistributionPoints, &Kelvo::Tolva::Keys::AllowSelfSignedServerCert,
+            &Kelvo::Tolva::Keys::AllowSSlNewErrorMessage, &Kelvo::Tolva::Keys::CheckCertRevocation,
+            &Kelvo::Tolva::Keys::EnableCRLCache, &Kelvo::Tolva::Keys::EnableErrorMessageStandardization,
+            &Kelvo::Tolva::Keys::IsSystemTrustStoreAlwaysAllowSelfSigned, &Kelvo::Tolva::Keys::Min_TLS,
+            &Kelvo::Tolva::Keys::TrustedCerts, &Kelvo::Tolva::Keys::UseSystemTrustStore, &Kelvo::Tolva::Keys::UseWincrypt};
+        for (const Kelvo::DriverSupport::DSSSLSettingKeys* const set : sets)
+        {
+            SCOPED_TRACE(set->m_keyPrefix.GetAsUTF8());
+            ASSERT_FALSE(set->m_keyPrefix.IsNull() || (0 == set->m_keyPrefix.GetLength()));
+            EXPECT_FALSE(set->m_twoWayAllowed);
+            std::vector<const Kelvo::Support::SettingKey*> read(std::begin(oneWay), std::end(oneWay));
+            if (!set->m_sslForced)
+            {
+                read.push_back(&Kelvo::Tolva::Keys::SSL);
+            }
+            for (const Kelvo::Support::SettingKey* const bare : read)
+            {
+                const std::string name = (set->m_keyPrefix + bare->Name()).GetAsUTF8();
+                bool hasRow = false;
+                for (const TolvaSettingKey* const key : GetTolvaSettingKeys())
+                {
+                    hasRow = hasRow || (key->Utf8Name() == name);
+                }
+                EXPECT_TRUE(hasRow) << name;
+            }
         }
     }
 

@@ -80,7 +80,7 @@ namespace Kelvo::Support::SqlToCRecipes
 
     namespace GridBuilding
     {
-        constexpr bool InRange(int in_value, int in_first, int in_last) noexcept
+        constexpr bool InRange(int in_value, TDWType in_first, TDWType in_last) noexcept
         {
             return (in_first <= in_value) && (in_value <= in_last);
         }
@@ -88,44 +88,51 @@ namespace Kelvo::Support::SqlToCRecipes
         /// The single-field C intervals (DAY, HOUR, MINUTE, MONTH, SECOND, YEAR).
         constexpr bool IsSingleFieldC(int in_c) noexcept
         {
-            return (21 == in_c) || (25 == in_c) || (28 == in_c) || (30 == in_c) || (31 == in_c) || (32 == in_c);
+            return (TDW_C_INTERVAL_DAY == in_c) || (TDW_C_INTERVAL_HOUR == in_c) || (TDW_C_INTERVAL_MINUTE == in_c) ||
+                   (TDW_C_INTERVAL_MONTH == in_c) || (TDW_C_INTERVAL_SECOND == in_c) || (TDW_C_INTERVAL_YEAR == in_c);
+        }
+
+        /// Every C interval.
+        constexpr bool IsIntervalC(int in_c) noexcept
+        {
+            return InRange(in_c, TDW_C_INTERVAL_DAY, TDW_C_INTERVAL_YEAR_TO_MONTH);
         }
 
         /// The other seven C intervals.
         constexpr bool IsMultiFieldC(int in_c) noexcept
         {
-            return InRange(in_c, 21, 33) && !IsSingleFieldC(in_c);
+            return IsIntervalC(in_c) && !IsSingleFieldC(in_c);
         }
 
         constexpr std::uint8_t CharacterRow(int in_s, int in_c) noexcept
         {
-            const bool isWide = (in_s >= 42);
-            if ((0 == in_c) || (2 == in_c))
+            const bool isWide = (in_s >= TDW_SQL_WCHAR);
+            if ((TDW_C_CHAR == in_c) || (TDW_C_WCHAR == in_c))
             {
                 return CHARACTER_TO_CHARACTER;
             }
             // SQL_C_LONG has a cell in the CHAR and LONGVARCHAR rows only.
-            if ((15 == in_c) && (39 != in_s) && (41 != in_s))
+            if ((TDW_C_LONG == in_c) && (TDW_SQL_CHAR != in_s) && (TDW_SQL_LONGVARCHAR != in_s))
             {
                 return NO_CONVERTER;
             }
-            if (3 == in_c)
+            if (TDW_C_BINARY == in_c)
             {
                 return 2;
             }
-            if (4 == in_c)
+            if (TDW_C_NUMERIC == in_c)
             {
                 return isWide ? 21 : 17;
             }
-            if (20 == in_c)
+            if (TDW_C_TYPE_TIMESTAMP == in_c)
             {
                 return isWide ? 22 : 20;
             }
-            if (InRange(in_c, 21, 33))
+            if (IsIntervalC(in_c))
             {
                 return isWide ? 7 : 6;
             }
-            if ((1 == in_c) || InRange(in_c, 5, 19) || (34 == in_c))
+            if ((TDW_C_BIT == in_c) || InRange(in_c, TDW_C_STINYINT, TDW_C_TYPE_TIME) || (TDW_C_GUID == in_c))
             {
                 return isWide ? 4 : 1;
             }
@@ -135,19 +142,19 @@ namespace Kelvo::Support::SqlToCRecipes
         /// BIT, NUMERIC, DECIMAL, the integers, REAL, FLOAT and DOUBLE.
         constexpr std::uint8_t NumberRow(int in_s, int in_c) noexcept
         {
-            const bool isBit = (45 == in_s);
-            const bool isExact = (49 == in_s) || (50 == in_s);
-            const bool isInteger = InRange(in_s, 51, 58);
-            if (!InRange(in_c, 0, 17) && !InRange(in_c, 21, 33))
+            const bool isBit = (TDW_SQL_BIT == in_s);
+            const bool isExact = (TDW_SQL_NUMERIC == in_s) || (TDW_SQL_DECIMAL == in_s);
+            const bool isInteger = InRange(in_s, TDW_SQL_STINYINT, TDW_SQL_UBIGINT);
+            if (!InRange(in_c, TDW_C_CHAR, TDW_C_DOUBLE) && !IsIntervalC(in_c))
             {
                 return NO_CONVERTER;
             }
             // SQL INTEGER (signed) has no SQL_C_INTERVAL_MINUTE_TO_SECOND cell.
-            if ((55 == in_s) && (29 == in_c))
+            if ((TDW_SQL_SINTEGER == in_s) && (TDW_C_INTERVAL_MINUTE_TO_SECOND == in_c))
             {
                 return NO_CONVERTER;
             }
-            if (IsMultiFieldC(in_c) || (1 == in_c))
+            if (IsMultiFieldC(in_c) || (TDW_C_BIT == in_c))
             {
                 return 1;
             }
@@ -155,15 +162,15 @@ namespace Kelvo::Support::SqlToCRecipes
             {
                 return isInteger ? 5 : 8;
             }
-            if (2 == in_c)
+            if (TDW_C_WCHAR == in_c)
             {
                 return isBit ? 14 : (isExact ? 23 : (isInteger ? 13 : 9));
             }
-            if (0 == in_c)
+            if (TDW_C_CHAR == in_c)
             {
                 return isExact ? 25 : ((isBit || isInteger) ? 2 : 1);
             }
-            if (3 == in_c)
+            if (TDW_C_BINARY == in_c)
             {
                 return 2;
             }
@@ -171,7 +178,7 @@ namespace Kelvo::Support::SqlToCRecipes
             {
                 return 2;
             }
-            if (4 == in_c)
+            if (TDW_C_NUMERIC == in_c)
             {
                 return isExact ? 24 : 10;
             }
@@ -180,30 +187,34 @@ namespace Kelvo::Support::SqlToCRecipes
 
         constexpr std::uint8_t IntervalRow(int in_s, int in_c) noexcept
         {
-            const bool hasSeconds = (68 == in_s) || (71 == in_s) || (73 == in_s) || (75 == in_s);
-            const bool isSingleField =
-                (65 == in_s) || (69 == in_s) || (72 == in_s) || (74 == in_s) || (75 == in_s) || (76 == in_s);
-            const bool isYearMonth = (74 == in_s) || (76 == in_s) || (77 == in_s);
+            const bool hasSeconds = (TDW_SQL_INTERVAL_DAY_TO_SECOND == in_s) || (TDW_SQL_INTERVAL_HOUR_TO_SECOND == in_s) ||
+                                    (TDW_SQL_INTERVAL_MINUTE_TO_SECOND == in_s) || (TDW_SQL_INTERVAL_SECOND == in_s);
+            const bool isSingleField = (TDW_SQL_INTERVAL_DAY == in_s) || (TDW_SQL_INTERVAL_HOUR == in_s) ||
+                                       (TDW_SQL_INTERVAL_MINUTE == in_s) || (TDW_SQL_INTERVAL_MONTH == in_s) ||
+                                       (TDW_SQL_INTERVAL_SECOND == in_s) || (TDW_SQL_INTERVAL_YEAR == in_s);
+            const bool isYearMonth = (TDW_SQL_INTERVAL_MONTH == in_s) || (TDW_SQL_INTERVAL_YEAR == in_s) ||
+                                     (TDW_SQL_INTERVAL_YEAR_TO_MONTH == in_s);
             switch (in_c)
             {
-                case 0:
+                case TDW_C_CHAR:
                     return hasSeconds ? 19 : 12;
-                case 2:
+                case TDW_C_WCHAR:
                     return hasSeconds ? 18 : 11;
-                case 3:
+                case TDW_C_BINARY:
                     return 2;
-                case 4:
-                    return isSingleField ? ((75 == in_s) ? 17 : 16) : NO_CONVERTER;
+                case TDW_C_NUMERIC:
+                    return isSingleField ? ((TDW_SQL_INTERVAL_SECOND == in_s) ? 17 : 16) : NO_CONVERTER;
                 default:
                     break;
             }
-            if (InRange(in_c, 5, 15))
+            if (InRange(in_c, TDW_C_STINYINT, TDW_C_LONG))
             {
                 // SQL_INTERVAL_MINUTE has no SQL_C_TINYINT cell.
-                return (isSingleField && !((72 == in_s) && (7 == in_c))) ? 2 : NO_CONVERTER;
+                return (isSingleField && !((TDW_SQL_INTERVAL_MINUTE == in_s) && (TDW_C_TINYINT == in_c))) ? 2 : NO_CONVERTER;
             }
-            const bool isYearMonthC = (30 == in_c) || (32 == in_c) || (33 == in_c);
-            if (InRange(in_c, 21, 33) && (isYearMonth == isYearMonthC))
+            const bool isYearMonthC =
+                (TDW_C_INTERVAL_MONTH == in_c) || (TDW_C_INTERVAL_YEAR == in_c) || (TDW_C_INTERVAL_YEAR_TO_MONTH == in_c);
+            if (IsIntervalC(in_c) && (isYearMonth == isYearMonthC))
             {
                 return 3;
             }
@@ -212,38 +223,54 @@ namespace Kelvo::Support::SqlToCRecipes
 
         constexpr std::uint8_t FamilyOf(int in_s, int in_c) noexcept
         {
-            if (!InRange(in_c, 0, 34))
+            if (!InRange(in_c, TDW_C_CHAR, TDW_C_GUID))
             {
                 return NO_CONVERTER;
             }
-            if (InRange(in_s, 39, 44))
+            if (InRange(in_s, TDW_SQL_CHAR, TDW_SQL_WLONGVARCHAR))
             {
                 return CharacterRow(in_s, in_c);
             }
-            if ((45 == in_s) || InRange(in_s, 49, 61))
+            if ((TDW_SQL_BIT == in_s) || InRange(in_s, TDW_SQL_NUMERIC, TDW_SQL_DOUBLE))
             {
                 return NumberRow(in_s, in_c);
             }
-            if (InRange(in_s, 46, 48) || (78 == in_s))
+            if (InRange(in_s, TDW_SQL_BINARY, TDW_SQL_LONGVARBINARY) || (TDW_SQL_GUID == in_s))
             {
-                if ((0 == in_c) || (3 == in_c) || ((78 == in_s) && (34 == in_c)))
+                if ((TDW_C_CHAR == in_c) || (TDW_C_BINARY == in_c) || ((TDW_SQL_GUID == in_s) && (TDW_C_GUID == in_c)))
                 {
                     return 2;
                 }
-                return (2 == in_c) ? 14 : NO_CONVERTER;
+                return (TDW_C_WCHAR == in_c) ? 14 : NO_CONVERTER;
             }
-            if (InRange(in_s, 65, 77))
+            if (InRange(in_s, TDW_SQL_INTERVAL_DAY, TDW_SQL_INTERVAL_YEAR_TO_MONTH))
             {
                 return IntervalRow(in_s, in_c);
             }
+            const bool isCharacterC = (TDW_C_CHAR == in_c);
             switch (in_s)
             {
-                case 62:
-                    return ((0 == in_c) || (18 == in_c) || (20 == in_c)) ? 1 : ((2 == in_c) ? 9 : ((3 == in_c) ? 2 : NO_CONVERTER));
-                case 63:
-                    return (0 == in_c) ? 27 : ((2 == in_c) ? 26 : ((3 == in_c) ? 2 : (((19 == in_c) || (20 == in_c)) ? 15 : NO_CONVERTER)));
-                case 64:
-                    return (0 == in_c) ? 29 : ((2 == in_c) ? 28 : ((3 == in_c) ? 2 : (InRange(in_c, 18, 20) ? 15 : NO_CONVERTER)));
+                case TDW_SQL_TYPE_DATE:
+                    return (isCharacterC || (TDW_C_TYPE_DATE == in_c) || (TDW_C_TYPE_TIMESTAMP == in_c))
+                               ? 1
+                               : ((TDW_C_WCHAR == in_c) ? 9 : ((TDW_C_BINARY == in_c) ? 2 : NO_CONVERTER));
+                case TDW_SQL_TYPE_TIME:
+                    return isCharacterC
+                               ? 27
+                               : ((TDW_C_WCHAR == in_c)
+                                      ? 26
+                                      : ((TDW_C_BINARY == in_c)
+                                             ? 2
+                                             : (((TDW_C_TYPE_TIME == in_c) || (TDW_C_TYPE_TIMESTAMP == in_c)) ? 15
+                                                                                                               : NO_CONVERTER)));
+                case TDW_SQL_TYPE_TIMESTAMP:
+                    return isCharacterC
+                               ? 29
+                               : ((TDW_C_WCHAR == in_c)
+                                      ? 28
+                                      : ((TDW_C_BINARY == in_c)
+                                             ? 2
+                                             : (InRange(in_c, TDW_C_TYPE_DATE, TDW_C_TYPE_TIMESTAMP) ? 15 : NO_CONVERTER)));
                 default:
                     return NO_CONVERTER;
             }
@@ -321,4 +348,19 @@ namespace Kelvo::Support::SqlToCRecipes
     }
 
     static_assert(FamilyCountsMatch());
+
+    /// An FNV-1a digest of every cell in order, so that a rewrite of the grid's rules that
+    /// moves one cell to another family (which the counts above would not see) fails to
+    /// compile. A deliberate change of a cell changes the digest with it.
+    constexpr std::uint64_t GridDigest() noexcept
+    {
+        std::uint64_t digest = 1469598103934665603ULL;
+        for (const std::uint8_t cell : GRID)
+        {
+            digest = (digest ^ cell) * 1099511628211ULL;
+        }
+        return digest;
+    }
+
+    static_assert(0x4170816be9aa62dcULL == GridDigest());
 }

@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 
 #include <cstring>
 
@@ -490,7 +491,7 @@ namespace Kelvo::DriverSupport
         KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, UTILS_CLASS, "Port key name: %s. String value read: %s.", key.c_str(),
                         printable.c_str());
         bool throwIfInvalid = true;
-        ReadBooleanSetting(kelvo_wstring(u"ThrowIfInvalidPort"), in_settings, throwIfInvalid, false, in_logger, in_properties);
+        ReadBooleanSetting(Keys::ThrowIfInvalidPort.Name(), in_settings, throwIfInvalid, false, in_logger, in_properties);
         KELVO_LOG_DEBUG(in_logger, DS_NAMESPACE, UTILS_CLASS, "ThrowIfInvalidPort: %s", throwIfInvalid ? "true" : "false");
 
         bool valid = false;
@@ -594,7 +595,7 @@ namespace Kelvo::DriverSupport
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, DS_NAMESPACE, UTILS_CLASS);
         kelvo_wstring value;
-        if (!ReadSetting(kelvo_wstring(u"UserAgentEntry"), in_settings, value, in_logger, in_isRequired, in_properties))
+        if (!ReadSetting(Keys::UserAgentEntry.Name(), in_settings, value, in_logger, in_isRequired, in_properties))
         {
             return false;
         }
@@ -615,7 +616,7 @@ namespace Kelvo::DriverSupport
         properties.m_aliases = in_aliases;
         properties.m_useDriverWideConfig = true;
         kelvo_wstring value;
-        return ReadSetting(kelvo_wstring(u"DriverConfigTakePrecedence"), in_settings, value, in_logger, false, properties) &&
+        return ReadSetting(Keys::DriverConfigTakePrecedence.Name(), in_settings, value, in_logger, false, properties) &&
                (kelvo_wstring(u"1") == value);
     }
 
@@ -689,17 +690,17 @@ namespace Kelvo::DriverSupport
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, DS_NAMESPACE, UTILS_CLASS);
         kelvo_wstring id;
-        if (!ReadSetting(kelvo_wstring(u"DelegationUID"), in_settings, id, in_logger, false, in_properties))
+        if (!ReadSetting(Keys::DelegationUID.Name(), in_settings, id, in_logger, false, in_properties))
         {
             return kelvo_wstring();
         }
         kelvo_wstring caseText;
-        if (!ReadSetting(kelvo_wstring(u"DelegationUserIDCase"), in_settings, caseText, in_logger, false, in_properties))
+        if (!ReadSetting(Keys::DelegationUserIDCase.Name(), in_settings, caseText, in_logger, false, in_properties))
         {
             return id;
         }
         kelvo_wstring locale(u"0");
-        ReadSetting(kelvo_wstring(u"DelegationUserIDLocale"), in_settings, locale, in_logger, false, in_properties);
+        ReadSetting(Keys::DelegationUserIDLocale.Name(), in_settings, locale, in_logger, false, in_properties);
         caseText.Trim();
         const Support::CaseLocaleMode localeMode =
             (kelvo_wstring(u"0") == locale) ? Support::CASE_LOCALE_US : Support::CASE_LOCALE_DEFAULT;
@@ -716,12 +717,11 @@ namespace Kelvo::DriverSupport
 
     void DSConnectionUtils::ApplyDelegationSettingAliases(DSSettingAliasMap& io_aliases)
     {
-        std::vector<kelvo_wstring>& caseAliases = io_aliases[kelvo_wstring(u"DelegationUserIDCase")];
-        caseAliases.clear();
-        caseAliases.emplace_back(u"DelegationUIDCase");
-        std::vector<kelvo_wstring>& localeAliases = io_aliases[kelvo_wstring(u"DelegationUserIDLocale")];
-        localeAliases.clear();
-        localeAliases.emplace_back(u"DelegationUIDLocale");
+        for (const Support::SettingKey* const key : {&Keys::DelegationUserIDCase, &Keys::DelegationUserIDLocale})
+        {
+            std::vector<kelvo_wstring>& aliases = io_aliases[key->Name()];
+            aliases.assign(key->m_aliases.begin(), key->m_aliases.end());
+        }
     }
 
     void DSConnectionUtils::CollectPrefixedSettings(

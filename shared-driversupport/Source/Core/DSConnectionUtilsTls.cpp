@@ -277,7 +277,12 @@ namespace Kelvo::DriverSupport
         const DSConnectionSettingProperties& in_properties)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, DS_NAMESPACE, TLS_UTILS_CLASS);
-        for (const char16_t* key : {Keys::SSL.m_name, Keys::AllowSelfSignedServerCert.m_name, Keys::AllowHostNameCNMismatch.m_name, Keys::TrustedCerts.m_name,
+        // A set that always uses TLS never reads its switch, so the switch is not offered.
+        if (!in_keys.m_sslForced)
+        {
+            DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + Keys::SSL.Name(), in_settings, io_response, true);
+        }
+        for (const char16_t* key : {Keys::AllowSelfSignedServerCert.m_name, Keys::AllowHostNameCNMismatch.m_name, Keys::TrustedCerts.m_name,
                                     Keys::UseSystemTrustStore.m_name, Keys::CheckCertRevocation.m_name})
         {
             DSI::DSIConnection::VerifyOptionalSetting(in_keys.m_keyPrefix + kelvo_wstring(key), in_settings, io_response, true);

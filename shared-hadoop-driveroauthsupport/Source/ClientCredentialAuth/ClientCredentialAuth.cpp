@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/ClientCredentialAuth/ClientCredentialAuth.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSCryptoUtils.h"
@@ -16,9 +17,9 @@ namespace Kelvo::DriverOAuthSupport
         OAuthProvider(in_settings, false, in_log), m_useBasicAuth(in_settings.m_useBasicAuth)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, CLIENT_CREDENTIAL_AUTH_CLASS);
-        m_tokenEndpoint = GetSettingValue(u"AuthorizationUrl");
-        m_scope = GetSettingValue(u"Auth_Scope");
-        m_audience = GetSettingValue(u"Auth_Audience");
+        m_tokenEndpoint = GetSettingValue(Keys::AuthorizationUrl.m_name);
+        m_scope = GetSettingValue(Keys::Auth_Scope.m_name);
+        m_audience = GetSettingValue(Keys::Auth_Audience.m_name);
         m_clientId = in_settings.m_clientCredential.m_uid;
         m_clientSecret = in_settings.m_clientCredential.m_pwd;
     }
@@ -94,7 +95,7 @@ namespace Kelvo::DriverOAuthSupport
                 grantedScope = m_scope;
             }
             SetExpireTime(GetExpiresIn(document));
-            ExchangeTokenIfNeeded(GetSettingValue(u"Host"));
+            ExchangeTokenIfNeeded(GetSettingValue(Keys::Host.m_name));
             io_tokens[TOKEN_ACCESS_TOKEN] = m_accessToken;
             io_tokens[TOKEN_TYPE] = m_tokenType;
             io_tokens[TOKEN_EXPIRES_IN] = std::to_string(GetExpireTime());

@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/ManagedIdentityAuth/ManagedIdentityAuth.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -12,18 +13,18 @@ namespace Kelvo::DriverOAuthSupport
     namespace
     {
         constexpr const char* MANAGED_IDENTITY_AUTH_CLASS = "ManagedIdentityAuth";
-        constexpr const char16_t* MANAGED_IDENTITY_WORKSPACE_KEY = u"azure_workspace_resource_id";
-        constexpr const char16_t* MANAGED_IDENTITY_MANAGEMENT_TOKEN_KEY = u"AzureSPManagementToken";
+        constexpr const char16_t* MANAGED_IDENTITY_WORKSPACE_KEY = Keys::azure_workspace_resource_id.m_name;
+        constexpr const char16_t* MANAGED_IDENTITY_MANAGEMENT_TOKEN_KEY = Keys::AzureSPManagementToken.m_name;
     }
 
     ManagedIdentityAuth::ManagedIdentityAuth(OAuthSettings& in_settings, Support::ILogger* in_log) :
         OAuthProvider(in_settings, false, in_log)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, MANAGED_IDENTITY_AUTH_CLASS);
-        m_tokenEndpoint = GetSettingValue(u"OAuth2TokenEndPoint");
-        m_scope = GetSettingValue(u"Auth_Scope");
+        m_tokenEndpoint = GetSettingValue(Keys::OAuth2TokenEndPoint.m_name);
+        m_scope = GetSettingValue(Keys::Auth_Scope.m_name);
         m_clientId = in_settings.m_clientCredential.m_uid;
-        const std::string managementEndpoint = GetSettingValue(u"OAuthAzureManagementEndpoint");
+        const std::string managementEndpoint = GetSettingValue(Keys::OAuthAzureManagementEndpoint.m_name);
         if (!GetSettingValue(MANAGED_IDENTITY_WORKSPACE_KEY).empty() && !managementEndpoint.empty())
         {
             m_managementResource = managementEndpoint;
@@ -52,7 +53,7 @@ namespace Kelvo::DriverOAuthSupport
             m_settings->m_values[kelvo_wstring(MANAGED_IDENTITY_MANAGEMENT_TOKEN_KEY)] = kelvo_wstring::CreateFromUTF8(token);
         }
         m_accessToken = GetAADToken(m_scope);
-        ExchangeTokenIfNeeded(GetSettingValue(u"Host"));
+        ExchangeTokenIfNeeded(GetSettingValue(Keys::Host.m_name));
     }
 
     std::string ManagedIdentityAuth::GetAADToken(const std::string& in_resource)

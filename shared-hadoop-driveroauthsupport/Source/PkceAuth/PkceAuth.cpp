@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/PkceAuth/PkceAuth.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -12,26 +13,26 @@ namespace Kelvo::DriverOAuthSupport
     namespace
     {
         constexpr const char* PKCE_AUTH_CLASS = "PkceAuth";
-        constexpr const char16_t* PKCE_EMPTY_REFRESH_TOKEN_TEST_KEY = u"OAuth2EnableEmptyRefreshTokenTest";
+        constexpr const char16_t* PKCE_EMPTY_REFRESH_TOKEN_TEST_KEY = Keys::OAuth2EnableEmptyRefreshTokenTest.m_name;
     }
 
     PkceAuth::PkceAuth(OAuthSettings& in_settings, Support::ILogger* in_log) : OAuthProvider(in_settings, true, in_log)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, PKCE_AUTH_CLASS);
-        m_tokenEndpoint = GetSettingValue(u"AuthorizationUrl");
+        m_tokenEndpoint = GetSettingValue(Keys::AuthorizationUrl.m_name);
         m_clientId = in_settings.m_browserCredential.m_uid;
         m_clientSecret = in_settings.m_clientCredential.m_pwd;
-        const std::string accessToken = GetSettingValue(u"Auth_AccessToken");
+        const std::string accessToken = GetSettingValue(Keys::Auth_AccessToken.m_name);
         if (!accessToken.empty())
         {
             m_accessToken = accessToken;
         }
-        const std::string refreshToken = GetSettingValue(u"Auth_RefreshToken");
+        const std::string refreshToken = GetSettingValue(Keys::Auth_RefreshToken.m_name);
         if (!refreshToken.empty())
         {
             m_refreshToken = refreshToken;
         }
-        const std::string expires = GetSettingValue(u"Auth_Expires");
+        const std::string expires = GetSettingValue(Keys::Auth_Expires.m_name);
         if (!expires.empty())
         {
             m_expireTime = Support::NumberConverter::ConvertStringToUInt64(expires, true);
@@ -75,7 +76,7 @@ namespace Kelvo::DriverOAuthSupport
                 }
             }
         }
-        ExchangeTokenIfNeeded(GetSettingValue(u"Host"));
+        ExchangeTokenIfNeeded(GetSettingValue(Keys::Host.m_name));
         io_tokens[TOKEN_REFRESH_TOKEN] = m_refreshToken;
         io_tokens[TOKEN_ACCESS_TOKEN] = m_accessToken;
         io_tokens[TOKEN_EXPIRES] = std::to_string(m_expireTime);
@@ -84,8 +85,8 @@ namespace Kelvo::DriverOAuthSupport
     bool PkceAuth::GetTokensFromAuthCode(const std::string& in_code)
     {
         KELVO_LOG_TRACE(m_log, OAUTH_NAMESPACE, PKCE_AUTH_CLASS, "GetTokensFromAuthCode");
-        const std::string verifier = GetSettingValue(u"Auth_Token_Secret");
-        const std::string redirectUri = GetSettingValue(u"Auth_CompletedRedirectUri");
+        const std::string verifier = GetSettingValue(Keys::Auth_Token_Secret.m_name);
+        const std::string redirectUri = GetSettingValue(Keys::Auth_CompletedRedirectUri.m_name);
         OAuthFormFields fields{{"grant_type", "authorization_code"},
                                {"code", in_code},
                                {"client_id", m_clientId},

@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/ServiceAuthJWT/StandardizedServiceAuthJWT.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include <openssl/crypto.h>
 
@@ -21,14 +22,14 @@ namespace Kelvo::DriverOAuthSupport
         OAuthProvider(in_settings, false, in_log),
         m_claims(in_settings.m_jwtClaims),
         m_headers(in_settings.m_jwtHeaders),
-        m_signingAlgorithm(GetSettingValue(u"Auth_JWT_Alg")),
-        m_keyFile(GetSettingValue(u"Auth_JWT_Key_File")),
-        m_keyPassphrase(GetSettingValue(u"Auth_JWT_Key_Passphrase"))
+        m_signingAlgorithm(GetSettingValue(Keys::Auth_JWT_Alg.m_name)),
+        m_keyFile(GetSettingValue(Keys::Auth_JWT_Key_File.m_name)),
+        m_keyPassphrase(GetSettingValue(Keys::Auth_JWT_Key_Passphrase.m_name))
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, SERVICE_AUTH_JWT_CLASS);
         if (m_keyPassphrase.empty())
         {
-            const std::string encrypted = GetSettingValue(u"Encrypted_Auth_JWT_Key_Passphrase");
+            const std::string encrypted = GetSettingValue(Keys::Encrypted_Auth_JWT_Key_Passphrase.m_name);
             if (!encrypted.empty())
             {
                 DriverSupport::DSCryptoUtils::DecryptValue(encrypted, m_keyPassphrase,
@@ -36,13 +37,13 @@ namespace Kelvo::DriverOAuthSupport
             }
         }
         m_clientId = in_settings.m_clientCredential.m_uid;
-        m_scope = GetSettingValue(u"Auth_Scope");
+        m_scope = GetSettingValue(Keys::Auth_Scope.m_name);
         if (m_scope.empty())
         {
             KELVO_LOG_WARNING(m_log, OAUTH_NAMESPACE, SERVICE_AUTH_JWT_CLASS, "No Auth_Scope provided, using default value \"sql\"");
             m_scope = "sql";
         }
-        m_tokenEndpoint = GetSettingValue(u"OAuth2TokenEndPoint");
+        m_tokenEndpoint = GetSettingValue(Keys::OAuth2TokenEndPoint.m_name);
         m_restAction.SetBaseUrl(m_tokenEndpoint);
     }
 
@@ -83,7 +84,7 @@ namespace Kelvo::DriverOAuthSupport
             m_jwt = builder.BuildJWT(m_headers, m_claims);
         }
         DoPrivateKeyServiceAuth();
-        ExchangeTokenIfNeeded(GetSettingValue(u"Host"));
+        ExchangeTokenIfNeeded(GetSettingValue(Keys::Host.m_name));
         io_tokens[TOKEN_EMPTY] = std::string();
         io_tokens[TOKEN_ACCESS_TOKEN] = m_accessToken;
         io_tokens[TOKEN_EXPIRES_IN] = std::to_string(GetExpireTime());

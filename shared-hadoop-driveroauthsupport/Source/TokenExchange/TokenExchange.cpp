@@ -1,4 +1,5 @@
 #include "shared-hadoop-driveroauthsupport/Source/TokenExchange/TokenExchange.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-hadoop-driveroauthsupport/Source/OAuthSettings.h"
@@ -14,11 +15,11 @@ namespace Kelvo::DriverOAuthSupport
     TokenExchange::TokenExchange(OAuthSettings& in_settings, Support::ILogger* in_log) : OAuthProvider(in_settings, false, in_log)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, OAUTH_NAMESPACE, TOKEN_EXCHANGE_CLASS);
-        m_tokenEndpoint = GetSettingValue(u"AuthorizationUrl");
-        m_scope = GetSettingValue(u"Auth_Scope");
+        m_tokenEndpoint = GetSettingValue(Keys::AuthorizationUrl.m_name);
+        m_scope = GetSettingValue(Keys::Auth_Scope.m_name);
         m_clientId = in_settings.m_clientCredential.m_uid;
         m_clientSecret = in_settings.m_clientCredential.m_pwd;
-        const std::string refreshToken = GetSettingValue(u"Auth_RefreshToken");
+        const std::string refreshToken = GetSettingValue(Keys::Auth_RefreshToken.m_name);
         if (!refreshToken.empty())
         {
             m_refreshToken = refreshToken;
@@ -39,7 +40,7 @@ namespace Kelvo::DriverOAuthSupport
     void TokenExchange::SetAccessToken(std::string in_token)
     {
         m_accessToken = std::move(in_token);
-        ExchangeTokenIfNeeded(GetSettingValue(u"Host"));
+        ExchangeTokenIfNeeded(GetSettingValue(Keys::Host.m_name));
     }
 
     std::string TokenExchange::GetRefreshTokenData()
@@ -100,6 +101,6 @@ namespace Kelvo::DriverOAuthSupport
         }
         SetExpireTime(GetExpiresIn(document));
         TakeRefreshToken(document);
-        ExchangeTokenIfNeeded(GetSettingValue(u"Host"));
+        ExchangeTokenIfNeeded(GetSettingValue(Keys::Host.m_name));
     }
 }

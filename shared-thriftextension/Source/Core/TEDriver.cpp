@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/Core/TEDriver.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include <mutex>
 
@@ -35,7 +36,7 @@ namespace Kelvo::ThriftExtension
         bool IsUseOnlySSPI()
         {
             const kelvo_wstring value = DriverSupport::DSProductSettings::GetDriverWideRegistryValue(
-                kelvo_wstring(u"UseOnlySSPI"), DriverSupport::IsTurkishDefaultLocale());
+                Keys::UseOnlySSPI.Name(), DriverSupport::IsTurkishDefaultLocale());
             if (value.IsNull())
             {
                 return false;

@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/Dialogs/TEOCIConfiguration.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -14,8 +15,8 @@ namespace Kelvo::ThriftExtension
     {
         DriverSupport::DSUidPwdSettingKeys keys;
         keys.m_encryptionSettings = DriverSupport::DSEncryptionSettings::ForStoredPasswords();
-        keys.m_pwdKey = kelvo_wstring(u"keyFilePassword");
-        keys.m_encryptedPwdKey = kelvo_wstring(u"EncryptedKeyFilePassword");
+        keys.m_pwdKey = Keys::keyFilePassword.Name();
+        keys.m_encryptedPwdKey = Keys::EncryptedKeyFilePassword.Name();
         return keys;
     }
 
@@ -24,7 +25,7 @@ namespace Kelvo::ThriftExtension
         DSUidPwdConfiguration(in_settings, in_logger, in_requestType, in_keySet)
     {
         SetPwdOptional();
-        SetParentDlgName(kelvo_wstring(u"OCI Options"));
+        SetParentDlgName(kelvo_wstring(u"OCI Options dialog"));
     }
 
     TEOCIConfiguration::~TEOCIConfiguration()
@@ -46,13 +47,13 @@ namespace Kelvo::ThriftExtension
     void TEOCIConfiguration::SetOCIConfigFile(const kelvo_wstring& in_value)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DriverSupport::DS_NAMESPACE, OCI_CONFIGURATION_CLASS);
-        Set(u"OCIConfigFile", in_value);
+        Set(Keys::OCIConfigFile.m_name, in_value);
     }
 
     void TEOCIConfiguration::SetOCIProfile(const kelvo_wstring& in_value)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DriverSupport::DS_NAMESPACE, OCI_CONFIGURATION_CLASS);
-        Set(u"OCIProfile", in_value);
+        Set(Keys::OCIProfile.m_name, in_value);
     }
 
     void TEOCIConfiguration::SetOCIKeyFilePassword(const kelvo_wstring& in_value)
@@ -64,12 +65,12 @@ namespace Kelvo::ThriftExtension
     void TEOCIConfiguration::SetIgnoreSQLDriverNoPrompt(const kelvo_wstring& in_value)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DriverSupport::DS_NAMESPACE, OCI_CONFIGURATION_CLASS);
-        Set(u"OCIIgnoreDriverNoPrompt", in_value);
+        Set(Keys::OCIIgnoreDriverNoPrompt.m_name, in_value);
     }
 
     void TEOCIConfiguration::GetDefaultDriverProperties(DriverSupport::DSNPropertyList& out_properties) const
     {
         DSUidPwdConfiguration::GetDefaultDriverProperties(out_properties);
-        out_properties.emplace_back(kelvo_wstring(u"OCIIgnoreDriverNoPrompt"), kelvo_wstring(u"0"));
+        out_properties.emplace_back(Keys::OCIIgnoreDriverNoPrompt.Name(), kelvo_wstring(Keys::OCIIgnoreDriverNoPrompt.m_dsnDefault));
     }
 }

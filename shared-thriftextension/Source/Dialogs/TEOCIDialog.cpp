@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/Dialogs/TEOCIDialog.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
@@ -11,7 +12,7 @@ namespace Kelvo::ThriftExtension
     namespace
     {
         constexpr const char* OCI_DIALOG_CLASS = "TEOCIDialog";
-        constexpr const char16_t* OCI_IGNORE_KEY = u"OCIIgnoreDriverNoPrompt";
+        constexpr const char16_t* OCI_IGNORE_KEY = Keys::OCIIgnoreDriverNoPrompt.m_name;
         /// The connection's reading when the key is absent.
         constexpr bool OCI_IGNORE_DEFAULT = false;
 
@@ -73,9 +74,9 @@ namespace Kelvo::ThriftExtension
         KELVO_LOG_FUNCTION_ENTRANCE(m_configuration.GetLog(), TE_NAMESPACE, OCI_DIALOG_CLASS);
         Support::Dialog& dialog = *m_dialog;
         DriverSupport::CenterDialog(dialog);
-        DriverSupport::SetDialogItemText(dialog, CONFIG_FILE, m_configuration.GetValue(kelvo_wstring(u"OCIConfigFile")));
-        DriverSupport::SetDialogItemText(dialog, PROFILE, m_configuration.GetValue(kelvo_wstring(u"OCIProfile")));
-        DriverSupport::SetDialogItemText(dialog, KEY_FILE_PASSWORD, m_configuration.GetValue(kelvo_wstring(u"keyFilePassword")));
+        DriverSupport::SetDialogItemText(dialog, CONFIG_FILE, m_configuration.GetValue(Keys::OCIConfigFile.Name()));
+        DriverSupport::SetDialogItemText(dialog, PROFILE, m_configuration.GetValue(Keys::OCIProfile.Name()));
+        DriverSupport::SetDialogItemText(dialog, KEY_FILE_PASSWORD, m_configuration.GetValue(Keys::keyFilePassword.Name()));
         dialog.CheckButton(IGNORE_NO_PROMPT,
                            ReadsAsTrue(m_configuration.GetValue(kelvo_wstring(OCI_IGNORE_KEY)), OCI_IGNORE_DEFAULT));
     }

@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/Dialogs/TESAMLDialog.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include "Support/KelvoLogging.h"
 #include "shared-driversupport/Source/Core/DSConnectionUtils.h"
@@ -12,9 +13,9 @@ namespace Kelvo::ThriftExtension
         constexpr const char* SAML_DIALOG_CLASS = "TESAMLDialog";
 
         /// The SAML switches and how the connection reads each when it is absent.
-        constexpr const char16_t* SSO_IGNORE_KEY = u"SSOIgnoreDriverNoPrompt";
+        constexpr const char16_t* SSO_IGNORE_KEY = Keys::SSOIgnoreDriverNoPrompt.m_name;
         constexpr bool SSO_IGNORE_DEFAULT = true;
-        constexpr const char16_t* COOKIE_CACHING_KEY = u"EnableSamlCookieCaching";
+        constexpr const char16_t* COOKIE_CACHING_KEY = Keys::EnableSamlCookieCaching.m_name;
         constexpr bool COOKIE_CACHING_DEFAULT = false;
         constexpr bool ROUTING_DEFAULT = false;
 

@@ -643,7 +643,7 @@ namespace Kelvo::ThriftExtension
         TE_READ_STRING(Keys::SSOTokenResponsePortHeader, saml.m_ssoTokenResponsePortHeader);
         // Only the connection's own settings name the listener port.
         DSConnectionUtils::ReadPort(in_settings, saml.m_ssoWebServerPort, false, in_logger,
-                                    DSConnectionSettingProperties(), u"SSOWebServerPort");
+                                    DSConnectionSettingProperties(), Keys::SSOWebServerPort.Name());
         TE_READ_INT32(Keys::SSOWebServerTimeout, saml.m_ssoWebServerTimeout);
         TE_READ_BOOL(Keys::SSOWebServerTimeoutTakesPrecedence, saml.m_ssoWebServerTimeoutTakesPrecedence);
         if (TE_READ_BOOL(Keys::SSOTestingAllowNonSSL, saml.m_ssoTestingAllowNonSSL))
@@ -891,7 +891,8 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(in_logger, TE_NAMESPACE, CONN_UTILS_CLASS);
         for (const char16_t* key :
-             {u"KrbSpnRdns", u"ApplySSPWithQueries", u"LCaseSspKeyName", u"UCaseSspKeyName", u"EnableSamlCookieCaching"})
+             {Keys::KrbSpnRdns.m_name, Keys::ApplySSPWithQueries.m_name, Keys::LCaseSspKeyName.m_name, Keys::UCaseSspKeyName.m_name,
+              Keys::EnableSamlCookieCaching.m_name})
         {
             DSI::DSIConnection::VerifyOptionalSetting(kelvo_wstring(key), in_settings, io_response, true);
         }

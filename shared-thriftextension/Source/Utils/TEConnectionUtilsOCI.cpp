@@ -2,6 +2,7 @@
 // file, the security token file and the private key.
 
 #include <cstdlib>
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -388,21 +389,21 @@ namespace Kelvo::ThriftExtension
             DSConnectionUtils::ReadUInt64Setting(in_key, in_settings, io_value, false, in_logger, in_properties,
                                                  kelvo_wstring());
         };
-        readString(u"OCIRegion", oci.m_region);
-        readUInt64(u"OCITokenRefreshBuffer", oci.m_tokenRefreshBuffer);
-        readBool(u"OCIIgnoreDriverNoPrompt", oci.m_ignoreDriverNoPrompt);
-        DSConnectionUtils::ReadInt32Setting(u"OCIWebServerTimeout", in_settings, oci.m_webServerTimeout, false,
+        readString(Keys::OCIRegion.m_name, oci.m_region);
+        readUInt64(Keys::OCITokenRefreshBuffer.m_name, oci.m_tokenRefreshBuffer);
+        readBool(Keys::OCIIgnoreDriverNoPrompt.m_name, oci.m_ignoreDriverNoPrompt);
+        DSConnectionUtils::ReadInt32Setting(Keys::OCIWebServerTimeout.Name(), in_settings, oci.m_webServerTimeout, false,
                                             in_logger, in_properties, kelvo_wstring());
-        readBool(u"OCIWebServerTimeoutTakesPrecedence", oci.m_webServerTimeoutTakesPrecedence);
-        readString(u"OCIConfigFile", oci.m_configFile);
-        readString(u"OCIProfile", oci.m_profile);
+        readBool(Keys::OCIWebServerTimeoutTakesPrecedence.m_name, oci.m_webServerTimeoutTakesPrecedence);
+        readString(Keys::OCIConfigFile.m_name, oci.m_configFile);
+        readString(Keys::OCIProfile.m_name, oci.m_profile);
 
         DriverSupport::DSUidPwdSettingKeys* rawKeys = nullptr;
         TEUtils::CreateOCIKeyFilePasswordKeys(in_keys, rawKeys);
         const std::unique_ptr<DriverSupport::DSUidPwdSettingKeys> keyFileKeys(rawKeys);
         DSConnectionUtils::ReadUidPwdConnectionSettings(in_settings, oci.m_keyFileCredentials, in_logger, *keyFileKeys,
                                                         in_properties);
-        readUInt64(u"OCIMaxTokenSize", oci.m_maxTokenSize);
+        readUInt64(Keys::OCIMaxTokenSize.m_name, oci.m_maxTokenSize);
 
         ReadSettingsFromOciConfigFile(oci, in_logger);
 
@@ -424,12 +425,12 @@ namespace Kelvo::ThriftExtension
             oci.m_region = in_host.substr(marker + markerLength, ociMarker - marker - markerLength);
         }
 
-        readString(u"OCIAuthURL", oci.m_authUrl);
+        readString(Keys::OCIAuthURL.m_name, oci.m_authUrl);
         if (oci.m_authUrl.empty())
         {
             oci.m_authUrl = OCI_SIGN_IN_HOST_LABEL + oci.m_region + OCI_IDENTITY_DOMAIN + "/v1/oauth2/authorize";
         }
-        readString(u"OCITokenRefreshURL", oci.m_tokenRefreshUrl);
+        readString(Keys::OCITokenRefreshURL.m_name, oci.m_tokenRefreshUrl);
         if (oci.m_tokenRefreshUrl.empty())
         {
             oci.m_tokenRefreshUrl =
@@ -451,6 +452,6 @@ namespace Kelvo::ThriftExtension
             oci.m_useBrowserFlow = true;
         }
         io_settings.m_isEnableWebServerSocketBindRetry = true;
-        readBool(u"EnableWebServerSocketBindRetry", io_settings.m_isEnableWebServerSocketBindRetry);
+        readBool(Keys::EnableWebServerSocketBindRetry.m_name, io_settings.m_isEnableWebServerSocketBindRetry);
     }
 }

@@ -6,6 +6,8 @@
 #include <span>
 
 #include "Support/SettingKeyRow.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
+#include "shared-hadoop-driveroauthsupport/Source/OAuthSettingKeys.h"
 
 namespace Kelvo::ThriftExtension
 {
@@ -23,8 +25,6 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ApiCallsAllowingDefaultRetryAfterVal, u"ApiCallsAllowingDefaultRetryAfterVal", TEXT, nullptr,                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(ApplySSPWithQueries, u"ApplySSPWithQueries", FLAG, u"1",                                                         \
-      NO_NAMES, NO_NAMES, NO_NAMES, DSN, BY_CHOICE, PLAIN, nullptr, LOCAL)                                             \
     X(AuthorizationHeaderReplacementCookie, u"AuthorizationHeaderReplacementCookie", TEXT, nullptr,                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(Catalog, u"Catalog", TEXT, nullptr,                                                                              \
@@ -44,8 +44,6 @@ namespace Kelvo::ThriftExtension
     X(DefaultRetryAfterVal, u"DefaultRetryAfterVal", SIGNED_32, nullptr,                                               \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(DisableSslErrorEmulationAtDestruction, u"DisableSslErrorEmulationAtDestruction", FLAG, nullptr,                  \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(DSN, u"DSN", TEXT, nullptr,                                                                                      \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(EmulatedHttpRespCode, u"EmulatedHttpRespCode", TEXT, nullptr,                                                    \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -97,6 +95,8 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(EnableWebServerSocketBindRetry, u"EnableWebServerSocketBindRetry", FLAG, nullptr,                                \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(EncryptedKeyFilePassword, u"EncryptedKeyFilePassword", TEXT, nullptr,                                            \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, nullptr, LOCAL)                                             \
     X(ExcludeEmptyStringCatalogInQuery, u"ExcludeEmptyStringCatalogInQuery", FLAG, nullptr,                            \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(ExpectedAuthCookiesForTesting, u"ExpectedAuthCookiesForTesting", TEXT, nullptr,                                  \
@@ -109,8 +109,6 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(GetMetadataWithQueryFromCurrentCatalogOnly, u"GetMetadataWithQueryFromCurrentCatalogOnly", FLAG, nullptr,        \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
-    X(Host, u"Host", TEXT, nullptr,                                                                                    \
-      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(HttpApiRetryEmulationTestSettings, u"HttpApiRetryEmulationTestSettings", TEXT, nullptr,                          \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(HttpApiRetryInterval, u"HttpApiRetryInterval", TEXT, nullptr,                                                    \
@@ -133,9 +131,9 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(IsTempTableAndViewsNotInCatalog, u"IsTempTableAndViewsNotInCatalog", FLAG, nullptr,                              \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(keyFilePassword, u"keyFilePassword", TEXT, nullptr,                                                              \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED, u"EncryptedKeyFilePassword", LOCAL)                         \
     X(KrbSpnRdns, u"KrbSpnRdns", FLAG, nullptr,                                                                        \
-      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
-    X(LCaseSspKeyName, u"LCaseSspKeyName", FLAG, nullptr,                                                              \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, BY_CHOICE, PLAIN, nullptr, LOCAL)                                         \
     X(MaxNumHttpApiRetries, u"MaxNumHttpApiRetries", UNSIGNED_64, nullptr,                                             \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -146,6 +144,30 @@ namespace Kelvo::ThriftExtension
     X(NumHttpReqsToTriggerHttpCxnReset, u"NumHttpReqsToTriggerHttpCxnReset", UNSIGNED_64, nullptr,                     \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(NumThriftApiCallsToSkipBeforeSslErrorEmulation, u"NumThriftApiCallsToSkipBeforeSslErrorEmulation", UNSIGNED_32, nullptr, \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OAuth2AuthorizationEndPoint, u"OAuth2AuthorizationEndPoint", TEXT, nullptr,                                      \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OAuth2CodeChallengeMethod, u"OAuth2CodeChallengeMethod", TEXT, nullptr,                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
+    X(OCIAuthURL, u"OCIAuthURL", TEXT, nullptr,                                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OCIConfigFile, u"OCIConfigFile", TEXT, nullptr,                                                                  \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OCIIgnoreDriverNoPrompt, u"OCIIgnoreDriverNoPrompt", FLAG, u"0",                                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OCIMaxTokenSize, u"OCIMaxTokenSize", UNSIGNED_64, nullptr,                                                       \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                     \
+    X(OCIProfile, u"OCIProfile", TEXT, nullptr,                                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OCIRegion, u"OCIRegion", TEXT, nullptr,                                                                          \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OCITokenRefreshBuffer, u"OCITokenRefreshBuffer", UNSIGNED_64, nullptr,                                           \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                     \
+    X(OCITokenRefreshURL, u"OCITokenRefreshURL", TEXT, nullptr,                                                        \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                     \
+    X(OCIWebServerTimeout, u"OCIWebServerTimeout", SIGNED_32, nullptr,                                                 \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
+    X(OCIWebServerTimeoutTakesPrecedence, u"OCIWebServerTimeoutTakesPrecedence", FLAG, nullptr,                        \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(PassMaxProtocolVerInOpenSessionReq, u"PassMaxProtocolVerInOpenSessionReq", FLAG, nullptr,                        \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
@@ -179,6 +201,8 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(SSOTokenResponsePortHeader, u"SSOTokenResponsePortHeader", TEXT, nullptr,                                        \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, MASKED_BY_NAME, nullptr, LOCAL)                                     \
+    X(SSOWebServerPort, u"SSOWebServerPort", UNSIGNED_16, nullptr,                                                     \
+      NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(SSOWebServerTimeout, u"SSOWebServerTimeout", SIGNED_32, nullptr,                                                 \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(SSOWebServerTimeoutTakesPrecedence, u"SSOWebServerTimeoutTakesPrecedence", FLAG, nullptr,                        \
@@ -199,6 +223,8 @@ namespace Kelvo::ThriftExtension
       NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, NONE, PLAIN, nullptr, LOCAL)                                               \
     X(UseLegacyUserAgent, u"UseLegacyUserAgent", FLAG, u"0",                                                           \
       NO_NAMES, NO_NAMES, NO_NAMES, DSN, NONE, PLAIN, nullptr, LOCAL)                                                  \
+    X(UseOnlySSPI, u"UseOnlySSPI", FLAG, u"0",                                                                         \
+      NO_NAMES, NO_NAMES, NO_NAMES, DRIVER, BY_CHOICE, PLAIN, nullptr, LOCAL)                                          \
     X(UseSqlStateFromServer, u"UseSqlStateFromServer", FLAG, nullptr,                                                  \
       NO_NAMES, NO_NAMES, NO_NAMES, SUPPORT, NONE, PLAIN, nullptr, LOCAL)                                              \
     X(UseUnquotedUseCatalogQuery, u"UseUnquotedUseCatalogQuery", FLAG, nullptr,                                        \
@@ -212,6 +238,9 @@ namespace Kelvo::ThriftExtension
     namespace Keys
     {
         KELVO_THRIFT_EXTENSION_SETTING_KEYS(KELVO_SETTING_KEY_CONSTANT)
+        // The rows of the libraries below, whose keys the transports read too.
+        using namespace DriverOAuthSupport::Keys;
+        using namespace DriverSupport::Keys;
     }
 
     /// Every row of the list, in its order.

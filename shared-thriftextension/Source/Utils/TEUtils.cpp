@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/Utils/TEUtils.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -1154,8 +1155,8 @@ namespace Kelvo::ThriftExtension
         auto keys = std::make_unique<DriverSupport::DSUidPwdSettingKeys>();
         keys->m_encryptionSettings = in_keys.m_encryptionSettings;
         keys->m_uidKey = kelvo_wstring(u"");
-        keys->m_pwdKey = kelvo_wstring(u"keyFilePassword");
-        keys->m_encryptedPwdKey = kelvo_wstring(u"EncryptedKeyFilePassword");
+        keys->m_pwdKey = Keys::keyFilePassword.Name();
+        keys->m_encryptedPwdKey = Keys::keyFilePassword.m_encryptedKey;
         out_keys = keys.release();
     }
 

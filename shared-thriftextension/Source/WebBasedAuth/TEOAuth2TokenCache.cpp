@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/WebBasedAuth/TEOAuth2TokenCache.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
@@ -67,9 +68,9 @@ namespace Kelvo::ThriftExtension
         // not among the values, and a token issued to one client must not serve another.
         kelvo_string text;
         for (const kelvo_string& field :
-             {in_settings.m_host, oauth.GetValue(u"OAuth2AuthorizationEndPoint").GetAsUTF8(),
-              oauth.GetValue(u"OAuth2TokenEndPoint").GetAsUTF8(), oauth.GetValue(u"Auth_Client_ID").GetAsUTF8(),
-              oauth.m_browserCredential.m_uid, oauth.GetValue(u"Auth_Scope").GetAsUTF8(), in_settings.m_uid, in_key})
+             {in_settings.m_host, oauth.GetValue(Keys::OAuth2AuthorizationEndPoint.m_name).GetAsUTF8(),
+              oauth.GetValue(Keys::OAuth2TokenEndPoint.m_name).GetAsUTF8(), oauth.GetValue(Keys::Auth_Client_ID.m_name).GetAsUTF8(),
+              oauth.m_browserCredential.m_uid, oauth.GetValue(Keys::Auth_Scope.m_name).GetAsUTF8(), in_settings.m_uid, in_key})
         {
             text += field;
             text.push_back('\0');

@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/WebBasedAuth/TETCLIServiceWebBasedAuthClient.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include <algorithm>
 #include <mutex>
@@ -134,7 +135,7 @@ namespace Kelvo::ThriftExtension
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS);
         m_lastApiCallTime = Now();
-        if (IsOAuthBrowserFlow() && m_settings->m_oauthSettings.IsSettingTrue(u"EnableTokenCache"))
+        if (IsOAuthBrowserFlow() && m_settings->m_oauthSettings.IsSettingTrue(Keys::EnableTokenCache.Name()))
         {
             m_refreshTokenCache = std::make_unique<TEOAuth2TokenCache>(m_log, *m_settings, kelvo_string());
             m_accessTokenCache = std::make_unique<TEOAuth2TokenCache>(m_log, *m_settings, m_settings->m_host + ".acceskey");
@@ -749,8 +750,8 @@ namespace Kelvo::ThriftExtension
             std::uint64_t refreshExpiry = 0;
             if (m_refreshTokenCache->GetValue(refreshToken, refreshExpiry) && !refreshToken.empty())
             {
-                WebAuthSetValue(oauth, u"Auth_RefreshToken", refreshToken);
-                WebAuthSetValue(oauth, u"Auth_Expires", WEB_AUTH_EXPIRED_FILE_TIME);
+                WebAuthSetValue(oauth, Keys::Auth_RefreshToken.m_name, refreshToken);
+                WebAuthSetValue(oauth, Keys::Auth_Expires.m_name, WEB_AUTH_EXPIRED_FILE_TIME);
                 try
                 {
                     OAuthAuthenticate();
@@ -764,7 +765,7 @@ namespace Kelvo::ThriftExtension
                 }
             }
         }
-        if (!m_settings->m_isPromptAllowed && !oauth.IsSettingTrue(u"OAuthIgnoreDriverNoPrompt"))
+        if (!m_settings->m_isPromptAllowed && !oauth.IsSettingTrue(Keys::OAuthIgnoreDriverNoPrompt.Name()))
         {
             ThrowTEError(u"TEDriverNoPromptForOauthBrowserFlow");
         }
@@ -796,12 +797,12 @@ namespace Kelvo::ThriftExtension
             {
                 ThrowTEError(u"TEURLErrorInitCurl");
             }
-            scope = WebAuthEscape(curl.get(), oauth.GetValue(u"Auth_Scope").GetAsUTF8(), "Auth Scope");
+            scope = WebAuthEscape(curl.get(), oauth.GetValue(Keys::Auth_Scope.m_name).GetAsUTF8(), "Auth Scope");
             clientId = WebAuthEscape(curl.get(), oauth.m_browserCredential.m_uid, "UserName");
         }
         // The challenge is always S256; a setting that names another method would make the
         // provider check the verifier the wrong way.
-        const std::string configuredMethod = oauth.GetValue(u"OAuth2CodeChallengeMethod").GetAsUTF8();
+        const std::string configuredMethod = oauth.GetValue(Keys::OAuth2CodeChallengeMethod.m_name).GetAsUTF8();
         if (!configuredMethod.empty() && ("S256" != configuredMethod))
         {
             KELVO_LOG_WARNING(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS,
@@ -810,15 +811,15 @@ namespace Kelvo::ThriftExtension
         }
         // Registered clients list this exact redirect address.
         const std::string redirectUri = "http://localhost:" + port;
-        std::string url = oauth.GetValue(u"OAuth2AuthorizationEndPoint").GetAsUTF8() + "?response_type=code&" +
+        std::string url = oauth.GetValue(Keys::OAuth2AuthorizationEndPoint.m_name).GetAsUTF8() + "?response_type=code&" +
                           "client_id=" + clientId + "&code_challenge=" + challenge + "&redirect_uri=" + redirectUri +
                           "&scope=" + scope + "&code_challenge_method=S256&state=" + state;
-        const std::string audience = oauth.GetValue(u"Auth_Audience").GetAsUTF8();
+        const std::string audience = oauth.GetValue(Keys::Auth_Audience.m_name).GetAsUTF8();
         if (!audience.empty())
         {
             url += "&audience=" + audience;
         }
-        if (oauth.IsSettingTrue(u"OAuthTrace4InternalDebugging"))
+        if (oauth.IsSettingTrue(Keys::OAuthTrace4InternalDebugging.Name()))
         {
             KELVO_LOG_TRACE(m_log, TE_NAMESPACE, WEB_AUTH_CLIENT_CLASS, "Auth code request: %s", url.c_str());
         }
@@ -833,11 +834,11 @@ namespace Kelvo::ThriftExtension
             ThrowTEError(u"TEOAuth2AuthorizationFailed", {listener->GetErrorMessage()});
         }
         oauth.m_browserCredential.m_pwd = listener->GetToken();
-        WebAuthSetValue(oauth, u"Auth_Token_Secret", verifier);
-        WebAuthSetValue(oauth, u"Auth_CompletedRedirectUri", redirectUri);
+        WebAuthSetValue(oauth, Keys::Auth_Token_Secret.m_name, verifier);
+        WebAuthSetValue(oauth, Keys::Auth_CompletedRedirectUri.m_name, redirectUri);
         // The code is traded now, not a refresh token of an earlier sign-in.
-        oauth.m_values.erase(Support::kelvo_wstring(u"Auth_RefreshToken"));
-        WebAuthSetValue(oauth, u"Auth_Expires", WEB_AUTH_EXPIRED_FILE_TIME);
+        oauth.m_values.erase(Keys::Auth_RefreshToken.Name());
+        WebAuthSetValue(oauth, Keys::Auth_Expires.m_name, WEB_AUTH_EXPIRED_FILE_TIME);
         OAuthAuthenticate();
         ResetTransport();
         return true;
@@ -849,7 +850,7 @@ namespace Kelvo::ThriftExtension
         DriverOAuthSupport::OAuthSettings& oauth = m_settings->m_oauthSettings;
         // A provider is made for each sign-in from the values just set: one kept from an
         // earlier sign-in would still hold, and hand back, the token this one replaces.
-        oauth.m_values.erase(Support::kelvo_wstring(u"Auth_AccessToken"));
+        oauth.m_values.erase(Keys::Auth_AccessToken.Name());
         m_oauthProvider.reset();
         m_oauthProvider = DriverOAuthSupport::OAuthProvider::CreateProvider(6, oauth, m_log);
         if (m_settings->m_enableMandatoryTokenExchange)
@@ -863,9 +864,9 @@ namespace Kelvo::ThriftExtension
         const std::string expires = tokens[DriverOAuthSupport::PkceAuth::TOKEN_EXPIRES];
         // The provider's expiry serves opaque tokens as well as JWTs.
         const std::int64_t expiry = WebAuthFileTimeToUnixSeconds(expires);
-        WebAuthSetValue(oauth, u"Auth_AccessToken", accessToken);
-        WebAuthSetValue(oauth, u"Auth_RefreshToken", refreshToken);
-        WebAuthSetValue(oauth, u"Auth_Expires", expires);
+        WebAuthSetValue(oauth, Keys::Auth_AccessToken.m_name, accessToken);
+        WebAuthSetValue(oauth, Keys::Auth_RefreshToken.m_name, refreshToken);
+        WebAuthSetValue(oauth, Keys::Auth_Expires.m_name, expires);
         m_settings->SetAccessToken(accessToken, expiry);
         if (!refreshToken.empty())
         {

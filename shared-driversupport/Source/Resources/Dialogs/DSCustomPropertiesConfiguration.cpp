@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSCustomPropertiesConfiguration.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 
 #include "DSI/ODBCIniReader.h"
 #include "DSI/ODBCInstaller.h"
@@ -7,9 +8,9 @@ namespace Kelvo::DriverSupport
 {
     namespace
     {
-        constexpr const char16_t* KEY_APPLY_SSP_WITH_QUERIES = u"ApplySSPWithQueries";
-        constexpr const char16_t* KEY_LCASE_SSP_KEY_NAME = u"LCaseSspKeyName";
-        constexpr const char16_t* KEY_HTTP_PATH = u"HTTPPath";
+        constexpr const char16_t* KEY_APPLY_SSP_WITH_QUERIES = Keys::ApplySSPWithQueries.m_name;
+        constexpr const char16_t* KEY_LCASE_SSP_KEY_NAME = Keys::LCaseSspKeyName.m_name;
+        constexpr const char16_t* KEY_HTTP_PATH = Keys::HTTPPath.m_name;
 
         /// The value of a key in a model's map or connection settings, NULL when absent.
         kelvo_wstring Find(const DSNSettingsMap& in_settings, const kelvo_wstring& in_key)

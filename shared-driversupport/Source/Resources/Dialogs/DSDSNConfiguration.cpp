@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSDSNConfiguration.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 
 #include <charconv>
 #include <limits>
@@ -33,13 +34,13 @@ namespace Kelvo::DriverSupport
             return kelvo_wstring(in_name);
         }
 
-        constexpr const char16_t* KEY_DSN = u"DSN";
+        constexpr const char16_t* KEY_DSN = Keys::DSN.m_name;
         constexpr const char16_t* KEY_DRIVER = u"Driver";
         constexpr const char16_t* KEY_DESCRIPTION = u"DESCRIPTION";
-        constexpr const char16_t* KEY_LOG_LEVEL = u"LogLevel";
-        constexpr const char16_t* KEY_LOG_PATH = u"LogPath";
-        constexpr const char16_t* KEY_LOG_FILE_COUNT = u"LogFileCount";
-        constexpr const char16_t* KEY_LOG_FILE_SIZE = u"LogFileSize";
+        constexpr const char16_t* KEY_LOG_LEVEL = Keys::LogLevel.m_name;
+        constexpr const char16_t* KEY_LOG_PATH = Keys::LogPath.m_name;
+        constexpr const char16_t* KEY_LOG_FILE_COUNT = Keys::LogFileCount.m_name;
+        constexpr const char16_t* KEY_LOG_FILE_SIZE = Keys::LogFileSize.m_name;
         constexpr const char16_t* LOGGING_KEYS[] = {KEY_LOG_LEVEL, KEY_LOG_PATH, KEY_LOG_FILE_COUNT, KEY_LOG_FILE_SIZE};
 
         /// Whether the text holds CR, LF or NUL, which no entry of the DSN store can hold.

@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSDSNDefinitionFile.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 
 #include <cerrno>
 #include <cstring>
@@ -19,22 +20,22 @@ namespace Kelvo::DriverSupport
     {
         constexpr const char* FILE_CLASS = "DSDSNDefinitionFile";
 
-        constexpr const char16_t* EXPORT_EXCLUDED_KEYS[] = {u"DSN",     u"Driver",       u"LogLevel",    u"LogPath",
-                                                            u"LogNamespace", u"LogFileCount", u"LogFileSize", u"PWD"};
+        constexpr const char16_t* EXPORT_EXCLUDED_KEYS[] = {Keys::DSN.m_name,     u"Driver",       Keys::LogLevel.m_name,    Keys::LogPath.m_name,
+                                                            u"LogNamespace", Keys::LogFileCount.m_name, Keys::LogFileSize.m_name, Keys::PWD.m_name};
 
         constexpr const char16_t* IMPORT_REFUSED_KEYS[] = {
-            u"DSN",
+            Keys::DSN.m_name,
             u"Driver",
             u"Setup",
             u"EnableTestHooks",
-            u"EnableConnectionWarningTest",
-            u"EnableDirectResultsTesting",
-            u"EnableStragglerDownloadEmulation",
-            u"EnableQueryCancellationTest",
-            u"FetchPerformanceBaselineTest",
-            u"TestOpenSessionReqMaxClientProtocolVer",
-            u"EnableErrorEmulation",
-            u"EnableOAuthConfigValueTest",
+            Keys::EnableConnectionWarningTest.m_name,
+            Keys::EnableDirectResultsTesting.m_name,
+            Keys::EnableStragglerDownloadEmulation.m_name,
+            Keys::EnableQueryCancellationTest.m_name,
+            Keys::FetchPerformanceBaselineTest.m_name,
+            Keys::TestOpenSessionReqMaxClientProtocolVer.m_name,
+            Keys::EnableErrorEmulation.m_name,
+            Keys::EnableOAuthConfigValueTest.m_name,
         };
 
         template <std::size_t N>

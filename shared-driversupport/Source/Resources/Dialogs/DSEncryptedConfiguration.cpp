@@ -207,7 +207,7 @@ namespace Kelvo::DriverSupport
             kelvo_wstring(u"The value of the ") + key + kelvo_wstring(u" configuration is not being saved. To save an encrypted version of the ") +
             key + kelvo_wstring(u" configuration value, you must select one of the encryption options.") +
             kelvo_wstring(u" You can access the encryption options by going to the ") + Join(m_parentDialogName, kelvo_wstring(u"")) +
-            kelvo_wstring(u" dialog and selecting the ") + m_buttonName + kelvo_wstring(u".");
+            kelvo_wstring(u" and selecting the ") + m_buttonName + kelvo_wstring(u".");
         KELVO_LOG_WARNING(m_logger, DS_NAMESPACE, ENCRYPTED_CLASS_NAME, "%s", text.GetAsUTF8().c_str());
         return text;
     }

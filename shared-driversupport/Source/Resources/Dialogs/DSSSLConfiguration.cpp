@@ -1,4 +1,5 @@
 #include "shared-driversupport/Source/Resources/Dialogs/DSSSLConfiguration.h"
+#include "shared-driversupport/Source/Core/DSSettingKeys.h"
 #include "shared-driversupport/Source/Resources/Dialogs/DSDialogUtils.h"
 
 #include "Support/KelvoLogging.h"
@@ -69,52 +70,52 @@ namespace Kelvo::DriverSupport
     }
 
     // clang-format off
-    const kelvo_wstring& DSSSLConfiguration::GetSsl() const { return Get(u"SSL"); }
-    const kelvo_wstring& DSSSLConfiguration::GetTrustedCerts() const { return Get(u"TrustedCerts"); }
-    const kelvo_wstring& DSSSLConfiguration::GetAllowHostNameCNMismatch() const { return Get(u"AllowHostNameCNMismatch"); }
-    const kelvo_wstring& DSSSLConfiguration::GetAllowSelfSignedServerCert() const { return Get(u"AllowSelfSignedServerCert"); }
-    const kelvo_wstring& DSSSLConfiguration::GetUseSystemTrustStore() const { return Get(u"UseSystemTrustStore"); }
-    const kelvo_wstring& DSSSLConfiguration::GetCheckCertRevocation() const { return Get(u"CheckCertRevocation"); }
-    const kelvo_wstring& DSSSLConfiguration::GetAcceptUndeterminedRevocation() const { return Get(u"AcceptUndeterminedRevocation"); }
-    const kelvo_wstring& DSSSLConfiguration::GetMinTlsVer() const { return Get(u"Min_TLS"); }
-    const kelvo_wstring& DSSSLConfiguration::GetTwoWaySSL() const { return Get(u"TwoWaySSL"); }
-    const kelvo_wstring& DSSSLConfiguration::GetClientCert() const { return Get(u"ClientCert"); }
-    const kelvo_wstring& DSSSLConfiguration::GetClientPrivateKeyFile() const { return Get(u"ClientPrivateKey"); }
-    const kelvo_wstring& DSSSLConfiguration::GetClientPrivateKeyPassword() const { return Get(u"ClientPrivateKeyPWD"); }
+    const kelvo_wstring& DSSSLConfiguration::GetSsl() const { return Get(Keys::SSL.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetTrustedCerts() const { return Get(Keys::TrustedCerts.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetAllowHostNameCNMismatch() const { return Get(Keys::AllowHostNameCNMismatch.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetAllowSelfSignedServerCert() const { return Get(Keys::AllowSelfSignedServerCert.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetUseSystemTrustStore() const { return Get(Keys::UseSystemTrustStore.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetCheckCertRevocation() const { return Get(Keys::CheckCertRevocation.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetAcceptUndeterminedRevocation() const { return Get(Keys::AcceptUndeterminedRevocation.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetMinTlsVer() const { return Get(Keys::Min_TLS.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetTwoWaySSL() const { return Get(Keys::TwoWaySSL.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetClientCert() const { return Get(Keys::ClientCert.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetClientPrivateKeyFile() const { return Get(Keys::ClientPrivateKey.m_name); }
+    const kelvo_wstring& DSSSLConfiguration::GetClientPrivateKeyPassword() const { return Get(Keys::ClientPrivateKeyPWD.m_name); }
 
-    void DSSSLConfiguration::SetSsl(const kelvo_wstring& in_value, bool /* in_explicitChoice */) { Set(u"SSL", in_value); }
-    void DSSSLConfiguration::SetTrustedCerts(const kelvo_wstring& in_value) { Set(u"TrustedCerts", in_value); }
-    void DSSSLConfiguration::SetAllowHostNameCNMismatch(const kelvo_wstring& in_value) { Set(u"AllowHostNameCNMismatch", in_value); }
-    void DSSSLConfiguration::SetAllowSelfSignedServerCert(const kelvo_wstring& in_value) { Set(u"AllowSelfSignedServerCert", in_value); }
-    void DSSSLConfiguration::SetUseSystemTrustStore(const kelvo_wstring& in_value) { Set(u"UseSystemTrustStore", in_value); }
-    void DSSSLConfiguration::SetCheckCertRevocation(const kelvo_wstring& in_value) { Set(u"CheckCertRevocation", in_value); }
-    void DSSSLConfiguration::SetAcceptUndeterminedRevocation(const kelvo_wstring& in_value) { Set(u"AcceptUndeterminedRevocation", in_value); }
-    void DSSSLConfiguration::SetMinTlsVer(const kelvo_wstring& in_value) { Set(u"Min_TLS", in_value); }
-    void DSSSLConfiguration::SetTwoWaySSL(const kelvo_wstring& in_value) { Set(u"TwoWaySSL", in_value); }
-    void DSSSLConfiguration::SetClientCert(const kelvo_wstring& in_value) { Set(u"ClientCert", in_value); }
-    void DSSSLConfiguration::SetClientPrivateKeyFile(const kelvo_wstring& in_value) { Set(u"ClientPrivateKey", in_value); }
-    void DSSSLConfiguration::SetClientPrivateKeyPassword(const kelvo_wstring& in_value) { Set(u"ClientPrivateKeyPWD", in_value); }
+    void DSSSLConfiguration::SetSsl(const kelvo_wstring& in_value, bool /* in_explicitChoice */) { Set(Keys::SSL.m_name, in_value); }
+    void DSSSLConfiguration::SetTrustedCerts(const kelvo_wstring& in_value) { Set(Keys::TrustedCerts.m_name, in_value); }
+    void DSSSLConfiguration::SetAllowHostNameCNMismatch(const kelvo_wstring& in_value) { Set(Keys::AllowHostNameCNMismatch.m_name, in_value); }
+    void DSSSLConfiguration::SetAllowSelfSignedServerCert(const kelvo_wstring& in_value) { Set(Keys::AllowSelfSignedServerCert.m_name, in_value); }
+    void DSSSLConfiguration::SetUseSystemTrustStore(const kelvo_wstring& in_value) { Set(Keys::UseSystemTrustStore.m_name, in_value); }
+    void DSSSLConfiguration::SetCheckCertRevocation(const kelvo_wstring& in_value) { Set(Keys::CheckCertRevocation.m_name, in_value); }
+    void DSSSLConfiguration::SetAcceptUndeterminedRevocation(const kelvo_wstring& in_value) { Set(Keys::AcceptUndeterminedRevocation.m_name, in_value); }
+    void DSSSLConfiguration::SetMinTlsVer(const kelvo_wstring& in_value) { Set(Keys::Min_TLS.m_name, in_value); }
+    void DSSSLConfiguration::SetTwoWaySSL(const kelvo_wstring& in_value) { Set(Keys::TwoWaySSL.m_name, in_value); }
+    void DSSSLConfiguration::SetClientCert(const kelvo_wstring& in_value) { Set(Keys::ClientCert.m_name, in_value); }
+    void DSSSLConfiguration::SetClientPrivateKeyFile(const kelvo_wstring& in_value) { Set(Keys::ClientPrivateKey.m_name, in_value); }
+    void DSSSLConfiguration::SetClientPrivateKeyPassword(const kelvo_wstring& in_value) { Set(Keys::ClientPrivateKeyPWD.m_name, in_value); }
     // clang-format on
 
     void DSSSLConfiguration::GetDefaultDriverProperties(DSNPropertyList& out_properties) const
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DS_NAMESPACE, SSL_CLASS_NAME);
-        out_properties.emplace_back(KeyOf(u"SSL"), SwitchText((nullptr != m_keySet) && m_keySet->m_defaultSsl));
-        out_properties.emplace_back(KeyOf(u"AllowHostNameCNMismatch"), SwitchText(false));
-        out_properties.emplace_back(KeyOf(u"AllowSelfSignedServerCert"), SwitchText(false));
-        out_properties.emplace_back(KeyOf(u"UseSystemTrustStore"), SwitchText(DSProductSettings::UseSystemTrustStore()));
-        out_properties.emplace_back(KeyOf(u"CheckCertRevocation"),
+        out_properties.emplace_back(KeyOf(Keys::SSL.m_name), SwitchText((nullptr != m_keySet) && m_keySet->m_defaultSsl));
+        out_properties.emplace_back(KeyOf(Keys::AllowHostNameCNMismatch.m_name), SwitchText(false));
+        out_properties.emplace_back(KeyOf(Keys::AllowSelfSignedServerCert.m_name), SwitchText(false));
+        out_properties.emplace_back(KeyOf(Keys::UseSystemTrustStore.m_name), SwitchText(DSProductSettings::UseSystemTrustStore()));
+        out_properties.emplace_back(KeyOf(Keys::CheckCertRevocation.m_name),
                                     SwitchText(DSProductSettings::IsCheckCertRevocationEnabled()));
         bool allowInvalidCaCert = false;
-        DSProductSettings::GetBoolSetting(KeyOf(u"AllowInvalidCACert"), allowInvalidCaCert);
-        out_properties.emplace_back(KeyOf(u"AllowInvalidCACert"), SwitchText(allowInvalidCaCert));
+        DSProductSettings::GetBoolSetting(KeyOf(Keys::AllowInvalidCACert.m_name), allowInvalidCaCert);
+        out_properties.emplace_back(KeyOf(Keys::AllowInvalidCACert.m_name), SwitchText(allowInvalidCaCert));
         if (OffersTwoWay())
         {
-            out_properties.emplace_back(KeyOf(u"TwoWaySSL"), SwitchText(false));
+            out_properties.emplace_back(KeyOf(Keys::TwoWaySSL.m_name), SwitchText(false));
         }
         if (m_minTlsOffered)
         {
-            out_properties.emplace_back(KeyOf(u"Min_TLS"), DSSSLHelperMethods::GetDefaultMinTlsText());
+            out_properties.emplace_back(KeyOf(Keys::Min_TLS.m_name), DSSSLHelperMethods::GetDefaultMinTlsText());
         }
         if (m_passPhrase)
         {
@@ -143,8 +144,8 @@ namespace Kelvo::DriverSupport
             return;
         }
         // An endpoint without two-way TLS never stores a pass phrase.
-        m_settings->erase(KeyOf(u"ClientPrivateKeyPWD"));
-        m_settings->erase(KeyOf(u"EncryptedClientPrivateKeyPWD"));
+        m_settings->erase(KeyOf(Keys::ClientPrivateKeyPWD.m_name));
+        m_settings->erase(KeyOf(Keys::EncryptedClientPrivateKeyPWD.m_name));
     }
 
     kelvo_wstring DSSSLConfiguration::ShowPwdNotSavedInfoMsg(void* in_owner)

@@ -1,4 +1,5 @@
 #include "shared-thriftextension/Source/thrift/transport/TETHttpClient.h"
+#include "shared-thriftextension/Source/Utils/TESettingKeys.h"
 
 #include <algorithm>
 #include <sstream>
@@ -136,7 +137,7 @@ namespace Kelvo::ThriftExtension
                           !settings.m_samlSettings.m_ssoWebServerTimeoutTakesPrecedence;
         const bool browserOAuth = (3 == settings.m_httpAuthType) && (0 == settings.m_oauthMech) &&
                                   (3 == settings.m_oauthFlow) &&
-                                  !settings.m_oauthSettings.IsSettingTrue(u"OAuthWebServerTimeoutTakesPrecedence");
+                                  !settings.m_oauthSettings.IsSettingTrue(Keys::OAuthWebServerTimeoutTakesPrecedence.Name());
         if (!saml && !browserOAuth)
         {
             return;
@@ -159,7 +160,7 @@ namespace Kelvo::ThriftExtension
         }
         else
         {
-            settings.m_oauthSettings.m_values[u"OAuthWebserverTimeout"] =
+            settings.m_oauthSettings.m_values[Keys::OAuthWebserverTimeout.Name()] =
                 kelvo_wstring::CreateFromUTF8(std::to_string(remaining));
         }
     }
@@ -234,8 +235,8 @@ namespace Kelvo::ThriftExtension
                         if ((0 == mech) && (4 == flow))
                         {
                             const DriverOAuthSupport::OAuthSettings& oauth = settings.m_oauthSettings;
-                            const kelvo_wstring management = oauth.GetValue(u"AzureSPManagementToken");
-                            const kelvo_wstring workspace = oauth.GetValue(u"azure_workspace_resource_id");
+                            const kelvo_wstring management = oauth.GetValue(Keys::AzureSPManagementToken.m_name);
+                            const kelvo_wstring workspace = oauth.GetValue(Keys::azure_workspace_resource_id.m_name);
                             if ((management.GetLength() > 0) && (workspace.GetLength() > 0))
                             {
                                 HttpClientAppendHeader(block, "X-Quarventis-Azure-SP-Management-Token",

@@ -176,6 +176,14 @@ namespace
                                                        m_properties);
         EXPECT_EQ(6u, response.size());
         EXPECT_EQ(0u, response.count(kelvo_wstring(u"AOSS_TwoWaySSL")));
+        // A set that always uses TLS never reads its switch, so it is not offered.
+        response.clear();
+        const DSSSLSettingKeys alwaysOn{kelvo_wstring(u"OAuth_"), &m_keys.m_emptyAliasPrefix, false, nullptr, true,
+                                        false, false, false};
+        DSConnectionUtils::UpdateSslConnectionSettings(Settings({}), response, nullptr, alwaysOn, m_properties);
+        EXPECT_EQ(5u, response.size());
+        EXPECT_EQ(0u, response.count(kelvo_wstring(u"OAuth_SSL")));
+        EXPECT_TRUE(response.at(kelvo_wstring(u"OAuth_TrustedCerts")).IsOptional());
     }
 
     TEST_F(DSTlsSettingsTest, ProxyAddressAuthenticationAndBadPorts)

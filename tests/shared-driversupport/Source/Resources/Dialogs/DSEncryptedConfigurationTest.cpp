@@ -164,7 +164,7 @@ namespace
                 EXPECT_THAT(U8(setup.ShowPwdNotSavedInfoMsg(nullptr)),
                             HasSubstr("The value of the PWD configuration is not being saved."));
                 EXPECT_THAT(U8(setup.ShowPwdNotSavedInfoMsg(nullptr)),
-                            HasSubstr("going to the DSN Setup dialog dialog and selecting the Password Options button."));
+                            HasSubstr("going to the DSN Setup dialog and selecting the Password Options button."));
                 // Optional and empty: no warning; required and absent: still one.
                 setup.SetPwdOptional();
                 EXPECT_TRUE(setup.ShowPwdNotSavedInfoMsg(nullptr).IsNull());

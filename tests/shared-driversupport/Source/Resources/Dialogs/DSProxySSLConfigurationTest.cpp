@@ -96,7 +96,7 @@ namespace
         proxy.SetUseProxy(W("1"));
         const std::string message = U8(proxy.ShowPwdNotSavedInfoMsg(nullptr));
         EXPECT_THAT(message, HasSubstr("The value of the ProxyPWD configuration"));
-        EXPECT_THAT(message, HasSubstr("Proxy Options dialog"));
+        EXPECT_THAT(message, HasSubstr("going to the Proxy Options dialog and selecting"));
     }
 
     /// The main endpoint's keys and the AOSS endpoint's, which fall back to the main ones.
@@ -155,7 +155,7 @@ namespace
             if (std::string(twoWay) == "1")
             {
                 EXPECT_THAT(message, HasSubstr("ClientPrivateKeyPWD"));
-                EXPECT_THAT(message, HasSubstr("SSL Options dialog"));
+                EXPECT_THAT(message, HasSubstr("going to the SSL Options dialog and selecting"));
                 EXPECT_THAT(message, HasSubstr("Password Options button"));
             }
             else

@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 
 #include <cfloat>
+#include <limits>
 
 namespace Kelvo::Support
 {
@@ -13,15 +14,18 @@ namespace Kelvo::Support
             return nullptr;
         }
         const double value = SqlToSqlSupport::Load<double>(in_source);
-        SqlToSqlSupport::Store(in_target, static_cast<float>(value));
-        if (value > static_cast<double>(FLT_MAX))
-        {
-            return SqlToSqlSupport::OutOfRange(SqlToSqlSupport::KIND_ABOVE);
-        }
+        // A value beyond the single type's range becomes its infinity, as the server's cast
+        // gives it (the conversion itself would be undefined there).
+        float single = std::numeric_limits<float>::infinity();
         if (value < -static_cast<double>(FLT_MAX))
         {
-            return SqlToSqlSupport::OutOfRange(SqlToSqlSupport::KIND_BELOW);
+            single = -std::numeric_limits<float>::infinity();
         }
+        else if (!(value > static_cast<double>(FLT_MAX)))
+        {
+            single = static_cast<float>(value);
+        }
+        SqlToSqlSupport::Store(in_target, single);
         return nullptr;
     }
 

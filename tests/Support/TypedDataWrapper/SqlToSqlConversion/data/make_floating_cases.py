@@ -74,11 +74,11 @@ def main():
             for _, name, lowest, highest in INTEGERS:
                 outcome, text = into_integer(held, lowest, highest)
                 rows.append('{%s, 0x%016XULL, %s, "%s", "%s"},' % (source, bits_of(held), name, outcome, text))
-        # DOUBLE into REAL: only magnitudes above the largest float are refused.
+        # DOUBLE into REAL: magnitudes above the largest float become its infinities.
         if math.isnan(value):
             outcome, target = '', 'nan'
         elif abs(Fraction(value)) > Fraction(FLT_MAX) if not math.isinf(value) else True:
-            outcome, target = ('22003/0' if value > 0 else '22003/1'), ''
+            outcome, target = '', ('0x7F800000' if value > 0 else '0xFF800000')
         else:
             outcome, target = '', '0x%08X' % struct.unpack('<I', struct.pack('<f', value))[0]
         rows.append('{TDW_SQL_DOUBLE, 0x%016XULL, TDW_SQL_REAL, "%s", "%s"},' % (bits_of(value), outcome, target))

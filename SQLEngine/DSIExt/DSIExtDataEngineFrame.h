@@ -148,7 +148,8 @@ namespace Kelvo::SQLEngine
         /// where the data source describes that type otherwise (its sizes, or another
         /// character type); null keeps the engine's own type, as the base does. A described
         /// type other than the engine's must be one of the same kind of value (a character
-        /// type for a character type): the column's values are read into it by conversion.
+        /// type for a character type, an integer type for an integer type): the column's
+        /// values are read into it by conversion.
         virtual std::unique_ptr<Support::SqlTypeMetadata> DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const;
 
         /// Native result sets and value expressions, given the text and the names of the

@@ -56,11 +56,13 @@ namespace Kelvo::SQLEngine
     namespace
     {
         /// Whether a value of the engine's type reads into the described type as it is, or
-        /// by a conversion of text into text.
+        /// by a conversion of text into text or of an integer into an integer (an unsigned
+        /// count into the signed type; a value beyond it is an overflow, never a warning).
         bool IsSameKindOfValue(const Support::SqlTypeMetadata& in_own, const Support::SqlTypeMetadata& in_described)
         {
             return (in_own.GetTDWType() == in_described.GetTDWType()) ||
-                   (in_own.IsAnyCharacterType() && in_described.IsAnyCharacterType());
+                   (in_own.IsAnyCharacterType() && in_described.IsAnyCharacterType()) ||
+                   (in_own.IsIntegerType() && in_described.IsIntegerType());
         }
     }
 
@@ -213,7 +215,8 @@ namespace Kelvo::SQLEngine
 
     void ETResultSet::DescribeColumns(const DSIExtDataEngineFrame& in_engine,
                                       Support::SqlConverterFactory* in_converters,
-                                      Support::SqlDataFactory* in_dataFactory)
+                                      Support::SqlDataFactory* in_dataFactory,
+                                      Support::IWarningListener* in_warnings)
     {
         KELVO_ASSERT(nullptr != in_converters);
         KELVO_ASSERT(nullptr != in_dataFactory);
@@ -234,7 +237,7 @@ namespace Kelvo::SQLEngine
             }
             auto conversion = std::make_unique<ColumnConversion>(m_etRelExpr, i);
             conversion->m_converting = in_converters->CreateConvertingDataSource(
-                conversion.get(), &conversion->m_rowCounter, own, target, in_dataFactory, nullptr);
+                conversion.get(), &conversion->m_rowCounter, own, target, in_dataFactory, in_warnings);
             m_conversions[i] = std::move(conversion);
         }
         m_ownColumns = std::move(m_columns);

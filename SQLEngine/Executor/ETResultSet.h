@@ -19,6 +19,7 @@ namespace Kelvo::DSI
 namespace Kelvo::Support
 {
     class IDataSource;
+    class IWarningListener;
     class SqlConverterFactory;
     class SqlDataFactory;
     class SqlTypeMetadata;
@@ -109,11 +110,13 @@ namespace Kelvo::SQLEngine
         }
 
         /// The columns as the data engine describes them (DescribeResultColumns); a column
-        /// described with another character type than the engine's own is read through a
-        /// conversion into it. The factories are borrowed and outlive the result set.
+        /// described with another character or integer type than the engine's own is read
+        /// through a conversion into it, which posts to in_warnings. The factories and the
+        /// listener are borrowed and outlive the result set.
         void DescribeColumns(const DSIExtDataEngineFrame& in_engine,
                              Support::SqlConverterFactory* in_converters,
-                             Support::SqlDataFactory* in_dataFactory);
+                             Support::SqlDataFactory* in_dataFactory,
+                             Support::IWarningListener* in_warnings);
 
         /// The columns in_own with each type the data engine describes otherwise in its place
         /// (names and the other attributes kept); null when it describes every one as it is.

@@ -50,7 +50,8 @@ namespace Kelvo::SQLEngine
             const DSIExtDataEngineContext& context = *factory.GetExecutorContext()->GetDataEngineContext();
             if (const DSIExtDataEngineFrame* const engine = context.GetDataEngine())
             {
-                resultSet->DescribeColumns(*engine, context.GetSqlConverterFactory(), context.GetSqlDataFactory());
+                resultSet->DescribeColumns(*engine, context.GetSqlConverterFactory(), context.GetSqlDataFactory(),
+                                           context.GetWarningListener());
             }
             resultSet->SetWalkStackBytes(factory.GetExecutorContext()->GetExecutor()->GetWalkStackBytes());
             resultSet->SetQueryTimeoutMs(factory.GetExecutorContext()->GetWaitTimeout());

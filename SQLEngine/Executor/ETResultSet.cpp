@@ -231,7 +231,9 @@ namespace Kelvo::SQLEngine
         {
             Support::SqlTypeMetadata* const own = m_columns->GetColumn(i)->GetMetadata();
             Support::SqlTypeMetadata* const target = described->GetColumn(i)->GetMetadata();
-            if (own->GetTDWType() == target->GetTDWType())
+            // Text of the same type in another encoding is converted too.
+            if ((own->GetTDWType() == target->GetTDWType()) &&
+                (!own->IsAnyCharacterType() || (own->GetEncoding() == target->GetEncoding())))
             {
                 continue;
             }

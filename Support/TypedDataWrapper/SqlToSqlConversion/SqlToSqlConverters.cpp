@@ -1,6 +1,7 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 
 #include <cfloat>
+#include <cmath>
 #include <limits>
 
 namespace Kelvo::Support
@@ -15,15 +16,20 @@ namespace Kelvo::Support
         }
         const double value = SqlToSqlSupport::Load<double>(in_source);
         // A value beyond the single type's range becomes its infinity, as the server's cast
-        // gives it (the conversion itself would be undefined there).
-        float single = std::numeric_limits<float>::infinity();
-        if (value < -static_cast<double>(FLT_MAX))
-        {
-            single = -std::numeric_limits<float>::infinity();
-        }
-        else if (!(value > static_cast<double>(FLT_MAX)))
+        // gives it; one that rounds to the largest float, that float (the conversion itself
+        // is undefined outside the range).
+        constexpr double LARGEST = static_cast<double>(FLT_MAX);
+        // FLT_MAX and half a unit in its last place: from here on the nearest float is infinite.
+        constexpr double OVERFLOW_AT = 3.4028235677973366e38;
+        const double magnitude = std::fabs(value);
+        float single = std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value < 0 ? -1 : 1));
+        if (std::isnan(value) || (magnitude <= LARGEST))
         {
             single = static_cast<float>(value);
+        }
+        else if (magnitude < OVERFLOW_AT)
+        {
+            single = std::copysign(FLT_MAX, static_cast<float>(value < 0 ? -1 : 1));
         }
         SqlToSqlSupport::Store(in_target, single);
         return nullptr;

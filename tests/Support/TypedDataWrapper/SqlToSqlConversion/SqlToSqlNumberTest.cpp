@@ -205,6 +205,8 @@ namespace Kelvo::Support
             {static_cast<double>(FLT_MAX), FLT_MAX},
             {-static_cast<double>(FLT_MAX), -FLT_MAX},
             {3.4028234663852886e38, FLT_MAX},
+            {3.40282350e38, FLT_MAX},
+            {-3.40282350e38, -FLT_MAX},
             {3.4028235677973366e38, INF},
             {1e39, INF},
             {-1e39, -INF},

@@ -160,6 +160,10 @@ namespace Kelvo::Tolva
         /// conversions) holds nothing of an engine or a statement.
         bool IsCustomBehaviorProviderReusable(const SQLEngine::DSIExtCustomBehaviorProvider& in_provider) const override;
 
+        /// As the same value's column of a statement the server runs is described: one
+        /// statement describes its columns alike on both roads.
+        std::unique_ptr<Support::SqlTypeMetadata> DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const override;
+
         /// The id of the last catalog function, -1 before the first.
         std::int32_t GetLastMetadataTableId() const
         {

@@ -27,6 +27,8 @@
 #include "DataEngine/TolvaProceduresMetadataSource.h"
 #include "DataEngine/TolvaTypeInfoMetadataSource.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveResultSetUtilities.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Utils/TolvaUtils.h"
 #include "shared-driversupport/Source/DSIExt/DSCatalogListMetadataSource.h"
 #include "shared-driversupport/Source/DSIExt/DSDSIExtColumnMetadataSource.h"
@@ -510,6 +512,11 @@ namespace Kelvo::Tolva
     std::unique_ptr<SQLEngine::DSIExtCustomBehaviorProvider> TolvaDataEngine::CreateCustomBehaviorProvider()
     {
         return std::make_unique<TolvaCustomBehaviorProvider>(m_statement->GetDSIStatement()->GetParentConnection());
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> TolvaDataEngine::DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const
+    {
+        return TolvaHiveResultSetUtilities::DescribeAsServer(in_type, *m_settings);
     }
 
     bool TolvaDataEngine::IsCustomBehaviorProviderReusable(const SQLEngine::DSIExtCustomBehaviorProvider& in_provider) const

@@ -588,6 +588,48 @@ namespace Kelvo::Tolva
         return RsuFinishColumn(std::move(type), std::move(metadata), "VOID");
     }
 
+    std::unique_ptr<SqlTypeMetadata> TolvaHiveResultSetUtilities::DescribeAsServer(const SqlTypeMetadata& in_type,
+                                                                                   const TolvaSettings& in_settings)
+    {
+        const kelvo_string none;
+        const std::int16_t sqlType = in_type.GetSqlType();
+        std::unique_ptr<DSIResultSetColumn> column;
+        if (in_type.IsAnyCharacterType())
+        {
+            column = CreateTypedColumn(none, none, none, none, in_settings, AdjustForUnicode(SQL_VARCHAR, in_settings), none);
+        }
+        else if ((SQL_DECIMAL == sqlType) || (SQL_NUMERIC == sqlType))
+        {
+            column = CreateDecimalColumn(none, none, none, none, in_settings, in_type.GetPrecision(), in_type.GetScale(), none);
+        }
+        else if (in_type.IsIntervalType())
+        {
+            column = CreateIntervalColumn(none, none, none, none, in_settings,
+                                          RsuIsYearMonthInterval(sqlType) ? SQL_INTERVAL_YEAR_TO_MONTH : SQL_INTERVAL_DAY_TO_SECOND);
+        }
+        else
+        {
+            switch (sqlType)
+            {
+            case SQL_BIT:
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
+            case SQL_REAL:
+            case SQL_DOUBLE:
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
+                column = CreateTypedColumn(none, none, none, none, in_settings, AdjustForOdbcVersion(sqlType, in_settings), none);
+                break;
+            default: return nullptr;
+            }
+        }
+        return column->GetMetadata()->Clone();
+    }
+
     bool TolvaHiveResultSetUtilities::IsVarcharType(const kelvo_string& in_typeName)
     {
         return Support::EqualsNoCase(RsuBaseName(in_typeName), "varchar");

@@ -76,6 +76,14 @@ namespace Kelvo::Tolva
 
         static std::int16_t GetSqlTypeForTypeName(const kelvo_string& in_typeName, const TolvaSettings& in_settings);
 
+        /// The type a server result column of the value type in_type is described with, by the
+        /// rules of CreateServerSchemaColumns: text as the server's STRING (the default string
+        /// column length), DECIMAL with its precision and scale, intervals as the server's two,
+        /// the other types with the server's sizes. Null for a type the server's results do
+        /// not describe (times, GUIDs).
+        static std::unique_ptr<Support::SqlTypeMetadata> DescribeAsServer(const Support::SqlTypeMetadata& in_type,
+                                                                          const TolvaSettings& in_settings);
+
         /// The SQL type of a server type id (VARCHAR for ids not in the table).
         static std::int16_t GetSqlTypeForTypeId(std::int32_t in_typeId);
 

@@ -1,5 +1,7 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 #include "SQLEngine/DSIExt/DSIExtNativeResultSet.h"
 
@@ -189,6 +191,11 @@ namespace Kelvo::SQLEngine
     bool DSIExtDataEngineFrame::IsCustomBehaviorProviderReusable(const DSIExtCustomBehaviorProvider&) const
     {
         return false;
+    }
+
+    std::unique_ptr<Support::SqlTypeMetadata> DSIExtDataEngineFrame::DescribeResultColumn(const Support::SqlTypeMetadata&) const
+    {
+        return nullptr;
     }
 
     Support::SharedPtr<DSIExtNativeResultSet> DSIExtDataEngineFrame::CreateNativeResultSet(

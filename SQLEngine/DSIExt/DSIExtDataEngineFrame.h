@@ -10,6 +10,11 @@
 #include "Support/AttributeData.h"
 #include "Support/SharedPtr.h"
 
+namespace Kelvo::Support
+{
+    class SqlTypeMetadata;
+}
+
 namespace Kelvo::SQLEngine
 {
     class DSIExtCustomAggregateFunction;
@@ -138,6 +143,14 @@ namespace Kelvo::SQLEngine
         /// for the next statement that asks, instead of freeing it and making another. False in
         /// the base: a driver's provider may hold what its engine or its statement gave it.
         virtual bool IsCustomBehaviorProviderReusable(const DSIExtCustomBehaviorProvider& in_provider) const;
+
+        /// The type a result column of a statement the engine runs itself is described with,
+        /// where the data source describes that type otherwise (its sizes, or another
+        /// character type); null keeps the engine's own type, as the base does. A described
+        /// type other than the engine's must be one of the same kind of value (a character
+        /// type for a character type, an integer type for an integer type): the column's
+        /// values are read into it by conversion.
+        virtual std::unique_ptr<Support::SqlTypeMetadata> DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const;
 
         /// Native result sets and value expressions, given the text and the names of the
         /// values passed to it: "FuncNotSupported" in the base.

@@ -2,7 +2,18 @@
 
 #include "DSI/DSIException.h"
 #include "DSI/DSIDirection.h"
+#include "DSI/DSIColumnMetadata.h"
+#include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "DSI/DSITypeUtilities.h"
+#include "DSI/IColumn.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
+#include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "Support/TypedDataWrapper/DataRequest.h"
+#include "Support/TypedDataWrapper/IDataSource.h"
+#include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -18,6 +29,43 @@
 
 namespace Kelvo::SQLEngine
 {
+    struct ETResultSet::ColumnConversion final : public Support::IDataSource
+    {
+        ColumnConversion(ETRelationalExpr* in_operand, std::uint16_t in_column) : m_operand(in_operand), m_column(in_column)
+        {
+        }
+
+        /// The engine's own value: NO_TOTAL while more remains, 0 for NULL, else its length.
+        std::int64_t RetrieveData(Support::DataRequest& io_request) override
+        {
+            if (m_operand->RetrieveData(m_column, io_request))
+            {
+                return DSI::DSITypeUtilities::NO_TOTAL;
+            }
+            const Support::SqlData* holder = io_request.GetSqlData();
+            return holder->IsNull() ? 0 : static_cast<std::int64_t>(holder->GetLength());
+        }
+
+        ETRelationalExpr* m_operand;
+        std::uint16_t m_column;
+        // A new value starts at offset 0: the converting source reads it afresh then.
+        std::int64_t m_rowCounter = 0;
+        std::unique_ptr<Support::IDataSource> m_converting;
+    };
+
+    namespace
+    {
+        /// Whether a value of the engine's type reads into the described type as it is, or
+        /// by a conversion of text into text or of an integer into an integer (an unsigned
+        /// count into the signed type; a value beyond it is an overflow, never a warning).
+        bool IsSameKindOfValue(const Support::SqlTypeMetadata& in_own, const Support::SqlTypeMetadata& in_described)
+        {
+            return (in_own.GetTDWType() == in_described.GetTDWType()) ||
+                   (in_own.IsAnyCharacterType() && in_described.IsAnyCharacterType()) ||
+                   (in_own.IsIntegerType() && in_described.IsIntegerType());
+        }
+    }
+
     ETResultSet::ETResultSet(AEQuery* in_aeQuery, bool in_ownsAEQuery, Support::SharedPtr<ETQuery> in_etQuery) :
         m_aeQuery(in_aeQuery),
         m_ownsAEQuery(in_ownsAEQuery),
@@ -55,7 +103,9 @@ namespace Kelvo::SQLEngine
 
     void ETResultSet::ReleaseWithRoom() noexcept
     {
+        m_conversions.clear();
         m_columns.reset();
+        m_ownColumns.reset();
         if (m_ownsAEQuery)
         {
             delete m_aeQuery;
@@ -99,6 +149,20 @@ namespace Kelvo::SQLEngine
         // once per level.
         bool hasData = false;
         const SELocalCallDeadline deadline(m_queryTimeoutMs);
+        ColumnConversion* const conversion = (in_column < m_conversions.size()) ? m_conversions[in_column].get() : nullptr;
+        if (nullptr != conversion)
+        {
+            if (0 == in_offset)
+            {
+                ++conversion->m_rowCounter;
+            }
+            Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] {
+                const std::int64_t total = conversion->m_converting->RetrieveData(request);
+                hasData = !io_data->IsNull() && ((DSI::DSITypeUtilities::NO_TOTAL == total) ||
+                                                 (static_cast<std::uint64_t>(total) > static_cast<std::uint64_t>(io_data->GetLength())));
+            });
+            return hasData;
+        }
         Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
         return hasData;
     }
@@ -120,6 +184,66 @@ namespace Kelvo::SQLEngine
     bool ETResultSet::GetRowCount(std::uint64_t& out_rowCount)
     {
         return m_etRelExpr->GetRowCount(out_rowCount);
+    }
+
+    std::unique_ptr<DSI::DSIResultSetColumns> ETResultSet::DescribeResultColumns(
+        const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine)
+    {
+        auto described = std::make_unique<DSI::DSIResultSetColumns>(true);
+        bool isChanged = false;
+        for (std::uint16_t i = 0; i < in_own.GetColumnCount(); ++i)
+        {
+            const DSI::IColumn* const own = in_own.GetColumn(i);
+            std::unique_ptr<Support::SqlTypeMetadata> type = in_engine.DescribeResultColumn(*own->GetMetadata());
+            if (type && !IsSameKindOfValue(*own->GetMetadata(), *type))
+            {
+                type.reset();
+            }
+            isChanged = isChanged || static_cast<bool>(type);
+            if (!type)
+            {
+                type = own->GetMetadata()->Clone();
+            }
+            std::unique_ptr<DSI::DSIColumnMetadata> metadata = own->GetColumnMetadata()->CopyWithoutColumnNames();
+            metadata->m_name = own->GetName();
+            metadata->m_label = own->GetLabel();
+            metadata->m_unnamed = own->IsUnnamed();
+            described->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(metadata)));
+        }
+        return isChanged ? std::move(described) : nullptr;
+    }
+
+    void ETResultSet::DescribeColumns(const DSIExtDataEngineFrame& in_engine,
+                                      Support::SqlConverterFactory* in_converters,
+                                      Support::SqlDataFactory* in_dataFactory,
+                                      Support::IWarningListener* in_warnings)
+    {
+        KELVO_ASSERT(nullptr != in_converters);
+        KELVO_ASSERT(nullptr != in_dataFactory);
+        std::unique_ptr<DSI::DSIResultSetColumns> described = DescribeResultColumns(*m_columns, in_engine);
+        if (!described)
+        {
+            return;
+        }
+        m_conversions.clear();
+        m_conversions.resize(m_columns->GetColumnCount());
+        for (std::uint16_t i = 0; i < m_columns->GetColumnCount(); ++i)
+        {
+            Support::SqlTypeMetadata* const own = m_columns->GetColumn(i)->GetMetadata();
+            Support::SqlTypeMetadata* const target = described->GetColumn(i)->GetMetadata();
+            // Text of the same type in another encoding is converted too.
+            if ((own->GetTDWType() == target->GetTDWType()) &&
+                (!own->IsAnyCharacterType() || (own->GetEncoding() == target->GetEncoding())))
+            {
+                continue;
+            }
+            auto conversion = std::make_unique<ColumnConversion>(m_etRelExpr, i);
+            conversion->m_converting = in_converters->CreateConvertingDataSource(
+                conversion.get(), &conversion->m_rowCounter, own, target, in_dataFactory, in_warnings);
+            m_conversions[i] = std::move(conversion);
+        }
+        m_ownColumns = std::move(m_columns);
+        m_columns = std::move(described);
     }
 
     DSI::IColumns* ETResultSet::GetSelectColumns()

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "SQLEngine/Executor/ETResult.h"
 #include "Support/PlatformAbstraction/Threading/StackRoom.h"
@@ -12,11 +13,22 @@
 namespace Kelvo::DSI
 {
     class DSIResultSetColumns;
+    class IColumns;
+}
+
+namespace Kelvo::Support
+{
+    class IDataSource;
+    class IWarningListener;
+    class SqlConverterFactory;
+    class SqlDataFactory;
+    class SqlTypeMetadata;
 }
 
 namespace Kelvo::SQLEngine
 {
     class AEQuery;
+    class DSIExtDataEngineFrame;
     class ETQuery;
     class ETRelationalExpr;
 
@@ -97,7 +109,24 @@ namespace Kelvo::SQLEngine
             m_queryTimeoutMs = in_timeoutMs;
         }
 
+        /// The columns as the data engine describes them (DescribeResultColumns); a column
+        /// described with another character or integer type than the engine's own is read
+        /// through a conversion into it, which posts to in_warnings. The factories and the
+        /// listener are borrowed and outlive the result set.
+        void DescribeColumns(const DSIExtDataEngineFrame& in_engine,
+                             Support::SqlConverterFactory* in_converters,
+                             Support::SqlDataFactory* in_dataFactory,
+                             Support::IWarningListener* in_warnings);
+
+        /// The columns in_own with each type the data engine describes otherwise in its place
+        /// (names and the other attributes kept); null when it describes every one as it is.
+        /// A description of another kind of value than the engine's is not taken.
+        static std::unique_ptr<DSI::DSIResultSetColumns> DescribeResultColumns(
+            const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine);
+
     private:
+        /// A column read in the engine's own type and converted into the described one.
+        struct ColumnConversion;
         bool MoveWithRoom(std::int32_t in_direction, std::int64_t in_offset);
         void CloseCursorWithRoom();
         void SetCursorTypeWithRoom(std::uint32_t in_cursorType);
@@ -108,6 +137,10 @@ namespace Kelvo::SQLEngine
         Support::SharedPtr<ETQuery> m_etQuery;
         ETRelationalExpr* m_etRelExpr = nullptr;
         std::unique_ptr<DSI::DSIResultSetColumns> m_columns;
+        // The engine's own columns while m_columns describes some otherwise.
+        std::unique_ptr<DSI::DSIResultSetColumns> m_ownColumns;
+        // By column: null where the described type is the engine's own.
+        std::vector<std::unique_ptr<ColumnConversion>> m_conversions;
         std::size_t m_walkStackBytes = 0;
         std::uint32_t m_queryTimeoutMs = 0;
         // The stack the opens, row moves and cell reads of a deep statement run on when the

@@ -154,6 +154,83 @@ namespace
         EXPECT_EQ(Kelvo::Support::kelvo_wstring(u""), columns->GetColumn(0)->GetCatalogName());
     }
 
+    // A value the driver computes itself is described as the server's column of that value:
+    // every text type as STRING, each other type with the server's sizes; a type no server
+    // result has keeps its own description.
+    TEST_F(ResultSetUtilitiesTest, EngineValueTypesAreDescribedAsTheServersColumnsOfThem)
+    {
+        struct Row
+        {
+            std::int16_t m_local;
+            std::int16_t m_localPrecision;  // -1: the type's own
+            std::int16_t m_localScale;
+            ServerType m_server;
+        };
+        const Row rows[] = {
+            {SQL_CHAR, -1, -1, {tcli::TTypeId::STRING_TYPE, {}}},
+            {SQL_WCHAR, -1, -1, {tcli::TTypeId::STRING_TYPE, {}}},
+            {SQL_VARCHAR, -1, -1, {tcli::TTypeId::STRING_TYPE, {}}},
+            {SQL_WVARCHAR, -1, -1, {tcli::TTypeId::STRING_TYPE, {}}},
+            {SQL_WLONGVARCHAR, -1, -1, {tcli::TTypeId::STRING_TYPE, {}}},
+            {SQL_BIT, -1, -1, {tcli::TTypeId::BOOLEAN_TYPE, {}}},
+            {SQL_TINYINT, -1, -1, {tcli::TTypeId::TINYINT_TYPE, {}}},
+            {SQL_SMALLINT, -1, -1, {tcli::TTypeId::SMALLINT_TYPE, {}}},
+            {SQL_INTEGER, -1, 6, {tcli::TTypeId::INT_TYPE, {}}},
+            {SQL_BIGINT, 20, 6, {tcli::TTypeId::BIGINT_TYPE, {}}},
+            {SQL_REAL, 24, -1, {tcli::TTypeId::FLOAT_TYPE, {}}},
+            {SQL_DOUBLE, 53, -1, {tcli::TTypeId::DOUBLE_TYPE, {}}},
+            {SQL_DECIMAL, 22, 8, {tcli::TTypeId::DECIMAL_TYPE, {{"precision", 22}, {"scale", 8}}}},
+            {SQL_TYPE_DATE, -1, -1, {tcli::TTypeId::DATE_TYPE, {}}},
+            {SQL_TYPE_TIMESTAMP, 0, 0, {tcli::TTypeId::TIMESTAMP_TYPE, {}}},
+            {SQL_TYPE_TIMESTAMP, 9, 9, {tcli::TTypeId::TIMESTAMP_TYPE, {}}},
+            {SQL_INTERVAL_DAY, -1, -1, {tcli::TTypeId::INTERVAL_DAY_TIME_TYPE, {}}},
+            {SQL_INTERVAL_DAY_TO_SECOND, -1, -1, {tcli::TTypeId::INTERVAL_DAY_TIME_TYPE, {}}},
+            {SQL_INTERVAL_YEAR_TO_MONTH, -1, -1, {tcli::TTypeId::INTERVAL_YEAR_MONTH_TYPE, {}}},
+        };
+        for (const bool unicode : {false, true})
+        {
+            m_settings.m_useUnicodeSqlCharacterTypes = unicode;
+            std::vector<ServerType> types;
+            for (const Row& row : rows)
+            {
+                types.push_back(row.m_server);
+            }
+            const auto server = TolvaHiveResultSetUtilities::CreateServerSchemaColumns(ServerMetadata(types), nullptr, false,
+                                                                                      m_settings, nullptr);
+            for (std::uint16_t i = 0; i < std::size(rows); ++i)
+            {
+                SCOPED_TRACE(std::to_string(rows[i].m_local) + (unicode ? " unicode" : ""));
+                auto local = Kelvo::Support::SingletonWrapperT<Kelvo::Support::SqlTypeMetadataFactory>::GetInstance()
+                                 ->CreateNewSqlTypeMetadata(rows[i].m_local);
+                if (rows[i].m_localPrecision >= 0)
+                {
+                    local->SetPrecision(rows[i].m_localPrecision);
+                }
+                if (rows[i].m_localScale >= 0)
+                {
+                    local->SetScale(rows[i].m_localScale);
+                }
+                const auto described = TolvaHiveResultSetUtilities::DescribeAsServer(*local, m_settings);
+                ASSERT_NE(nullptr, described);
+                const Kelvo::Support::SqlTypeMetadata& expected = *server->GetColumn(i)->GetMetadata();
+                EXPECT_EQ(expected.GetSqlType(), described->GetSqlType());
+                EXPECT_EQ(expected.GetTDWType(), described->GetTDWType());
+                EXPECT_EQ(expected.GetColumnSize(), described->GetColumnSize());
+                EXPECT_EQ(expected.GetLength(), described->GetLength());
+                EXPECT_EQ(expected.GetOctetLength(), described->GetOctetLength());
+                EXPECT_EQ(expected.GetPrecision(), described->GetPrecision());
+                EXPECT_EQ(expected.GetScale(), described->GetScale());
+                EXPECT_EQ(expected.GetTypeName(), described->GetTypeName());
+            }
+        }
+        for (const std::int16_t own : {SQL_TYPE_TIME, SQL_GUID})
+        {
+            auto local = Kelvo::Support::SingletonWrapperT<Kelvo::Support::SqlTypeMetadataFactory>::GetInstance()
+                             ->CreateNewSqlTypeMetadata(own);
+            EXPECT_EQ(nullptr, TolvaHiveResultSetUtilities::DescribeAsServer(*local, m_settings)) << own;
+        }
+    }
+
     TEST_F(ResultSetUtilitiesTest, DecimalQualifiersAreHonouredOnlyAtTheHighestHiveLevel)
     {
         m_settings.m_hiveVersionLevel = 3;

@@ -979,7 +979,13 @@ namespace Kelvo::SQLEngine
             types.m_arguments.push_back(MakeCharacterMetadata(SQL_CHAR, 256));
             if (!add)
             {
-                types.m_result = New(SQL_BIGINT);
+                // As the server types the difference it is sent: a count of calendar units
+                // (days and longer) is an INTEGER, one of hours and shorter a BIGINT.
+                const kelvo_wstring& unit = Arg(in_arguments, 0)->GetAsLiteral()->GetLiteralValue();
+                const bool isCalendar = IsKeyword(unit, "SQL_TSI_DAY") || IsKeyword(unit, "SQL_TSI_WEEK") ||
+                                        IsKeyword(unit, "SQL_TSI_MONTH") || IsKeyword(unit, "SQL_TSI_QUARTER") ||
+                                        IsKeyword(unit, "SQL_TSI_YEAR");
+                types.m_result = New(isCalendar ? SQL_INTEGER : SQL_BIGINT);
                 for (int i = 0; i < 2; ++i)
                 {
                     types.m_arguments.push_back(New(SQL_TYPE_TIMESTAMP));

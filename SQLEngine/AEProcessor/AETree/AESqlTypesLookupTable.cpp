@@ -318,19 +318,15 @@ namespace Kelvo::SQLEngine
             {
                 return in_left;
             }
-            if ((SQL_TYPE_TIMESTAMP == in_left) &&
-                ((SQL_CHAR == in_right) || (SQL_TYPE_TIMESTAMP == in_right) || (SQL_TYPE_DATE == in_right)))
+            if ((SQL_TYPE_TIMESTAMP == in_left) && (SQL_CHAR == in_right))
             {
                 return SQL_DOUBLE;
             }
-            if ((SQL_TYPE_DATE == in_left) && (SQL_TYPE_DATE == in_right))
+            if (((SQL_TYPE_DATE == in_left) || (SQL_TYPE_TIMESTAMP == in_left)) &&
+                ((SQL_TYPE_DATE == in_right) || (SQL_TYPE_TIMESTAMP == in_right)))
             {
-                // The days between two dates, as an interval, as the server answers.
+                // The time between two dates or timestamps, as an interval, as the server answers.
                 return SQL_INTERVAL_DAY_TO_SECOND;
-            }
-            if ((SQL_TYPE_DATE == in_left) && (SQL_TYPE_TIMESTAMP == in_right))
-            {
-                return SQL_DOUBLE;
             }
             if ((SQL_TYPE_TIMESTAMP == in_left) && IsInterval(in_right))
             {

@@ -5,6 +5,7 @@
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
 #include "SQLEngine/DSIExt/DSIExtMaterializerSource.h"
 #include "SQLEngine/Executor/ETQueryResult.h"
@@ -46,6 +47,12 @@ namespace Kelvo::SQLEngine
             factory.LogETree(shared.Get());
 
             auto resultSet = std::make_unique<ETResultSet>(tree.release(), true, shared);
+            const DSIExtDataEngineContext& context = *factory.GetExecutorContext()->GetDataEngineContext();
+            if (const DSIExtDataEngineFrame* const engine = context.GetDataEngine())
+            {
+                resultSet->DescribeColumns(*engine, context.GetSqlConverterFactory(), context.GetSqlDataFactory(),
+                                           context.GetWarningListener());
+            }
             resultSet->SetWalkStackBytes(factory.GetExecutorContext()->GetExecutor()->GetWalkStackBytes());
             resultSet->SetQueryTimeoutMs(factory.GetExecutorContext()->GetWaitTimeout());
             if (m_coalesced)
@@ -93,6 +100,15 @@ namespace Kelvo::SQLEngine
         if (!m_prepareColumns)
         {
             m_prepareColumns = m_statement->CreateResultColumns();
+            // Described as the executed statement's result sets describe them.
+            const DSIExtDataEngineFrame* const engine = GetExecutorContext()->GetDataEngineContext()->GetDataEngine();
+            if (nullptr != engine)
+            {
+                if (std::unique_ptr<DSI::DSIResultSetColumns> described = ETResultSet::DescribeResultColumns(*m_prepareColumns, *engine))
+                {
+                    m_prepareColumns = std::move(described);
+                }
+            }
         }
         return m_prepareColumns.get();
     }

@@ -1,6 +1,8 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlConverters.h"
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 
 namespace Kelvo::Support
 {
@@ -13,15 +15,23 @@ namespace Kelvo::Support
             return nullptr;
         }
         const double value = SqlToSqlSupport::Load<double>(in_source);
-        SqlToSqlSupport::Store(in_target, static_cast<float>(value));
-        if (value > static_cast<double>(FLT_MAX))
+        // A value beyond the single type's range becomes its infinity, as the server's cast
+        // gives it; one that rounds to the largest float, that float (the conversion itself
+        // is undefined outside the range).
+        constexpr double LARGEST = static_cast<double>(FLT_MAX);
+        // FLT_MAX and half a unit in its last place: from here on the nearest float is infinite.
+        constexpr double OVERFLOW_AT = 3.4028235677973366e38;
+        const double magnitude = std::fabs(value);
+        float single = std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(value < 0 ? -1 : 1));
+        if (std::isnan(value) || (magnitude <= LARGEST))
         {
-            return SqlToSqlSupport::OutOfRange(SqlToSqlSupport::KIND_ABOVE);
+            single = static_cast<float>(value);
         }
-        if (value < -static_cast<double>(FLT_MAX))
+        else if (magnitude < OVERFLOW_AT)
         {
-            return SqlToSqlSupport::OutOfRange(SqlToSqlSupport::KIND_BELOW);
+            single = std::copysign(FLT_MAX, static_cast<float>(value < 0 ? -1 : 1));
         }
+        SqlToSqlSupport::Store(in_target, single);
         return nullptr;
     }
 

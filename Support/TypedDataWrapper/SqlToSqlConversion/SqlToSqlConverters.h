@@ -523,7 +523,7 @@ namespace Kelvo::Support
                 return nullptr;
             }
             return SqlToSqlSupport::ApproxToText(
-                SqlToSqlSupport::Load<S>(in_source), std::is_same_v<S, float> ? 7 : 15, in_target, std::is_same_v<T, WideText>);
+                SqlToSqlSupport::Load<S>(in_source), std::is_same_v<S, float>, in_target, std::is_same_v<T, WideText>);
         }
     };
 

@@ -1,5 +1,6 @@
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
 
+#include <charconv>
 #include <cmath>
 #include <algorithm>
 #include <cstring>
@@ -162,55 +163,89 @@ namespace Kelvo::Support::SqlToSqlSupport
         return nullptr;
     }
 
-    std::size_t ApproxText(double in_value, std::uint16_t in_precision, char* out_text, std::size_t& out_mustFit)
+    std::size_t ApproxText(double in_value, bool in_isSingle, char* out_text, std::size_t& out_mustFit)
     {
         if (std::isnan(in_value) || std::isinf(in_value))
         {
-            const char* word = std::isnan(in_value) ? "NaN" : ((in_value > 0) ? "INFINITY" : "-INFINITY");
+            const char* word = std::isnan(in_value) ? "NaN" : ((in_value > 0) ? "Infinity" : "-Infinity");
             const std::size_t length = std::strlen(word);
             std::memcpy(out_text, word, length);
             out_mustFit = length;
             return length;
         }
-        std::size_t length = NumberConverter::FormatDoubleToChars(in_value, out_text, in_precision);
-        // Exponents carry at least three digits.
-        if ((length >= 5) && ('e' == out_text[length - 4]))
+        // The shortest digits that read back as the same value, in the server's form: plain
+        // decimals from 10^-3 up to 10^7, a mantissa and an exponent ("1.0E10") outside, and
+        // always a digit after the point ("3.0", "-0.0").
+        char scientific[40];
+        const std::to_chars_result written =
+            in_isSingle ? std::to_chars(scientific, scientific + sizeof(scientific), static_cast<float>(in_value), std::chars_format::scientific)
+                        : std::to_chars(scientific, scientific + sizeof(scientific), in_value, std::chars_format::scientific);
+        const char* const mark = std::find(scientific, written.ptr, 'e');
+        int exponent = 0;
+        std::from_chars(mark + 1 + (('+' == mark[1]) ? 1 : 0), written.ptr, exponent);
+        std::string digits;
+        const bool negative = ('-' == scientific[0]);
+        for (const char* c = scientific + (negative ? 1 : 0); c < mark; ++c)
         {
-            std::memmove(out_text + length - 1, out_text + length - 2, 3);
-            out_text[length - 2] = '0';
-            ++length;
+            if ('.' != *c)
+            {
+                digits += *c;
+            }
         }
-        bool removed = false;
-        if ('.' == out_text[length - 1])
+        const double magnitude = std::fabs(in_value);
+        std::string text = negative ? "-" : "";
+        if ((0.0 == magnitude) || ((magnitude >= 1e-3) && (magnitude < 1e7)))
         {
-            --length;
-            removed = true;
-        }
-        else if ((length >= 6) && ('e' == out_text[length - 5]) && ('.' == out_text[length - 6]))
-        {
-            std::memmove(out_text + length - 6, out_text + length - 5, 5);
-            --length;
-            removed = true;
-        }
-        const char* exponent = static_cast<const char*>(std::memchr(out_text, 'e', length));
-        if (removed || (nullptr != exponent))
-        {
-            // A cut mantissa would change the value's magnitude: the whole text must fit.
-            out_mustFit = length;
+            if (0.0 == magnitude)
+            {
+                text += "0.0";
+            }
+            else if (exponent < 0)
+            {
+                text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+            }
+            else
+            {
+                const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+                if (digits.size() <= whole)
+                {
+                    text += digits + std::string(whole - digits.size(), '0') + ".0";
+                }
+                else
+                {
+                    text += digits.substr(0, whole) + "." + digits.substr(whole);
+                }
+            }
+            out_mustFit = text.find('.');
         }
         else
         {
-            const char* point = static_cast<const char*>(std::memchr(out_text, '.', length));
-            out_mustFit = (nullptr != point) ? static_cast<std::size_t>(point - out_text) : length;
+            if (1 == digits.size())
+            {
+                // A second digit is written anyway, so it is the one nearest the value
+                // (the least subnormal is "4.9E-324", not "5.0E-324").
+                const std::to_chars_result two =
+                    in_isSingle ? std::to_chars(scientific, scientific + sizeof(scientific), static_cast<float>(in_value),
+                                                std::chars_format::scientific, 1)
+                                : std::to_chars(scientific, scientific + sizeof(scientific), in_value, std::chars_format::scientific, 1);
+                const char* const twoMark = std::find(scientific, two.ptr, 'e');
+                std::from_chars(twoMark + 1 + (('+' == twoMark[1]) ? 1 : 0), two.ptr, exponent);
+                const char* const first = scientific + (negative ? 1 : 0);
+                digits = std::string(1, first[0]) + first[2];
+            }
+            text += digits.substr(0, 1) + "." + digits.substr(1) + "E" + std::to_string(exponent);
+            // A cut mantissa would change the value's magnitude: the whole text must fit.
+            out_mustFit = text.size();
         }
-        return length;
+        std::memcpy(out_text, text.data(), text.size());
+        return text.size();
     }
 
-    Result ApproxToText(double in_value, std::uint16_t in_precision, SqlData& io_target, bool in_wide)
+    Result ApproxToText(double in_value, bool in_isSingle, SqlData& io_target, bool in_wide)
     {
         char text[64];
         std::size_t mustFit = 0;
-        const std::size_t length = ApproxText(in_value, in_precision, text, mustFit);
+        const std::size_t length = ApproxText(in_value, in_isSingle, text, mustFit);
         const std::uint32_t unit = in_wide ? CodeUnitSize(io_target.GetMetadata()->GetEncoding()) : 1;
         io_target.SetLength(static_cast<std::uint32_t>(length * unit));
         const std::size_t room = (nullptr == io_target.GetBuffer()) ? 0 : io_target.GetLength() / unit;

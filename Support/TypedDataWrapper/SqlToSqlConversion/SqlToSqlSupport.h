@@ -88,14 +88,15 @@ namespace Kelvo::Support
         /// range kind 2 (nothing written).
         Result WriteWholeText(const char* in_text, std::size_t in_count, SqlData& io_target, bool in_wide);
 
-        /// The decimal text of a finite or special double, as the approximate-to-text
-        /// converters write it (p significant digits, three-digit exponents); returns the
-        /// length and, in out_mustFit, the characters that must fit.
-        std::size_t ApproxText(double in_value, std::uint16_t in_precision, char* out_text, std::size_t& out_mustFit);
+        /// The text of a finite or special double (or of a float, with in_isSingle), as the
+        /// approximate-to-text converters write it: the shortest digits that read back as the
+        /// value, in the server's form ("0.1", "-0.0", "1.0E7", "4.9E-324", "Infinity");
+        /// returns the length and, in out_mustFit, the characters that must fit.
+        std::size_t ApproxText(double in_value, bool in_isSingle, char* out_text, std::size_t& out_mustFit);
 
         /// Approximate value into narrow or wide text, cut on the right with fractional
         /// truncation when the integer part fits but the rest does not.
-        Result ApproxToText(double in_value, std::uint16_t in_precision, SqlData& io_target, bool in_wide);
+        Result ApproxToText(double in_value, bool in_isSingle, SqlData& io_target, bool in_wide);
 
         /// Text to a bit, and to a float or double (special words, blanks, parse errors).
         Result StringToBit(const char* in_text, std::size_t in_length, std::uint8_t& out_value);

@@ -133,6 +133,33 @@ namespace
             return described;
         }
 
+        /// Every attribute an application sizes buffers by, of each column of the statement:
+        /// type name, column size, decimal digits, octet length, display size.
+        std::string Attributes(const std::string& in_text)
+        {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+            SQLSMALLINT columns = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            std::string attributes;
+            for (SQLSMALLINT column = 1; column <= columns; ++column)
+            {
+                SQLCHAR name[64] = {};
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement, column, SQL_DESC_TYPE_NAME, name, sizeof(name), nullptr, nullptr)));
+                attributes += (1 == column ? "" : "|") + std::string(reinterpret_cast<const char*>(name));
+                for (const SQLUSMALLINT field : {SQL_DESC_LENGTH, SQL_DESC_PRECISION, SQL_DESC_SCALE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE})
+                {
+                    SQLLEN value = 0;
+                    EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement, column, field, nullptr, 0, nullptr, &value)));
+                    attributes += " " + std::to_string(value);
+                }
+            }
+            return attributes;
+        }
+
         /// One cell: floating values read as SQL_C_DOUBLE and written with every digit (so
         /// -0, NaN and the last bit show), others as SQL_C_CHAR text; NULL as "NULL".
         std::string Cell(SQLSMALLINT in_column)
@@ -364,6 +391,12 @@ namespace
              {"2 00:00:00.000000000"}},
             {"SELECT {d '2024-03-01'} - {d '2024-02-28'}, {d '2023-12-31'} - {d '2024-01-02'}$ONE",
              {"2 00:00:00.000000000|-2 00:00:00.000000000"}},
+            // Timestamps (and a timestamp and a date) differ by days, hours, minutes and seconds.
+            {"SELECT ts - TIMESTAMP '2024-01-01 00:00:00', ts - TIMESTAMP '2024-03-02 00:00:00' FROM"
+             " (SELECT TIMESTAMP '2024-03-01 12:30:00.5' AS ts$ONE) x",
+             {"60 12:30:00.500000000|-0 11:29:59.500000000"}},
+            {"SELECT ts - {d '2024-02-28'}, {d '2024-02-28'} - ts FROM (SELECT TIMESTAMP '2024-03-01 12:30:00.123456' AS ts$ONE) x",
+             {"2 12:30:00.123456000|-2 12:30:00.123456000"}},
         });
     }
 
@@ -406,9 +439,18 @@ namespace
         const std::string zeros = "(SELECT CAST(0 AS DOUBLE) AS d$ONE UNION ALL SELECT -CAST(0 AS DOUBLE)$ONE) x";
         const std::string nan = "(SELECT CAST('NaN' AS DOUBLE) AS d$ONE UNION ALL SELECT CAST('Infinity' AS DOUBLE)$ONE"
                                 " UNION ALL SELECT -CAST(0 AS DOUBLE)$ONE) x";
+        const std::string negativeZeros = "(SELECT -CAST(0 AS DOUBLE) AS d$ONE UNION ALL SELECT -CAST(0 AS DOUBLE)$ONE) x";
+        const std::string nans = "(SELECT CAST('NaN' AS DOUBLE) AS d$ONE UNION ALL SELECT CAST('NaN' AS DOUBLE)$ONE) x";
         CheckBothRoads({
             {"SELECT MIN(d), MAX(d) FROM " + zeros, {"8|8", "0|0"}},
             {"SELECT MIN(d), MAX(d) FROM " + nan, {"8|8", "-0|nan"}},
+            // A key of -0.0 and 0.0 is one key, 0.0; NaN equals NaN.
+            {"SELECT d, COUNT(*) FROM " + zeros + " GROUP BY d", {"8|-5(19,0)", "0|2"}},
+            {"SELECT d, COUNT(*) FROM " + negativeZeros + " GROUP BY d", {"8|-5(19,0)", "0|2"}},
+            {"SELECT DISTINCT d FROM " + negativeZeros, {"8", "0"}},
+            {"SELECT d FROM " + negativeZeros + " UNION SELECT d FROM " + zeros, {"8", "0"}},
+            {"SELECT d, COUNT(*) FROM " + nans + " GROUP BY d", {"8|-5(19,0)", "nan|2"}},
+            {"SELECT DISTINCT d FROM " + nans, {"8", "nan"}},
             {"SELECT {fn ROUND(-CAST(0.01 AS DOUBLE), 1)}, {fn TRUNCATE(-CAST(0.5 AS DOUBLE), 0)}, SIGN(-CAST(0 AS DOUBLE))$ONE",
              {"8|8|8", "0|0|-0"}},
         }, true);
@@ -421,6 +463,14 @@ namespace
             {"SELECT d * 0, d - d, b * b, -b * b" + d, {"8|8|8|8", "nan|nan|inf|-inf"}},
             {"SELECT {fn POWER(b, 2)}, {fn EXP(b)}, {fn SQRT(-b)}, {fn LOG(-b)}, {fn LOG(0 * b)}" + d,
              {"8|8|8|8|8", "inf|inf|nan|NULL|NULL"}},
+            // Beyond the REAL range a cast gives the infinity.
+            {"SELECT CAST(b AS REAL), CAST(-b AS FLOAT), CAST(d AS REAL)" + d, {"7|7|7", "inf|-inf|inf"}},
+            // A DOUBLE meets a REAL as a DOUBLE, whatever its magnitude.
+            {"SELECT COUNT(*) FROM (SELECT CAST(1e308 AS DOUBLE) AS d, CAST(2.5 AS REAL) AS f$ONE) x WHERE d = f OR d > f",
+             {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*) FROM (SELECT CAST(1e308 AS DOUBLE) AS d FROM $ROWS r) a JOIN (SELECT CAST(2.5 AS REAL) AS f FROM $ROWS r) b"
+             " ON a.d = b.f",
+             {"-5(19,0)", "0"}},
         }, true);
     }
 
@@ -449,5 +499,63 @@ namespace
             {"SELECT {fn MONTHNAME({d '2024-02-29'})}, {fn DAYNAME({d '2024-02-29'})}, {fn ASCII('')}, {fn ASCII('Été')}$ONE",
              {"Feb|Thu|0|201"}},
         });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ApproximateNumbersAsTextAreTheServersText)
+    {
+        const auto text = [](const std::string& in_value) {
+            return "SELECT {fn CONVERT(v, SQL_VARCHAR)}, CAST(-v AS VARCHAR(30)) FROM (SELECT " + in_value + " AS v$ONE) x";
+        };
+        CheckBothRoads({
+            {text("CAST(0 AS DOUBLE)"), {"0.0|-0.0"}},
+            {text("CAST('Infinity' AS DOUBLE)"), {"Infinity|-Infinity"}},
+            {text("CAST('NaN' AS DOUBLE)"), {"NaN|NaN"}},
+            {text("CAST(1e308 AS DOUBLE)"), {"1.0E308|-1.0E308"}},
+            {text("CAST(4.9e-324 AS DOUBLE)"), {"4.9E-324|-4.9E-324"}},
+            {text("CAST(0.1 AS DOUBLE)"), {"0.1|-0.1"}},
+            {text("CAST(1234567.0 AS DOUBLE)"), {"1234567.0|-1234567.0"}},
+            {text("CAST(10000000.0 AS DOUBLE)"), {"1.0E7|-1.0E7"}},
+            {text("CAST(0.001 AS DOUBLE)"), {"0.001|-0.001"}},
+            {text("CAST(0.0001 AS DOUBLE)"), {"1.0E-4|-1.0E-4"}},
+            {text("CAST(0.1 AS REAL)"), {"0.1|-0.1"}},
+            {text("CAST(1e20 AS REAL)"), {"1.0E20|-1.0E20"}},
+        });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ResultColumnsAreDescribedAsTheServerDescribesThem)
+    {
+        const std::string m = " FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m$ONE) x";
+        const std::vector<AnswerCase> cases = {
+            // Text of every kind is the server's STRING of the default length.
+            {"SELECT 'a', '', CAST('x' AS VARCHAR(10)), CAST('x' AS CHAR(3)), {fn UCASE('ab')}, CONCAT('a', 'b')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "a||x|x|AB|ab"}},
+            {"SELECT 1 = 1, CAST(NULL AS INT), NULL, {fn LENGTH('ab')}$ONE", {"-7(1,0)|4(10,0)|12(255,0)|4(10,0)", "1|NULL|NULL|2"}},
+            {"SELECT COUNT(*), COUNT(DISTINCT k) FROM $ROWS r", {"-5(19,0)|-5(19,0)", "2|2"}},
+            {"SELECT CAST(1.5 AS DOUBLE), CAST(1.5 AS REAL)$ONE", {"8|7", "1.5|1.5"}},
+            {"SELECT {ts '2024-01-01 10:00:00'}, CAST('2024-01-01 10:00:00.123' AS TIMESTAMP), {d '2024-01-01'}$ONE",
+             {"93(26,6)|93(26,6)|91(10,0)", "2024-01-01 10:00:00|2024-01-01 10:00:00.123000|2024-01-01"}},
+            {"SELECT CAST(m AS BIGINT), CAST(m AS INT), CAST(m AS SMALLINT), CAST(m AS TINYINT)" + m,
+             {"-5(19,0)|4(10,0)|5(5,0)|-6(3,0)", "1|1|1|1"}},
+            // A difference in calendar units is an INTEGER, one in hours and shorter a BIGINT.
+            {"SELECT {fn TIMESTAMPDIFF(SQL_TSI_DAY, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_WEEK, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_MONTH, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_QUARTER, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_YEAR, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_HOUR, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_MINUTE, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})},"
+             " {fn TIMESTAMPDIFF(SQL_TSI_SECOND, {ts '2024-02-29 23:00:00'}, {ts '2024-03-01 01:00:00'})}$ONE",
+             {"4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|-5(19,0)|-5(19,0)|-5(19,0)", "1|0|0|0|0|2|120|7200"}},
+            {"SELECT {d '2024-03-01'} - {d '2024-02-28'}, m / 3, m * m" + m,
+             {"110(21,9)|3(22,8)|3(38,9)", "2 00:00:00.000000000|.50000000|2.250000000"}},
+        };
+        CheckBothRoads(cases, true);
+        // Beyond type, size and digits, every other attribute agrees: names, octet lengths,
+        // display sizes.
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            EXPECT_EQ(Attributes(Place(c.m_text, PUSHED_ROAD)), Attributes(Place(c.m_text, LOCAL_ROAD)));
+        }
     }
 }

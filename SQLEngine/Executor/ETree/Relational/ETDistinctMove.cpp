@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/ETree/Relational/ETDistinctMove.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumn.h"
@@ -128,6 +129,28 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    void ETDistinctMove::NormalizeZero(Support::SqlData& io_value)
+    {
+        // -0.0 and 0.0 are one key, and the server gives the key as 0.0 whichever row of the
+        // run comes first; every other value (NaN too) stays as it was.
+        if (io_value.IsNull() || !io_value.GetMetadata()->IsApproximateNumericType() || (nullptr == io_value.GetBuffer()))
+        {
+            return;
+        }
+        if (Support::TDW_SQL_REAL == io_value.GetMetadata()->GetTDWType())
+        {
+            float value = 0;
+            std::memcpy(&value, io_value.GetBuffer(), sizeof(value));
+            value = (0.0f == value) ? 0.0f : value;
+            std::memcpy(io_value.GetBuffer(), &value, sizeof(value));
+            return;
+        }
+        double value = 0;
+        std::memcpy(&value, io_value.GetBuffer(), sizeof(value));
+        value = (0.0 == value) ? 0.0 : value;
+        std::memcpy(io_value.GetBuffer(), &value, sizeof(value));
+    }
+
     void ETDistinctMove::FetchCurrentRowIntoCache(RowCache& io_cache)
     {
         for (std::size_t i = 0; i < m_distinctColNums.size(); ++i)
@@ -136,6 +159,7 @@ namespace Kelvo::SQLEngine
             request.GetSqlData()->SetNull(false);
             request.SetOffset(0);
             io_cache.m_isCutShort[i] = m_operand->RetrieveData(m_distinctColNums[i], request);
+            NormalizeZero(*request.GetSqlData());
         }
         KELVO_ASSERT_MSG(m_currRow.has_value(), "m_currRow");
         io_cache.m_rowNumber = *m_currRow;

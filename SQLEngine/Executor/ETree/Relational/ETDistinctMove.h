@@ -98,6 +98,9 @@ namespace Kelvo::SQLEngine
         bool DoMove(const ETMoveRequest& in_request) override;
 
     private:
+        /// A key of an approximate type that is -0.0 becomes 0.0.
+        static void NormalizeZero(Support::SqlData& io_value);
+
         struct RowCache
         {
             std::vector<ETDataRequest> m_requests;

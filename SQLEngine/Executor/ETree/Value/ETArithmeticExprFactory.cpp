@@ -597,14 +597,13 @@ namespace Kelvo::SQLEngine
                                     MakeDayCountCreators<SE_ARITH_MINUS, D>(INTEGER_INDICES);
                                 return CREATORS[right](in_operands);
                             }
-                            if constexpr (VK_DATE == KIND)
+                            if (((VK_DATE == right) || (VK_TIMESTAMP == right)) &&
+                                (Support::TDW_SQL_INTERVAL_DAY_TO_SECOND == datetimeType))
                             {
-                                if ((VK_DATE == right) && (Support::TDW_SQL_INTERVAL_DAY_TO_SECOND == datetimeType))
-                                {
-                                    return CreateBinary<
-                                        ETSubtractFunctorT<Support::TDWDaySecondInterval, Support::TDWDate, Support::TDWDate>>(
-                                        in_operands);
-                                }
+                                return (VK_DATE == right)
+                                           ? CreateBinary<ETSubtractFunctorT<Support::TDWDaySecondInterval, D, Support::TDWDate>>(in_operands)
+                                           : CreateBinary<ETSubtractFunctorT<Support::TDWDaySecondInterval, D, Support::TDWTimestamp>>(
+                                                 in_operands);
                             }
                             if ((VK_DOUBLE == KindOf(in_resultMetadata)) && ((VK_DATE == right) || (VK_TIMESTAMP == right)))
                             {

@@ -154,11 +154,13 @@ namespace
         EntryCase{ADD, SQL_DECIMAL, false, SQL_CHAR, false, NONE},
         EntryCase{ADD, SQL_BINARY, false, SQL_BINARY, false, NONE},
         EntryCase{SUB, SQL_VARCHAR, false, SQL_TYPE_TIMESTAMP, false, SQL_INTEGER},
-        EntryCase{SUB, SQL_TYPE_TIMESTAMP, false, SQL_TYPE_DATE, false, SQL_DOUBLE},
-        // Two dates are days apart as an interval, as on the server; a date and a timestamp
-        // still a day count.
+        // Dates and timestamps are apart by an interval, as on the server; a timestamp and a
+        // text still a day count.
+        EntryCase{SUB, SQL_TYPE_TIMESTAMP, false, SQL_TYPE_DATE, false, SQL_INTERVAL_DAY_TO_SECOND},
+        EntryCase{SUB, SQL_TYPE_TIMESTAMP, false, SQL_TYPE_TIMESTAMP, false, SQL_INTERVAL_DAY_TO_SECOND},
+        EntryCase{SUB, SQL_TYPE_TIMESTAMP, false, SQL_CHAR, false, SQL_DOUBLE},
         EntryCase{SUB, SQL_TYPE_DATE, false, SQL_TYPE_DATE, false, SQL_INTERVAL_DAY_TO_SECOND},
-        EntryCase{SUB, SQL_TYPE_DATE, false, SQL_TYPE_TIMESTAMP, false, SQL_DOUBLE},
+        EntryCase{SUB, SQL_TYPE_DATE, false, SQL_TYPE_TIMESTAMP, false, SQL_INTERVAL_DAY_TO_SECOND},
         EntryCase{SUB, SQL_TYPE_DATE, false, SQL_INTEGER, false, SQL_TYPE_DATE},
         EntryCase{SUB, SQL_INTEGER, false, SQL_TYPE_DATE, false, NONE},
         EntryCase{SUB, SQL_INTERVAL_DAY, false, SQL_TYPE_DATE, false, NONE}));
@@ -219,7 +221,7 @@ namespace
         EntryCase{SET, SQL_SMALLINT, false, SQL_TINYINT, true, SQL_SMALLINT},
         // 9, 10 and 11 are DATE, TIME and TIMESTAMP; the result uses the newer codes.
         EntryCase{ADD, SQL_DATE, false, SQL_INTERVAL_DAY, false, SQL_TYPE_DATE},
-        EntryCase{SUB, SQL_TIMESTAMP, false, SQL_DATE, false, SQL_DOUBLE},
+        EntryCase{SUB, SQL_TIMESTAMP, false, SQL_DATE, false, SQL_INTERVAL_DAY_TO_SECOND},
         EntryCase{CMP, SQL_TIME, false, SQL_TYPE_DATE, false, SQL_TYPE_DATE},
         EntryCase{CMP, SQL_TYPE_TIME, false, SQL_TIMESTAMP, false, SQL_TYPE_TIMESTAMP},
         EntryCase{SET, SQL_DATE, false, SQL_TIME, false, NONE}));

@@ -191,25 +191,31 @@ namespace Kelvo::Support
         }
     }
 
-    TEST(SqlToSqlNumberTest, DoubleIntoRealRefusesOnlyLargerMagnitudes)
+    TEST(SqlToSqlNumberTest, DoubleIntoRealGivesInfinitiesBeyondTheRange)
     {
+        // Beyond the largest float a value becomes its infinity, as the server's cast gives
+        // it: nothing is refused.
+        constexpr float INF = std::numeric_limits<float>::infinity();
         struct Case
         {
             double m_value;
-            const char* m_outcome;
+            float m_expected;
         };
         const Case cases[] = {
-            {static_cast<double>(FLT_MAX), ""},
-            {-static_cast<double>(FLT_MAX), ""},
-            {3.4028234663852886e38, ""},
-            {3.4028235677973366e38, "22003/0"},
-            {1e39, "22003/0"},
-            {-1e39, "22003/1"},
-            {DBL_MAX, "22003/0"},
-            {1e-50, ""},
-            {1.401298464324817e-45, ""},
-            {std::numeric_limits<double>::quiet_NaN(), ""},
-            {std::numeric_limits<double>::infinity(), "22003/0"},
+            {static_cast<double>(FLT_MAX), FLT_MAX},
+            {-static_cast<double>(FLT_MAX), -FLT_MAX},
+            {3.4028234663852886e38, FLT_MAX},
+            {3.40282350e38, FLT_MAX},
+            {-3.40282350e38, -FLT_MAX},
+            {3.4028235677973366e38, INF},
+            {1e39, INF},
+            {-1e39, -INF},
+            {DBL_MAX, INF},
+            {1e-50, 0.0f},
+            {1.401298464324817e-45, 1.401298464324817e-45f},
+            {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()},
+            {std::numeric_limits<double>::infinity(), INF},
+            {-std::numeric_limits<double>::infinity(), -INF},
         };
         for (const Case& c : cases)
         {
@@ -217,7 +223,7 @@ namespace Kelvo::Support
             Holder source = Make(TDW_SQL_DOUBLE);
             Holder target = Make(TDW_SQL_REAL);
             SqlToSqlTest::SetValue(source, c.m_value);
-            EXPECT_EQ(c.m_outcome, SqlToSqlTest::Convert(source, target));
+            EXPECT_EQ("", SqlToSqlTest::Convert(source, target));
             const float converted = SqlToSqlTest::ValueOf<float>(target);
             if (std::isnan(c.m_value))
             {
@@ -225,7 +231,7 @@ namespace Kelvo::Support
             }
             else
             {
-                EXPECT_EQ(static_cast<float>(c.m_value), converted);
+                EXPECT_EQ(c.m_expected, converted);
             }
         }
     }

@@ -93,6 +93,21 @@ namespace Kelvo::SQLEngine
             return Support::TDWDate::GetSerialDay(in_value.Year, in_value.Month, in_value.Day);
         }
 
+        /// The nanoseconds since midnight of a timestamp; 0 for a date.
+        template <typename D>
+        std::int64_t NanosOfDay(const D& in_value)
+        {
+            if constexpr (std::is_same_v<D, Support::TDWTimestamp>)
+            {
+                return ((static_cast<std::int64_t>(in_value.Hour) * 60 + in_value.Minute) * 60 + in_value.Second) * 1000000000LL +
+                       static_cast<std::int64_t>(in_value.Fraction);
+            }
+            else
+            {
+                return 0;
+            }
+        }
+
         /// A day count as the signed amount the date classes move by. An unsigned count keeps
         /// its value: a count beyond the signed range is still beyond every date's range.
         template <typename N>
@@ -255,12 +270,31 @@ namespace Kelvo::SQLEngine
             }
             else if constexpr (std::is_same_v<Result, Support::TDWDaySecondInterval>)
             {
-                // The days between two dates as an interval of whole days.
-                static_assert(std::is_same_v<Left, Support::TDWDate> && std::is_same_v<Right, Support::TDWDate> &&
-                              (SE_ARITH_MINUS == Op));
-                const std::int64_t days = ETArithmetic::DayNumber(left) - ETArithmetic::DayNumber(right);
+                // The time between two dates or timestamps as a day-to-second interval (a date
+                // stands for its midnight); days and the time of day apart, so that no range
+                // of years overflows a count of nanoseconds.
+                static_assert(ETArithmetic::IS_DATETIME<Left> && ETArithmetic::IS_DATETIME<Right> && (SE_ARITH_MINUS == Op));
+                constexpr std::int64_t NANOS_PER_DAY = 86400LL * 1000000000LL;
+                std::int64_t days = ETArithmetic::DayNumber(left) - ETArithmetic::DayNumber(right);
+                std::int64_t nanos = ETArithmetic::NanosOfDay(left) - ETArithmetic::NanosOfDay(right);
+                if ((days > 0) && (nanos < 0))
+                {
+                    --days;
+                    nanos += NANOS_PER_DAY;
+                }
+                else if ((days < 0) && (nanos > 0))
+                {
+                    ++days;
+                    nanos -= NANOS_PER_DAY;
+                }
+                const bool isNegative = (days < 0) || ((0 == days) && (nanos < 0));
+                days = (days < 0) ? -days : days;
+                nanos = (nanos < 0) ? -nanos : nanos;
+                const std::int64_t seconds = nanos / 1000000000LL;
                 *Base::Output(io_dataRequest) = Support::TDWDaySecondInterval(
-                    static_cast<std::uint32_t>((days < 0) ? -days : days), 0, 0, 0, 0, days < 0);
+                    static_cast<std::uint32_t>(days), static_cast<std::uint32_t>(seconds / 3600),
+                    static_cast<std::uint32_t>((seconds / 60) % 60), static_cast<std::uint32_t>(seconds % 60),
+                    static_cast<std::uint32_t>(nanos % 1000000000LL), isNegative);
             }
             else
             {

@@ -8,7 +8,8 @@
 //   cost that grows faster than the list.
 // - BM_Nested/<shape>/<levels>: NULLIF, IFNULL, COALESCE and CASE nested 10 to 40 levels deep
 //   in their first operand. Counters: us_per_level; each level adds the same text, so the cost
-//   per level should stay flat.
+//   per level should stay flat. NULLIF and COALESCE in turn (nullif_coalesce) still double
+//   per level, 4 to 16 levels.
 
 #include <chrono>
 #include <cstdint>
@@ -186,6 +187,17 @@ namespace
         }
     }
 
+    /// NULLIF and COALESCE in turn still hold the one inside them twice per level (its test
+    /// and its value): shallower, so that the run ends.
+    void MixedNestingLevels(benchmark::internal::Benchmark* io_bench)
+    {
+        io_bench->Unit(benchmark::kMillisecond)->Iterations(1);
+        for (std::int64_t levels : {4, 8, 12, 16})
+        {
+            io_bench->Arg(levels);
+        }
+    }
+
     void NestingLevels(benchmark::internal::Benchmark* io_bench)
     {
         io_bench->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -205,4 +217,4 @@ BENCHMARK_CAPTURE(BM_Nested, nullif, NestedNullIf)->Apply(NestingLevels);
 BENCHMARK_CAPTURE(BM_Nested, ifnull, NestedIfNull)->Apply(NestingLevels);
 BENCHMARK_CAPTURE(BM_Nested, coalesce, NestedCoalesce)->Apply(NestingLevels);
 BENCHMARK_CAPTURE(BM_Nested, case, NestedCase)->Apply(NestingLevels);
-BENCHMARK_CAPTURE(BM_Nested, nullif_coalesce, NestedMixed)->Apply(NestingLevels);
+BENCHMARK_CAPTURE(BM_Nested, nullif_coalesce, NestedMixed)->Apply(MixedNestingLevels);

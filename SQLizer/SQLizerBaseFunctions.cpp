@@ -232,8 +232,8 @@ namespace Kelvo::SQLizer
         {
             return false;
         }
-        out_first.clear();
-        AppendNode(in_else, out_first);
+        // The shape first, then the texts: writing the ELSE value of every CASE met, the
+        // pattern or not, would write a CASE nested in ELSE once per level above it.
         for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
         {
             AENode* clause = in_whenList->GetChild(i);
@@ -243,6 +243,12 @@ namespace Kelvo::SQLizer
             {
                 return false;
             }
+        }
+        out_first.clear();
+        AppendNode(in_else, out_first);
+        for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
+        {
+            AENode* condition = in_whenList->GetChild(i)->GetChild(0);
             std::string tested;
             AppendNode(condition->GetChild(0), tested);
             if (tested != out_first)

@@ -124,7 +124,8 @@ namespace
     TEST_F(SQLizerExpressionTest, NestedFormsAreWrittenInTextLinearInTheirDepth)
     {
         // Each level of these forms adds the same few characters to the statement; a form
-        // that wrote its operand twice per level would double the text at every level.
+        // that wrote its operand twice per level would double the text at every level (and
+        // one that wrote it twice to look at it, the work: at this depth it would not end).
         struct Shape
         {
             const char* m_label;
@@ -139,7 +140,7 @@ namespace
             {"CASE in ELSE", "CASE WHEN a = 1 THEN 2 ELSE ", " END"},
             {"CASE in THEN", "CASE WHEN a = 1 THEN ", " ELSE 2 END"},
         };
-        constexpr std::size_t LEVELS = 20;
+        constexpr std::size_t LEVELS = 40;
         for (const Shape& shape : shapes)
         {
             SCOPED_TRACE(shape.m_label);

@@ -512,6 +512,10 @@ namespace Kelvo::SQLizer
         /// returned texts are collected.
         bool IsCoalescePattern(SQLEngine::AENode* in_whenList, std::vector<std::string>& out_texts);
 
+        /// Every WHEN compares one expression, the ELSE value, for equality with a value and
+        /// returns NULL: the expression's text and the compared values' texts are collected.
+        bool IsNullIfPattern(SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, std::string& out_first, std::vector<std::string>& out_compared);
+
         /// True when in_outer lies outside in_inner (not in_inner itself).
         static bool IsEnclosingScope(const SQLizerQueryScope* in_outer, const SQLizerQueryScope* in_inner);
 

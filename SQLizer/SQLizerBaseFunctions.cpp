@@ -225,10 +225,66 @@ namespace Kelvo::SQLizer
         return !out_texts.empty();
     }
 
+    bool SQLizerBase::IsNullIfPattern(AENode* in_whenList, AENode* in_else, std::string& out_first, std::vector<std::string>& out_compared)
+    {
+        out_compared.clear();
+        if ((nullptr == in_else) || (0 == in_whenList->GetChildCount()))
+        {
+            return false;
+        }
+        // The shape first, then the texts: writing the ELSE value of every CASE met, the
+        // pattern or not, would write a CASE nested in ELSE once per level above it.
+        for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
+        {
+            AENode* clause = in_whenList->GetChild(i);
+            AENode* condition = clause->GetChild(0);
+            if ((AE_NT_BX_COMPARISON != condition->GetNodeType()) || (AE_NT_VX_NULL != clause->GetChild(1)->GetNodeType()) ||
+                (SE_COMP_EQ != condition->GetAsBooleanExpr()->GetAsComparison()->GetComparisonType()))
+            {
+                return false;
+            }
+        }
+        out_first.clear();
+        AppendNode(in_else, out_first);
+        for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
+        {
+            AENode* condition = in_whenList->GetChild(i)->GetChild(0);
+            std::string tested;
+            AppendNode(condition->GetChild(0), tested);
+            if (tested != out_first)
+            {
+                return false;
+            }
+            std::string compared;
+            AppendNode(condition->GetChild(1), compared);
+            out_compared.push_back(std::move(compared));
+        }
+        return true;
+    }
+
     void SQLizerBase::HandleSearchedCase(AESearchedCase* in_node, std::string& out_text)
     {
         AENode* whenList = in_node->GetChild(0);
         AENode* elseExpr = (1 < in_node->GetChildCount()) ? in_node->GetChild(1) : nullptr;
+        // CASE WHEN a = b THEN NULL WHEN a = c THEN NULL ELSE a END is NULLIF(NULLIF(a, b), c):
+        // the value is written and evaluated once, where the CASE form repeats it per WHEN.
+        std::string first;
+        std::vector<std::string> compared;
+        if (IsNullIfPattern(whenList, elseExpr, first, compared))
+        {
+            for (std::size_t i = 0; i < compared.size(); ++i)
+            {
+                AppendText(out_text, "NULLIF(");
+            }
+            AppendText(out_text, first);
+            for (const std::string& text : compared)
+            {
+                AppendText(out_text, ", ");
+                AppendText(out_text, text);
+                AppendText(out_text, ')');
+            }
+            return;
+        }
         std::vector<std::string> texts;
         // With an ELSE the CASE form stays: COALESCE would drop the ELSE value.
         if ((nullptr == elseExpr) && IsCoalescePattern(whenList, texts))

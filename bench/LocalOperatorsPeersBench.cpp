@@ -38,6 +38,7 @@
 #include <sqlite3.h>
 
 #include "BenchThreadClock.h"
+#include "LocalResultReading.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIDirection.h"
 #include "DSI/IColumns.h"
@@ -451,28 +452,7 @@ namespace
                 }
                 throw std::runtime_error("the engine gave no result:" + posts);
             }
-            result->SetCursorType(SQL_CURSOR_FORWARD_ONLY);
-            DSI::IColumns* columns = result->GetSelectColumns();
-            std::vector<std::unique_ptr<Support::DataRequest>> requests;
-            for (std::uint16_t column = 0; column < columns->GetColumnCount(); ++column)
-            {
-                requests.push_back(std::make_unique<Support::DataRequest>(columns->GetColumn(column)->GetMetadata(), false));
-            }
-            std::uint64_t rows = 0;
-            std::uint64_t total = 0;
-            while (result->Move(DSI::DSI_DIR_NEXT, 1))
-            {
-                for (std::uint16_t column = 0; column < requests.size(); ++column)
-                {
-                    Support::SqlData* holder = requests[column]->GetSqlData();
-                    holder->SetNull(false);
-                    result->RetrieveData(column, holder, std::int32_t{0}, std::int32_t{-1});
-                    total += *static_cast<const unsigned char*>(holder->GetBuffer());
-                }
-                ++rows;
-            }
-            result->CloseCursor();
-            benchmark::DoNotOptimize(total);
+            const std::uint64_t rows = KelvoBench::ReadEveryCell(*result);
             m_executor.reset();
             return rows;
         }

@@ -109,7 +109,55 @@ namespace
                  R"(("C_74"."a" = CASE WHEN ("C_74"."b" IS NOT NULL ) THEN "C_74"."b" ELSE 0 END))"},
                 {u"a = CASE b WHEN 1 THEN 2 WHEN 3 THEN 4 ELSE 5 END",
                  R"(("C_74"."a" = CASE "C_74"."b" WHEN 1 THEN 2 WHEN 3 THEN 4 ELSE 5 END))"},
+                // NULLIF is written as NULLIF, its first value once; the CASE that means the
+                // same too, but not one whose ELSE or THEN differs.
+                {u"a = NULLIF(b, 1)", R"(("C_74"."a" = NULLIF("C_74"."b", 1)))"},
+                {u"a = NULLIF(NULLIF(b, 1), a + 1)", R"(("C_74"."a" = NULLIF(NULLIF("C_74"."b", 1), ("C_74"."a" + 1))))"},
+                {u"a = CASE WHEN b = 1 THEN NULL WHEN b = a THEN NULL ELSE b END",
+                 R"(("C_74"."a" = NULLIF(NULLIF("C_74"."b", 1), "C_74"."a")))"},
+                {u"a = CASE WHEN b = 1 THEN NULL ELSE a END", R"(("C_74"."a" = CASE WHEN ("C_74"."b" = 1) THEN NULL ELSE "C_74"."a" END))"},
+                {u"a = CASE WHEN b > 1 THEN NULL ELSE b END", R"(("C_74"."a" = CASE WHEN ("C_74"."b" > 1) THEN NULL ELSE "C_74"."b" END))"},
+                {u"a = CASE WHEN b = 1 THEN 0 ELSE b END", R"(("C_74"."a" = CASE WHEN ("C_74"."b" = 1) THEN 0 ELSE "C_74"."b" END))"},
             });
+    }
+
+    TEST_F(SQLizerExpressionTest, NestedFormsAreWrittenInTextLinearInTheirDepth)
+    {
+        // Each level of these forms adds the same few characters to the statement; a form
+        // that wrote its operand twice per level would double the text at every level (and
+        // one that wrote it twice to look at it, the work: at this depth it would not end).
+        struct Shape
+        {
+            const char* m_label;
+            const char* m_before;
+            const char* m_after;
+        };
+        const Shape shapes[] = {
+            {"NULLIF in NULLIF", "NULLIF(", ", 1)"},
+            {"COALESCE in COALESCE", "COALESCE(", ", 1)"},
+            {"IFNULL in IFNULL", "{fn IFNULL(", ", 1)}"},
+            {"NULLIF in a NULLIF's second operand", "NULLIF(b, ", ")"},
+            {"CASE in ELSE", "CASE WHEN a = 1 THEN 2 ELSE ", " END"},
+            {"CASE in THEN", "CASE WHEN a = 1 THEN ", " ELSE 2 END"},
+        };
+        constexpr std::size_t LEVELS = 40;
+        for (const Shape& shape : shapes)
+        {
+            SCOPED_TRACE(shape.m_label);
+            std::string nested = "b";
+            for (std::size_t level = 0; level < LEVELS; ++level)
+            {
+                nested = shape.m_before + nested + shape.m_after;
+            }
+            const std::string condition = "a = " + nested;
+            const std::u16string query = u"SELECT * FROM t WHERE " + std::u16string(condition.begin(), condition.end());
+            std::string text;
+            const KelvoTest::Failure failure = WhereText(query.c_str(), text);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            // A column reference grows ten times in writing ("C_74"."b"), anything else less.
+            EXPECT_LT(text.size(), 10 * condition.size()) << text.substr(0, 400);
+            EXPECT_NE(std::string::npos, text.find("\"C_74\".\"b\"")) << text;
+        }
     }
 
     TEST_F(SQLizerExpressionTest, CharacterFormsAreEscapedAndQuoted)

@@ -215,14 +215,20 @@ namespace Kelvo::SQLEngine
                     SetFilterOptimized(filter);
                     continue;
                 }
-                PushDownAnd(filter, false);
-                restart = true;
-                break;
+                // A filter that stayed where it stands (every condition inside a CASE, an
+                // IN list's test) only marked nodes: the tree is as the walk knows it, so the
+                // walk goes on from here. Starting over after each would walk a list of n
+                // such conditions n times.
+                if (0 != PushDownAnd(filter, false))
+                {
+                    restart = true;
+                    break;
+                }
             }
         }
     }
 
-    void AEFilterOptimizer::PushDownAnd(AEBooleanExpr* in_filter, bool in_isJoinCondition)
+    std::size_t AEFilterOptimizer::PushDownAnd(AEBooleanExpr* in_filter, bool in_isJoinCondition)
     {
         // The conjuncts left to place, the left one of each AND first. Both operands of an AND
         // are read before either moves: moving one deletes the AND. After an AND's operands
@@ -326,6 +332,7 @@ namespace Kelvo::SQLEngine
                     break;
             }
         }
+        return moves;
     }
 
     AENode* AEFilterOptimizer::FindHolder(const AEBooleanExpr* in_filter) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <vector>
 
@@ -59,8 +60,9 @@ namespace Kelvo::SQLEngine
         /// in io_pending as blocks of their own.
         void DoOptimize(AENode* in_start, std::vector<AENode*>& io_pending);
 
-        /// Places each conjunct of in_filter in turn.
-        void PushDownAnd(AEBooleanExpr* in_filter, bool in_isJoinCondition);
+        /// Places each conjunct of in_filter in turn; the count of conjuncts moved (none: the
+        /// tree changed only in its marks).
+        std::size_t PushDownAnd(AEBooleanExpr* in_filter, bool in_isJoinCondition);
 
         /// The relation (or the block's root, or the value sub-query) whose condition holds the
         /// filter: its nearest ancestor that is not a condition.

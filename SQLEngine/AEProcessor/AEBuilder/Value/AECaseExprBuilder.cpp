@@ -96,17 +96,30 @@ namespace Kelvo::SQLEngine
             return false;
         }
 
-        /// The argument's value as built, and its condition row: the value prepared for
-        /// where the condition stands. The test reads a copy of the value, so a parameter in
-        /// it is one parameter. A query cannot always be copied (its tables may not
-        /// duplicate), so a value holding one is built again for the test.
+        /// A condition row of the argument whose value is in_value (built from in_row): the
+        /// value prepared for where the condition stands. The test reads a copy of the value,
+        /// so a parameter in it is one parameter. A query cannot always be copied (its tables
+        /// may not duplicate), so a value holding one is built again for the test.
+        std::unique_ptr<AEValueList> TestedArgument(const PSParseNode& in_row, const AEValueExprPtr& in_value, const SharedPtr<AEQueryScope>& in_scope)
+        {
+            AEValueList built;
+            built.AddValue(ContainsSubQuery(*in_value) ? AEValueExprBuilder(in_scope).Build(&ArgumentValue(in_row)) : CopyOf(in_value));
+            return PrepareConditionRow(built, in_scope);
+        }
+
+        /// The argument's value as built, and its condition row.
         std::unique_ptr<AEValueList> BuildArgument(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope, AEValueExprPtr& out_value)
         {
-            PSParseNode& argument = ArgumentValue(in_row);
-            out_value = AEValueExprBuilder(in_scope).Build(&argument);
-            AEValueList built;
-            built.AddValue(ContainsSubQuery(*out_value) ? AEValueExprBuilder(in_scope).Build(&argument) : CopyOf(out_value));
-            return PrepareConditionRow(built, in_scope);
+            out_value = AEValueExprBuilder(in_scope).Build(&ArgumentValue(in_row));
+            return TestedArgument(in_row, out_value, in_scope);
+        }
+
+        /// The two argument rows of a NULLIF.
+        void CheckNullIf(const PSParseNode& in_node)
+        {
+            KELVO_ASSERT(2 == in_node.GetChildCount());
+            KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(0)->GetNonTerminalType());
+            KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(1)->GetNonTerminalType());
         }
     }
 
@@ -193,17 +206,36 @@ namespace Kelvo::SQLEngine
 
     void AECaseExprBuilder::BuildNullIf(PSNonTerminalParseNode& in_node)
     {
-        KELVO_ASSERT(2 == in_node.GetChildCount());
-        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(0)->GetNonTerminalType());
-        KELVO_ASSERT(PS_NT_ROW_VALUE_LIST == in_node.GetChild(1)->GetNonTerminalType());
-        AEValueExprPtr first;
-        std::unique_ptr<AEValueList> left = BuildArgument(*in_node.GetChild(0), m_queryScope, first);
-        std::unique_ptr<AEValueList> right = BuildConditionRow(*in_node.GetChild(1), m_queryScope);
+        // NULLIF(NULLIF(a, b), c) is NULL where a = b or where a = c, else a (the inner NULLIF
+        // has a's type, and where it is NULL no comparison of it is true): one CASE of a WHEN
+        // per level over the innermost first argument. Built level by level, each level
+        // would hold the one inside it twice, as its test and as its value.
+        std::vector<const PSParseNode*> compared;
+        const PSParseNode* level = &in_node;
+        while (true)
+        {
+            CheckNullIf(*level);
+            compared.push_back(level->GetChild(1));
+            const PSParseNode& first = ArgumentValue(*level->GetChild(0));
+            if (!IsParentOfKind(first, PS_NT_NULLIF) || (2 != first.GetChildCount()))
+            {
+                break;
+            }
+            level = &first;
+        }
+        const PSParseNode& firstRow = *level->GetChild(0);
+        AEValueExprPtr first = AEValueExprBuilder(m_queryScope).Build(&ArgumentValue(firstRow));
         DSIExtDataEngineContext* context = m_queryScope->GetDataEngineContext();
         KELVO_ASSERT_MSG(nullptr != context, "%s", "context");
-        AEBooleanExprPtr equal(new AEComparison(context, SE_COMP_EQ, std::move(left), std::move(right)));
         auto whenClauses = std::make_unique<AEValueList>();
-        whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(equal), AEValueExprPtr(new AENull()))));
+        // The innermost level's comparison first, as the nested form makes them.
+        for (auto row = compared.rbegin(); row != compared.rend(); ++row)
+        {
+            std::unique_ptr<AEValueList> left = TestedArgument(firstRow, first, m_queryScope);
+            std::unique_ptr<AEValueList> right = BuildConditionRow(**row, m_queryScope);
+            AEBooleanExprPtr equal(new AEComparison(context, SE_COMP_EQ, std::move(left), std::move(right)));
+            whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(equal), AEValueExprPtr(new AENull()))));
+        }
         m_nodePtr = AEValueExprPtr(new AESearchedCase(std::move(whenClauses), std::move(first), CoercionHandlerOf(m_queryScope)));
     }
 

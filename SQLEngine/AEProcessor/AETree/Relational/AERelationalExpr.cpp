@@ -296,10 +296,33 @@ namespace Kelvo::SQLEngine
 
     void AERelationalExpr::UnregisterColumn(AEColumn* in_column)
     {
-        const auto found = std::find(m_registeredColumns.begin(), m_registeredColumns.end(), in_column);
-        if (m_registeredColumns.end() != found)
+        // The registry is a multiset, its order means nothing: the entry found takes the last
+        // one's place. References mostly go in the order they came (a tree freed) or the
+        // reverse: the last entry is looked at first, then the search starts where the last
+        // one found stood, which in the first order is the next one's place. Erased in place
+        // and searched from the front, freeing n references to a relation cost n * n.
+        std::vector<AEColumn*>& registry = m_registeredColumns;
+        const std::size_t size = registry.size();
+        if (0 == size)
         {
-            m_registeredColumns.erase(found);
+            return;
+        }
+        if (registry.back() == in_column)
+        {
+            registry.pop_back();
+            return;
+        }
+        const std::size_t start = std::min(m_lastUnregistered, size - 1);
+        for (std::size_t step = 0; step < size; ++step)
+        {
+            const std::size_t index = (start + step < size) ? (start + step) : (start + step - size);
+            if (registry[index] == in_column)
+            {
+                registry[index] = registry.back();
+                registry.pop_back();
+                m_lastUnregistered = index;
+                return;
+            }
         }
     }
 

@@ -226,7 +226,8 @@ namespace Kelvo::SQLEngine
 
         virtual std::vector<AEColumn*>& GetRegisteredColumns();
 
-        /// Removes the first entry of the column; an absent column is ignored.
+        /// Removes an entry of the column (the registry's order may change); an absent column
+        /// is ignored.
         virtual void UnregisterColumn(AEColumn* in_column);
 
         /// Asks that the result column be fetched (or no longer); each class forwards the
@@ -298,6 +299,8 @@ namespace Kelvo::SQLEngine
         ETRelationalExpr* m_executionNode = nullptr;
         AERelationalExpr* m_origin = nullptr;
         std::vector<AEColumn*> m_registeredColumns;
+        /// Where UnregisterColumn found its last entry: where it looks first next time.
+        std::size_t m_lastUnregistered = 0;
         bool m_isOuterJoinOperand = false;
     };
 

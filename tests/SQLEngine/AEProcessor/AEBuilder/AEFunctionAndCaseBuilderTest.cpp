@@ -227,6 +227,10 @@ namespace
              "CASE[NOT(ISNULL(a))->a;NOT(ISNULL(0))->0;NOT(ISNULL(1))->1;NOT(ISNULL(2))->2]"},
             {u"COALESCE(a, COALESCE(b, (COALESCE(c, 0))))", "CASE[NOT(ISNULL(a))->a;NOT(ISNULL(b))->b;NOT(ISNULL(c))->c;NOT(ISNULL(0))->0]"},
             {u"NULLIF(a, b)", "CASE[EQ(a;b)->NULL|ELSE a]"},
+            // A NULLIF as the first argument gives its comparison first, over the one value:
+            // built as written, each level would build the one inside it twice.
+            {u"NULLIF(NULLIF(NULLIF(a, 0), b), 1)", "CASE[EQ(a;0)->NULL;EQ(a;b)->NULL;EQ(a;1)->NULL|ELSE a]"},
+            {u"NULLIF(a, NULLIF(b, 0))", "CASE[EQ(a;AESearchedCase)->NULL|ELSE a]"},
             {u"IF(a > 1, b, c)", "CASE[GT(a;1)->b|ELSE c]"},
             {u"CASE WHEN a = 1 THEN b WHEN a = 2 THEN c END", "CASE[EQ(a;1)->b;EQ(a;2)->c]"},
             {u"CASE WHEN a = 1 THEN b ELSE c END", "CASE[EQ(a;1)->b|ELSE c]"},

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -991,6 +992,79 @@ namespace
     TEST_F(ETMaterializerSQLiteDifferentialTest, OrderingAndScalarFunctionsAgree)
     {
         EXPECT_EQ(0U, Check(OrderingAndScalarFunctionCases()));
+    }
+
+    /// in_inner wrapped in_levels times: level i (from 0, innermost first) in in_wrap(i, text).
+    std::string NestedText(std::size_t in_levels, const std::string& in_inner, const std::function<std::string(std::size_t, const std::string&)>& in_wrap)
+    {
+        std::string text = in_inner;
+        for (std::size_t level = 0; level < in_levels; ++level)
+        {
+            text = in_wrap(level, text);
+        }
+        return text;
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, DeeplyNestedNullIfIfNullCoalesceAndCaseAgree)
+    {
+        // NULLIF, IFNULL and COALESCE nested in their first operand (where each level tests
+        // and gives back the one inside it) and in their last, and CASE nested in ELSE and
+        // THEN, at depths where a form that repeats its operand per level would not finish.
+        // The compared and default values cycle so that rows stop at different levels.
+        const char* const compared[] = {"b", "1", "c", "NULL", "d", "-2", "0", "a + 1"};
+        const char* const defaults[] = {"NULLIF(d, 0)", "NULL", "NULLIF(b, 2)", "c"};
+        const auto pick = [](const auto& in_list, std::size_t in_level) { return std::string(in_list[in_level % std::size(in_list)]); };
+        std::vector<std::pair<std::string, std::string>> texts; // engine, oracle
+        for (const std::size_t levels : {2, 9, 21})
+        {
+            const std::string nullIf = NestedText(levels, "a", [&](std::size_t in_level, const std::string& in_text) {
+                return "NULLIF(" + in_text + ", " + pick(compared, in_level) + ")";
+            });
+            texts.emplace_back("SELECT a, b, c, d, " + nullIf + " FROM t", "");
+            const std::string ifNull = NestedText(levels, "NULLIF(a, 1)", [&](std::size_t in_level, const std::string& in_text) {
+                return "{fn IFNULL(" + in_text + ", " + pick(defaults, in_level) + ")}";
+            });
+            const std::string oracleIfNull = NestedText(levels, "NULLIF(a, 1)", [&](std::size_t in_level, const std::string& in_text) {
+                return "IFNULL(" + in_text + ", " + pick(defaults, in_level) + ")";
+            });
+            texts.emplace_back("SELECT a, b, c, d, " + ifNull + " FROM t", "SELECT a, b, c, d, " + oracleIfNull + " FROM t");
+            const std::string firstCoalesce = NestedText(levels, "NULLIF(a, 1)", [&](std::size_t in_level, const std::string& in_text) {
+                return "COALESCE(" + in_text + ", " + pick(defaults, in_level) + ")";
+            });
+            texts.emplace_back("SELECT a, b, c, d, " + firstCoalesce + " FROM t", "");
+            const std::string lastCoalesce = NestedText(levels, "NULLIF(c, 3)", [&](std::size_t in_level, const std::string& in_text) {
+                return "COALESCE(NULLIF(a, " + std::to_string(static_cast<int>(in_level % 11) - 5) + "), " + in_text + ")";
+            });
+            // The oracle's parser goes less deep on the right: the same lists, flat.
+            std::string flatCoalesce = "COALESCE(";
+            for (std::size_t level = levels; level > 0; --level)
+            {
+                flatCoalesce += "NULLIF(a, " + std::to_string(static_cast<int>((level - 1) % 11) - 5) + "), ";
+            }
+            texts.emplace_back("SELECT a, b, c, d, " + lastCoalesce + " FROM t", "SELECT a, b, c, d, " + flatCoalesce + "NULLIF(c, 3)) FROM t");
+            const std::string elseCase = NestedText(levels, "b", [&](std::size_t in_level, const std::string& in_text) {
+                return "CASE WHEN a = " + std::to_string(static_cast<int>(in_level % 11) - 5) + " THEN " + std::to_string(in_level) +
+                       " ELSE " + in_text + " END";
+            });
+            texts.emplace_back("SELECT a, b, c, d, " + elseCase + " FROM t", "");
+            const std::string thenCase = NestedText(levels, "a", [&](std::size_t in_level, const std::string& in_text) {
+                return "CASE WHEN b > " + std::to_string(static_cast<int>(in_level % 41) - 20) + " THEN " + in_text + " ELSE " +
+                       pick(defaults, in_level) + " END";
+            });
+            std::string flatCase = "CASE";
+            for (std::size_t level = levels; level > 0; --level)
+            {
+                flatCase += " WHEN COALESCE(b > " + std::to_string(static_cast<int>((level - 1) % 41) - 20) + ", 0) = 0 THEN " +
+                            pick(defaults, level - 1);
+            }
+            texts.emplace_back("SELECT a, b, c, d, " + thenCase + " FROM t", "SELECT a, b, c, d, " + flatCase + " ELSE a END FROM t");
+        }
+        std::vector<Case> cases;
+        for (const auto& [engine, oracle] : texts)
+        {
+            cases.push_back({engine.c_str(), oracle.empty() ? nullptr : oracle.c_str(), false, ""});
+        }
+        EXPECT_EQ(0U, Check(cases));
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, ParameterizedQueriesAgreeAsTheValuesChange)

@@ -23,8 +23,9 @@ namespace Kelvo::SQLEngine
         }
     };
 
-    /// IFNULL(a, b): a probe of a's NULL state (its request asks for no bytes), then the
-    /// caller's request is filled by a, or by b when a is NULL. b is evaluated only then.
+    /// IFNULL(a, b): a is evaluated once, whole, and gives the caller's request (or the piece
+    /// of it asked for) unless it is NULL; b is evaluated only then. Reading a twice, to test
+    /// it and for its value, would double the work at each level of IFNULL nested in a.
     class ETIfNullFn : public ETBinaryFnT<std::uint8_t, std::uint8_t>
     {
     public:
@@ -40,9 +41,13 @@ namespace Kelvo::SQLEngine
 
         bool RetrieveData(ETDataRequest& io_request) override
         {
-            const bool firstIsNull = (nullptr == Retrieve(0));
+            const Support::SqlData* first = Retrieve(0);
+            if (nullptr != first)
+            {
+                return SatisfyWith(io_request, *first);
+            }
             io_request.GetSqlData()->SetNull(false);
-            return m_argumentPtrs[firstIsNull ? 1 : 0]->RetrieveData(io_request);
+            return m_argumentPtrs[1]->RetrieveData(io_request);
         }
     };
 }

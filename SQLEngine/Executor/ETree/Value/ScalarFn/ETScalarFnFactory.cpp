@@ -252,9 +252,7 @@ namespace Kelvo::SQLEngine
 
         ETValueExpr* MakeIfNull(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
-            auto* node = new ETIfNullFn(in_call.m_expected, std::move(io_arguments));
-            node->ArgumentRequest(0).SetMaxSize(0);
-            return node;
+            return new ETIfNullFn(in_call.m_expected, std::move(io_arguments));
         }
 
         ETValueExpr* MakeDatabase(const ETScalarFnCall& in_call, ETValueListPtr)

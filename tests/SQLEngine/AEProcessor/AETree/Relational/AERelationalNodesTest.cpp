@@ -705,6 +705,50 @@ namespace
                   }).m_parameters.at(0));
     }
 
+    TEST_F(AERelationalNodesTest, TheRegistryHoldsTheReferencesLeftWhateverTheOrderTheyGoIn)
+    {
+        // References go in the order they came (a freed tree), the reverse, or any other
+        // order, one of them registered twice: after each, the registry holds exactly the
+        // references still alive, as many times as each registered.
+        SharedPtr<EngineTestTable> dsi;
+        std::unique_ptr<AETable> table = Table({{u"a", SQL_INTEGER}}, u"t", &dsi);
+        constexpr std::size_t COUNT = 9;
+        const std::vector<std::vector<std::size_t>> orders = {
+            {0, 1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1, 0}, {4, 0, 8, 1, 7, 2, 6, 3, 5}, {1, 0, 3, 2, 8, 5, 4, 7, 6}};
+        for (const std::vector<std::size_t>& order : orders)
+        {
+            SCOPED_TRACE(testing::PrintToString(order));
+            std::vector<SharedPtr<AEColumn>> columns;
+            for (std::size_t i = 0; i < COUNT; ++i)
+            {
+                columns.push_back(SharedPtr<AEColumn>(new AEColumn(table.get(), 0)));
+            }
+            table->RegisterColumn(columns[3].Get());
+            std::vector<AEColumn*> alive;
+            for (const auto& column : columns)
+            {
+                alive.push_back(column.Get());
+            }
+            alive.push_back(columns[3].Get());
+            for (const std::size_t gone : order)
+            {
+                if (3 == gone)
+                {
+                    // The entry registered by hand goes by hand.
+                    table->UnregisterColumn(columns[3].Get());
+                    alive.erase(std::find(alive.begin(), alive.end(), columns[3].Get()));
+                }
+                alive.erase(std::find(alive.begin(), alive.end(), columns[gone].Get()));
+                columns[gone] = SharedPtr<AEColumn>();
+                std::vector<AEColumn*> registered = table->GetRegisteredColumns();
+                std::sort(registered.begin(), registered.end());
+                std::vector<AEColumn*> expected = alive;
+                std::sort(expected.begin(), expected.end());
+                EXPECT_EQ(expected, registered);
+            }
+        }
+    }
+
     TEST_F(AERelationalNodesTest, ColumnOutlivesItsRelationSafely)
     {
         SharedPtr<EngineTestTable> dsi;

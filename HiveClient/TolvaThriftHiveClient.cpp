@@ -171,8 +171,11 @@ namespace Kelvo::Tolva
             }
             catch (const apache::thrift::transport::TTransportException& e)
             {
+                // The server was not reached (or stopped answering): a failed link, never the
+                // server's own error.
                 in_markBroken();
-                ThrowHS1ClientError(e.what());
+                const std::string text = e.what();
+                ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
             }
             catch (const apache::thrift::protocol::TProtocolException& e)
             {
@@ -1095,6 +1098,11 @@ namespace Kelvo::Tolva
         catch (const Support::ErrorException&)
         {
             throw;
+        }
+        catch (const TTransportException& e)
+        {
+            const std::string text = e.what();
+            ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
         }
         catch (const TException& e)
         {

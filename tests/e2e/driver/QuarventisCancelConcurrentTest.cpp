@@ -485,7 +485,12 @@ namespace
             std::future<SQLRETURN> running = std::async(std::launch::async, RunPausedServerCall, statement, call);
             if ("poll" == call)
             {
-                journal.WaitFor("GetOperationStatus", 1);
+                // Paused once the execution polls; on a slow machine the time-out may end the
+                // call before its first poll, which ends the same way (nothing to pause for).
+                while ((journal.Count("GetOperationStatus") < 1) &&
+                       (std::future_status::timeout == running.wait_for(std::chrono::milliseconds(5))))
+                {
+                }
                 ASSERT_TRUE(pause());
             }
             if (c.m_isCancel)

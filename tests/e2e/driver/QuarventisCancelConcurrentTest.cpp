@@ -327,16 +327,18 @@ namespace
     struct PausedServerCase
     {
         const char* m_label;
-        /// "http", or the Hive version of a first-generation server.
+        /// "tcp" (a second-generation server held by m_faults), "http", or the Hive version of
+        /// a first-generation server.
         const char* m_server;
         const char* m_keys;
         /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", or "poll" (a
         /// server paused while the execution polls a statement that never ends).
         const char* m_call;
         bool m_isCancel;
-        /// First-generation servers: faults of the server's (its "faults" list) that hold
-        /// the call in place of a pause, and the journal text the held request shows up as
-        /// (counted: m_heldCount of them mean it waits).
+        /// Faults of the server's that hold the call in place of a pause (the members of its
+        /// scenario document: "faults", and "gates" on a second-generation server), and what
+        /// the held request shows up as in its journal (a method, or a first-generation
+        /// server's call text): m_heldCount of them mean the call waits.
         const char* m_faults = nullptr;
         const char* m_heldText = nullptr;
         std::size_t m_heldCount = 1;
@@ -393,6 +395,15 @@ namespace
         R"([{"method": "get_all_tables", "call": 1, "kind": "closeBeforeReading"},
             {"method": "execute", "call": 4, "kind": "noReply"}])";
     constexpr const char* HS1_USE = "\"use default\"";
+    /// A second-generation server that answers the call with an invalid session and holds the
+    /// reply to the next OpenSession (the connect opens two: one to learn the server's
+    /// protocol, then the session's).
+    constexpr const char* SERVICE_LOST_SESSION_COLUMNS =
+        R"("faults": [{"method": "GetColumns", "call": 1, "kind": "invalidHandle"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
+    constexpr const char* SERVICE_LOST_SESSION_EXECUTION =
+        R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "invalidHandle"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
     /// The rows of the statement a catalog call runs get no reply.
     constexpr const char* HS1_HELD_ROWS = R"([{"method": "fetchAll", "call": 1, "kind": "noReply"}])";
 
@@ -421,6 +432,15 @@ namespace
              HS1_USE, 3},
             {"Hive 1.2, SQLTables, reconnect, time-out", "1.2", ";SocketTimeout=0", "tables", false, HS1_LOST_TABLES,
              HS1_USE, 3},
+            // The server no longer knows the session: the new session's opening is held.
+            {"TCP, SQLColumns, new session, time-out", "tcp", ";UseNativeQuery=1", "columns", false, SERVICE_LOST_SESSION_COLUMNS,
+             "OpenSession", 3},
+            {"TCP, SQLColumns, new session, cancel", "tcp", ";UseNativeQuery=1", "columns", true, SERVICE_LOST_SESSION_COLUMNS,
+             "OpenSession", 3},
+            {"TCP, native execution, new session, time-out", "tcp", ";UseNativeQuery=1", "exec", false,
+             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"TCP, native execution, new session, cancel", "tcp", ";UseNativeQuery=1", "exec", true,
+             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
             // A catalog statement's rows are held.
             {"Hive 0.13, SQLTables, rows held, time-out", "0.13", ";SocketTimeout=0", "tables", false, HS1_HELD_ROWS,
              "\"fetchAll\"", 1},
@@ -449,8 +469,19 @@ namespace
             std::unique_ptr<ListeningServerProcess> hs1;
             const std::filesystem::path hs1Journal = NewScenarioFile(config.Folder(), "hs1-journal", "");
             const bool isHeldByFaults = (nullptr != c.m_faults);
+            // How many held requests reached the server: the service server journals the
+            // method, the first-generation one the text of each call.
+            const auto HeldCount = [&]() -> std::size_t {
+                return ("tcp" == std::string(c.m_server)) ? journal.Count(c.m_heldText) : CountInFile(hs1Journal, c.m_heldText);
+            };
             std::string keys;
-            if ("http" == kind)
+            if ("tcp" == kind)
+            {
+                service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
+                                                                 journal.Option() + CATALOG + ", " + c.m_faults);
+                keys = service->ConnectionKeys(std::string(c.m_keys) + ";SocketTimeout=60");
+            }
+            else if ("http" == kind)
             {
                 service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
                                                                  journal.Option() +
@@ -497,7 +528,7 @@ namespace
             {
                 // The held request reached the server: the call waits for its reply.
                 const auto isHeld = [&] {
-                    return isHeldByFaults ? (c.m_heldCount <= CountInFile(hs1Journal, c.m_heldText)) : HasUnreadBytesOnPort(port);
+                    return isHeldByFaults ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
                 };
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
                 while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))
@@ -517,10 +548,15 @@ namespace
                 // call's wait with it.
                 hs1->Stop();
             }
+            if (service && isHeldByFaults)
+            {
+                // The held reply goes out (the connection it was for is gone).
+                service->OpenGates();
+            }
             if (isHeldByFaults)
             {
                 // Held where the case says.
-                EXPECT_LE(c.m_heldCount, CountInFile(hs1Journal, c.m_heldText)) << E2EConfiguration::Read(hs1Journal);
+                EXPECT_LE(c.m_heldCount, HeldCount()) << E2EConfiguration::Read(hs1Journal);
             }
             if (service)
             {

@@ -340,7 +340,10 @@ namespace Kelvo::Tolva
         {
             KELVO_LOG_DEBUG(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s: the session is gone, opening a new one",
                             in_name);
-            session = m_sessionManager.OpenNewSession(session, cxn);
+            // The new session is one of the call's requests: bounded and cancelled as it is.
+            SendWithinStatementBounds(io_context, u"TolvaCatalogCallTimeout", [&](TolvaTCLIServiceIf& io_cxn) {
+                session = m_sessionManager.OpenNewSession(session, &io_cxn);
+            });
             io_request.__set_sessionHandle(session);
             out_response = TResponse();
             send();

@@ -449,10 +449,11 @@ namespace Kelvo::Tolva
             if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
             {
                 thrift::TSessionHandle session = io_context.m_executeRequest.sessionHandle;
-                {
-                    Support::CriticalSectionLock cxnLock(m_connectionLock);
-                    m_sessionManager.OpenNewSession(session, GetBackendCxn());
-                }
+                // The new session is one of the statement's requests: its time-out bounds it
+                // and its cancel ends it (under the connection lock, as every call).
+                SendWithinStatementBounds(io_context, u"TolvaQueryExecTimeoutError", [&](TolvaTCLIServiceIf& io_cxn) {
+                    m_sessionManager.OpenNewSession(session, &io_cxn);
+                });
                 io_context.m_executeRequest.__set_sessionHandle(session);
                 ExecuteWithFallback(io_context, false);
             }

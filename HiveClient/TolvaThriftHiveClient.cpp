@@ -105,6 +105,13 @@ namespace Kelvo::Tolva
                              Support::ILogger* in_logger) :
                 m_context(io_context)
             {
+                // A call within one already bounded (an execution for a catalog call's rows,
+                // say) keeps the outer deadline, and leaves it in place when it ends.
+                if (m_context.m_queryDeadlineMs)
+                {
+                    return;
+                }
+                m_isOwner = true;
                 DSI::IStatement* const statement =
                     (nullptr != io_context.GetStatement()) ? io_context.GetStatement() : io_context.m_boundingStatement;
                 const std::uint64_t timeoutSeconds =
@@ -119,7 +126,10 @@ namespace Kelvo::Tolva
 
             ~HS1QueryDeadline()
             {
-                m_context.m_queryDeadlineMs.reset();
+                if (m_isOwner)
+                {
+                    m_context.m_queryDeadlineMs.reset();
+                }
             }
 
             HS1QueryDeadline(const HS1QueryDeadline&) = delete;
@@ -127,6 +137,7 @@ namespace Kelvo::Tolva
 
         private:
             TolvaHS1AutoQueryExecutionContext& m_context;
+            bool m_isOwner = false;
         };
 
         /// Runs one server call and maps its failures to the driver's errors: a driver error
@@ -160,8 +171,11 @@ namespace Kelvo::Tolva
             }
             catch (const apache::thrift::transport::TTransportException& e)
             {
+                // The server was not reached (or stopped answering): a failed link, never the
+                // server's own error.
                 in_markBroken();
-                ThrowHS1ClientError(e.what());
+                const std::string text = e.what();
+                ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
             }
             catch (const apache::thrift::protocol::TProtocolException& e)
             {
@@ -549,6 +563,7 @@ namespace Kelvo::Tolva
         }
         if (context.m_isExecuted)
         {
+            const HS1QueryDeadline deadline(context, m_settings, m_logger);
             GetResultSetSchemaInternal(context);
             return holder.m_currentColumns;
         }
@@ -700,7 +715,10 @@ namespace Kelvo::Tolva
                 {
                     ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
                 }
-                ReconnectInternal(e);
+                // The repair is the statement's own requests: its time-out bounds them and
+                // its cancel ends them, the new connection's set-up included.
+                const HS1QueryDeadline deadline(context, m_settings, m_logger);
+                ReconnectInternal(e, &context);
                 context.m_isExecuted = false;
                 context.m_rowsReceived = 0;
                 ExecuteWithConnRetry(context);
@@ -882,7 +900,7 @@ namespace Kelvo::Tolva
 
     void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
     {
-        TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxn();
+        TolvaThriftHiveThreadSafeClient& cxn = GetBackendCxnFor(&io_context);
         CallPublication publication(*this, cxn, io_context);
         if (publication.m_isInterrupted)
         {
@@ -919,11 +937,25 @@ namespace Kelvo::Tolva
     }
 
     template <typename TCall>
-    void TolvaThriftHiveClient::RunCatalogCall(TCall&& in_call)
+    void TolvaThriftHiveClient::RunCatalogCall(TCall&& in_call, const std::function<void()>& in_beforeRetry)
     {
+        // One context for the call and its repair: the new connection's set-up ("use" of the
+        // session's database) and the call sent again wait no longer than the statement's
+        // time-out, and its cancel ends them.
         std::unique_ptr<Context> context = MakeContext(std::string());
         const HS1QueryDeadline deadline(*context, m_settings, m_logger);
-        RunCancelableCall(*context, in_call);
+        try
+        {
+            RunCancelableCall(*context, in_call);
+        }
+        catch (const TTransportException& e)
+        {
+            MarkBroken();
+            KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
+            ReconnectInternal(e, context.get());
+            in_beforeRetry();
+            RunCancelableCall(*context, in_call);
+        }
     }
 
     void TolvaThriftHiveClient::InterruptCatalogCall()
@@ -1067,6 +1099,11 @@ namespace Kelvo::Tolva
         {
             throw;
         }
+        catch (const TTransportException& e)
+        {
+            const std::string text = e.what();
+            ThrowHS1Error(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", &text);
+        }
         catch (const TException& e)
         {
             ThrowHS1ClientError(e.what());
@@ -1118,13 +1155,13 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         std::unique_ptr<Context> context = MakeContext(in_text);
-        {
-            const HS1QueryDeadline deadline(*context, m_settings, m_logger);
-            ExecuteWithConnRetry(*context);
-        }
+        // The rows are part of the call: their wait is bounded and cancelled as the
+        // statement's is.
+        const HS1QueryDeadline deadline(*context, m_settings, m_logger);
+        ExecuteWithConnRetry(*context);
         try
         {
-            GetBackendCxn().fetchAll(out_rows);
+            RunCancelableCall(*context, [&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.fetchAll(out_rows); });
         }
         catch (const TTransportException&)
         {
@@ -1168,18 +1205,8 @@ namespace Kelvo::Tolva
                     ExecuteQueryAndFetchAllRows("SHOW DATABASES", out_schemas);
                     return;
                 }
-                try
-                {
-                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_databases(out_schemas); });
-                }
-                catch (const TTransportException& e)
-                {
-                    MarkBroken();
-                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
-                    ReconnectInternal(e);
-                    out_schemas.clear();
-                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_databases(out_schemas); });
-                }
+                RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_databases(out_schemas); },
+                               [&] { out_schemas.clear(); });
             },
             [this] { MarkBroken(); }, u"TolvaGetSchemaNamesError", {});
     }
@@ -1214,18 +1241,8 @@ namespace Kelvo::Tolva
                     ExecuteQueryAndFetchAllRows("SHOW TABLES FROM " + QuoteHiveIdentifier(schema), names);
                     return;
                 }
-                try
-                {
-                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_tables(names, schema); });
-                }
-                catch (const TTransportException& e)
-                {
-                    MarkBroken();
-                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
-                    ReconnectInternal(e);
-                    names.clear();
-                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_tables(names, schema); });
-                }
+                RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_all_tables(names, schema); },
+                               [&] { names.clear(); });
             },
             [this] { MarkBroken(); }, u"TolvaGetTableNamesError", {in_schema});
         for (const std::string& name : names)
@@ -1272,18 +1289,8 @@ namespace Kelvo::Tolva
                     columnTable = "ResultSetTable";
                     return;
                 }
-                try
-                {
-                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_schema(fields, schema, table); });
-                }
-                catch (const TTransportException& e)
-                {
-                    MarkBroken();
-                    KELVO_LOG_DEBUG(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS, "TTransportException: %s", e.what());
-                    ReconnectInternal(e);
-                    fields.clear();
-                    RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_schema(fields, schema, table); });
-                }
+                RunCatalogCall([&](TolvaThriftHiveThreadSafeClient& io_cxn) { io_cxn.get_schema(fields, schema, table); },
+                               [&] { fields.clear(); });
             },
             [this] { MarkBroken(); }, u"TolvaGetTableSchemaError", {schema, table});
         for (const hive::FieldSchema& field : fields)

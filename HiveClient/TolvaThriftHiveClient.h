@@ -234,9 +234,10 @@ namespace Kelvo::Tolva
         void RunWithinQueryTimeout(Context& io_context, TolvaThriftHiveThreadSafeClient& io_cxn, TCall&& in_call);
         /// Runs one catalog call of the client's own (in_call on the connection) as
         /// RunCancelableCall does, in a context bounded by the served statement's query
-        /// time-out and ended by its cancel.
+        /// time-out and ended by its cancel. A lost connection is replaced, and the call sent
+        /// again (after in_beforeRetry), within the same bound.
         template <typename TCall>
-        void RunCatalogCall(TCall&& in_call);
+        void RunCatalogCall(TCall&& in_call, const std::function<void()>& in_beforeRetry);
         /// HY008 "TolvaQueryCancelled" when the context's cancel flag is set.
         static void ThrowIfCanceled(Context& io_context);
         /// Publishes a connection's socket for the interrupts while one call waits on it.

@@ -453,6 +453,45 @@ TEST_P(HS1CatalogTest, ListsSchemasTablesAndColumnsInTheFormOfTheServerVersion)
     }
 }
 
+// A catalog call whose connection is lost is sent again on a new one; lost there too, the
+// call fails as a failed link (08S01), never as an error of the server's.
+TEST_P(HS1CatalogTest, ACatalogCallLostOnceIsRepairedAndLostTwiceIsAFailedLink)
+{
+    HS1Catalog catalog;
+    catalog.m_databases["sales"] = {{"orders", {{"id", "int"}, {"note", "string"}}, {}}};
+    m_server.SetCatalog(catalog);
+    // The query form describes the table with a statement's schema, the others ask the
+    // metastore.
+    const std::string method = ("0.10" == GetParam()) ? "getSchema" : "get_schema";
+    const auto nextCall = [&](int in_ahead) {
+        int made = 0;
+        for (const auto& call : m_server.Calls())
+        {
+            made += (method == call.m_method) ? 1 : 0;
+        }
+        return made + in_ahead;
+    };
+    auto client = Client();
+    const auto describe = [&](Kelvo::DSI::DSIResultSetColumns& out_columns) {
+        client->GetTableSchema(out_columns, kelvo_wstring(u"SPARK"), "", kelvo_wstring(u"sales"), kelvo_wstring(u"orders"), nullptr);
+    };
+    Kelvo::DSI::DSIResultSetColumns warmUp;
+    describe(warmUp);
+
+    m_server.AddFault({method, nextCall(1), HS1FaultKind::CloseBeforeReading, ""});
+    Kelvo::DSI::DSIResultSetColumns repaired;
+    describe(repaired);
+    EXPECT_EQ(2u, repaired.GetColumnCount());
+
+    m_server.AddFault({method, nextCall(1), HS1FaultKind::CloseBeforeReading, ""});
+    m_server.AddFault({method, nextCall(2), HS1FaultKind::CloseBeforeReading, ""});
+    Kelvo::DSI::DSIResultSetColumns lost;
+    const auto raised = CatchError([&] { describe(lost); });
+    EXPECT_EQ("08S01", raised.m_state);
+    EXPECT_EQ("TolvaConnFailedWithError", raised.m_key);
+    EXPECT_EQ(0u, lost.GetColumnCount());
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, HS1CatalogTest, ::testing::Values("0.8", "0.10", "1.2"));
 
 TEST_F(HS1ClientTest, RefusesSSLRatherThanSendingClearText)
@@ -557,7 +596,7 @@ TEST_F(HS1ClientTest, AFailedSchemaLeavesNoHalfColumnsAndTheNextAskSucceeds)
 
 // As on the other server's roads: an exception the server answered with is its error naming
 // the request (on the fetch, the fetch's own server error), a reply the driver could not read
-// is the driver's finding.
+// is the driver's finding, a connection lost on any request a failed link.
 TEST_F(HS1ClientTest, EachRequestSaysWhoseItsFailureIs)
 {
     struct Row
@@ -566,14 +605,18 @@ TEST_F(HS1ClientTest, EachRequestSaysWhoseItsFailureIs)
         HS1FaultKind m_kind;
         const char* m_key;
         const char* m_request;
+        const char* m_state = "HY000";
     };
     const Row rows[] = {
         {"execute", HS1FaultKind::ExceptionReply, "TolvaServerRequestError", "execute"},
         {"execute", HS1FaultKind::WrongName, "TolvaServerReplyUnreadable", nullptr},
+        {"execute", HS1FaultKind::CloseBeforeReading, "TolvaAutoReconnectNotAllowedError", nullptr, "08S01"},
         {"getSchema", HS1FaultKind::ExceptionReply, "TolvaServerRequestError", "getSchema"},
         {"getSchema", HS1FaultKind::WrongMessageType, "TolvaServerReplyUnreadable", nullptr},
+        {"getSchema", HS1FaultKind::CloseBeforeReading, "TolvaAutoReconnectNotAllowedError", nullptr, "08S01"},
         {"fetchN", HS1FaultKind::ExceptionReply, "TolvaThriftHiveClientError", nullptr},
         {"fetchN", HS1FaultKind::WrongName, "TolvaServerReplyUnreadable", nullptr},
+        {"fetchN", HS1FaultKind::CloseBeforeReading, "TolvaConnFailedWithError", nullptr, "08S01"},
     };
     // A server of its own for each row: faults count a method's calls over the server's life.
     struct RowFixture : HS1ClientTest
@@ -603,7 +646,7 @@ TEST_F(HS1ClientTest, EachRequestSaysWhoseItsFailureIs)
             raised = CatchError([&] { client->ThrowOnFetchFailure(*buffer, *context); });
         }
         EXPECT_EQ(row.m_key, raised.m_key);
-        EXPECT_EQ("HY000", raised.m_state);
+        EXPECT_EQ(row.m_state, raised.m_state);
         if (nullptr != row.m_request)
         {
             EXPECT_EQ((std::vector<std::string>{row.m_request, "fault-text"}), raised.m_params);

@@ -4,6 +4,7 @@
 // the tests cancel only once the call to cancel is known to be under way.
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -326,14 +327,34 @@ namespace
     struct PausedServerCase
     {
         const char* m_label;
-        /// "http", or the Hive version of a first-generation server.
+        /// "tcp" (a second-generation server held by m_faults), "http", or the Hive version of
+        /// a first-generation server.
         const char* m_server;
         const char* m_keys;
         /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", or "poll" (a
         /// server paused while the execution polls a statement that never ends).
         const char* m_call;
         bool m_isCancel;
+        /// Faults of the server's that hold the call in place of a pause (the members of its
+        /// scenario document: "faults", and "gates" on a second-generation server), and what
+        /// the held request shows up as in its journal (a method, or a first-generation
+        /// server's call text): m_heldCount of them mean the call waits.
+        const char* m_faults = nullptr;
+        const char* m_heldText = nullptr;
+        std::size_t m_heldCount = 1;
     };
+
+    /// How many times the text shows in the file.
+    std::size_t CountInFile(const std::filesystem::path& in_file, const std::string& in_text)
+    {
+        const std::string text = E2EConfiguration::Read(in_file);
+        std::size_t count = 0;
+        for (std::size_t at = text.find(in_text); std::string::npos != at; at = text.find(in_text, at + in_text.size()))
+        {
+            ++count;
+        }
+        return count;
+    }
 
     /// The call of the case on the statement.
     SQLRETURN RunPausedServerCall(SQLHSTMT in_statement, const std::string& in_call)
@@ -364,6 +385,28 @@ namespace
     /// first-generation servers, every statement and catalog call ends with HYT00 at the
     /// time-out and with HY008 at a cancel from a second thread, while the server is still
     /// paused.
+    /// The metastore call of the statement's connection finds it closed; the "use" that sets
+    /// up its replacement gets no reply (the fourth statement: the connect's "use" and
+    /// "set -v", the statement's connection's "use", then the replacement's).
+    constexpr const char* HS1_LOST_LOOK_UP =
+        R"([{"method": "get_schema", "call": 1, "kind": "closeBeforeReading"},
+            {"method": "execute", "call": 4, "kind": "noReply"}])";
+    constexpr const char* HS1_LOST_TABLES =
+        R"([{"method": "get_all_tables", "call": 1, "kind": "closeBeforeReading"},
+            {"method": "execute", "call": 4, "kind": "noReply"}])";
+    constexpr const char* HS1_USE = "\"use default\"";
+    /// A second-generation server that answers the call with an invalid session and holds the
+    /// reply to the next OpenSession (the connect opens two: one to learn the server's
+    /// protocol, then the session's).
+    constexpr const char* SERVICE_LOST_SESSION_COLUMNS =
+        R"("faults": [{"method": "GetColumns", "call": 1, "kind": "invalidHandle"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
+    constexpr const char* SERVICE_LOST_SESSION_EXECUTION =
+        R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "invalidHandle"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
+    /// The rows of the statement a catalog call runs get no reply.
+    constexpr const char* HS1_HELD_ROWS = R"([{"method": "fetchAll", "call": 1, "kind": "noReply"}])";
+
     TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
     {
         const PausedServerCase cases[] = {
@@ -382,6 +425,27 @@ namespace
             {"Hive 1.2, prepared, time-out", "1.2", "", "prepared", false},
             {"Hive 1.2, SQLColumns, time-out", "1.2", "", "columns", false},
             {"Hive 1.2, SQLColumns, cancel", "1.2", "", "columns", true},
+            // A catalog call whose connection is lost: the new connection's "use" is held.
+            {"Hive 1.2, SQLColumns, reconnect, time-out", "1.2", ";SocketTimeout=0", "columns", false, HS1_LOST_LOOK_UP,
+             HS1_USE, 3},
+            {"Hive 1.2, SQLColumns, reconnect, cancel", "1.2", ";SocketTimeout=0", "columns", true, HS1_LOST_LOOK_UP,
+             HS1_USE, 3},
+            {"Hive 1.2, SQLTables, reconnect, time-out", "1.2", ";SocketTimeout=0", "tables", false, HS1_LOST_TABLES,
+             HS1_USE, 3},
+            // The server no longer knows the session: the new session's opening is held.
+            {"TCP, SQLColumns, new session, time-out", "tcp", ";UseNativeQuery=1", "columns", false, SERVICE_LOST_SESSION_COLUMNS,
+             "OpenSession", 3},
+            {"TCP, SQLColumns, new session, cancel", "tcp", ";UseNativeQuery=1", "columns", true, SERVICE_LOST_SESSION_COLUMNS,
+             "OpenSession", 3},
+            {"TCP, native execution, new session, time-out", "tcp", ";UseNativeQuery=1", "exec", false,
+             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"TCP, native execution, new session, cancel", "tcp", ";UseNativeQuery=1", "exec", true,
+             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            // A catalog statement's rows are held.
+            {"Hive 0.13, SQLTables, rows held, time-out", "0.13", ";SocketTimeout=0", "tables", false, HS1_HELD_ROWS,
+             "\"fetchAll\"", 1},
+            {"Hive 0.13, SQLTables, rows held, cancel", "0.13", ";SocketTimeout=0", "tables", true, HS1_HELD_ROWS,
+             "\"fetchAll\"", 1},
         };
         constexpr const char* CATALOG =
             ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
@@ -403,8 +467,21 @@ namespace
             const std::string kind = c.m_server;
             std::unique_ptr<ServiceServerProcess> service;
             std::unique_ptr<ListeningServerProcess> hs1;
+            const std::filesystem::path hs1Journal = NewScenarioFile(config.Folder(), "hs1-journal", "");
+            const bool isHeldByFaults = (nullptr != c.m_faults);
+            // How many held requests reached the server: the service server journals the
+            // method, the first-generation one the text of each call.
+            const auto HeldCount = [&]() -> std::size_t {
+                return ("tcp" == std::string(c.m_server)) ? journal.Count(c.m_heldText) : CountInFile(hs1Journal, c.m_heldText);
+            };
             std::string keys;
-            if ("http" == kind)
+            if ("tcp" == kind)
+            {
+                service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
+                                                                 journal.Option() + CATALOG + ", " + c.m_faults);
+                keys = service->ConnectionKeys(std::string(c.m_keys) + ";SocketTimeout=60");
+            }
+            else if ("http" == kind)
             {
                 service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
                                                                  journal.Option() +
@@ -415,7 +492,9 @@ namespace
             {
                 hs1 = std::make_unique<ListeningServerProcess>(
                     KELVO_HS1_TEST_SERVER_PROGRAM,
-                    NewScenarioFile(config.Folder(), "hs1-paused", "{\"port\": 0, \"hiveVersion\": \"" + kind + "\"" + HS1_DOCUMENT));
+                    NewScenarioFile(config.Folder(), "hs1-paused",
+                                    "{\"port\": 0, \"hiveVersion\": \"" + kind + "\", \"journal\": \"" + hs1Journal.string() +
+                                        "\", \"faults\": " + (c.m_faults ? c.m_faults : "[]") + HS1_DOCUMENT));
                 keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(hs1->Port()) + ";SparkServerType=1" + c.m_keys;
             }
             const std::uint16_t port = service ? service->Port() : hs1->Port();
@@ -429,28 +508,56 @@ namespace
                 ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0));
             }
             const std::string call = c.m_call;
-            if ("poll" != call)
+            if (("poll" != call) && !isHeldByFaults)
             {
                 ASSERT_TRUE(pause());
             }
+            const auto start = std::chrono::steady_clock::now();
             std::future<SQLRETURN> running = std::async(std::launch::async, RunPausedServerCall, statement, call);
             if ("poll" == call)
             {
-                journal.WaitFor("GetOperationStatus", 1);
+                // Paused once the execution polls; on a slow machine the time-out may end the
+                // call before its first poll, which ends the same way (nothing to pause for).
+                while ((journal.Count("GetOperationStatus") < 1) &&
+                       (std::future_status::timeout == running.wait_for(std::chrono::milliseconds(5))))
+                {
+                }
                 ASSERT_TRUE(pause());
             }
             if (c.m_isCancel)
             {
+                // The held request reached the server: the call waits for its reply.
+                const auto isHeld = [&] {
+                    return isHeldByFaults ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
+                };
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
-                while (!HasUnreadBytesOnPort(port) && (std::chrono::steady_clock::now() < giveUp))
+                while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
-                EXPECT_TRUE(HasUnreadBytesOnPort(port)) << "no request reached the paused server";
+                EXPECT_TRUE(isHeld()) << "no request reached the held server";
                 EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             }
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
-            EXPECT_TRUE(isEnded) << "the call still waits for the paused server";
+            EXPECT_TRUE(isEnded) << "the call still waits for the held server, "
+                                 << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
+                                 << " s after it began";
+            if (!isEnded && hs1)
+            {
+                // A reply that never comes would hold the test: the server goes, and the
+                // call's wait with it.
+                hs1->Stop();
+            }
+            if (service && isHeldByFaults)
+            {
+                // The held reply goes out (the connection it was for is gone).
+                service->OpenGates();
+            }
+            if (isHeldByFaults)
+            {
+                // Held where the case says.
+                EXPECT_LE(c.m_heldCount, HeldCount()) << E2EConfiguration::Read(hs1Journal);
+            }
             if (service)
             {
                 service->Resume();

@@ -5,7 +5,10 @@
 // the waits for the catalog replies of the SQL engine's look-ups and of the catalog functions.
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -415,6 +418,82 @@ namespace
             EXPECT_FALSE(isDead());
             TearDown();
             m_statement = SQL_NULL_HSTMT;
+        }
+    }
+
+    /// The driver manager's pool (Pooling=Yes, CPTimeout on the driver), over TCP and HTTP, in
+    /// an application of its own (the pool belongs to the process): a pooled connection whose
+    /// server is gone (killed) fails its statement with 08S01 and reads dead, so the pool never
+    /// hands it out again: the next connect reaches the server started again on the port, or
+    /// fails (08S01, the driver's failure to reach a server at connect, or 08001) when there
+    /// is none.
+    TEST(QuarventisPooledConnection, ADeadConnectionIsNeverHandedOutAgain)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isHttp;
+            bool m_isRestarted;
+        };
+        const Case cases[] = {
+            {"TCP, server started again", false, true},
+            {"TCP, no server", false, false},
+            {"HTTP, server started again", true, true},
+            {"HTTP, no server", true, false},
+        };
+        E2EConfiguration& shared = QuarventisConfiguration();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration pooled(true, false);
+            pooled.Write("odbcinst.ini", E2EConfiguration::Read(pooled.Folder() / "odbcinst.ini") + "[Quarventis]\nDriver=" +
+                                             KELVO_DRIVER_LIBRARY + "\nThreading=0\nCPTimeout=60\n\n");
+            pooled.Write("config/kelvo/registry.ini",
+                         E2EConfiguration::Read(pooled.Folder() / "config/kelvo/registry.ini") +
+                             "\n[SOFTWARE\\Kelvo\\Kelvo Quarventis ODBC Driver\\Driver]\nLogLevel=6\nLogPath=" +
+                             pooled.LogFolder().string() + "/\nERRORMESSAGESPATH=" + (shared.Folder() / "messages").string() + "/\n");
+            const std::filesystem::path signals = pooled.Folder() / "signals";
+            std::filesystem::create_directories(signals);
+            const ServiceJournal journal(shared.Folder());
+            const std::string options = journal.Option() + CATALOG_OPTION + (c.m_isHttp ? HTTP_OPTION : "");
+            auto server = std::make_unique<ServiceServerProcess>(shared.Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS, options);
+            const std::uint16_t port = server->Port();
+            const std::string keys =
+                c.m_isHttp ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(port) +
+                                 ";AuthMech=3;UID=token;PWD=pool-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0;UseNativeQuery=1"
+                           : server->ConnectionKeys();
+            std::future<ProcessResult> client = std::async(std::launch::async, [&] {
+                return RunProcess({KELVO_E2E_FETCH_CLIENT, "pool", keys, signals.string()}, pooled.Variables());
+            });
+            // The application gives up waiting for a file after two minutes, and so does this.
+            const auto awaitFile = [&](const char* in_name) {
+                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                while (!std::filesystem::exists(signals / in_name) && (std::chrono::steady_clock::now() < giveUp) &&
+                       (std::future_status::timeout == client.wait_for(std::chrono::milliseconds(10))))
+                {
+                }
+                return std::filesystem::exists(signals / in_name);
+            };
+            const auto signal = [&](const char* in_name) { std::ofstream(signals / in_name).flush(); };
+            EXPECT_TRUE(awaitFile("alive"));
+            server->Kill();
+            signal("gone");
+            EXPECT_TRUE(awaitFile("released"));
+            if (c.m_isRestarted)
+            {
+                server = std::make_unique<ServiceServerProcess>(shared.Folder(), "3.5.0", 0xA509, FAULT_SCENARIOS, options, port);
+            }
+            signal("next");
+            const ProcessResult result = client.get();
+            EXPECT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("exec 08S01\n")) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("dead true\n")) << result.m_output;
+            // A connect that cannot reach the server fails as a failed link; one handed the dead
+            // connection from the pool would have succeeded.
+            const bool isRefused = (std::string::npos != result.m_output.find("connect 08S01\n")) ||
+                                   (std::string::npos != result.m_output.find("connect 08001\n"));
+            EXPECT_TRUE(c.m_isRestarted ? (std::string::npos != result.m_output.find("connect ok 5\n")) : isRefused)
+                << result.m_output;
         }
     }
 

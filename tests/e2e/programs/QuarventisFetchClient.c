@@ -25,6 +25,14 @@
  * (FNV-1a over the bytes). Errors print "error <SQLSTATE> <text>" and end the program with
  * status 1.
  *
+ *   pool <keys> <folder>
+ *       For a driver manager with pooling on: the connection runs "select a from t", goes to
+ *       the pool and is taken from it again by the next connect (which runs the statement
+ *       again). Then, steered by files in <folder> (the program makes "alive" and "released",
+ *       and waits for "gone" and "next"): once "gone" shows, runs the statement and prints
+ *       "exec <SQLSTATE>", then "dead <true|false>" (SQL_ATTR_CONNECTION_DEAD), disconnects;
+ *       once "next" shows, connects again and prints "connect <SQLSTATE>" or "connect ok <a>".
+ *
  * More subcommands may be added beside these; each is one function taking the arguments
  * after the connection string.
  */
@@ -34,6 +42,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -51,6 +61,7 @@ enum
 static SQLHENV g_environment = SQL_NULL_HENV;
 static SQLHDBC g_connection = SQL_NULL_HDBC;
 static SQLHSTMT g_statement = SQL_NULL_HSTMT;
+static const char* g_keys = NULL;
 
 /* Growing byte text ------------------------------------------------------------------------ */
 
@@ -616,6 +627,113 @@ static int Bulk(int argc, char** argv)
     return 0;
 }
 
+/* Pooling ---------------------------------------------------------------------------------- */
+
+/* The SQLSTATE of the handle's first diagnostic, or "-----". */
+static void FirstState(SQLSMALLINT in_type, SQLHANDLE in_handle, SQLCHAR* out_state)
+{
+    SQLINTEGER native = 0;
+    SQLCHAR message[1024] = {0};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(in_type, in_handle, 1, out_state, &native, message, sizeof(message), &length)))
+    {
+        strcpy((char*)out_state, "-----");
+    }
+}
+
+static void SignalFile(const char* in_folder, const char* in_name)
+{
+    char path[4096];
+    snprintf(path, sizeof(path), "%s/%s", in_folder, in_name);
+    FILE* const file = fopen(path, "w");
+    if (NULL != file)
+    {
+        fclose(file);
+    }
+}
+
+/* Waits for the test's file; a test that never makes it ends the program after two minutes. */
+static void AwaitFile(const char* in_folder, const char* in_name)
+{
+    char path[4096];
+    snprintf(path, sizeof(path), "%s/%s", in_folder, in_name);
+    struct stat status;
+    for (int round = 0; 0 != stat(path, &status); ++round)
+    {
+        if (round > 12000)
+        {
+            printf("error ----- no %s\n", in_name);
+            exit(3);
+        }
+        usleep(10000);
+    }
+}
+
+static void RunAndFetch(void)
+{
+    Run("select a from t", "direct");
+    CheckStatement(SQLFetch(g_statement), "SQLFetch");
+    CheckStatement(SQLFreeStmt(g_statement, SQL_CLOSE), "SQLFreeStmt");
+}
+
+static int Pool(int argc, char** argv)
+{
+    if (argc < 1)
+    {
+        printf("error ----- pool needs a folder\n");
+        return 2;
+    }
+    const char* const folder = argv[0];
+    RunAndFetch();
+    CheckStatement(SQLFreeHandle(SQL_HANDLE_STMT, g_statement), "SQLFreeHandle");
+    /* Into the pool, and out of it again. */
+    Check(SQLDisconnect(g_connection), SQL_HANDLE_DBC, g_connection, "SQLDisconnect");
+    Check(SQLDriverConnect(g_connection, NULL, (SQLCHAR*)g_keys, SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, g_connection, "SQLDriverConnect");
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, g_connection, &g_statement), SQL_HANDLE_DBC, g_connection, "SQLAllocHandle");
+    RunAndFetch();
+    SignalFile(folder, "alive");
+
+    AwaitFile(folder, "gone");
+    SQLCHAR state[6] = {0};
+    if (SQL_SUCCEEDED(SQLExecDirect(g_statement, (SQLCHAR*)"select a from t", SQL_NTS)))
+    {
+        strcpy((char*)state, "00000");
+    }
+    else
+    {
+        FirstState(SQL_HANDLE_STMT, g_statement, state);
+    }
+    printf("exec %s\n", state);
+    SQLUINTEGER dead = 7;
+    Check(SQLGetConnectAttr(g_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, NULL), SQL_HANDLE_DBC, g_connection,
+          "SQLGetConnectAttr");
+    printf("dead %s\n", (SQL_CD_TRUE == dead) ? "true" : ((SQL_CD_FALSE == dead) ? "false" : "other"));
+    SQLFreeHandle(SQL_HANDLE_STMT, g_statement);
+    g_statement = SQL_NULL_HSTMT;
+    Check(SQLDisconnect(g_connection), SQL_HANDLE_DBC, g_connection, "SQLDisconnect");
+    SignalFile(folder, "released");
+
+    AwaitFile(folder, "next");
+    if (!SQL_SUCCEEDED(SQLDriverConnect(g_connection, NULL, (SQLCHAR*)g_keys, SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT)))
+    {
+        FirstState(SQL_HANDLE_DBC, g_connection, state);
+        printf("connect %s\n", state);
+        SQLFreeHandle(SQL_HANDLE_DBC, g_connection);
+        SQLFreeHandle(SQL_HANDLE_ENV, g_environment);
+        exit(0);
+    }
+    Check(SQLAllocHandle(SQL_HANDLE_STMT, g_connection, &g_statement), SQL_HANDLE_DBC, g_connection, "SQLAllocHandle");
+    Run("select a from t", "direct");
+    CheckStatement(SQLFetch(g_statement), "SQLFetch");
+    SQLINTEGER value = 0;
+    SQLLEN indicator = 0;
+    CheckStatement(SQLGetData(g_statement, 1, SQL_C_SLONG, &value, 0, &indicator), "SQLGetData");
+    printf("connect ok %d\n", (int)value);
+    CheckStatement(SQLFreeStmt(g_statement, SQL_CLOSE), "SQLFreeStmt");
+    return 0;
+}
+
 /* main ------------------------------------------------------------------------------------- */
 
 typedef struct
@@ -627,6 +745,7 @@ typedef struct
 static const Subcommand SUBCOMMANDS[] = {
     {"read", Read},
     {"bulk", Bulk},
+    {"pool", Pool},
 };
 
 int main(int argc, char** argv)
@@ -640,6 +759,7 @@ int main(int argc, char** argv)
     {
         if (0 == strcmp(argv[1], SUBCOMMANDS[i].m_name))
         {
+            g_keys = argv[2];
             Connect(argv[2]);
             const int status = SUBCOMMANDS[i].m_run(argc - 3, argv + 3);
             Disconnect();

@@ -10,6 +10,7 @@
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
+#include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETBlankPaddedCollator.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonCreators.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparison.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
@@ -88,7 +89,10 @@ namespace Kelvo::SQLEngine
 
         /// A collator of the column's collation for the type's encoding (null when the
         /// collation has none for it; the creators refuse that). Character data cannot be
-        /// compared without a collation: assertion failure.
+        /// compared without a collation: assertion failure. Values compared as fixed-length
+        /// characters (a CHAR column with a constant or another CHAR column) compare as the
+        /// server compares them, the shorter one extended with blanks; variable-length
+        /// values (CHAR with VARCHAR among them) compare exactly, trailing blanks counting.
         std::unique_ptr<DSI::ICollator> MakeCollator(
             DSI::DSIColumnMetadata* in_columnMetadata,
             const Support::SqlTypeMetadata& in_metadata)
@@ -96,7 +100,13 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(in_columnMetadata);
             const Support::SharedPtr<DSI::ICollation> dsiCollation = in_columnMetadata->GetCollation();
             KELVO_ASSERT_MSG(!dsiCollation.IsNull(), "%s", "!dsiCollation.IsNull()");
-            return dsiCollation->CreateCollator(in_metadata.GetEncoding());
+            std::unique_ptr<DSI::ICollator> collator = dsiCollation->CreateCollator(in_metadata.GetEncoding());
+            const std::int16_t sqlType = in_metadata.GetSqlType();
+            if (collator && ((SQL_CHAR == sqlType) || (SQL_WCHAR == sqlType)))
+            {
+                return std::make_unique<ETBlankPaddedCollator>(std::move(collator), in_metadata.GetEncoding());
+            }
+            return collator;
         }
 
         struct Classified

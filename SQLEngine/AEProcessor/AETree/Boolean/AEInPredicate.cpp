@@ -94,9 +94,7 @@ namespace Kelvo::SQLEngine
             const Support::SqlTypeMetadata* metadata = (AE_NT_VX_LITERAL == value.GetNodeType())
                                                            ? &io_literalRecords.Of(*value.GetAsLiteral())
                                                            : value.GetMetadata();
-            const bool isCharLiteral =
-                (AE_NT_VX_LITERAL == value.GetNodeType()) && (PS_LITERAL_CHARSTR == value.GetAsLiteral()->GetLiteralType());
-            values.push_back({metadata, &value, isCharLiteral});
+            values.push_back({metadata, &value});
         }
         return values;
     }
@@ -196,15 +194,8 @@ namespace Kelvo::SQLEngine
         bool rightUnsigned = false;
         const std::int16_t rightType = ComputeRightOprResultType(in_values, out_rightColMetadata, rightUnsigned);
         AESemantics::ValidatePredicateOperands(in_left.GetSqlType(), rightType, AE_PREDICATE_COMPARISON);
-        // Character text against a list of string literals only is compared as the text's own
-        // type, as a comparison with one literal is: a VARCHAR value stays exact (trailing
-        // blanks counting), a CHAR value is compared blank-padded.
-        const bool onlyCharLiterals = std::all_of(
-            in_values.begin(), in_values.end(), [](const RightValue& in_value) { return in_value.m_isCharLiteral; });
         const std::int16_t code =
-            (onlyCharLiterals && in_left.IsCharacterType())
-                ? in_left.GetSqlType()
-                : AESqlTypesLookupTable::GetEntry(AE_LTC_COMPARISON, in_left.GetSqlType(), in_left.IsUnsigned(), rightType, rightUnsigned);
+            AESqlTypesLookupTable::GetEntry(AE_LTC_COMPARISON, in_left.GetSqlType(), in_left.IsUnsigned(), rightType, rightUnsigned);
         std::unique_ptr<Support::SqlTypeMetadata> type =
             AEMetadataUtils::MakeMetadata(code, AEUtils::IsCommonTypeUnsigned(code, in_left.IsUnsigned(), rightUnsigned));
         if ((0 != type->GetCustomTypeFlag()) || !type->IsApproximateNumericType())

@@ -47,8 +47,6 @@ namespace Kelvo::SQLEngine
         {
             const Support::SqlTypeMetadata* m_metadata;
             const DSI::IColumn* m_column;
-            /// A character string literal of the list.
-            bool m_isCharLiteral = false;
         };
 
         /// The values a relation gives: its result columns in order; AEInvalidAetException

@@ -685,6 +685,11 @@ namespace
             {"SELECT id FROM ch WHERE v = 'ab '", {"2"}},
             {"SELECT id FROM ch WHERE v IN ('ab', 'a')", {"1"}},
             {"SELECT id FROM ch WHERE c IN (SELECT c3 FROM ch WHERE id = 1)", {"1", "2"}},
+            // A derived table's column keeps the rule of the column it stands for; text
+            // written as a literal is variable-length, compared exactly.
+            {"SELECT id FROM (SELECT id, c AS n FROM ch) d WHERE n = 'ab'", {"1", "2"}},
+            {"SELECT COUNT(*) FROM (SELECT 'ab ' AS x FROM ch) d WHERE x = 'ab'", {"0"}},
+            {"SELECT COUNT(*) FROM ch WHERE 'ab ' = 'ab'", {"0"}},
             {"SELECT c, COUNT(*) FROM ch WHERE c <> 'x' GROUP BY c", {"'a    ' | 1", "'ab   ' | 2", "'abc  ' | 1"}},
             {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.c WHERE b.c = 'ab'", {"1 | 1", "1 | 2", "2 | 1", "2 | 2"}},
             {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.v", {}},

@@ -473,7 +473,7 @@ namespace
         const auto ids = [](const std::string& in_condition) {
             return "SELECT t.id FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE " + in_condition + " ORDER BY t.id";
         };
-        CheckBothRoads({
+        const std::vector<AnswerCase> cases = {
             {"SELECT t.c, t.c3 FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE t.id = 1", {"ab   |ab "}},
             {ids("t.c = 'ab'"), {"1", "2"}},
             {ids("t.c = 'ab      '"), {"1", "2"}},
@@ -487,6 +487,21 @@ namespace
             {ids("t.v IN ('ab', 'a')"), {"1"}},
             {"SELECT t.c, COUNT(*) FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE t.c <> 'x' GROUP BY t.c ORDER BY t.c",
              {"a    |1", "ab   |2", "abc  |1"}},
-        });
+        };
+        // Run by the driver, the statement has the server read the table whole, nothing else.
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD)); });
+            const std::vector<std::string> pushed = Answer(Place(c.m_text, PUSHED_ROAD));
+            EXPECT_EQ(pushed, local) << "left: " << PUSHED_ROAD.m_name << ", right: " << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_rows, pushed) << PUSHED_ROAD.m_name;
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_TRUE((0 == text.rfind("set", 0)) || ("SELECT * FROM `default`.`e2e_char_rows`" == text))
+                    << "sent while the driver ran the statement: " << text;
+            }
+        }
     }
 }

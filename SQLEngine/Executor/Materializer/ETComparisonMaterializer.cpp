@@ -106,7 +106,8 @@ namespace Kelvo::SQLEngine
             left,
             right,
             m_materializer->GetOperatorHook(),
-            m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag());
+            m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
+            ETMaterializerUtils::IsFixedLengthTextColumn(leftAE) || ETMaterializerUtils::IsFixedLengthTextColumn(rightAE));
     }
 
     ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEInPredicate* in_node)
@@ -137,7 +138,8 @@ namespace Kelvo::SQLEngine
                         MaterializeInValueList(values, type, m_materializer->GetExecutorContext()->GetWarningListener(), m_materializer),
                         std::move(equality)));
                 }
-                return ETMaterializerUtils::InListOfEqualities(*m_materializer, values, left, type, column);
+                return ETMaterializerUtils::InListOfEqualities(
+                    *m_materializer, values, left, type, column, ETMaterializerUtils::IsFixedLengthTextColumn(leftAE));
             }
             case AE_NT_RX_SUBQUERY:
             case AE_NT_RX_TABLE:
@@ -148,7 +150,8 @@ namespace Kelvo::SQLEngine
                     MaterializeSubquery(static_cast<AERelationalExpr*>(right), type),
                     m_materializer->GetOperatorHook(),
                     m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
-                    &m_materializer->GetExecutorContext()->GetCancelFlag());
+                    &m_materializer->GetExecutorContext()->GetCancelFlag(),
+                    ETMaterializerUtils::IsFixedLengthTextColumn(leftAE));
             default:
                 AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
         }
@@ -171,7 +174,8 @@ namespace Kelvo::SQLEngine
             left,
             MaterializeSubquery(query, type),
             m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
-            &m_materializer->GetExecutorContext()->GetCancelFlag());
+            &m_materializer->GetExecutorContext()->GetCancelFlag(),
+            ETMaterializerUtils::IsFixedLengthTextColumn(leftAE));
     }
 
     std::unique_ptr<ETRelationalExpr> ETComparisonMaterializer::DoMaterialize(AERelationalExpr* in_node)

@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 
+#include <sqlext.h>
+
 #include <algorithm>
 
 #include "DSI/DSIConnProperties.h"
@@ -23,6 +25,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AEUnaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AERename.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -278,7 +281,8 @@ namespace Kelvo::SQLEngine
         AEValueList* in_valueList,
         const ETValueExprPtr& in_left,
         Support::SqlTypeMetadata* in_metadata,
-        DSI::DSIColumnMetadata* in_columnMetadata)
+        DSI::DSIColumnMetadata* in_columnMetadata,
+        bool in_blankPadded)
     {
         KELVO_ASSERT_MSG(nullptr != in_valueList, "in_valueList");
         if (0 == in_valueList->GetSize())
@@ -303,9 +307,64 @@ namespace Kelvo::SQLEngine
             values->AddNode(value);
             equalities.push_back(ETComparisonFactory::MakeNewComparison(
                 SE_COMP_EQ, in_metadata, in_columnMetadata, ETValueExprPtr(operand.Get()), std::move(value),
-                in_materializer.GetOperatorHook(), nullAsEmpty));
+                in_materializer.GetOperatorHook(), nullAsEmpty, in_blankPadded));
         }
         return std::make_unique<ETInVLPredicate>(in_metadata, std::move(operand), std::move(values), std::move(equalities));
+    }
+
+    bool ETMaterializerUtils::IsFixedLengthTextColumn(const AEValueExpr* in_operand)
+    {
+        // A derived table's column is followed to the value it selects, as far as the
+        // nesting goes (bounded: a tree is never that deep).
+        constexpr int MOST_LEVELS = 64;
+        const AEValueExpr* operand = in_operand;
+        for (int level = 0; (nullptr != operand) && (level < MOST_LEVELS); ++level)
+        {
+            if (AE_NT_VX_RENAME == operand->GetNodeType())
+            {
+                // A select list's "x AS name" stands for x.
+                operand = static_cast<const AERename*>(operand)->GetOperand();
+                continue;
+            }
+            if (AE_NT_VX_COLUMN != operand->GetNodeType())
+            {
+                // A literal, a parameter or a function's answer: variable-length text to the
+                // server, compared exactly.
+                return false;
+            }
+            const std::int16_t sqlType = operand->GetMetadata()->GetSqlType();
+            if ((SQL_CHAR != sqlType) && (SQL_WCHAR != sqlType))
+            {
+                return false;
+            }
+            const AEColumnInfo& column = static_cast<const AEColumn*>(operand)->GetColumnInfo();
+            const AENamedRelationalExpr* relation = column.GetNamedRelationalExpr();
+            if (nullptr == relation)
+            {
+                return false;
+            }
+            if (AE_NT_RX_TABLE == relation->GetNodeType())
+            {
+                return true;
+            }
+            if (AE_NT_RX_SUBQUERY != relation->GetNodeType())
+            {
+                return false;
+            }
+            const AERelationalExpr* selected = static_cast<const AESubQuery*>(relation)->GetOperand();
+            if ((nullptr == selected) || (AE_NT_RX_PROJECT != selected->GetNodeType()))
+            {
+                return false;
+            }
+            const AEValueList* list = static_cast<const AEProject*>(selected)->GetProjectionList();
+            const std::uint16_t number = column.GetColumnNumberInNamedRelationalExpr();
+            if ((nullptr == list) || (number >= list->GetSize()))
+            {
+                return false;
+            }
+            operand = list->GetElement(number);
+        }
+        return false;
     }
 
     void ETMaterializerUtils::SplitFilterForPushDown(

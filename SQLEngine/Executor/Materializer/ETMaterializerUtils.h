@@ -92,7 +92,13 @@ namespace Kelvo::SQLEngine
             AEValueList* in_valueList,
             const ETValueExprPtr& in_left,
             Support::SqlTypeMetadata* in_metadata,
-            DSI::DSIColumnMetadata* in_columnMetadata);
+            DSI::DSIColumnMetadata* in_columnMetadata,
+            bool in_blankPadded = false);
+
+        /// Whether the operand reads a fixed-length text column (CHAR or WCHAR) of a table,
+        /// directly or through a derived table's column standing for one: the server compares
+        /// such a value with a constant or another such column blank-padded.
+        static bool IsFixedLengthTextColumn(const AEValueExpr* in_operand);
 
         /// Appends one new filter per conjunct of the condition: AND nodes are split, the
         /// left operand's conjuncts before the right's. A null condition is an assertion

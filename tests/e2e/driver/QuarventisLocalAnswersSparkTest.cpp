@@ -4,6 +4,7 @@
 // back, and those are the server's.
 
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -72,11 +73,17 @@ namespace
             Handles handles;
             ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(s_server->ConnectionKeys())))
                 << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
-            for (const char* text : {"DROP TABLE IF EXISTS e2e_answer_rows", "CREATE TABLE e2e_answer_rows (n INT) USING parquet",
-                                     "INSERT INTO e2e_answer_rows VALUES (1), (2)"})
+            RunEach(handles.Connection(), {"DROP TABLE IF EXISTS e2e_answer_rows", "CREATE TABLE e2e_answer_rows (n INT) USING parquet",
+                                           "INSERT INTO e2e_answer_rows VALUES (1), (2)"});
+        }
+
+        /// Each statement executed directly on the connection, in order.
+        static void RunEach(SQLHDBC in_connection, std::initializer_list<const char*> in_texts)
+        {
+            for (const char* text : in_texts)
             {
                 SQLHSTMT statement = SQL_NULL_HSTMT;
-                ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+                ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, in_connection, &statement));
                 EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS)))
                     << text << "\n" << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
                 EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
@@ -556,6 +563,53 @@ namespace
         {
             SCOPED_TRACE(c.m_text);
             EXPECT_EQ(Attributes(Place(c.m_text, PUSHED_ROAD)), Attributes(Place(c.m_text, LOCAL_ROAD)));
+        }
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, FixedLengthTextComparesBlankPadded)
+    {
+        // The server pads each CHAR value it reads and compares it blank-padded with a constant
+        // or another CHAR value, exactly with VARCHAR.
+        Handles native;
+        ASSERT_TRUE(SQL_SUCCEEDED(native.DriverConnect(s_server->ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, native.Connection());
+        RunEach(native.Connection(), {"DROP TABLE IF EXISTS e2e_char_rows",
+                                      "CREATE TABLE e2e_char_rows (id INT, c CHAR(5), v VARCHAR(8), c3 CHAR(3)) USING parquet",
+                                      "INSERT INTO e2e_char_rows VALUES (1, 'ab', 'ab', 'ab'), (2, 'ab ', 'ab ', 'ab'), "
+                                      "(3, 'abc', 'abc', 'abc'), (4, NULL, NULL, NULL), (5, 'a', 'a ', 'a')"});
+        ASSERT_FALSE(HasFailure());
+        const auto ids = [](const std::string& in_condition) {
+            return "SELECT t.id FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE " + in_condition + " ORDER BY t.id";
+        };
+        const std::vector<AnswerCase> cases = {
+            {"SELECT t.c, t.c3 FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE t.id = 1", {"ab   |ab "}},
+            {ids("t.c = 'ab'"), {"1", "2"}},
+            {ids("t.c = 'ab      '"), {"1", "2"}},
+            {ids("t.c <> 'ab'"), {"3", "5"}},
+            {ids("t.c < 'ab '"), {"5"}},
+            {ids("t.c IN ('ab', 'abc ')"), {"1", "2", "3"}},
+            {ids("t.c3 = 'ab'"), {"1", "2"}},
+            {ids("t.c = t.c3"), {"1", "2", "3", "5"}},
+            {ids("t.c = t.v"), {}},
+            {ids("t.v = 'ab'"), {"1"}},
+            {ids("t.v IN ('ab', 'a')"), {"1"}},
+            {"SELECT t.c, COUNT(*) FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE t.c <> 'x' GROUP BY t.c ORDER BY t.c",
+             {"a    |1", "ab   |2", "abc  |1"}},
+        };
+        // Run by the driver, the statement has the server read the table whole, nothing else.
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD)); });
+            const std::vector<std::string> pushed = Answer(Place(c.m_text, PUSHED_ROAD));
+            EXPECT_EQ(pushed, local) << "left: " << PUSHED_ROAD.m_name << ", right: " << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_rows, pushed) << PUSHED_ROAD.m_name;
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_TRUE((0 == text.rfind("set", 0)) || ("SELECT * FROM `default`.`e2e_char_rows`" == text))
+                    << "sent while the driver ran the statement: " << text;
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
+#include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETBlankPaddedCollator.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETComparisonCreators.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETComparison.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETInSQPredicate.h"
@@ -88,15 +89,25 @@ namespace Kelvo::SQLEngine
 
         /// A collator of the column's collation for the type's encoding (null when the
         /// collation has none for it; the creators refuse that). Character data cannot be
-        /// compared without a collation: assertion failure.
+        /// compared without a collation: assertion failure. A blank-padded comparison of
+        /// fixed-length characters (a CHAR column with a constant or another CHAR column)
+        /// compares as the server does, the shorter value extended with blanks; any other
+        /// comparison of text (CHAR with VARCHAR among them) is exact, trailing blanks counting.
         std::unique_ptr<DSI::ICollator> MakeCollator(
             DSI::DSIColumnMetadata* in_columnMetadata,
-            const Support::SqlTypeMetadata& in_metadata)
+            const Support::SqlTypeMetadata& in_metadata,
+            bool in_blankPadded)
         {
             KELVO_ASSERT(in_columnMetadata);
             const Support::SharedPtr<DSI::ICollation> dsiCollation = in_columnMetadata->GetCollation();
             KELVO_ASSERT_MSG(!dsiCollation.IsNull(), "%s", "!dsiCollation.IsNull()");
-            return dsiCollation->CreateCollator(in_metadata.GetEncoding());
+            std::unique_ptr<DSI::ICollator> collator = dsiCollation->CreateCollator(in_metadata.GetEncoding());
+            const std::int16_t sqlType = in_metadata.GetSqlType();
+            if (in_blankPadded && collator && ((SQL_CHAR == sqlType) || (SQL_WCHAR == sqlType)))
+            {
+                return std::make_unique<ETBlankPaddedCollator>(std::move(collator), in_metadata.GetEncoding());
+            }
+            return collator;
         }
 
         struct Classified
@@ -135,7 +146,8 @@ namespace Kelvo::SQLEngine
         ETValueExprPtr in_left,
         ETValueExprPtr in_right,
         DSIExtOperatorFunctorFactory* in_hook,
-        bool in_nullAsEmpty)
+        bool in_nullAsEmpty,
+        bool in_blankPadded)
     {
         if (!in_left || !in_right)
         {
@@ -157,7 +169,7 @@ namespace Kelvo::SQLEngine
                     in_metadata,
                     std::move(in_left),
                     std::move(in_right),
-                    MakeCollator(in_columnMetadata, *in_metadata),
+                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
                     in_nullAsEmpty);
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateComparison(
@@ -174,7 +186,8 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> in_subquery,
         DSIExtOperatorFunctorFactory* in_hook,
         bool in_nullAsEmpty,
-        const std::atomic<bool>* in_cancelFlag)
+        const std::atomic<bool>* in_cancelFlag,
+        bool in_blankPadded)
     {
         if (!in_left || !in_subquery)
         {
@@ -195,7 +208,7 @@ namespace Kelvo::SQLEngine
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata),
+                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
                     in_nullAsEmpty,
                     in_cancelFlag);
             case TypeFamily::TYPED:
@@ -214,7 +227,8 @@ namespace Kelvo::SQLEngine
         ETValueExprPtr in_left,
         std::unique_ptr<ETRelationalExpr> in_subquery,
         bool in_nullAsEmpty,
-        const std::atomic<bool>* in_cancelFlag)
+        const std::atomic<bool>* in_cancelFlag,
+        bool in_blankPadded)
     {
         const SEQuantifierType quantifier = (SE_QUANTIFIER_ANY == in_quantifier) ? SE_QUANTIFIER_ANY : SE_QUANTIFIER_ALL;
         const RefusalSites& sites = (SE_QUANTIFIER_ANY == quantifier) ? ANY_SITES : ALL_SITES;
@@ -234,7 +248,7 @@ namespace Kelvo::SQLEngine
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata),
+                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
                     in_nullAsEmpty,
                     in_cancelFlag);
             case TypeFamily::TYPED:

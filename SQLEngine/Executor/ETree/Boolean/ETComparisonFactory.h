@@ -45,7 +45,8 @@ namespace Kelvo::SQLEngine
             ETValueExprPtr in_left,
             ETValueExprPtr in_right,
             DSIExtOperatorFunctorFactory* in_hook,
-            bool in_nullAsEmpty);
+            bool in_nullAsEmpty,
+            bool in_blankPadded = false);
 
         static std::unique_ptr<ETBooleanExpr> MakeNewInPredicate(
             Support::SqlTypeMetadata* in_metadata,
@@ -54,7 +55,8 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<ETRelationalExpr> in_subquery,
             DSIExtOperatorFunctorFactory* in_hook,
             bool in_nullAsEmpty,
-            const std::atomic<bool>* in_cancelFlag = nullptr);
+            const std::atomic<bool>* in_cancelFlag = nullptr,
+            bool in_blankPadded = false);
 
         /// Any quantifier but ANY is ALL. No hook is asked.
         static std::unique_ptr<ETBooleanExpr> MakeNewQuantifiedComparison(
@@ -65,6 +67,7 @@ namespace Kelvo::SQLEngine
             ETValueExprPtr in_left,
             std::unique_ptr<ETRelationalExpr> in_subquery,
             bool in_nullAsEmpty,
-            const std::atomic<bool>* in_cancelFlag = nullptr);
+            const std::atomic<bool>* in_cancelFlag = nullptr,
+            bool in_blankPadded = false);
     };
 }

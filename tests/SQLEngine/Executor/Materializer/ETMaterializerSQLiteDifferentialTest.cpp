@@ -471,6 +471,18 @@ namespace
         return words;
     }
 
+    /// ch(id, c CHAR(5), v VARCHAR(8), c3 CHAR(3), wc WCHAR(5)): 'ab' stored with and without
+    /// a trailing blank in v, a tab below the blank in v, and a row of NULLs.
+    Table CharRows()
+    {
+        const auto row = [](std::int16_t in_id, const char16_t* in_c, const char16_t* in_v, const char16_t* in_c3) {
+            const auto text = [](const char16_t* in_text) { return (nullptr == in_text) ? Cell{} : Cell{std::u16string(in_text)}; };
+            return std::vector<Cell>{Cell{in_id}, text(in_c), text(in_v), text(in_c3), text(in_c)};
+        };
+        return {row(1, u"ab   ", u"ab", u"ab "), row(2, u"ab   ", u"ab ", u"ab "), row(3, u"abc  ", u"abc", u"abc"),
+                row(4, nullptr, nullptr, nullptr), row(5, u"a    ", u"a\t", u"a  ")};
+    }
+
     class ETMaterializerSQLiteDifferentialTest : public KelvoTest::MaterializerFixture
     {
     protected:
@@ -486,6 +498,10 @@ namespace
             Engine().m_tables["lk"] = {{u"id", SQL_INTEGER}, {u"name", SQL_VARCHAR}};
             Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}, {u"g", SQL_BIGINT}, {u"ws", SQL_WVARCHAR}};
             Engine().m_tables["e"] = {{u"k", SQL_INTEGER}, {u"es", SQL_VARCHAR}};
+            // Fixed-length text as the server delivers it: every CHAR value padded to its length.
+            Engine().m_tables["ch"] = {{u"id", SQL_INTEGER}, {u"c", SQL_CHAR, 5}, {u"v", SQL_VARCHAR, 8}, {u"c3", SQL_CHAR, 3},
+                                       {u"wc", SQL_WCHAR, 5}};
+            Engine().m_tableSetups["ch"] = [](KelvoTest::EngineTestTable& io_table) { io_table.m_rows = CharRows(); };
             for (const auto& [name, rows] : {std::pair<std::string, const Table*>{"t", &m_data.m_t}, {"u", &m_data.m_u},
                                              {"lk", &m_data.m_lk}, {"w", &m_data.m_w}})
             {
@@ -653,6 +669,62 @@ namespace
         Data m_data;
         bool m_readsTwice = true;
     };
+
+    // A CHAR value compared with a constant or with another CHAR value compares as the server
+    // compares it: the shorter side extended with blanks. CHAR with VARCHAR, and VARCHAR with
+    // anything, compare exactly, trailing blanks counting. The rows are the server's answers.
+    TEST_F(ETMaterializerSQLiteDifferentialTest, FixedLengthTextComparesBlankPadded)
+    {
+        struct Expected
+        {
+            const char* m_sql;
+            std::vector<std::string> m_rows;
+        };
+        const std::vector<Expected> cases = {
+            {"SELECT id FROM ch WHERE c = 'ab'", {"1", "2"}},
+            {"SELECT id FROM ch WHERE 'ab' = c", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = 'ab   '", {"1", "2"}},
+            // A constant longer than the column: the column's value is the one extended.
+            {"SELECT id FROM ch WHERE c = 'ab      '", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c <> 'ab'", {"3", "5"}},
+            {"SELECT id FROM ch WHERE c < 'ab '", {"5"}},
+            {"SELECT id FROM ch WHERE c <= 'ab'", {"1", "2", "5"}},
+            {"SELECT id FROM ch WHERE 'ab' < c", {"3"}},
+            // A tab orders below the blank that extends 'ab\t': 'ab   ' is the greater.
+            {"SELECT id FROM ch WHERE c > 'ab\t'", {"1", "2", "3"}},
+            {"SELECT id FROM ch WHERE c = ''", {}},
+            {"SELECT id FROM ch WHERE c IN ('ab', 'abc ')", {"1", "2", "3"}},
+            {"SELECT id FROM ch WHERE c NOT IN ('ab', 'x')", {"3", "5"}},
+            {"SELECT id FROM ch WHERE c3 = 'ab'", {"1", "2"}},
+            {"SELECT id FROM ch WHERE wc = 'ab'", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = c3", {"1", "2", "3", "5"}},
+            {"SELECT id FROM ch WHERE c > c3", {}},
+            // CHAR with VARCHAR: exact.
+            {"SELECT id FROM ch WHERE c = v", {}},
+            {"SELECT id FROM ch WHERE c3 = v", {"2", "3"}},
+            {"SELECT id FROM ch WHERE v = 'ab'", {"1"}},
+            {"SELECT id FROM ch WHERE v = 'ab '", {"2"}},
+            {"SELECT id FROM ch WHERE v IN ('ab', 'a')", {"1"}},
+            {"SELECT id FROM ch WHERE c IN (SELECT c3 FROM ch WHERE id = 1)", {"1", "2"}},
+            // A derived table's column keeps the rule of the column it stands for; text
+            // written as a literal is variable-length, compared exactly.
+            {"SELECT id FROM (SELECT id, c AS n FROM ch) d WHERE n = 'ab'", {"1", "2"}},
+            {"SELECT COUNT(*) FROM (SELECT 'ab ' AS x FROM ch) d WHERE x = 'ab'", {"0"}},
+            {"SELECT COUNT(*) FROM ch WHERE 'ab ' = 'ab'", {"0"}},
+            {"SELECT c, COUNT(*) FROM ch WHERE c <> 'x' GROUP BY c", {"'a    ' | 1", "'ab   ' | 2", "'abc  ' | 1"}},
+            {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.c WHERE b.c = 'ab'", {"1 | 1", "1 | 2", "2 | 1", "2 | 2"}},
+            {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.v", {}},
+        };
+        for (const Expected& expected : cases)
+        {
+            SCOPED_TRACE(expected.m_sql);
+            EngineOutcome engine = RunEngine(expected.m_sql);
+            ASSERT_FALSE(engine.m_refusal.has_value());
+            std::vector<std::string> rows = engine.m_rows;
+            std::sort(rows.begin(), rows.end());
+            EXPECT_EQ(expected.m_rows, rows);
+        }
+    }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, SeededTablesHoldTheKindsOfValuesTheCasesRelyOn)
     {

@@ -178,35 +178,69 @@ namespace Kelvo::SQLEngine
                 connection->GetSqlDataFactory());
         }
 
-        /// Both branches, each offered the caller's filters in a container of its own, one
-        /// after the other.
+        /// True when the relation is a UNION ALL whose columns have the types given: its rows
+        /// pass to a union of those types unconverted, so its operands can be that union's.
+        bool IsUnionAllOfTypes(AERelationalExpr& in_relation, const std::vector<Support::SqlTypeMetadata*>& in_types)
+        {
+            if ((AE_NT_RX_UNION != in_relation.GetNodeType()) || !static_cast<AEUnion&>(in_relation).IsAllOptPresent() ||
+                (in_relation.GetColumnCount() != in_types.size()))
+            {
+                return false;
+            }
+            for (std::uint16_t column = 0; column < in_types.size(); ++column)
+            {
+                if (!ETMaterializerUtils::IsMetadataEqual(in_relation.GetColumn(column)->GetMetadata(), in_types[column]))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// One union of all the operands of a chain of UNION ALL nested on the left with the
+        /// same column types (a VALUES list of many rows is one), each operand offered the
+        /// caller's filters in a container of its own, in the order of their rows. Rows move
+        /// through the operands in turn, and the chain is walked without recursion.
         std::unique_ptr<ETRelationalExpr> MaterializeUnionAll(
             ETKelvoMaterializer& in_materializer,
             IPushDownContainer* in_parent,
             AEUnion* in_node)
         {
-            ETPushDownContainer leftContainer(in_parent);
-            ETPushDownContainer rightContainer(in_parent);
-            if (nullptr != in_parent)
-            {
-                leftContainer.AddFilters(in_parent->GetFilters());
-                rightContainer.AddFilters(in_parent->GetFilters());
-            }
-            AERelationalExpr* leftAE = in_node->GetLeftOperand();
-            AERelationalExpr* rightAE = in_node->GetRightOperand();
-            std::unique_ptr<ETRelationalExpr> left = in_materializer.MaterializeRelationalExpr(leftAE, &leftContainer);
-            std::unique_ptr<ETRelationalExpr> right = in_materializer.MaterializeRelationalExpr(rightAE, &rightContainer);
             std::vector<Support::SqlTypeMetadata*> types;
             for (std::uint16_t column = 0; column < in_node->GetColumnCount(); ++column)
             {
                 types.push_back(in_node->GetColumn(column)->GetMetadata());
             }
-            left = ConvertBranch(in_materializer, std::move(left), *leftAE, types);
-            right = ConvertBranch(in_materializer, std::move(right), *rightAE, types);
+            std::vector<AEUnion*> chain{in_node};
+            while (IsUnionAllOfTypes(*chain.back()->GetLeftOperand(), types))
+            {
+                chain.push_back(static_cast<AEUnion*>(chain.back()->GetLeftOperand()));
+            }
+            std::vector<AERelationalExpr*> operandAEs{chain.back()->GetLeftOperand()};
+            for (auto link = chain.rbegin(); link != chain.rend(); ++link)
+            {
+                operandAEs.push_back((*link)->GetRightOperand());
+            }
+            std::vector<std::unique_ptr<ETRelationalExpr>> operands;
+            operands.reserve(operandAEs.size());
+            for (AERelationalExpr* operandAE : operandAEs)
+            {
+                ETPushDownContainer container(in_parent);
+                if (nullptr != in_parent)
+                {
+                    container.AddFilters(in_parent->GetFilters());
+                }
+                std::unique_ptr<ETRelationalExpr> operand = in_materializer.MaterializeRelationalExpr(operandAE, &container);
+                operands.push_back(ConvertBranch(in_materializer, std::move(operand), *operandAE, types));
+            }
             std::unique_ptr<DSI::IColumns> columns = ETMaterializerUtils::MakeColumnList(*in_node);
-            auto result = std::make_unique<ETUnionAll>(std::move(left), std::move(right), columns.get());
+            auto result = std::make_unique<ETUnionAll>(std::move(operands), columns.get());
             result->KeepColumns(std::move(columns));
-            in_node->SetExecutionNode(result.get());
+            // The inner links of the chain deliver their rows through this node alone.
+            for (AEUnion* link : chain)
+            {
+                link->SetExecutionNode(result.get());
+            }
             return result;
         }
 

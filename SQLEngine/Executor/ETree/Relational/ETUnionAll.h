@@ -8,9 +8,10 @@
 
 namespace Kelvo::SQLEngine
 {
-    /// UNION ALL: the rows of the left operand, then those of the right one. Both operands
-    /// are opened together; the right becomes current once, at the left's end, and Reset and
-    /// Close return to the left.
+    /// UNION ALL: the rows of each operand in turn, the first operand's first. All operands
+    /// are opened together; the next becomes current at the end of the one before, and Reset
+    /// and Close return to the first. A chain of unions is one node with many operands, so a
+    /// move costs the same whatever the number of operands.
     class ETUnionAll : public ETRelationalExpr
     {
     public:
@@ -18,6 +19,10 @@ namespace Kelvo::SQLEngine
         /// list, or an operand with another number of columns than the list, raises
         /// SEInvalidArgumentException.
         ETUnionAll(std::unique_ptr<ETRelationalExpr> in_left, std::unique_ptr<ETRelationalExpr> in_right, DSI::IColumns* in_columns);
+
+        /// Takes the operands, in the order their rows come; fewer than two, a null one, or
+        /// one whose column count differs from the list's raises SEInvalidArgumentException.
+        ETUnionAll(std::vector<std::unique_ptr<ETRelationalExpr>> in_operands, DSI::IColumns* in_columns);
 
         ~ETUnionAll() override;
 
@@ -29,6 +34,10 @@ namespace Kelvo::SQLEngine
         /// (or the result would reach the invalid size 65535), else the larger plus the byte
         /// that tells the sides apart. An operand size of 65535 raises SEInvalidArgumentException.
         static std::uint16_t ComputeBookmarkSize(std::uint32_t in_left, std::uint32_t in_right);
+
+        /// The same for any number of operands: the largest size plus the bytes that hold the
+        /// operand's place (one up to 256 operands, two up to 65536, else four).
+        static std::uint16_t ComputeBookmarkSize(const std::vector<std::uint32_t>& in_sizes);
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
@@ -44,24 +53,26 @@ namespace Kelvo::SQLEngine
 
         std::size_t GetChildCount() const override
         {
-            return 2;
+            return m_operands.size();
         }
 
-        /// 0 the left operand, 1 the right; others raise SEInvalidArgumentException.
+        /// The operand at that place; past the last raises SEInvalidArgumentException.
         ETNode* GetChild(std::size_t in_index) override;
 
+        /// The first operand.
         ETRelationalExpr* GetLeftOperand() const
         {
-            return m_left.get();
+            return m_operands.front().get();
         }
 
+        /// The last operand.
         ETRelationalExpr* GetRightOperand() const
         {
-            return m_right.get();
+            return m_operands.back().get();
         }
 
-        /// Left, then right, with the caller's context; the left becomes current. When the
-        /// right fails to open, the left is closed again.
+        /// Each operand in turn with the caller's context; the first becomes current. When
+        /// one fails to open, those opened before it are closed again.
         void Open(const Context& in_context) override;
         bool IsOpen() const override;
         void Close() override;
@@ -72,7 +83,7 @@ namespace Kelvo::SQLEngine
         std::uint16_t GetColumnCount() const override;
         bool GetDataNeeded(std::uint16_t in_column) const override;
 
-        /// Known when both operands know theirs and their sum fits.
+        /// Known when every operand knows its own and their sum fits.
         bool GetRowCount(std::uint64_t& out_count) override;
         bool IsOffsetSupported() const override;
 
@@ -82,25 +93,28 @@ namespace Kelvo::SQLEngine
         void PrepareBookmarks() override;
         std::uint32_t GetBookmarkSize() override;
 
-        /// The current operand's bookmark, its last byte 1 for the left side, 0 for the right.
+        /// The current operand's bookmark, its last bytes the operand's place counted from the
+        /// last operand (little-endian): with two operands, 1 for the left, 0 for the right.
         const void* GetBookmark() override;
         bool GotoBookmark(const void* in_bookmark) override;
 
     protected:
-        /// Moves the current operand; at the left's end the right becomes current and moves.
+        /// Moves the current operand; at its end the next becomes current and moves.
         bool DoMove(const ETMoveRequest& in_request) override;
 
     private:
         ETRelationalExpr& Current() const
         {
-            return m_isLeftCurrent ? *m_left : *m_right;
+            return *m_operands[m_current];
         }
 
-        std::unique_ptr<ETRelationalExpr> m_left;
-        std::unique_ptr<ETRelationalExpr> m_right;
+        /// The operands' bookmark sizes, in order.
+        std::vector<std::uint32_t> OperandBookmarkSizes();
+
+        std::vector<std::unique_ptr<ETRelationalExpr>> m_operands;
         std::unique_ptr<DSI::IColumns> m_ownedColumns;
         DSI::IColumns* m_columns;
-        bool m_isLeftCurrent = true;
+        std::size_t m_current = 0;
         std::uint16_t m_bookmarkSize = 0;
         std::vector<std::uint8_t> m_bookmark;
     };

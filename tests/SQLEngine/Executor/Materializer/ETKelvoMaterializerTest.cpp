@@ -725,9 +725,14 @@ namespace
             std::size_t m_sorts;
             std::size_t m_distincts;
             std::string m_keys;
+            /// The UNION ALL nodes: a chain of operands of the same types is one.
+            std::size_t m_unions = 1;
         };
         const Case cases[] = {
             {u"SELECT a FROM t UNION ALL SELECT x FROM u", 0, 0, 0, ""},
+            {u"SELECT a FROM t UNION ALL SELECT x FROM u UNION ALL SELECT a FROM t UNION ALL SELECT x FROM u", 0, 0, 0, ""},
+            // The INTEGER pair is converted as one to the DOUBLE of the links above it.
+            {u"SELECT a FROM t UNION ALL SELECT x FROM u UNION ALL SELECT f FROM w UNION ALL SELECT f FROM w", 1, 0, 0, "", 2},
             // Only the INTEGER branch becomes DOUBLE.
             {u"SELECT a FROM t UNION ALL SELECT f FROM w", 1, 0, 0, ""},
             {u"SELECT f FROM w UNION ALL SELECT a FROM t", 1, 0, 0, ""},
@@ -741,7 +746,7 @@ namespace
             std::vector<ETNodeType> kinds;
             ETRelationalExpr* root = MaterializedTree(materializer, c.m_text, &kinds);
             ASSERT_NE(nullptr, root);
-            EXPECT_EQ(1U, Count(kinds, ET_NT_UNION_ALL));
+            EXPECT_EQ(c.m_unions, Count(kinds, ET_NT_UNION_ALL));
             EXPECT_EQ(c.m_converts, Count(kinds, ET_NT_RELATIONAL_CONVERT));
             EXPECT_EQ(c.m_sorts, Count(kinds, ET_NT_SORT));
             EXPECT_EQ(c.m_distincts, Count(kinds, ET_NT_DISTINCT_MOVE));
@@ -769,13 +774,20 @@ namespace
 {
     TEST_F(ETKelvoMaterializerTest, ValuesRowsAreReadForwardAndOnlyTypedCellsAreConverted)
     {
-        // Each row is its own constructor under UNION ALL.
+        // Each row is its own constructor, all operands of one UNION ALL in the rows' order.
         ETKelvoMaterializer materializer(m_context);
         std::vector<ETNodeType> kinds;
         ETRelationalExpr* root = MaterializedTree(materializer, u"VALUES (1, 'x'), (2, 'y'), (4, 'z')", &kinds);
         ASSERT_NE(nullptr, root);
         EXPECT_EQ(3U, Count(kinds, ET_NT_TABLE_CONSTRUCTOR));
-        EXPECT_EQ(2U, Count(kinds, ET_NT_UNION_ALL));
+        EXPECT_EQ(1U, Count(kinds, ET_NT_UNION_ALL));
+        auto* unionAll = static_cast<ETUnionAll*>(FindET(root, ET_NT_UNION_ALL));
+        ASSERT_NE(nullptr, unionAll);
+        ASSERT_EQ(3U, unionAll->GetChildCount());
+        for (std::size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NE(ET_NT_UNION_ALL, unionAll->GetChild(i)->GetNodeType());
+        }
         const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
         root->Open(ETRelationalExpr::Context{});
         std::size_t rows = 0;

@@ -782,6 +782,35 @@ namespace
         EXPECT_EQ(0U, Check(FilterCases()));
     }
 
+    /// VALUES of 600 rows, each told apart by both its columns.
+    const std::string& LongValues()
+    {
+        static const std::string text = [] {
+            std::string values = "VALUES (0, 'r0')";
+            for (int row = 1; row < 600; ++row)
+            {
+                values += ", (" + std::to_string(row * 7 % 600) + ", 'r" + std::to_string(row) + "')";
+            }
+            return values;
+        }();
+        return text;
+    }
+
+    /// A UNION ALL of 200 filtered selects.
+    const std::string& LongUnionAll()
+    {
+        static const std::string text = [] {
+            std::string chain = "SELECT a, s FROM t WHERE a > 0";
+            for (int link = 1; link < 200; ++link)
+            {
+                chain += (0 == link % 2) ? " UNION ALL SELECT a, s FROM t WHERE a > " + std::to_string(link % 5)
+                                         : " UNION ALL SELECT x, 'u" + std::to_string(link) + "' FROM u WHERE x < " + std::to_string(link % 4);
+            }
+            return chain;
+        }();
+        return text;
+    }
+
     std::vector<Case> DistinctSortTopAndUnionCases()
     {
         return {
@@ -830,6 +859,9 @@ namespace
              "SELECT v FROM (SELECT DISTINCT b AS v FROM t WHERE b IS NOT NULL) q ORDER BY v DESC LIMIT 4", true, ""},
             {"SELECT 1 + 2, 'x'", nullptr, false, ""},
             {"VALUES (1, 'x'), (2, 'y'), (1, 'x')", nullptr, false, ""},
+            // Long lists: every row once, in the order written.
+            {LongValues().c_str(), nullptr, true, ""},
+            {LongUnionAll().c_str(), nullptr, false, ""},
         };
     }
 
@@ -1241,6 +1273,9 @@ namespace
             {"SELECT DISTINCT g FROM w ORDER BY g", nullptr, true, ""},
             {"SELECT ws, i FROM w WHERE ws IS NOT NULL ORDER BY ws, i", nullptr, true, ""},
             {"SELECT a FROM t UNION ALL SELECT f FROM w UNION ALL SELECT g FROM w", nullptr, false, ""},
+            // The types change partway up the chain: the links below are converted as one.
+            {"SELECT a FROM t UNION ALL SELECT g FROM w UNION ALL SELECT f FROM w UNION ALL SELECT x FROM u UNION ALL SELECT i FROM w",
+             nullptr, false, ""},
             {"SELECT i, f FROM w WHERE f IN (1, 2.5, -3, i)", nullptr, false, ""},
             {"SELECT i, COALESCE(f, g, i), CASE WHEN i > 0 THEN g ELSE f END FROM w", nullptr, false, ""},
             {"SELECT * FROM (SELECT TOP 5 i, g FROM w ORDER BY g DESC, i) q ORDER BY i, g",

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,69 @@ namespace
             EXPECT_TRUE(all.Move(next));
             EXPECT_FALSE(all.Move(next));
             all.Close();
+        }
+    }
+
+    TEST(ETUnionAllTest, ManyOperandsGiveTheirRowsInTurnAndBookmarksNameTheOperand)
+    {
+        // Sizes of 2 and 300 operands: one byte of place, then two.
+        EXPECT_EQ(9U, ETUnionAll::ComputeBookmarkSize(std::vector<std::uint32_t>{4, 8}));
+        EXPECT_EQ(10U, ETUnionAll::ComputeBookmarkSize(std::vector<std::uint32_t>(300, 8)));
+        EXPECT_EQ(0U, ETUnionAll::ComputeBookmarkSize(std::vector<std::uint32_t>{4, 0, 8}));
+
+        OneColumn columns;
+        const ETMoveRequest next{Kelvo::DSI::DSI_DIR_NEXT, 0};
+        {
+            // Rows 2, 0, 1, 3: the empty operand is passed over.
+            std::vector<std::unique_ptr<ETRelationalExpr>> operands;
+            std::vector<BookmarkedRows*> rows;
+            for (const std::uint64_t count : {2, 0, 1, 3})
+            {
+                operands.push_back(std::make_unique<BookmarkedRows>(8, count));
+                rows.push_back(static_cast<BookmarkedRows*>(operands.back().get()));
+            }
+            ETUnionAll all(std::move(operands), &columns);
+            EXPECT_EQ(4U, all.GetChildCount());
+            EXPECT_EQ(rows[2], all.GetChild(2));
+            EXPECT_THROW(all.GetChild(4), Kelvo::SQLEngine::SEInvalidArgumentException);
+            std::uint64_t count = 0;
+            ASSERT_TRUE(all.GetRowCount(count));
+            EXPECT_EQ(6U, count);
+            ASSERT_EQ(9U, all.GetBookmarkSize());
+            all.Open(ETRelationalExpr::Context{});
+            unsigned char third[9];
+            for (int i = 0; i < 3; ++i)
+            {
+                ASSERT_TRUE(all.Move(next));
+            }
+            // The third operand's only row, its place counted from the last operand.
+            EXPECT_EQ(1U, rows[2]->m_row);
+            std::memcpy(third, all.GetBookmark(), 9);
+            EXPECT_EQ(1, third[8]);
+            for (int i = 0; i < 3; ++i)
+            {
+                ASSERT_TRUE(all.Move(next));
+            }
+            EXPECT_EQ(3U, rows[3]->m_row);
+            EXPECT_FALSE(all.Move(next));
+            EXPECT_FALSE(all.Move(next));
+            ASSERT_TRUE(all.GotoBookmark(third));
+            EXPECT_EQ(0, std::memcmp(third, all.GetBookmark(), 9));
+            // A place past the operands names none.
+            third[8] = 4;
+            EXPECT_FALSE(all.GotoBookmark(third));
+            all.Reset();
+            for (int i = 0; i < 6; ++i)
+            {
+                ASSERT_TRUE(all.Move(next));
+            }
+            EXPECT_FALSE(all.Move(next));
+            all.Close();
+        }
+        {
+            std::vector<std::unique_ptr<ETRelationalExpr>> one;
+            one.push_back(std::make_unique<BookmarkedRows>(8, 1));
+            EXPECT_THROW(ETUnionAll(std::move(one), &columns), Kelvo::SQLEngine::SEInvalidArgumentException);
         }
     }
 }

@@ -107,7 +107,8 @@ namespace Kelvo::SQLEngine
             right,
             m_materializer->GetOperatorHook(),
             m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
-            ETMaterializerUtils::IsFixedLengthTextColumn(leftAE) || ETMaterializerUtils::IsFixedLengthTextColumn(rightAE));
+            !in_node->ComparesTextExactly() &&
+                (ETMaterializerUtils::IsFixedLengthTextColumn(leftAE) || ETMaterializerUtils::IsFixedLengthTextColumn(rightAE)));
     }
 
     ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEInPredicate* in_node)

@@ -588,6 +588,10 @@ namespace
             {ids("t.c <> 'ab'"), {"3", "5"}},
             {ids("t.c < 'ab '"), {"5"}},
             {ids("t.c IN ('ab', 'abc ')"), {"1", "2", "3"}},
+            // A range test compares exactly; its bounds written apart are padded.
+            {ids("t.c BETWEEN 'ab' AND 'ab '"), {}},
+            {ids("t.c NOT BETWEEN 'ab' AND 'ab '"), {"1", "2", "3", "5"}},
+            {ids("t.c >= 'ab' AND t.c <= 'ab '"), {"1", "2"}},
             {ids("t.c3 = 'ab'"), {"1", "2"}},
             {ids("t.c = t.c3"), {"1", "2", "3", "5"}},
             {ids("t.c = t.v"), {}},

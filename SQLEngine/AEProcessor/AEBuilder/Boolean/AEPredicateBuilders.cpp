@@ -166,15 +166,21 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<AEValueList> low = BuildConditionRow(*bounds.GetChild(0), in_scope, builder);
         std::unique_ptr<AEValueList> high = BuildConditionRow(*bounds.GetChild(1), in_scope, builder);
         DSIExtDataEngineContext* context = in_scope->GetDataEngineContext();
-        if (IsNegated(*in_node.GetChild(1)))
+        const bool negated = IsNegated(*in_node.GetChild(1));
+        // The server tests the range with CHAR values as they are, not extended with blanks
+        // as for a comparison written alone.
+        const auto bound = [context](SEComparisonType in_type, std::unique_ptr<AEValueList> in_left, std::unique_ptr<AEValueList> in_right) {
+            auto comparison = std::make_unique<AEComparison>(context, in_type, std::move(in_left), std::move(in_right));
+            comparison->SetComparesTextExactly();
+            return comparison;
+        };
+        AEBooleanExprPtr first = bound(negated ? SE_COMP_LT : SE_COMP_GE, std::move(tested), std::move(low));
+        AEBooleanExprPtr second = bound(negated ? SE_COMP_GT : SE_COMP_LE, std::move(testedAgain), std::move(high));
+        if (negated)
         {
-            AEBooleanExprPtr below(new AEComparison(context, SE_COMP_LT, std::move(tested), std::move(low)));
-            AEBooleanExprPtr above(new AEComparison(context, SE_COMP_GT, std::move(testedAgain), std::move(high)));
-            return std::make_unique<AEOr>(std::move(below), std::move(above));
+            return std::make_unique<AEOr>(std::move(first), std::move(second));
         }
-        AEBooleanExprPtr fromLow(new AEComparison(context, SE_COMP_GE, std::move(tested), std::move(low)));
-        AEBooleanExprPtr toHigh(new AEComparison(context, SE_COMP_LE, std::move(testedAgain), std::move(high)));
-        return std::make_unique<AEAnd>(std::move(fromLow), std::move(toHigh));
+        return std::make_unique<AEAnd>(std::move(first), std::move(second));
     }
 
     AEBooleanExprPtr AEComparisonPredicateBuilder::Build(

@@ -32,8 +32,9 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<AEValueList> BuildConditionRow(const PSParseNode& in_row, const Support::SharedPtr<AEQueryScope>& in_scope);
 
     /// x BETWEEN low AND high as (x >= low) AND (x <= high); NOT BETWEEN as (x < low) OR
-    /// (x > high). The tested row is built once: the second comparison reads a copy, so a
-    /// parameter in it is one parameter.
+    /// (x > high), comparisons that compare fixed-length text exactly (never blank-padded).
+    /// The tested row is built once: the second comparison reads a copy, so a parameter in it
+    /// is one parameter.
     class AEBetweenPredicateBuilder
     {
     public:

@@ -258,7 +258,7 @@ namespace Kelvo::SQLEngine
             return false;
         }
         const AEComparison& other = *in_another->GetAsBooleanExpr()->GetAsComparison();
-        if (!m_left || !m_right || !other.m_left || !other.m_right)
+        if (!m_left || !m_right || !other.m_left || !other.m_right || (m_comparesTextExactly != other.m_comparesTextExactly))
         {
             return false;
         }

@@ -52,7 +52,7 @@ namespace Kelvo::SQLEngine
         AE_OVERRIDE_CAST(Comparison)
 
         /// Equivalent to a comparison of equivalent operands under the same operator, or of
-        /// swapped operands under the swapped operator.
+        /// swapped operands under the swapped operator, that compares text the same way.
         bool IsEquivalent(const AENode* in_another) const override;
 
         SEComparisonType GetComparisonType() const
@@ -63,6 +63,19 @@ namespace Kelvo::SQLEngine
         /// Replaces the operator by its negation.
         void NegateComparison();
 
+        /// Whether fixed-length text is compared as it is, never extended with blanks: the
+        /// server compares the two bounds of a range test (BETWEEN) that way, though it pads
+        /// a comparison written on its own. Kept by copies and by negation.
+        bool ComparesTextExactly() const
+        {
+            return m_comparesTextExactly;
+        }
+
+        void SetComparesTextExactly()
+        {
+            m_comparesTextExactly = true;
+        }
+
     private:
         AEComparison(const AEComparison& in_other) = default;
 
@@ -72,5 +85,6 @@ namespace Kelvo::SQLEngine
 
         DSIExtDataEngineContext* m_context;
         SEComparisonType m_comparisonType;
+        bool m_comparesTextExactly = false;
     };
 }

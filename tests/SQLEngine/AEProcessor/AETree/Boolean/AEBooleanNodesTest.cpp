@@ -337,6 +337,25 @@ namespace
         EXPECT_TRUE(clone.IsEquivalent(source.get()));
     }
 
+    TEST_F(AEBooleanNodesTest, ExactTextComparisonStaysExactThroughCloneAndNegationAndDiffersFromAPaddedOne)
+    {
+        const std::unique_ptr<AEComparison> padded = Compare(SE_COMP_GE, m_a, m_b);
+        const std::unique_ptr<AEComparison> exact = Compare(SE_COMP_GE, m_a, m_b);
+        EXPECT_FALSE(padded->ComparesTextExactly());
+        exact->SetComparesTextExactly();
+        const std::unique_ptr<AENode> copy(exact->Clone());
+        AEComparison& clone = *copy->GetAsBooleanExpr()->GetAsComparison();
+        EXPECT_TRUE(clone.ComparesTextExactly());
+        EXPECT_TRUE(clone.IsEquivalent(exact.get()));
+        clone.NegateComparison();
+        EXPECT_TRUE(clone.ComparesTextExactly());
+        // Dropping one of the two as a repeat of the other would change what is compared.
+        EXPECT_FALSE(exact->IsEquivalent(padded.get()));
+        EXPECT_FALSE(padded->IsEquivalent(exact.get()));
+        const std::unique_ptr<AEComparison> swapped = Compare(SE_COMP_LE, m_b, m_a);
+        EXPECT_FALSE(exact->IsEquivalent(swapped.get()));
+    }
+
     TEST_F(AEBooleanNodesTest, FailedCastsNameTheCast)
     {
         const std::unique_ptr<AEComparison> comparison = Compare(SE_COMP_EQ, m_a, m_b);

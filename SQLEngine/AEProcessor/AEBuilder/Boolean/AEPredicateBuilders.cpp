@@ -169,7 +169,7 @@ namespace Kelvo::SQLEngine
         const bool negated = IsNegated(*in_node.GetChild(1));
         // The server tests the range with CHAR values as they are, not extended with blanks
         // as for a comparison written alone.
-        const auto bound = [context](SEComparisonType in_type, std::unique_ptr<AEValueList> in_left, std::unique_ptr<AEValueList> in_right) {
+        const auto bound = [context](SEComparisonType in_type, AEValueListOwner in_left, AEValueListOwner in_right) {
             auto comparison = std::make_unique<AEComparison>(context, in_type, std::move(in_left), std::move(in_right));
             comparison->SetComparesTextExactly();
             return comparison;

@@ -504,6 +504,15 @@ namespace Kelvo::SQLizer
         /// the chain are not visited themselves.
         void GenerateConnectiveChain(SQLEngine::AEBinaryBooleanExpr* in_node, std::string_view in_separator, std::string& io_text);
 
+        /// The comparison of the low (or the high) bound when the connective is a range test
+        /// made from a BETWEEN (an AND of x >= low and x <= high) or a NOT BETWEEN (an OR of
+        /// x < low and x > high), both comparisons comparing text exactly; null otherwise.
+        static SQLEngine::AEComparison* RangeTestBound(SQLEngine::AEBinaryBooleanExpr* in_node, bool in_isLow);
+
+        /// Writes a range test as "(x BETWEEN low AND high)" (NOT BETWEEN for the OR form);
+        /// false, with nothing written, for any other connective.
+        bool TryWriteRangeTest(SQLEngine::AEBinaryBooleanExpr* in_node, std::string& io_text);
+
         void GenerateCase(std::string& out_text, SQLEngine::AENode* in_whenList, SQLEngine::AENode* in_else, SQLEngine::AENode* in_operand);
 
         void GenerateWhenClause(std::string& out_text, SQLEngine::AENode* in_clause);

@@ -39,8 +39,63 @@ namespace Kelvo::SQLizer
 
     // Boolean expressions.
 
+    AEComparison* SQLizerBase::RangeTestBound(AEBinaryBooleanExpr* in_node, bool in_isLow)
+    {
+        const AENodeType kind = in_node->GetNodeType();
+        if ((AE_NT_BX_AND != kind) && (AE_NT_BX_OR != kind))
+        {
+            return nullptr;
+        }
+        AENode* low = in_node->GetLeftOperand();
+        AENode* high = in_node->GetRightOperand();
+        if ((AE_NT_BX_COMPARISON != low->GetNodeType()) || (AE_NT_BX_COMPARISON != high->GetNodeType()))
+        {
+            return nullptr;
+        }
+        auto* const lowTest = static_cast<AEComparison*>(low);
+        auto* const highTest = static_cast<AEComparison*>(high);
+        // A range test is x >= low AND x <= high (NOT: x < low OR x > high) of the same x,
+        // both comparisons made to compare text as they are: a pair written by hand, which
+        // pads fixed-length text, is not one.
+        const bool isAnd = (AE_NT_BX_AND == kind);
+        if (!lowTest->ComparesTextExactly() || !highTest->ComparesTextExactly() ||
+            ((isAnd ? SE_COMP_GE : SE_COMP_LT) != lowTest->GetComparisonType()) ||
+            ((isAnd ? SE_COMP_LE : SE_COMP_GT) != highTest->GetComparisonType()) ||
+            !lowTest->GetChild(0)->IsEquivalent(highTest->GetChild(0)))
+        {
+            return nullptr;
+        }
+        return in_isLow ? lowTest : highTest;
+    }
+
+    bool SQLizerBase::TryWriteRangeTest(AEBinaryBooleanExpr* in_node, std::string& io_text)
+    {
+        AEComparison* const low = RangeTestBound(in_node, true);
+        if (nullptr == low)
+        {
+            return false;
+        }
+        // Written as the range test it came from, x once: the server compares fixed-length
+        // text of a BETWEEN as it is, but pads it in a comparison written alone, so the two
+        // comparisons would answer other rows.
+        AEComparison* const high = RangeTestBound(in_node, false);
+        PrefixNotIfNegated(in_node, io_text);
+        AppendText(io_text, '(');
+        AppendOperand(low->GetChild(0), io_text);
+        AppendText(io_text, (AE_NT_BX_AND == in_node->GetNodeType()) ? " BETWEEN " : " NOT BETWEEN ");
+        AppendOperand(low->GetChild(1), io_text);
+        AppendText(io_text, " AND ");
+        AppendOperand(high->GetChild(1), io_text);
+        AppendText(io_text, ')');
+        return true;
+    }
+
     void SQLizerBase::HandleAnd(AEAnd* in_node, std::string& out_text)
     {
+        if (TryWriteRangeTest(in_node, out_text))
+        {
+            return;
+        }
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_AND) && !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
         AppendText(out_text, parenthesize ? "(" : "");
@@ -50,6 +105,10 @@ namespace Kelvo::SQLizer
 
     void SQLizerBase::HandleOr(AEOr* in_node, std::string& out_text)
     {
+        if (TryWriteRangeTest(in_node, out_text))
+        {
+            return;
+        }
         const bool parenthesize = !HasParentOfKind(in_node, AE_NT_BX_OR);
         PrefixNotIfNegated(in_node, out_text);
         AppendText(out_text, parenthesize ? "(" : "");
@@ -63,7 +122,8 @@ namespace Kelvo::SQLizer
         // AND chain right-deep): its operands are written in tree order from a stack of
         // their own, not a visit per term, so the chain's length costs no stack. The inner
         // connectives would write no more than their operands here (no parentheses under
-        // their own kind, no negation, no name or scope of their own).
+        // their own kind, no negation, no name or scope of their own); a range test among them
+        // is one operand.
         // A left-deep chain needs an entry per term; a chain of a few terms stays in the
         // stack's own room.
         Support::ShortStack<AENode*, 16> pending;
@@ -76,7 +136,7 @@ namespace Kelvo::SQLizer
         {
             AENode* operand = pending.back();
             pending.pop_back();
-            if (kind == operand->GetNodeType())
+            if ((kind == operand->GetNodeType()) && (nullptr == RangeTestBound(static_cast<AEBinaryBooleanExpr*>(operand), true)))
             {
                 // Of the chain's kind: an AND or an OR as well.
                 auto* const inner = static_cast<AEBinaryBooleanExpr*>(operand);

@@ -84,8 +84,18 @@ namespace
                 {u"a IS NOT NULL", R"(("C_74"."a" IS NOT NULL ))"},
                 {u"a IN (1, 2)", R"("C_74"."a" IN (1, 2))"},
                 {u"a NOT IN (1, 2)", R"("C_74"."a" NOT IN (1, 2))"},
-                // BETWEEN arrives as its two comparisons.
-                {u"a BETWEEN 1 AND 3", R"((("C_74"."a" >= 1) AND ("C_74"."a" <= 3)))"},
+                // BETWEEN arrives as its two comparisons and leaves as the range test, its
+                // tested value once (the server pads CHAR in a comparison, not in a BETWEEN),
+                // one operand in a chain; the same pair written by hand stays two comparisons.
+                {u"a BETWEEN 1 AND 3", R"(("C_74"."a" BETWEEN 1 AND 3))"},
+                {u"a NOT BETWEEN 1 AND 3", R"(("C_74"."a" NOT BETWEEN 1 AND 3))"},
+                {u"NOT (a BETWEEN 1 AND 3)", R"(NOT ("C_74"."a" BETWEEN 1 AND 3))"},
+                {u"NOT (a NOT BETWEEN 1 AND 3)", R"(NOT ("C_74"."a" NOT BETWEEN 1 AND 3))"},
+                {u"a + 1 BETWEEN b AND ?", R"((("C_74"."a" + 1) BETWEEN "C_74"."b" AND ?))"},
+                {u"b = 2 AND a BETWEEN 1 AND 3 AND b = 4", R"((("C_74"."b" = 4) AND ("C_74"."b" = 2) AND ("C_74"."a" BETWEEN 1 AND 3)))"},
+                {u"b = 2 OR a NOT BETWEEN 1 AND 3 OR b = 4", R"((("C_74"."b" = 2) OR ("C_74"."a" NOT BETWEEN 1 AND 3) OR ("C_74"."b" = 4)))"},
+                {u"a >= 1 AND a <= 3", R"((("C_74"."a" >= 1) AND ("C_74"."a" <= 3)))"},
+                {u"a < 1 OR a > 3", R"((("C_74"."a" < 1) OR ("C_74"."a" > 3)))"},
                 {u"a = ?", R"(("C_74"."a" = ?))"},
             });
     }

@@ -613,9 +613,9 @@ namespace
                     << "sent while the driver ran the statement: " << text;
             }
         }
-        // A range test compares CHAR exactly. The server's answer is read with the text sent
-        // as it is: the engine's pushed road writes the range as two comparisons, which the
-        // server pads.
+        // A range test compares CHAR exactly: the driver's own answer, the server's to the
+        // text sent as it is, and the server's to the text the engine writes (the range test
+        // again, not two comparisons the server would pad) are the same.
         const std::vector<AnswerCase> ranges = {
             {ids("t.c BETWEEN 'ab' AND 'ab '"), {}},
             {ids("t.c NOT BETWEEN 'ab' AND 'ab '"), {"1", "2", "3", "5"}},
@@ -635,6 +635,7 @@ namespace
             std::swap(m_statement, nativeStatement);
             EXPECT_EQ(c.m_rows, server) << "sent as it is";
             EXPECT_EQ(c.m_rows, local) << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_rows, Answer(Place(c.m_text, PUSHED_ROAD))) << PUSHED_ROAD.m_name;
         }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
     }

@@ -39,6 +39,15 @@ namespace Kelvo::SQLizer
 
     // Boolean expressions.
 
+    namespace
+    {
+        /// A comparison's side of one value (a row of several is left to the comparisons).
+        bool IsSingleValue(AENode* in_side)
+        {
+            return (AE_NT_VALUELIST == in_side->GetNodeType()) && (1 == static_cast<AEValueList*>(in_side)->GetChildCount());
+        }
+    }
+
     AEComparison* SQLizerBase::RangeTestBound(AEBinaryBooleanExpr* in_node, bool in_isLow)
     {
         const AENodeType kind = in_node->GetNodeType();
@@ -61,7 +70,7 @@ namespace Kelvo::SQLizer
         if (!lowTest->ComparesTextExactly() || !highTest->ComparesTextExactly() ||
             ((isAnd ? SE_COMP_GE : SE_COMP_LT) != lowTest->GetComparisonType()) ||
             ((isAnd ? SE_COMP_LE : SE_COMP_GT) != highTest->GetComparisonType()) ||
-            !lowTest->GetChild(0)->IsEquivalent(highTest->GetChild(0)))
+            !lowTest->GetChild(0)->IsEquivalent(highTest->GetChild(0)) || !IsSingleValue(lowTest->GetChild(0)))
         {
             return nullptr;
         }

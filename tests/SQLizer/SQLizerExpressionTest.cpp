@@ -94,6 +94,7 @@ namespace
                 {u"a + 1 BETWEEN b AND ?", R"((("C_74"."a" + 1) BETWEEN "C_74"."b" AND ?))"},
                 {u"b = 2 AND a BETWEEN 1 AND 3 AND b = 4", R"((("C_74"."b" = 4) AND ("C_74"."b" = 2) AND ("C_74"."a" BETWEEN 1 AND 3)))"},
                 {u"b = 2 OR a NOT BETWEEN 1 AND 3 OR b = 4", R"((("C_74"."b" = 2) OR ("C_74"."a" NOT BETWEEN 1 AND 3) OR ("C_74"."b" = 4)))"},
+                {u"? BETWEEN a AND b", R"((? BETWEEN "C_74"."a" AND "C_74"."b"))"},
                 {u"a >= 1 AND a <= 3", R"((("C_74"."a" >= 1) AND ("C_74"."a" <= 3)))"},
                 {u"a < 1 OR a > 3", R"((("C_74"."a" < 1) OR ("C_74"."a" > 3)))"},
                 {u"a = ?", R"(("C_74"."a" = ?))"},

@@ -349,6 +349,11 @@ namespace Kelvo::SQLizer
         /// The comparison operator of the code; other codes are refused.
         static std::string_view ComparisonOperator(std::int32_t in_code);
 
+        /// Writes a comparison of two rows of the same number of values (more than one) as
+        /// the comparisons of their values it means; false, with nothing written, for any
+        /// other comparison.
+        bool TryWriteRowComparison(SQLEngine::AEComparison* in_node, std::string_view in_operator, std::string& io_text);
+
         /// Appends "ALL " or "DISTINCT "; other quantifiers are refused.
         virtual void GenerateSetQuantifier(std::int32_t in_quantifier, std::string& io_text);
 

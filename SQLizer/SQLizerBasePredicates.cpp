@@ -264,9 +264,74 @@ namespace Kelvo::SQLizer
         // comparison.
         const std::string_view op = ComparisonOperator(in_node->GetComparisonType());
         PrefixNotIfNegated(in_node, out_text);
+        if (TryWriteRowComparison(in_node, op, out_text))
+        {
+            return;
+        }
         AppendText(out_text, '(');
         GenerateBinaryOperation(in_node->GetChild(0), in_node->GetChild(1), op, out_text);
         AppendText(out_text, ')');
+    }
+
+    bool SQLizerBase::TryWriteRowComparison(AEComparison* in_node, std::string_view in_operator, std::string& io_text)
+    {
+        AENode* const left = in_node->GetChild(0);
+        AENode* const right = in_node->GetChild(1);
+        if ((AE_NT_VALUELIST != left->GetNodeType()) || (AE_NT_VALUELIST != right->GetNodeType()))
+        {
+            return false;
+        }
+        auto* const leftRow = static_cast<AEValueList*>(left);
+        auto* const rightRow = static_cast<AEValueList*>(right);
+        const std::uint32_t count = leftRow->GetChildCount();
+        if ((count < 2) || (rightRow->GetChildCount() != count))
+        {
+            return false;
+        }
+        // The server reads a parenthesized row as a structure, whose NULL fields sort first
+        // and equal each other, where a row comparison is unknown once it comes to a NULL
+        // field: the rows go out as the comparisons of their fields that the row comparison
+        // means, each field's pair written at most twice.
+        const auto writeFields = [&](std::uint32_t in_field, std::string_view in_fieldOperator) {
+            AppendText(io_text, '(');
+            GenerateBinaryOperation(leftRow->GetChild(in_field), rightRow->GetChild(in_field), in_fieldOperator, io_text);
+            AppendText(io_text, ')');
+        };
+        const std::int32_t type = in_node->GetComparisonType();
+        if ((SE_COMP_EQ == type) || (SE_COMP_NE == type))
+        {
+            // Equal when every field is, different when one is.
+            const std::string_view connective = (SE_COMP_EQ == type) ? " AND " : " OR ";
+            AppendText(io_text, '(');
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                if (0 != i)
+                {
+                    AppendText(io_text, connective);
+                }
+                writeFields(i, in_operator);
+            }
+            AppendText(io_text, ')');
+            return true;
+        }
+        // Ordered by the first field that differs: "((a1 < b1) OR ((a1 = b1) AND ...))",
+        // the last field compared with the row's own operator (<= keeps equal rows).
+        const std::string_view strict = ((SE_COMP_GT == type) || (SE_COMP_GE == type)) ? ComparisonOperator(SE_COMP_GT)
+                                                                                       : ComparisonOperator(SE_COMP_LT);
+        for (std::uint32_t i = 0; (i + 1) < count; ++i)
+        {
+            AppendText(io_text, '(');
+            writeFields(i, strict);
+            AppendText(io_text, " OR (");
+            writeFields(i, ComparisonOperator(SE_COMP_EQ));
+            AppendText(io_text, " AND ");
+        }
+        writeFields(count - 1, in_operator);
+        for (std::uint32_t i = 0; (i + 1) < count; ++i)
+        {
+            AppendText(io_text, "))");
+        }
+        return true;
     }
 
     void SQLizerBase::HandleQuantifiedComparison(AEQuantifiedComparison* in_node, std::string& out_text)

@@ -98,6 +98,21 @@ namespace
                 {u"a >= 1 AND a <= 3", R"((("C_74"."a" >= 1) AND ("C_74"."a" <= 3)))"},
                 {u"a < 1 OR a > 3", R"((("C_74"."a" < 1) OR ("C_74"."a" > 3)))"},
                 {u"a = ?", R"(("C_74"."a" = ?))"},
+                // A row comparison goes out as the comparisons of its fields it means: the
+                // server reads a parenthesized row as a structure, whose NULL fields sort and
+                // equal as values. A row BETWEEN stays its two comparisons.
+                {u"(a, b) = (1, 2)", R"((("C_74"."a" = 1) AND ("C_74"."b" = 2)))"},
+                {u"(a, b) <> (1, 2)", R"((("C_74"."a" != 1) OR ("C_74"."b" != 2)))"},
+                {u"(a, b) >= (1, 2)", R"((("C_74"."a" > 1) OR (("C_74"."a" = 1) AND ("C_74"."b" >= 2))))"},
+                {u"(a, b) > (1, ?)", R"((("C_74"."a" > 1) OR (("C_74"."a" = 1) AND ("C_74"."b" > ?))))"},
+                {u"(a, b, a) < (1, 2, 3)",
+                 R"((("C_74"."a" < 1) OR (("C_74"."a" = 1) AND (("C_74"."b" < 2) OR (("C_74"."b" = 2) AND ("C_74"."a" < 3))))))"},
+                {u"(a + 1, b) <= (b, 2)",
+                 R"(((("C_74"."a" + 1) < "C_74"."b") OR ((("C_74"."a" + 1) = "C_74"."b") AND ("C_74"."b" <= 2))))"},
+                {u"NOT (a, b) > (1, 2)", R"(NOT (("C_74"."a" > 1) OR (("C_74"."a" = 1) AND ("C_74"."b" > 2))))"},
+                {u"(a, b) BETWEEN (1, 2) AND (3, 4)",
+                 R"(((("C_74"."a" > 1) OR (("C_74"."a" = 1) AND ("C_74"."b" >= 2))) AND (("C_74"."a" < 3) OR (("C_74"."a" = 3) AND ("C_74"."b" <= 4)))))"},
+                {u"b = 0 OR (a, b) < (1, 2)", R"((("C_74"."b" = 0) OR (("C_74"."a" < 1) OR (("C_74"."a" = 1) AND ("C_74"."b" < 2)))))"},
             });
     }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -135,6 +136,24 @@ namespace
                                                              u"WHERE c = 1",
                                                              SERVER_1_6, {m_engine.Integer(value)}));
             EXPECT_EQ((1 == value) ? 1u : 2u, rows.size());
+        }
+        // A row comparison is unknown once it comes to a NULL field, where the server's own
+        // reading of a parenthesized row would sort the NULL first: (1, NULL) is neither
+        // <= (1, 0) nor different from it, but is < (3, 4).
+        const std::pair<const char16_t*, std::vector<std::vector<SparkCell>>> rowComparisons[] = {
+            {u"(c, d) <= (1, 0)", {}},
+            {u"(c, d) <> (1, 0)", {{"3"}}},
+            {u"NOT ((c, d) > (1, 0))", {}},
+            {u"(c, d) <= (3, 4)", {{"1"}, {"3"}}},
+            {u"(c, d) = (3, 4)", {{"3"}}},
+            {u"(c, d) BETWEEN (1, 0) AND (3, 4)", {{"3"}}},
+            {u"(c, d) NOT BETWEEN (1, 0) AND (3, 3)", {{"3"}}},
+        };
+        for (const auto& [condition, rows] : rowComparisons)
+        {
+            const std::u16string text = std::u16string(u"SELECT c FROM spark_sqlizer_u WHERE ") + condition + u" ORDER BY c";
+            SCOPED_TRACE(Kelvo::Support::kelvo_wstring(text.c_str()).GetAsUTF8());
+            EXPECT_EQ(rows, Rows(connection, m_engine.Text(text.c_str(), SERVER_3_0_1)));
         }
         // Whole years only: one day is no year.
         EXPECT_EQ((std::vector<std::vector<SparkCell>>{{"0"}}),

@@ -222,10 +222,35 @@ namespace Kelvo::SQLEngine
         /// The end of the call running on this thread, when it has a query time-out.
         thread_local std::chrono::steady_clock::time_point t_callDeadline;
         thread_local bool t_hasCallDeadline = false;
+        /// The time-out of the innermost call, when its clock starts at the first reading
+        /// (0: none waiting); only the innermost call's can wait, as a call made inside a
+        /// waiting one starts the waiting clock first.
+        thread_local std::uint32_t t_waitingTimeoutMs = 0;
         /// Cancellation points passed since the clock was last read: it is read at every
         /// SE_DEADLINE_CHECK_EVERY-th, where a point is passed once per row or per block.
         thread_local std::uint32_t t_pointsSinceClock = 0;
         constexpr std::uint32_t SE_DEADLINE_CHECK_EVERY = 16;
+
+        /// Ends the call in_timeoutMs after in_start, unless it ends earlier already.
+        void KeepEarlierDeadline(std::chrono::steady_clock::time_point in_start, std::uint32_t in_timeoutMs)
+        {
+            const std::chrono::steady_clock::time_point end = in_start + std::chrono::milliseconds(in_timeoutMs);
+            if (!t_hasCallDeadline || (end < t_callDeadline))
+            {
+                t_callDeadline = end;
+                t_hasCallDeadline = true;
+            }
+        }
+
+        /// Starts the waiting time-out's clock at the reading.
+        void StartWaitingTimeout(std::chrono::steady_clock::time_point in_reading)
+        {
+            if (0 != t_waitingTimeoutMs)
+            {
+                KeepEarlierDeadline(in_reading, t_waitingTimeoutMs);
+                t_waitingTimeoutMs = 0;
+            }
+        }
     }
 
     void CheckAndThrowIfCanceled(const std::atomic<bool>& in_isCanceled)
@@ -234,35 +259,45 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(SESqlEngineException(Support::DIAG_OPER_CANCELED, kelvo_wstring(SE_EK_OPERATION_CANCELED)));
         }
-        if (t_hasCallDeadline && (++t_pointsSinceClock >= SE_DEADLINE_CHECK_EVERY))
+        if ((t_hasCallDeadline || (0 != t_waitingTimeoutMs)) && (++t_pointsSinceClock >= SE_DEADLINE_CHECK_EVERY))
         {
             t_pointsSinceClock = 0;
-            if (std::chrono::steady_clock::now() >= t_callDeadline)
+            const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+            StartWaitingTimeout(now);
+            if (now >= t_callDeadline)
             {
                 KELVO_THROW(SESqlEngineException(Support::DIAG_TIMEOUT_EXPIRED, kelvo_wstring(SE_EK_QUERY_TIMEOUT_EXPIRED)));
             }
         }
     }
 
-    SELocalCallDeadline::SELocalCallDeadline(std::uint32_t in_timeoutMs) noexcept :
-        m_outerDeadline(t_callDeadline), m_hadOuterDeadline(t_hasCallDeadline)
+    SELocalCallDeadline::SELocalCallDeadline(std::uint32_t in_timeoutMs, Start in_start) noexcept
     {
+        // A call inside one whose clock waits starts that clock now: the outer end this guard
+        // puts back is then a time, never a wait it would start again later.
+        const bool readsClock = (0 != t_waitingTimeoutMs) || ((0 != in_timeoutMs) && (Start::AtCall == in_start));
+        const std::chrono::steady_clock::time_point now =
+            readsClock ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+        StartWaitingTimeout(now);
+        m_outerDeadline = t_callDeadline;
+        m_hadOuterDeadline = t_hasCallDeadline;
         if (0 == in_timeoutMs)
         {
             return;
         }
-        const std::chrono::steady_clock::time_point end = std::chrono::steady_clock::now() + std::chrono::milliseconds(in_timeoutMs);
-        if (!t_hasCallDeadline || (end < t_callDeadline))
+        if (Start::AtFirstReading == in_start)
         {
-            t_callDeadline = end;
-            t_hasCallDeadline = true;
+            t_waitingTimeoutMs = in_timeoutMs;
+            return;
         }
+        KeepEarlierDeadline(now, in_timeoutMs);
     }
 
     SELocalCallDeadline::~SELocalCallDeadline()
     {
         t_callDeadline = m_outerDeadline;
         t_hasCallDeadline = m_hadOuterDeadline;
+        t_waitingTimeoutMs = 0;
     }
 
     kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType)

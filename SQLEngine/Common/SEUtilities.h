@@ -79,7 +79,17 @@ namespace Kelvo::SQLEngine
     class SELocalCallDeadline
     {
     public:
-        explicit SELocalCallDeadline(std::uint32_t in_timeoutMs) noexcept;
+        /// When the time-out's clock starts: at the call, or at the first reading of the clock
+        /// at a cancellation point within it, so that a call that does little (a cell read)
+        /// reads no clock of its own; such a call's time-out is longer by the work of the
+        /// cancellation points passed before the reading.
+        enum class Start
+        {
+            AtCall,
+            AtFirstReading
+        };
+
+        explicit SELocalCallDeadline(std::uint32_t in_timeoutMs, Start in_start = Start::AtCall) noexcept;
         ~SELocalCallDeadline();
 
         SELocalCallDeadline(const SELocalCallDeadline&) = delete;

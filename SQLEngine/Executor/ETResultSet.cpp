@@ -148,7 +148,9 @@ namespace Kelvo::SQLEngine
         // A value computed at the read (a nested function call, a CASE in an ELSE) is walked
         // once per level.
         bool hasData = false;
-        const SELocalCallDeadline deadline(m_queryTimeoutMs);
+        // A cell read is mostly a copy: its clock starts at its first cancellation point that
+        // reads one, not a reading per cell.
+        const SELocalCallDeadline deadline(m_queryTimeoutMs, SELocalCallDeadline::Start::AtFirstReading);
         ColumnConversion* const conversion = (in_column < m_conversions.size()) ? m_conversions[in_column].get() : nullptr;
         if (nullptr != conversion)
         {

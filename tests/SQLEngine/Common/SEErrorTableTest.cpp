@@ -1,9 +1,12 @@
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -149,6 +152,60 @@ namespace
         EXPECT_EQ(Kelvo::Support::DIAG_OPER_CANCELED, failure.m_state);
         EXPECT_EQ(Kelvo::Support::SQL_ENGINE_ERROR, failure.m_component);
         EXPECT_EQ("OperationCanceled", failure.m_keyOrText);
+    }
+
+    TEST(SESqlEngineExceptions, CallTimeOutsNestAndEndWithTheirCall)
+    {
+        // Whether the cancellation points of a call end it once a time-out that has surely
+        // passed (the thread slept beyond it) is the call's: a clock is read at one point in
+        // a few dozen, so the points are passed well beyond that.
+        const std::atomic<bool> isCanceled{false};
+        const auto endsWithHYT00 = [&] {
+            const KelvoTest::Failure failure = CaptureFailure([&] {
+                for (int i = 0; i < 1000; ++i)
+                {
+                    CheckAndThrowIfCanceled(isCanceled);
+                }
+            });
+            EXPECT_TRUE(!failure.m_thrown || (Kelvo::Support::DIAG_TIMEOUT_EXPIRED == failure.m_state)) << failure.m_keyOrText;
+            return failure.m_thrown;
+        };
+        const auto passTime = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+        using Start = SELocalCallDeadline::Start;
+        for (const Start start : {Start::AtCall, Start::AtFirstReading})
+        {
+            SCOPED_TRACE(Start::AtCall == start ? "clock at the call" : "clock at the first reading");
+            {
+                const SELocalCallDeadline call(1, start);
+                // A clock that starts at the first reading starts at these points (whether
+                // they pass within the millisecond is the machine's speed).
+                endsWithHYT00();
+                passTime();
+                EXPECT_TRUE(endsWithHYT00());
+                {
+                    // A call inside keeps the earlier end, whether its own clock waits or not.
+                    const SELocalCallDeadline inner(3600000, start);
+                    EXPECT_TRUE(endsWithHYT00());
+                }
+            }
+            // The next call has no time-out of the last one.
+            EXPECT_FALSE(endsWithHYT00());
+            {
+                // A call made while the outer call's clock waits starts that clock: the
+                // outer time-out outlives the inner call.
+                const SELocalCallDeadline outer(1, Start::AtFirstReading);
+                {
+                    const SELocalCallDeadline inner(0, start);
+                }
+                passTime();
+                EXPECT_TRUE(endsWithHYT00());
+            }
+            {
+                // An hour-long time-out does not end a call here, wherever its clock starts.
+                const SELocalCallDeadline call(3600000, start);
+                EXPECT_FALSE(endsWithHYT00());
+            }
+        }
     }
 
     TEST(SENameTables, KindsAndTheirNames)

@@ -65,4 +65,32 @@ namespace
         ASSERT_EQ(1u, results.size());
         EXPECT_EQ((KelvoTest::FirstCells{1, 2, 3, 4, 5}), results[0].second);
     }
+
+    TEST_F(QueryTimeOutTest, ALongCellReadEndsWithHYT00)
+    {
+        SetQueryTimeout(1);
+        // The row is there at once; its one cell counts 5^13 rows when it is read.
+        const std::u16string text = u"SELECT (" + CountOfCrossJoin(13) + u" WHERE t0.k = o.k) FROM n o";
+        DSIExtQueryExecutor& endless = Prepare(text.c_str());
+        ExecutePlain(endless);
+        Kelvo::DSI::DSIResults* results = endless.GetResults();
+        results->Reset();
+        Kelvo::DSI::IResult* result = results->GetCurrentResult();
+        ASSERT_NE(nullptr, result);
+        result->SetCursorType(0);
+        ASSERT_TRUE(result->Move(Kelvo::DSI::DSI_DIR_NEXT, 1));
+        Kelvo::Support::DataRequest request(m_smallInt.get(), false);
+        Kelvo::Support::DiagState state = Kelvo::Support::DIAG_GENERAL_ERROR;
+        try
+        {
+            result->RetrieveData(0, request.GetSqlData(), std::int32_t{0}, std::int32_t{-1});
+            ADD_FAILURE() << "the count finished";
+        }
+        catch (const Kelvo::Support::ErrorException& e)
+        {
+            state = e.GetDiagState();
+        }
+        EXPECT_EQ(Kelvo::Support::DIAG_TIMEOUT_EXPIRED, state);
+        result->CloseCursor();
+    }
 }

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -327,23 +328,20 @@ namespace Kelvo::ODBC
                 : StreamingConverter(in_maxLength, in_chunkSize), m_converter(in_converter), m_cData(in_cData),
                   m_unit(Support::EncodingInfo::GetNumBytesInCodeUnit(in_cData.GetMetadata()->GetEncoding()))
             {
+                KELVO_ASSERT((0 < m_unit) && (m_unit <= MAX_UNIT));
                 const std::uint32_t pair = 2u * m_unit;
                 m_partSize = std::max<std::uint32_t>(in_chunkSize / pair, 1) * pair;
             }
 
             void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) override
             {
-                std::basic_string<std::uint8_t> joined;
+                if (m_hasHeld)
+                {
+                    ConvertAfterHeldDigit(in_data, in_length, in_target);
+                    return;
+                }
                 const std::uint8_t* data = in_data;
                 std::uint64_t length = in_length;
-                if (!m_held.empty())
-                {
-                    joined = m_held;
-                    joined.append(in_data, static_cast<std::size_t>(in_length));
-                    data = joined.data();
-                    length = joined.size();
-                    m_held.clear();
-                }
                 if (m_isValueStart && (length >= 3u * m_unit) && IsHexPrefix(data))
                 {
                     // The value's "0x" before a digit: taken off here, as the parts' converter
@@ -355,7 +353,7 @@ namespace Kelvo::ODBC
                 const std::uint64_t units = length / m_unit;
                 if ((1 == units % 2) && IsHexDigit(UnitAt(data + (units - 1) * m_unit)))
                 {
-                    m_held.assign(data + (units - 1) * m_unit, m_unit);
+                    Hold(data + (units - 1) * m_unit);
                     length -= m_unit;
                     if (0 == length)
                     {
@@ -375,7 +373,7 @@ namespace Kelvo::ODBC
             /// digit of an odd count of digits in one piece is.
             void OnConversionComplete() override
             {
-                m_held.clear();
+                m_hasHeld = false;
                 m_isValueStart = true;
             }
 
@@ -403,6 +401,46 @@ namespace Kelvo::ODBC
                 return ('0' == UnitAt(in_data)) && (('x' == second) || ('X' == second));
             }
 
+            void Hold(const std::uint8_t* in_digit)
+            {
+                std::memcpy(m_held.data(), in_digit, m_unit);
+                m_hasHeld = true;
+            }
+
+            /// The held digit and the piece, converted in the parts the two joined would be:
+            /// only the first part, which the digit starts, is copied to be joined. (A digit
+            /// is held only after the value's first piece, so no prefix is looked for.)
+            void ConvertAfterHeldDigit(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target)
+            {
+                const std::array<std::uint8_t, MAX_UNIT> held = m_held;
+                m_hasHeld = false;
+                std::uint64_t length = m_unit + in_length;
+                const std::uint64_t units = length / m_unit;
+                if (1 == units % 2)
+                {
+                    // The joined text's last unit: the held digit itself after an empty piece.
+                    const std::uint8_t* const last = (1 == units) ? held.data() : in_data + (units - 2) * m_unit;
+                    if (IsHexDigit(UnitAt(last)))
+                    {
+                        Hold(last);
+                        length -= m_unit;
+                        if (0 == length)
+                        {
+                            return;
+                        }
+                    }
+                }
+                const std::uint64_t first = std::min<std::uint64_t>(length, m_partSize);
+                const auto fromHeld = static_cast<std::size_t>(std::min<std::uint64_t>(first, m_unit));
+                m_firstPart.assign(held.data(), fromHeld);
+                m_firstPart.append(in_data, static_cast<std::size_t>(first - fromHeld));
+                ConvertParts(m_firstPart.data(), first, in_target);
+                if (length > first)
+                {
+                    ConvertParts(in_data + (first - m_unit), length - first, in_target);
+                }
+            }
+
             void ConvertParts(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target)
             {
                 PushParamSource& io_source = in_target.Source;
@@ -426,8 +464,12 @@ namespace Kelvo::ODBC
             Support::SqlCData& m_cData;
             const std::uint32_t m_unit;
             std::uint32_t m_partSize = 2;
-            /// The last digit of a piece that ended inside a byte.
-            std::basic_string<std::uint8_t> m_held;
+            /// The last digit of a piece that ended inside a byte (one code unit).
+            static constexpr std::uint32_t MAX_UNIT = 4;
+            std::array<std::uint8_t, MAX_UNIT> m_held{};
+            bool m_hasHeld = false;
+            /// The first part of a piece after a held digit, the digit in front.
+            std::basic_string<std::uint8_t> m_firstPart;
             bool m_isValueStart = true;
         };
     }

@@ -430,7 +430,34 @@ namespace
             const char* m_name;
             std::vector<std::string> m_pieces;
             std::string m_bytes;
+            SQLSMALLINT m_cType = SQL_C_CHAR;
         };
+        // 70000 bytes: 140000 digits, longer than two parts of a piece (a chunk's bytes each).
+        std::string digits;
+        std::string bytes;
+        for (int i = 0; i < 70000; ++i)
+        {
+            const auto byte = static_cast<unsigned char>((i * 7) + (i >> 8));
+            bytes.push_back(static_cast<char>(byte));
+            digits.push_back("0123456789abcdef"[byte >> 4]);
+            digits.push_back("0123456789ABCDEF"[byte & 0xF]);
+        }
+        const auto wide = [](const std::vector<std::string>& in_pieces) {
+            std::vector<std::string> units;
+            for (const std::string& piece : in_pieces)
+            {
+                std::string bytes;
+                for (const char c : piece)
+                {
+                    bytes.push_back(c);
+                    bytes.push_back('\0');
+                }
+                units.push_back(bytes);
+            }
+            return units;
+        };
+        const std::vector<std::string> longOddPieces = {digits.substr(0, 65533), digits.substr(65533, 65536), digits.substr(131069)};
+        const std::vector<std::string> digitThenLongPieces = {digits.substr(0, 1), digits.substr(1, 131070), digits.substr(131071)};
         const Case cases[] = {
             {"odd pieces", {"8", "0F", "F"}, std::string("\x80\xFF", 2)},
             {"one digit a piece", {"0", "1", "a", "B"}, std::string("\x01\xAB", 2)},
@@ -439,11 +466,16 @@ namespace
             {"even pieces", {"0102", "FF"}, std::string("\x01\x02\xFF", 3)},
             // An odd count of digits in all: the last has no partner, as in one piece.
             {"a digit left at the end", {"ab", "c"}, std::string("\xAB", 1)},
+            // Pieces longer than a part, each but the last ending inside a byte.
+            {"long pieces cut at odd digits", longOddPieces, bytes},
+            {"one digit, then long pieces", digitThenLongPieces, bytes},
+            {"wide odd pieces", wide({"0x1", "2", "", "34"}), std::string("\x12\x34", 2), SQL_C_WCHAR},
+            {"wide long pieces cut at odd digits", wide(longOddPieces), bytes, SQL_C_WCHAR},
         };
         for (const Case& test : cases)
         {
             SCOPED_TRACE(test.m_name);
-            ASSERT_NO_FATAL_FAILURE(StartOneValueAtExecution(SQL_C_CHAR, SQL_VARBINARY, 100));
+            ASSERT_NO_FATAL_FAILURE(StartOneValueAtExecution(test.m_cType, SQL_VARBINARY, 100000));
             SQLRETURN code = SQL_ERROR;
             for (const std::string& piece : test.m_pieces)
             {

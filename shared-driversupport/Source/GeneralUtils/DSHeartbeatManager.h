@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>

@@ -22,29 +22,6 @@ namespace Kelvo::SQLEngine
             return in_node->GetAsBooleanExpr()->GetAsBinaryBooleanExpr();
         }
 
-        /// Iterative: a long chain of ANDs must not exhaust a small thread's stack.
-        std::uint32_t CountClause(AEBooleanExpr* in_node)
-        {
-            KELVO_ASSERT(in_node);
-            std::uint32_t count = 0;
-            std::vector<AEBooleanExpr*> pending{in_node};
-            while (!pending.empty())
-            {
-                AEBooleanExpr* node = pending.back();
-                pending.pop_back();
-                if (!IsAnd(node))
-                {
-                    ++count;
-                    continue;
-                }
-                AEBinaryBooleanExpr* andNode = AsAnd(node);
-                KELVO_ASSERT(andNode);
-                pending.push_back(andNode->GetRightOperand());
-                pending.push_back(andNode->GetLeftOperand());
-            }
-            return count;
-        }
-
         AEBooleanExpr* FindLeftMostClause(AEBooleanExpr* in_node)
         {
             AEBooleanExpr* leftMost = in_node;
@@ -66,6 +43,28 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    std::vector<AEBooleanExpr*> AEGetChainOperands(AEBooleanExpr* in_chain, AENodeType in_connective)
+    {
+        KELVO_ASSERT(in_chain);
+        std::vector<AEBooleanExpr*> operands;
+        std::vector<AEBooleanExpr*> pending{in_chain};
+        while (!pending.empty())
+        {
+            AEBooleanExpr* node = pending.back();
+            pending.pop_back();
+            if (in_connective != node->GetNodeType())
+            {
+                operands.push_back(node);
+                continue;
+            }
+            AEBinaryBooleanExpr* connective = node->GetAsBinaryBooleanExpr();
+            KELVO_ASSERT(connective);
+            pending.push_back(connective->GetRightOperand());
+            pending.push_back(connective->GetLeftOperand());
+        }
+        return operands;
+    }
+
     AECNFWalker::AECNFWalker(AEBooleanExprPtr* io_condition) : m_condition(io_condition)
     {
         if ((nullptr == m_condition) || !*m_condition)
@@ -77,7 +76,7 @@ namespace Kelvo::SQLEngine
 
     std::uint32_t AECNFWalker::GetClauseCount() const
     {
-        return *m_condition ? CountClause(m_condition->get()) : 0;
+        return *m_condition ? static_cast<std::uint32_t>(AEGetChainOperands(m_condition->get(), AE_NT_BX_AND).size()) : 0;
     }
 
     AEBooleanExpr* AECNFWalker::GetNextClause()

@@ -1,11 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 
 namespace Kelvo::SQLEngine
 {
+    /// The operands of the chain of one connective (AE_NT_BX_AND or AE_NT_BX_OR) that starts at
+    /// in_chain, left to right: the maximal subtrees below its nodes of that connective (the
+    /// node itself when it is of another kind). Iterative: a chain as long as the parser
+    /// allows costs no stack.
+    std::vector<AEBooleanExpr*> AEGetChainOperands(AEBooleanExpr* in_chain, AENodeType in_connective);
+
     /// Walks a condition as a conjunction: the maximal subtrees below its tree of ANDs are
     /// the clauses, visited from left to right; the current clause can be cut out. The walker
     /// owns nothing; the condition is changed through its holder, which may end up empty. A

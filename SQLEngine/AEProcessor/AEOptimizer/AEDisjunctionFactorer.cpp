@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AEOptimizer/AECNFWalker.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
@@ -16,26 +17,6 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
-        /// The operands of a chain of one connective (AND or OR), left to right.
-        std::vector<AEBooleanExpr*> Operands(AEBooleanExpr* in_chain, AENodeType in_connective)
-        {
-            std::vector<AEBooleanExpr*> operands;
-            std::vector<AEBooleanExpr*> pending{in_chain};
-            while (!pending.empty())
-            {
-                AEBooleanExpr* node = pending.back();
-                pending.pop_back();
-                if (in_connective != node->GetNodeType())
-                {
-                    operands.push_back(node);
-                    continue;
-                }
-                pending.push_back(node->GetChild(1)->GetAsBooleanExpr());
-                pending.push_back(node->GetChild(0)->GetAsBooleanExpr());
-            }
-            return operands;
-        }
-
         /// A comparison that reads no sub-query: evaluating it once in place of once per
         /// operand of the OR changes nothing but the cost.
         bool CanFactor(AEBooleanExpr* in_condition)
@@ -88,9 +69,9 @@ namespace Kelvo::SQLEngine
         void Factor(AEBooleanExpr* in_or)
         {
             std::vector<std::vector<AEBooleanExpr*>> conjuncts;
-            for (AEBooleanExpr* disjunct : Operands(in_or, AE_NT_BX_OR))
+            for (AEBooleanExpr* disjunct : AEGetChainOperands(in_or, AE_NT_BX_OR))
             {
-                conjuncts.push_back(Operands(disjunct, AE_NT_BX_AND));
+                conjuncts.push_back(AEGetChainOperands(disjunct, AE_NT_BX_AND));
             }
             std::vector<std::vector<bool>> taken;
             for (const std::vector<AEBooleanExpr*>& operands : conjuncts)

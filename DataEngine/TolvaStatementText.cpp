@@ -600,6 +600,12 @@ namespace Kelvo::Tolva
         // The words that may open an escape clause in braces; the server's own texts never
         // hold such a brace outside literals and comments.
         static constexpr std::string_view ESCAPE_WORDS[] = {"fn", "d", "t", "ts", "guid", "oj", "call", "escape", "interval", "limit"};
+        // A text without an opening brace anywhere holds none in its code either: the scan of
+        // its literals and comments, a cost on every translated statement, is skipped.
+        if (std::string::npos == in_text.find('{'))
+        {
+            return false;
+        }
         bool found = false;
         VisitCodeCharacters(in_text, [&](std::size_t in_index) {
             if (found || ('{' != in_text[in_index]))

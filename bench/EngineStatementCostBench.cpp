@@ -39,41 +39,17 @@ namespace
         "FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5";
     const char* const COST_BENCH_INSERT = "INSERT INTO cost_narrow (a, b, c, d) VALUES (?, ?, ?, ?)";
 
-    KelvoTest::ServiceCatalogTable CostBenchTable(const std::string& in_name, const std::vector<std::string>& in_columns)
-    {
-        KelvoTest::ServiceCatalogTable table;
-        table.m_catalog = "spark_catalog";
-        table.m_schema = "default";
-        table.m_name = in_name;
-        for (const std::string& name : in_columns)
-        {
-            KelvoTest::ServiceCatalogColumn column;
-            column.m_name = name;
-            column.m_type = apache::hive::service::cli::thrift::TTypeId::INT_TYPE;
-            column.m_typeName = "INT";
-            table.m_columns.push_back(column);
-        }
-        return table;
-    }
-
     /// The server: the tables cost_wide (c1 .. c20 INT) and cost_narrow (a, b, c, d INT); a
     /// SELECT of cost_wide answers one row of 20 INTs, any other SELECT one INT, an INSERT
     /// one modified row.
     std::unique_ptr<KelvoTest::ServiceTestServer> MakeCostBenchServer()
     {
-        KelvoTest::ServiceServerOptions options;
-        options.m_canUseMultipleCatalogs = true;
-        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
-        auto server = std::make_unique<KelvoTest::ServiceTestServer>(options);
-        KelvoTest::ServiceCatalogModel model;
         std::vector<std::string> wide;
         for (int c = 1; c <= COST_BENCH_WIDE_COLUMNS; ++c)
         {
             wide.push_back("c" + std::to_string(c));
         }
-        model.m_tables.push_back(CostBenchTable("cost_wide", wide));
-        model.m_tables.push_back(CostBenchTable("cost_narrow", {"a", "b", "c", "d"}));
-        server->SetCatalog(model);
+        auto server = KelvoBench::ArrowOdbcBenchCatalogServer({{"cost_wide", wide}, {"cost_narrow", {"a", "b", "c", "d"}}});
 
         KelvoTest::ServiceScenario wideRows;
         wideRows.m_pattern = "\\s*select[\\s\\S]*cost_wide[\\s\\S]*";

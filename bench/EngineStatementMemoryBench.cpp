@@ -33,25 +33,7 @@ namespace
     std::unique_ptr<KelvoTest::ServiceTestServer> MakeMemoryBenchServer()
     {
         namespace thrift_cli = apache::hive::service::cli::thrift;
-        KelvoTest::ServiceServerOptions options;
-        options.m_canUseMultipleCatalogs = true;
-        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
-        auto server = std::make_unique<KelvoTest::ServiceTestServer>(options);
-        KelvoTest::ServiceCatalogModel model;
-        KelvoTest::ServiceCatalogTable table;
-        table.m_catalog = "spark_catalog";
-        table.m_schema = "default";
-        table.m_name = "mem_t";
-        for (const char* name : {"a", "b", "c", "d"})
-        {
-            KelvoTest::ServiceCatalogColumn column;
-            column.m_name = name;
-            column.m_type = thrift_cli::TTypeId::INT_TYPE;
-            column.m_typeName = "INT";
-            table.m_columns.push_back(column);
-        }
-        model.m_tables.push_back(table);
-        server->SetCatalog(model);
+        auto server = KelvoBench::ArrowOdbcBenchCatalogServer({{"mem_t", {"a", "b", "c", "d"}}});
 
         KelvoTest::ServiceScenario select;
         select.m_pattern = "\\s*select[\\s\\S]*";

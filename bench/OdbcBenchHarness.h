@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -102,6 +104,37 @@ namespace KelvoBench
         SQLRETURN (*DescribeCol)(SQLHSTMT, SQLUSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLSMALLINT*, SQLULEN*, SQLSMALLINT*,
                                  SQLSMALLINT*) = nullptr;
     };
+
+    /// A server whose catalog holds the tables, each of INT columns in the default schema of
+    /// spark_catalog (in_tables: a name and its columns' names), for the engine's road to
+    /// look up; the scenarios are the caller's.
+    inline std::unique_ptr<KelvoTest::ServiceTestServer> ArrowOdbcBenchCatalogServer(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& in_tables)
+    {
+        KelvoTest::ServiceServerOptions options;
+        options.m_canUseMultipleCatalogs = true;
+        options.m_namespace = KelvoTest::ServiceNamespaceAnswer::Present;
+        auto server = std::make_unique<KelvoTest::ServiceTestServer>(options);
+        KelvoTest::ServiceCatalogModel model;
+        for (const auto& [name, columns] : in_tables)
+        {
+            KelvoTest::ServiceCatalogTable table;
+            table.m_catalog = "spark_catalog";
+            table.m_schema = "default";
+            table.m_name = name;
+            for (const std::string& columnName : columns)
+            {
+                KelvoTest::ServiceCatalogColumn column;
+                column.m_name = columnName;
+                column.m_type = apache::hive::service::cli::thrift::TTypeId::INT_TYPE;
+                column.m_typeName = "INT";
+                table.m_columns.push_back(column);
+            }
+            model.m_tables.push_back(table);
+        }
+        server->SetCatalog(model);
+        return server;
+    }
 
     inline double ArrowOdbcBenchProcessSeconds()
     {

@@ -237,6 +237,9 @@ namespace
             {"select /* {fn /* x */ y()} */ 1", false},
             {"select {", false},
             {"", false},
+            // No brace at all; a first brace in a literal and an escape after it.
+            {"select n from small where n >= 0", false},
+            {"select '{', {fn ucase(n)}", true},
         };
         for (const auto& [text, holds] : cases)
         {

@@ -652,6 +652,10 @@ namespace
              " CASE 'ab' WHEN t.c THEN 1 ELSE 0 END, CASE t.c WHEN t.v THEN 1 ELSE 0 END"
              " FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o ORDER BY t.id",
              {"1|1|1|1|0", "2|1|1|1|0", "3|2|1|0|0", "4|0|0|0|0", "5|0|1|0|0"}},
+            // NULLIF compares exactly; the CASE it means, written out, pads.
+            {"SELECT t.id, NULLIF(t.c, 'ab'), NULLIF(t.c, t.c3), CASE WHEN t.c = 'ab' THEN NULL ELSE t.c END"
+             " FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o ORDER BY t.id",
+             {"1|ab   |ab   |NULL", "2|ab   |ab   |NULL", "3|abc  |abc  |abc  ", "4|NULL|NULL|NULL", "5|a    |a    |a    "}},
             // Joined CHAR columns of two lengths match padded.
             {joined("JOIN e2e_char_rows b ON a.c = b.c3"), padded},
             {joined("JOIN (SELECT id, c3 AS k FROM e2e_char_rows) b ON a.c = b.k"), padded},

@@ -742,6 +742,10 @@ namespace
              {"1 | 1", "2 | 1", "3 | 2", "4 | 0", "5 | 0"}},
             {"SELECT id, CASE c WHEN c3 THEN 1 ELSE 0 END, CASE 'ab' WHEN c THEN 1 ELSE 0 END, CASE c WHEN v THEN 1 ELSE 0 END FROM ch",
              {"1 | 1 | 1 | 0", "2 | 1 | 1 | 0", "3 | 1 | 0 | 0", "4 | 0 | 0 | 0", "5 | 1 | 0 | 0"}},
+            // NULLIF compares exactly; the CASE it means, written out, pads.
+            {"SELECT id, NULLIF(c, 'ab'), NULLIF(c, c3), CASE WHEN c = 'ab' THEN NULL ELSE c END FROM ch",
+             {"1 | 'ab   ' | 'ab   ' | NULL", "2 | 'ab   ' | 'ab   ' | NULL", "3 | 'abc  ' | 'abc  ' | 'abc  '", "4 | NULL | NULL | NULL",
+              "5 | 'a    ' | 'a    ' | 'a    '"}},
             // WHEN values of two types: each clause keeps its own rule.
             {"SELECT id, CASE c WHEN v THEN 2 WHEN 'ab' THEN 1 ELSE 0 END FROM ch", {"1 | 1", "2 | 1", "3 | 0", "4 | 0", "5 | 0"}},
             // A derived table's column keeps the rule of the column it stands for; text

@@ -370,7 +370,8 @@ namespace Kelvo::SQLEngine
     namespace
     {
         /// A value the server folds to a constant before it compares: it reads no column,
-        /// row, aggregate or subquery, nor anything only the data source knows.
+        /// row, aggregate or subquery, nor anything only the data source knows. Conditions
+        /// inside it (a CASE's, a COALESCE's tests) may be constant too.
         bool IsConstantValue(const AEValueExpr* in_value)
         {
             if (nullptr == in_value)
@@ -381,7 +382,7 @@ namespace Kelvo::SQLEngine
             while (walker.HasMore())
             {
                 const AENode* node = walker.GetNext();
-                if (!node->IsValueExpr() && (AE_NT_VALUELIST != node->GetNodeType()))
+                if (node->IsRelationalExpr() || node->IsStatement() || node->IsQueryOperation())
                 {
                     return false;
                 }

@@ -729,6 +729,9 @@ namespace
             {"SELECT id FROM ch WHERE c > CONCAT('ab', ' ')", {"3"}},
             {"SELECT id FROM ch WHERE c = CAST('ab' AS VARCHAR(3))", {"1", "2"}},
             {"SELECT id FROM ch WHERE wc = CONCAT('a', 'b')", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = COALESCE(NULL, 'ab')", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = CASE WHEN 1 = 1 THEN 'ab' END", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = CASE WHEN EXISTS (SELECT 1 FROM ch) THEN 'ab' END", {}},
             // A function of a column is not a constant: exact.
             {"SELECT id FROM ch WHERE c = CONCAT(c3, '')", {}},
             {"SELECT id FROM ch WHERE c = CAST(v AS CHAR(5))", {}},

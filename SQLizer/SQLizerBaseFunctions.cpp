@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
@@ -22,6 +23,7 @@
 #include "Support/ShortStack.h"
 #include "Support/ThreadKept.h"
 #include "Support/TypedDataWrapper/AsciiWidening.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 #include <unicode/unistr.h>
 
@@ -233,13 +235,21 @@ namespace Kelvo::SQLizer
             return false;
         }
         // The shape first, then the texts: writing the ELSE value of every CASE met, the
-        // pattern or not, would write a CASE nested in ELSE once per level above it.
+        // pattern or not, would write a CASE nested in ELSE once per level above it. The
+        // server compares NULLIF's text exactly but pads a CHAR value in an equality written
+        // out, so a comparison of text becomes NULLIF only where it is exact (NULLIF's own).
         for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
         {
             AENode* clause = in_whenList->GetChild(i);
             AENode* condition = clause->GetChild(0);
-            if ((AE_NT_BX_COMPARISON != condition->GetNodeType()) || (AE_NT_VX_NULL != clause->GetChild(1)->GetNodeType()) ||
-                (SE_COMP_EQ != condition->GetAsBooleanExpr()->GetAsComparison()->GetComparisonType()))
+            if ((AE_NT_BX_COMPARISON != condition->GetNodeType()) || (AE_NT_VX_NULL != clause->GetChild(1)->GetNodeType()))
+            {
+                return false;
+            }
+            const AEComparison* comparison = condition->GetAsBooleanExpr()->GetAsComparison();
+            const Support::SqlTypeMetadata* type = comparison->GetCoercedMetadata();
+            const bool text = (nullptr == type) || type->IsCharacterType() || type->IsWideCharacterType();
+            if ((SE_COMP_EQ != comparison->GetComparisonType()) || (text && !comparison->ComparesTextExactly()))
             {
                 return false;
             }

@@ -198,6 +198,11 @@ namespace
                 // written as its UTF-8 bytes.
                 {u"v = 'x\ny \U0001F600'", "(\"C_73\".\"v\" = 'x\\ny \xF0\x9F\x98\x80')"},
                 {u"v = 'it''s \\ \"q\"'", R"(("C_73"."v" = 'it\'s \\ \"q\"'))"},
+                // NULLIF compares text exactly and is written as NULLIF; the CASE written out
+                // stays a CASE, as the server pads a CHAR value in its equality.
+                {u"v = NULLIF(w, 'x')", R"(("C_73"."v" = NULLIF("C_73"."w", 'x')))"},
+                {u"v = CASE WHEN w = 'x' THEN NULL ELSE w END",
+                 R"(("C_73"."v" = CASE WHEN ("C_73"."w" = 'x') THEN NULL ELSE "C_73"."w" END))"},
             });
     }
 }

@@ -107,8 +107,7 @@ namespace Kelvo::SQLEngine
             right,
             m_materializer->GetOperatorHook(),
             m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
-            !in_node->ComparesTextExactly() &&
-                (ETMaterializerUtils::IsFixedLengthTextColumn(leftAE) || ETMaterializerUtils::IsFixedLengthTextColumn(rightAE)));
+            !in_node->ComparesTextExactly() && ETMaterializerUtils::ComparesBlankPadded(leftAE, rightAE));
     }
 
     ETBooleanExprPtr ETComparisonMaterializer::Materialize(AEInPredicate* in_node)
@@ -140,7 +139,7 @@ namespace Kelvo::SQLEngine
                         std::move(equality)));
                 }
                 return ETMaterializerUtils::InListOfEqualities(
-                    *m_materializer, values, left, type, column, ETMaterializerUtils::IsFixedLengthTextColumn(leftAE));
+                    *m_materializer, values, left, type, column, ETMaterializerUtils::ComparesListBlankPadded(leftAE, *values));
             }
             case AE_NT_RX_SUBQUERY:
             case AE_NT_RX_TABLE:
@@ -151,8 +150,7 @@ namespace Kelvo::SQLEngine
                     MaterializeSubquery(static_cast<AERelationalExpr*>(right), type),
                     m_materializer->GetOperatorHook(),
                     m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
-                    &m_materializer->GetExecutorContext()->GetCancelFlag(),
-                    ETMaterializerUtils::IsFixedLengthTextColumn(leftAE));
+                    &m_materializer->GetExecutorContext()->GetCancelFlag());
             default:
                 AEThrowInvalidAet(AEInvalidAetException(SEMakeSourceParams(__FILE__, __LINE__)));
         }
@@ -175,8 +173,7 @@ namespace Kelvo::SQLEngine
             left,
             MaterializeSubquery(query, type),
             m_materializer->GetExecutorContext()->GetDataEngineContext()->GetPredicateModeFlag(),
-            &m_materializer->GetExecutorContext()->GetCancelFlag(),
-            ETMaterializerUtils::IsFixedLengthTextColumn(leftAE));
+            &m_materializer->GetExecutorContext()->GetCancelFlag());
     }
 
     std::unique_ptr<ETRelationalExpr> ETComparisonMaterializer::DoMaterialize(AERelationalExpr* in_node)

@@ -27,6 +27,7 @@
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/CBJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HybridHashJoinAlgorithm.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/NBJoinAlgorithm.h"
+#include "SQLEngine/Executor/ETree/Value/ScalarFn/ETStringFns.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerContext.h"
 #include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
@@ -317,7 +318,10 @@ namespace Kelvo::SQLEngine
         }
 
         /// The key lists of a hash join: per equality, each side's value converted to the
-        /// comparison's type, with the comparison's types in the same order.
+        /// comparison's type, with the comparison's types in the same order. Where the
+        /// equality compares text blank-padded, each side's key drops its trailing blanks:
+        /// two values equal extended with blanks are equal without them, so they hash and
+        /// compare alike as the keys' bytes.
         struct HashKeys
         {
             ETValueListPtr m_left = std::make_unique<ETValueList>();
@@ -340,14 +344,27 @@ namespace Kelvo::SQLEngine
                     in_materializer.MaterializeValueExpr(in_expr), in_expr->GetMetadata(), in_type, listener,
                     in_materializer.GetConnection());
             };
+            auto withoutTrailingBlanks = [](ETValueExprPtr in_key, Support::SqlTypeMetadata* in_type) {
+                auto argument = std::make_unique<ETValueList>();
+                argument->AddNode(std::move(in_key));
+                return ETValueExprPtr(new ETRTrimFn({in_type}, std::move(argument)));
+            };
             for (std::size_t i = 0; i < in_comparisons.size(); ++i)
             {
                 AEComparison* comparison = in_comparisons[i];
                 KELVO_ASSERT_MSG(nullptr != comparison, "comparison");
                 // The join copies the types it keeps; the comparison's own stay unchanged.
                 auto* type = const_cast<Support::SqlTypeMetadata*>(comparison->GetCoercedMetadata());
-                keys.m_left->AddNode(key(in_leftKeys.at(i), type));
-                keys.m_right->AddNode(key(in_rightKeys.at(i), type));
+                ETValueExprPtr left = key(in_leftKeys.at(i), type);
+                ETValueExprPtr right = key(in_rightKeys.at(i), type);
+                if ((type->IsCharacterType() || type->IsWideCharacterType()) && !comparison->ComparesTextExactly() &&
+                    ETMaterializerUtils::ComparesBlankPadded(in_leftKeys.at(i), in_rightKeys.at(i)))
+                {
+                    left = withoutTrailingBlanks(std::move(left), type);
+                    right = withoutTrailingBlanks(std::move(right), type);
+                }
+                keys.m_left->AddNode(std::move(left));
+                keys.m_right->AddNode(std::move(right));
                 keys.m_types.push_back(type);
                 keys.m_columns.push_back(comparison->GetCoercedColumnMetadata());
             }

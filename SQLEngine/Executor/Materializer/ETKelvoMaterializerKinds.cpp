@@ -141,6 +141,15 @@ namespace Kelvo::SQLEngine
         {
             types[i] = IsNullWhen(*clausesAE->GetElement(i)) ? common : types[i];
         }
+        // Each WHEN value meets the operand as in an equality written out: the server pads
+        // a CHAR column compared with a constant or another CHAR column.
+        std::vector<bool> blankPadded;
+        for (std::size_t i = 0; i < clausesAE->GetSize(); ++i)
+        {
+            const AESimpleWhenClause* clauseAE = clausesAE->GetElement(i)->GetAsSimpleWhenClause();
+            KELVO_ASSERT_MSG(nullptr != clauseAE, "simpleWhenClauseAE");
+            blankPadded.push_back(ETMaterializerUtils::ComparesBlankPadded(operandAE, clauseAE->GetLeftOperand()));
+        }
         const Support::SharedPtr<DSIExtDataEngineContext>& engine = GetExecutorContext()->GetDataEngineContext();
         const bool nullAsEmpty = engine->GetPredicateModeFlag();
         if (oneType)
@@ -161,7 +170,8 @@ namespace Kelvo::SQLEngine
                 types,
                 in_node->GetComparisonColumnMetadata().front().get(),
                 GetOperatorHook(),
-                nullAsEmpty));
+                nullAsEmpty,
+                blankPadded));
         }
         // WHEN values of different types compare the operand in different types: each clause
         // becomes its own equality over the operand in that clause's type.
@@ -181,7 +191,8 @@ namespace Kelvo::SQLEngine
                 ConvertUnlessNull(*this, *operandAE, types[i]),
                 ConvertUnlessNull(*this, *whenAE, types[i]),
                 GetOperatorHook(),
-                nullAsEmpty);
+                nullAsEmpty,
+                blankPadded[i]);
             ETValueExprPtr thenValue = ETMaterializerUtils::AddConversionNode(
                 MaterializeValueExpr(thenAE), thenAE->GetMetadata(), in_node->GetMetadata(),
                 GetExecutorContext()->GetWarningListener(), GetConnection());

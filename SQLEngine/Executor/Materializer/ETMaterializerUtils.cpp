@@ -367,6 +367,69 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
+    namespace
+    {
+        /// A value the server folds to a constant before it compares: it reads no column,
+        /// row, aggregate or subquery, nor anything only the data source knows. Conditions
+        /// inside it (a CASE's, a COALESCE's tests) may be constant too.
+        bool IsConstantValue(const AEValueExpr* in_value)
+        {
+            if (nullptr == in_value)
+            {
+                return false;
+            }
+            AETreeWalker walker(const_cast<AEValueExpr*>(in_value));
+            while (walker.HasMore())
+            {
+                const AENode* node = walker.GetNext();
+                if (node->IsRelationalExpr() || node->IsStatement() || node->IsQueryOperation())
+                {
+                    return false;
+                }
+                switch (node->GetNodeType())
+                {
+                    case AE_NT_VX_COLUMN:
+                    case AE_NT_VX_PROXY_COLUMN:
+                    case AE_NT_VX_AGGR_FN:
+                    case AE_NT_VX_COUNTSTAR:
+                    case AE_NT_VX_CUSTOM_AGGR_FN:
+                    case AE_NT_VX_CUSTOM_SCALAR_FN:
+                    case AE_NT_VX_NATIVE:
+                    case AE_NT_VX_VALUE_SUBQUERY:
+                    case AE_NT_VX_DEFAULT:
+                        return false;
+                    default:
+                        break;
+                }
+            }
+            return true;
+        }
+    }
+
+    bool ETMaterializerUtils::ComparesBlankPadded(const AEValueExpr* in_left, const AEValueExpr* in_right)
+    {
+        const bool leftFixed = IsFixedLengthTextColumn(in_left);
+        const bool rightFixed = IsFixedLengthTextColumn(in_right);
+        return (leftFixed && (rightFixed || IsConstantValue(in_right))) || (rightFixed && IsConstantValue(in_left));
+    }
+
+    bool ETMaterializerUtils::ComparesListBlankPadded(const AEValueExpr* in_left, const AEValueList& in_list)
+    {
+        if (!IsFixedLengthTextColumn(in_left) || (0 == in_list.GetSize()))
+        {
+            return false;
+        }
+        bool constants = true;
+        bool columns = true;
+        for (std::size_t i = 0; (i < in_list.GetSize()) && (constants || columns); ++i)
+        {
+            const AEValueExpr* value = in_list.GetElement(i);
+            constants = constants && IsConstantValue(value);
+            columns = columns && IsFixedLengthTextColumn(value);
+        }
+        return constants || columns;
+    }
+
     void ETMaterializerUtils::SplitFilterForPushDown(
         AEBooleanExpr* in_filter,
         std::vector<std::unique_ptr<ETPushDownFilter>>& io_filters)

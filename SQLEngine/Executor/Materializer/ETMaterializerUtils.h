@@ -100,6 +100,18 @@ namespace Kelvo::SQLEngine
         /// such a value with a constant or another such column blank-padded.
         static bool IsFixedLengthTextColumn(const AEValueExpr* in_operand);
 
+        /// Whether the server compares the two values blank-padded: a fixed-length text
+        /// column with another such column, or with a constant (a value that reads no column,
+        /// row or subquery: a literal, a parameter, a function or cast of those). Any other
+        /// comparison of text is exact, trailing blanks counting: a fixed-length column with a
+        /// variable-length column, with a function of a column, or with a subquery's value.
+        static bool ComparesBlankPadded(const AEValueExpr* in_left, const AEValueExpr* in_right);
+
+        /// Whether the server compares a value with the values of an IN list blank-padded: a
+        /// fixed-length text column with a list of constants only, or of fixed-length text
+        /// columns only; a list that mixes them is compared exactly.
+        static bool ComparesListBlankPadded(const AEValueExpr* in_left, const AEValueList& in_list);
+
         /// Appends one new filter per conjunct of the condition: AND nodes are split, the
         /// left operand's conjuncts before the right's. A null condition is an assertion
         /// failure.

@@ -597,8 +597,20 @@ namespace
             {ids("t.v IN ('ab', 'a')"), {"1"}},
             {"SELECT t.c, COUNT(*) FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o WHERE t.c <> 'x' GROUP BY t.c ORDER BY t.c",
              {"a    |1", "ab   |2", "abc  |1"}},
+            // LENGTH leaves out trailing blanks on both roads; the other lengths count a CHAR
+            // value's padding.
+            {"SELECT t.id, {fn LENGTH(t.c)}, {fn LENGTH(t.v)}, {fn CHAR_LENGTH(t.c)}, {fn OCTET_LENGTH(t.c3)}"
+             " FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o ORDER BY t.id",
+             {"1|2|2|5|3", "2|2|2|5|3", "3|3|3|5|3", "4|NULL|NULL|NULL|NULL", "5|1|1|5|3"}},
         };
         // Run by the driver, the statement has the server read the table whole, nothing else.
+        const auto expectTableReadOnly = [](const std::vector<std::string>& in_sent) {
+            for (const std::string& text : in_sent)
+            {
+                EXPECT_TRUE((0 == text.rfind("set", 0)) || ("SELECT * FROM `default`.`e2e_char_rows`" == text))
+                    << "sent while the driver ran the statement: " << text;
+            }
+        };
         for (const AnswerCase& c : cases)
         {
             SCOPED_TRACE(c.m_text);
@@ -607,19 +619,54 @@ namespace
             const std::vector<std::string> pushed = Answer(Place(c.m_text, PUSHED_ROAD));
             EXPECT_EQ(pushed, local) << "left: " << PUSHED_ROAD.m_name << ", right: " << LOCAL_ROAD.m_name;
             EXPECT_EQ(c.m_rows, pushed) << PUSHED_ROAD.m_name;
-            for (const std::string& text : sentLocally)
-            {
-                EXPECT_TRUE((0 == text.rfind("set", 0)) || ("SELECT * FROM `default`.`e2e_char_rows`" == text))
-                    << "sent while the driver ran the statement: " << text;
-            }
+            expectTableReadOnly(sentLocally);
         }
-        // A range test compares CHAR exactly: the driver's own answer, the server's to the
-        // text sent as it is, and the server's to the text the engine writes (the range test
-        // again, not two comparisons the server would pad) are the same.
+        // The driver's own answer, the server's to the text sent as it is, and the server's
+        // to the text the engine writes are the same. A range test compares CHAR exactly (the
+        // engine writes the range test again, not two comparisons the server would pad).
+        const auto joined = [](const std::string& in_join) {
+            return "SELECT a.id, b.id FROM e2e_char_rows a " + in_join + ", (SELECT 1 AS one$ONE) o ORDER BY a.id, b.id";
+        };
+        const std::vector<std::string> padded = {"1|1", "1|2", "2|1", "2|2", "3|3", "5|5"};
         const std::vector<AnswerCase> ranges = {
             {ids("t.c BETWEEN 'ab' AND 'ab '"), {}},
             {ids("t.c NOT BETWEEN 'ab' AND 'ab '"), {"1", "2", "3", "5"}},
             {ids("t.c BETWEEN 'a' AND 'ab'"), {"5"}},
+            // A constant is any value that reads no column; a function of a column, a cast of
+            // one and a subquery's value are compared exactly.
+            {ids("t.c = concat('a', 'b')"), {"1", "2"}},
+            {ids("concat('a', 'b') = t.c"), {"1", "2"}},
+            {ids("t.c <> concat('a', 'b')"), {"3", "5"}},
+            {ids("t.c > concat('ab', ' ')"), {"3"}},
+            {ids("t.c = CAST('ab' AS VARCHAR(3))"), {"1", "2"}},
+            {ids("t.c = coalesce(NULL, 'ab')"), {"1", "2"}},
+            {ids("t.c = CASE WHEN 1 = 1 THEN 'ab' END"), {"1", "2"}},
+            {ids("t.c = coalesce(t.c3, 'ab')"), {}},
+            {ids("t.c = CASE WHEN EXISTS (SELECT 1 FROM e2e_char_rows) THEN 'ab' END"), {}},
+            {ids("t.c = concat(t.c3, '')"), {}},
+            {ids("t.c = CAST(t.v AS CHAR(5))"), {}},
+            {ids("t.c = (SELECT MAX(c3) FROM e2e_char_rows)"), {}},
+            {ids("t.c IN (SELECT c3 FROM e2e_char_rows)"), {}},
+            // An IN list of constants only, or of CHAR columns only, is padded; a mixed one exact.
+            {ids("t.c IN (concat('a', 'b'), 'abc')"), {"1", "2", "3"}},
+            {ids("t.c IN (t.c3, t.c3)"), {"1", "2", "3", "5"}},
+            {ids("t.c IN ('ab', t.c3)"), {}},
+            // A simple CASE compares as the equality written out.
+            {"SELECT t.id, CASE t.c WHEN 'ab' THEN 1 WHEN 'abc' THEN 2 ELSE 0 END, CASE t.c WHEN t.c3 THEN 1 ELSE 0 END,"
+             " CASE 'ab' WHEN t.c THEN 1 ELSE 0 END, CASE t.c WHEN t.v THEN 1 ELSE 0 END"
+             " FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o ORDER BY t.id",
+             {"1|1|1|1|0", "2|1|1|1|0", "3|2|1|0|0", "4|0|0|0|0", "5|0|1|0|0"}},
+            // NULLIF compares exactly; the CASE it means, written out, pads.
+            {"SELECT t.id, NULLIF(t.c, 'ab'), NULLIF(t.c, t.c3), CASE WHEN t.c = 'ab' THEN NULL ELSE t.c END"
+             " FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o ORDER BY t.id",
+             {"1|ab   |ab   |NULL", "2|ab   |ab   |NULL", "3|abc  |abc  |abc  ", "4|NULL|NULL|NULL", "5|a    |a    |a    "}},
+            // Joined CHAR columns of two lengths match padded.
+            {joined("JOIN e2e_char_rows b ON a.c = b.c3"), padded},
+            {joined("JOIN (SELECT id, c3 AS k FROM e2e_char_rows) b ON a.c = b.k"), padded},
+            {joined("LEFT JOIN e2e_char_rows b ON a.c3 = b.c"), {"1|1", "1|2", "2|1", "2|2", "3|3", "4|NULL", "5|5"}},
+            {joined("JOIN e2e_char_rows b ON a.c = b.v"), {}},
+            {"SELECT t.id, CHAR_LENGTH(t.c), OCTET_LENGTH(t.c3) FROM e2e_char_rows t, (SELECT 1 AS one$ONE) o ORDER BY t.id",
+             {"1|5|3", "2|5|3", "3|5|3", "4|NULL|NULL", "5|5|3"}},
         };
         Handles asIs;
         ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
@@ -629,7 +676,9 @@ namespace
         for (const AnswerCase& c : ranges)
         {
             SCOPED_TRACE(c.m_text);
-            const std::vector<std::string> local = Answer(Place(c.m_text, LOCAL_ROAD));
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD)); });
+            expectTableReadOnly(sentLocally);
             std::swap(m_statement, nativeStatement);
             const std::vector<std::string> server = Answer(Place(c.m_text, PUSHED_ROAD));
             std::swap(m_statement, nativeStatement);

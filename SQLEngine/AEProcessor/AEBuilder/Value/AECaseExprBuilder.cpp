@@ -233,7 +233,10 @@ namespace Kelvo::SQLEngine
         {
             std::unique_ptr<AEValueList> left = TestedArgument(firstRow, first, m_queryScope);
             std::unique_ptr<AEValueList> right = BuildConditionRow(**row, m_queryScope);
-            AEBooleanExprPtr equal(new AEComparison(context, SE_COMP_EQ, std::move(left), std::move(right)));
+            auto* comparison = new AEComparison(context, SE_COMP_EQ, std::move(left), std::move(right));
+            AEBooleanExprPtr equal(comparison);
+            // The server compares NULLIF's values exactly, CHAR values too.
+            comparison->SetComparesTextExactly();
             whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(equal), AEValueExprPtr(new AENull()))));
         }
         m_nodePtr = AEValueExprPtr(new AESearchedCase(std::move(whenClauses), std::move(first), CoercionHandlerOf(m_queryScope)));

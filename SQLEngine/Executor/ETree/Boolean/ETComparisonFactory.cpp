@@ -89,8 +89,8 @@ namespace Kelvo::SQLEngine
 
         /// A collator of the column's collation for the type's encoding (null when the
         /// collation has none for it; the creators refuse that). Character data cannot be
-        /// compared without a collation: assertion failure. A blank-padded comparison of
-        /// fixed-length characters (a CHAR column with a constant or another CHAR column)
+        /// compared without a collation: assertion failure. A blank-padded comparison (a CHAR
+        /// column with a constant or another CHAR column, whatever text type they meet in)
         /// compares as the server does, the shorter value extended with blanks; any other
         /// comparison of text (CHAR with VARCHAR among them) is exact, trailing blanks counting.
         std::unique_ptr<DSI::ICollator> MakeCollator(
@@ -102,8 +102,7 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<DSI::ICollation> dsiCollation = in_columnMetadata->GetCollation();
             KELVO_ASSERT_MSG(!dsiCollation.IsNull(), "%s", "!dsiCollation.IsNull()");
             std::unique_ptr<DSI::ICollator> collator = dsiCollation->CreateCollator(in_metadata.GetEncoding());
-            const std::int16_t sqlType = in_metadata.GetSqlType();
-            if (in_blankPadded && collator && ((SQL_CHAR == sqlType) || (SQL_WCHAR == sqlType)))
+            if (in_blankPadded && collator)
             {
                 return std::make_unique<ETBlankPaddedCollator>(std::move(collator), in_metadata.GetEncoding());
             }
@@ -186,8 +185,7 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<ETRelationalExpr> in_subquery,
         DSIExtOperatorFunctorFactory* in_hook,
         bool in_nullAsEmpty,
-        const std::atomic<bool>* in_cancelFlag,
-        bool in_blankPadded)
+        const std::atomic<bool>* in_cancelFlag)
     {
         if (!in_left || !in_subquery)
         {
@@ -208,7 +206,7 @@ namespace Kelvo::SQLEngine
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
+                    MakeCollator(in_columnMetadata, *in_metadata, false),
                     in_nullAsEmpty,
                     in_cancelFlag);
             case TypeFamily::TYPED:
@@ -227,8 +225,7 @@ namespace Kelvo::SQLEngine
         ETValueExprPtr in_left,
         std::unique_ptr<ETRelationalExpr> in_subquery,
         bool in_nullAsEmpty,
-        const std::atomic<bool>* in_cancelFlag,
-        bool in_blankPadded)
+        const std::atomic<bool>* in_cancelFlag)
     {
         const SEQuantifierType quantifier = (SE_QUANTIFIER_ANY == in_quantifier) ? SE_QUANTIFIER_ANY : SE_QUANTIFIER_ALL;
         const RefusalSites& sites = (SE_QUANTIFIER_ANY == quantifier) ? ANY_SITES : ALL_SITES;
@@ -248,7 +245,7 @@ namespace Kelvo::SQLEngine
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
+                    MakeCollator(in_columnMetadata, *in_metadata, false),
                     in_nullAsEmpty,
                     in_cancelFlag);
             case TypeFamily::TYPED:

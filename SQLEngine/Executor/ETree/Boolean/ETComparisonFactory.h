@@ -48,6 +48,7 @@ namespace Kelvo::SQLEngine
             bool in_nullAsEmpty,
             bool in_blankPadded = false);
 
+        /// The subquery forms compare text exactly: the server pads no value a subquery gives.
         static std::unique_ptr<ETBooleanExpr> MakeNewInPredicate(
             Support::SqlTypeMetadata* in_metadata,
             DSI::DSIColumnMetadata* in_columnMetadata,
@@ -55,8 +56,7 @@ namespace Kelvo::SQLEngine
             std::unique_ptr<ETRelationalExpr> in_subquery,
             DSIExtOperatorFunctorFactory* in_hook,
             bool in_nullAsEmpty,
-            const std::atomic<bool>* in_cancelFlag = nullptr,
-            bool in_blankPadded = false);
+            const std::atomic<bool>* in_cancelFlag = nullptr);
 
         /// Any quantifier but ANY is ALL. No hook is asked.
         static std::unique_ptr<ETBooleanExpr> MakeNewQuantifiedComparison(
@@ -67,7 +67,6 @@ namespace Kelvo::SQLEngine
             ETValueExprPtr in_left,
             std::unique_ptr<ETRelationalExpr> in_subquery,
             bool in_nullAsEmpty,
-            const std::atomic<bool>* in_cancelFlag = nullptr,
-            bool in_blankPadded = false);
+            const std::atomic<bool>* in_cancelFlag = nullptr);
     };
 }

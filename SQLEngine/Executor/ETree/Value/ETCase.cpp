@@ -157,11 +157,13 @@ namespace Kelvo::SQLEngine
                                const std::vector<Support::SqlTypeMetadata*>& in_comparisonTypes,
                                DSI::DSIColumnMetadata* in_columnMetadata,
                                DSIExtOperatorFunctorFactory* in_hook,
-                               bool in_nullAsEmpty) :
+                               bool in_nullAsEmpty,
+                               const std::vector<bool>& in_blankPadded) :
         m_elseValue(ElseOrNull(std::move(in_elseValue))),
         m_whenClauses(std::move(in_whenClauses))
     {
-        if (in_operand.IsNull() || !m_whenClauses || (in_comparisonTypes.size() != m_whenClauses->GetChildCount()))
+        if (in_operand.IsNull() || !m_whenClauses || (in_comparisonTypes.size() != m_whenClauses->GetChildCount()) ||
+            (!in_blankPadded.empty() && (in_blankPadded.size() != in_comparisonTypes.size())))
         {
             SETHROW_INVALID_ARG();
         }
@@ -172,7 +174,7 @@ namespace Kelvo::SQLEngine
             // WHEN NULL too is an equality: it is never TRUE, as in SQL.
             ETBooleanExprPtr condition = ETComparisonFactory::MakeNewComparison(
                 SE_COMP_EQ, in_comparisonTypes[index], in_columnMetadata, ETValueExprPtr(m_operand.Get()), clause->GetWhenValue(),
-                in_hook, in_nullAsEmpty);
+                in_hook, in_nullAsEmpty, !in_blankPadded.empty() && in_blankPadded[index]);
             if (!condition)
             {
                 SETHROW_INVALID_ARG();

@@ -203,7 +203,8 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// The list holds ETSimpleWhenClause nodes; in_comparisonTypes gives the comparison
-        /// type of each clause (an operand of another type is converted by the caller). A
+        /// type of each clause (an operand of another type is converted by the caller), and
+        /// in_blankPadded whether it compares text blank-padded (none does when empty). A
         /// comparison the factory cannot make raises SEInvalidArgumentException.
         ETSimpleCase(ETValueExprPtr in_operand,
                      std::unique_ptr<ETValueList> in_whenClauses,
@@ -211,7 +212,8 @@ namespace Kelvo::SQLEngine
                      const std::vector<Support::SqlTypeMetadata*>& in_comparisonTypes,
                      DSI::DSIColumnMetadata* in_columnMetadata,
                      DSIExtOperatorFunctorFactory* in_hook,
-                     bool in_nullAsEmpty);
+                     bool in_nullAsEmpty,
+                     const std::vector<bool>& in_blankPadded = {});
 
         ~ETSimpleCase() override;
 

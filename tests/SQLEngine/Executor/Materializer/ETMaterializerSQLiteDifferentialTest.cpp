@@ -718,7 +718,39 @@ namespace
             {"SELECT id FROM ch WHERE v = 'ab'", {"1"}},
             {"SELECT id FROM ch WHERE v = 'ab '", {"2"}},
             {"SELECT id FROM ch WHERE v IN ('ab', 'a')", {"1"}},
-            {"SELECT id FROM ch WHERE c IN (SELECT c3 FROM ch WHERE id = 1)", {"1", "2"}},
+            // A subquery's value is compared exactly: 'ab ' of the CHAR(3) column is not 'ab   '.
+            {"SELECT id FROM ch WHERE c IN (SELECT c3 FROM ch WHERE id = 1)", {}},
+            {"SELECT id FROM ch WHERE c IN (SELECT c FROM ch WHERE id = 1)", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = (SELECT MAX(c3) FROM ch)", {}},
+            // A constant is any value that reads no column, not only a literal.
+            {"SELECT id FROM ch WHERE c = CONCAT('a', 'b')", {"1", "2"}},
+            {"SELECT id FROM ch WHERE CONCAT('a', 'b') = c", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c <> CONCAT('a', 'b')", {"3", "5"}},
+            {"SELECT id FROM ch WHERE c > CONCAT('ab', ' ')", {"3"}},
+            {"SELECT id FROM ch WHERE c = CAST('ab' AS VARCHAR(3))", {"1", "2"}},
+            {"SELECT id FROM ch WHERE wc = CONCAT('a', 'b')", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = COALESCE(NULL, 'ab')", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = CASE WHEN 1 = 1 THEN 'ab' END", {"1", "2"}},
+            {"SELECT id FROM ch WHERE c = CASE WHEN EXISTS (SELECT 1 FROM ch) THEN 'ab' END", {}},
+            // A function of a column is not a constant: exact.
+            {"SELECT id FROM ch WHERE c = CONCAT(c3, '')", {}},
+            {"SELECT id FROM ch WHERE c = CAST(v AS CHAR(5))", {}},
+            // An IN list of constants only, or of CHAR columns only, is padded; a mixed one exact.
+            {"SELECT id FROM ch WHERE c IN (CONCAT('a', 'b'), 'abc')", {"1", "2", "3"}},
+            {"SELECT id FROM ch WHERE c IN (c3, c3)", {"1", "2", "3", "5"}},
+            {"SELECT id FROM ch WHERE c IN (c3, 'x')", {}},
+            {"SELECT id FROM ch WHERE c IN ('ab', c3)", {}},
+            // A simple CASE compares as the equality written out.
+            {"SELECT id, CASE c WHEN 'ab' THEN 1 WHEN 'abc' THEN 2 ELSE 0 END FROM ch",
+             {"1 | 1", "2 | 1", "3 | 2", "4 | 0", "5 | 0"}},
+            {"SELECT id, CASE c WHEN c3 THEN 1 ELSE 0 END, CASE 'ab' WHEN c THEN 1 ELSE 0 END, CASE c WHEN v THEN 1 ELSE 0 END FROM ch",
+             {"1 | 1 | 1 | 0", "2 | 1 | 1 | 0", "3 | 1 | 0 | 0", "4 | 0 | 0 | 0", "5 | 1 | 0 | 0"}},
+            // NULLIF compares exactly; the CASE it means, written out, pads.
+            {"SELECT id, NULLIF(c, 'ab'), NULLIF(c, c3), CASE WHEN c = 'ab' THEN NULL ELSE c END FROM ch",
+             {"1 | 'ab   ' | 'ab   ' | NULL", "2 | 'ab   ' | 'ab   ' | NULL", "3 | 'abc  ' | 'abc  ' | 'abc  '", "4 | NULL | NULL | NULL",
+              "5 | 'a    ' | 'a    ' | 'a    '"}},
+            // WHEN values of two types: each clause keeps its own rule.
+            {"SELECT id, CASE c WHEN v THEN 2 WHEN 'ab' THEN 1 ELSE 0 END FROM ch", {"1 | 1", "2 | 1", "3 | 0", "4 | 0", "5 | 0"}},
             // A derived table's column keeps the rule of the column it stands for; text
             // written as a literal is variable-length, compared exactly.
             {"SELECT id FROM (SELECT id, c AS n FROM ch) d WHERE n = 'ab'", {"1", "2"}},
@@ -727,6 +759,20 @@ namespace
             {"SELECT c, COUNT(*) FROM ch WHERE c <> 'x' GROUP BY c", {"'a    ' | 1", "'ab   ' | 2", "'abc  ' | 1"}},
             {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.c WHERE b.c = 'ab'", {"1 | 1", "1 | 2", "2 | 1", "2 | 2"}},
             {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.v", {}},
+            // A join of CHAR columns of two lengths matches them padded, whichever side is read
+            // first, also through a derived table's column and beside another key.
+            {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = b.c3",
+             {"1 | 1", "1 | 2", "2 | 1", "2 | 2", "3 | 3", "5 | 5"}},
+            {"SELECT a.id, b.id FROM ch a LEFT OUTER JOIN ch b ON a.c3 = b.c",
+             {"1 | 1", "1 | 2", "2 | 1", "2 | 2", "3 | 3", "4 | NULL", "5 | 5"}},
+            {"SELECT a.id, b.id FROM ch a, ch b WHERE a.c = b.c3 AND a.id = b.id", {"1 | 1", "2 | 2", "3 | 3", "5 | 5"}},
+            {"SELECT a.id, d.id FROM ch a INNER JOIN (SELECT id, c3 AS k FROM ch) d ON a.c = d.k",
+             {"1 | 1", "1 | 2", "2 | 1", "2 | 2", "3 | 3", "5 | 5"}},
+            {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON b.wc = a.c3",
+             {"1 | 1", "1 | 2", "2 | 1", "2 | 2", "3 | 3", "5 | 5"}},
+            {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.wc = b.c",
+             {"1 | 1", "1 | 2", "2 | 1", "2 | 2", "3 | 3", "5 | 5"}},
+            {"SELECT a.id, b.id FROM ch a INNER JOIN ch b ON a.c = CONCAT(b.c3, '')", {}},
         };
         for (const Expected& expected : cases)
         {

@@ -175,6 +175,11 @@ namespace
                 "P(IJ[EQ(c1;a2)](IJ[EQ(a1;b1)](a,SEL[EQ(b1;AEValueSubQuery)](b)),c))"},
             {u"SELECT * FROM a, b, c WHERE a1 IN (SELECT d1 FROM d GROUP BY d1 HAVING SUM(d2) > 3) AND a2 = b2",
                 "P(IJ[IN(a1;SUBQUERY)](IJ[EQ(a2;b2)](a,b),c))"},
+            // Outer joins keep their rules for such a filter.
+            {u"SELECT * FROM a LEFT OUTER JOIN b ON a1 = b1 AND b2 = (SELECT MIN(d1) FROM d) AND a2 = (SELECT MAX(d1) FROM d)",
+                "P(LJ[AND(EQ(a2;AEValueSubQuery),EQ(a1;b1))](a,SEL[EQ(b2;AEValueSubQuery)](b)))"},
+            {u"SELECT * FROM a LEFT OUTER JOIN b ON a1 = b1 WHERE b2 = (SELECT MIN(d1) FROM d) AND a2 = (SELECT MAX(d1) FROM d)",
+                "P(SEL[EQ(b2;AEValueSubQuery)](LJ[EQ(a1;b1)](SEL[EQ(a2;AEValueSubQuery)](a),b)))"},
             // A correlated one stays where it stood; the rest moves.
             {u"SELECT * FROM a, b, c WHERE a1 = b1 AND a2 = (SELECT MIN(d1) FROM d WHERE d2 = b2)",
                 "P(IJ[EQ(a2;AEValueSubQuery)](IJ[EQ(a1;b1)](a,b),c))"},

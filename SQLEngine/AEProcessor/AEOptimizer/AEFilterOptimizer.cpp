@@ -1,5 +1,7 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -9,12 +11,12 @@
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
-#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 
@@ -66,6 +68,79 @@ namespace Kelvo::SQLEngine
                 if (!ancestor->IsBooleanExpr())
                 {
                     return false;
+                }
+            }
+            return false;
+        }
+
+        /// What a sub-query reads from outside itself, from the blocks around it: columns of
+        /// their relations (a correlation), results of their aggregations. What it defines
+        /// itself, nested sub-queries included, is not outside. One walk of the sub-query.
+        struct OuterReferences
+        {
+            bool m_readsOuterRelation = false;
+            /// Also for a reference to an aggregation not known yet.
+            bool m_readsOuterAggregate = false;
+        };
+
+        OuterReferences FindOuterReferences(AENode* in_subQuery)
+        {
+            std::set<const AENode*> defined;
+            std::vector<const AERelationalExpr*> relations;
+            std::vector<const AERelationalExpr*> aggregates;
+            AETreeWalker walker(in_subQuery);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (node->IsRelationalExpr())
+                {
+                    defined.insert(node);
+                    continue;
+                }
+                const AENodeType type = node->GetNodeType();
+                if (AE_NT_VX_COLUMN == type)
+                {
+                    AEColumn* column = node->GetAsValueExpr()->GetAsColumn();
+                    if (column->HasNamedRelation() && (nullptr != column->GetNamedRelationalExpr()))
+                    {
+                        relations.push_back(column->GetNamedRelationalExpr());
+                    }
+                }
+                else if (AE_NT_VX_PROXY_COLUMN == type)
+                {
+                    aggregates.push_back(node->GetAsValueExpr()->GetAsProxyColumn()->GetRelationalExpr());
+                }
+            }
+            // Read once the walk is over: a relation may be referred to before it is met.
+            const auto isOutside = [&defined](const AERelationalExpr* in_relation) {
+                return (nullptr == in_relation) || (0 == defined.count(in_relation));
+            };
+            OuterReferences found;
+            found.m_readsOuterRelation = std::any_of(relations.begin(), relations.end(), isOutside);
+            found.m_readsOuterAggregate = std::any_of(aggregates.begin(), aggregates.end(), isOutside);
+            return found;
+        }
+
+        /// The filter reads a result of this block's aggregation: a reference to an aggregate
+        /// outside any sub-query, or one inside a sub-query to an aggregate outside it. A
+        /// sub-query's own grouping (a HAVING in it, its MIN) is not this block's.
+        bool ReadsAggregateResult(AEBooleanExpr* in_filter)
+        {
+            AETreeWalker walker(in_filter);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    return true;
+                }
+                if (IsSubQuery(node))
+                {
+                    if (FindOuterReferences(node).m_readsOuterAggregate)
+                    {
+                        return true;
+                    }
+                    walker.SkipCurSubTree();
                 }
             }
             return false;
@@ -210,7 +285,7 @@ namespace Kelvo::SQLEngine
                     continue;
                 }
                 // A condition on the results of an aggregation reads them where they are made.
-                if (nullptr != AEUtils::FindFirstNodeOfType(filter, AE_NT_VX_PROXY_COLUMN))
+                if (ReadsAggregateResult(filter))
                 {
                     SetFilterOptimized(filter);
                     continue;
@@ -352,7 +427,13 @@ namespace Kelvo::SQLEngine
     {
         AENode* const start = in_holder;
 
-        const AERelExprSet relations = ExtractRelExprsFromExpr(in_filter);
+        bool isPinned = false;
+        const AERelExprSet relations = ExtractRelExprsFromExpr(in_filter, isPinned);
+        if (isPinned)
+        {
+            in_filter->SetOptimized(true);
+            return false;
+        }
         // Only the outer join whose ON condition holds the filter (the start) sees it as an
         // ON filter. Inside its operands the filter stands as a selection over the operand
         // does: an ON filter on the NULL side of an inner outer join must stay above that join,
@@ -469,7 +550,7 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
-    AERelExprSet AEFilterOptimizer::ExtractRelExprsFromExpr(AEBooleanExpr* in_filter)
+    AERelExprSet AEFilterOptimizer::ExtractRelExprsFromExpr(AEBooleanExpr* in_filter, bool& io_isPinned)
     {
         AERelExprSet relations;
         AETreeWalker walker(in_filter);
@@ -477,6 +558,21 @@ namespace Kelvo::SQLEngine
         {
             AENode* node = walker.GetNext();
             KELVO_ASSERT_MSG(node, "nextNode");
+            if (IsSubQuery(node))
+            {
+                // An uncorrelated sub-query is worked out once, whatever its tables: the filter
+                // reads only the relations it names outside it. A correlated one runs again
+                // for each row it is asked about (below a join, for more rows than above it)
+                // and reads the outer row through the join that holds it: its filter stays
+                // where the statement put it.
+                if (FindOuterReferences(node).m_readsOuterRelation)
+                {
+                    io_isPinned = true;
+                    return relations;
+                }
+                walker.SkipCurSubTree();
+                continue;
+            }
             if (AE_NT_VX_COLUMN != node->GetNodeType())
             {
                 continue;

@@ -76,7 +76,9 @@ namespace Kelvo::SQLEngine
         /// (inner and cross joins) together in both.
         static bool ProcessJoinNode(JoinNodeInfo& io_record);
 
-        static AERelExprSet ExtractRelExprsFromExpr(AEBooleanExpr* in_filter);
+        /// The relations of this block the filter reads. A filter holding a correlated
+        /// sub-query sets io_isPinned: it is not moved.
+        static AERelExprSet ExtractRelExprsFromExpr(AEBooleanExpr* in_filter, bool& io_isPinned);
 
         /// Drops from the record the relations found in the operand; true when something was
         /// found or nothing remains.

@@ -10,6 +10,7 @@
 #include "DSI/DSIDriverSingleton.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
@@ -446,8 +447,12 @@ namespace Kelvo::SQLEngine
         std::vector<AEValueExpr*> leftKeys;
         std::vector<AEValueExpr*> rightKeys;
         std::vector<AEComparison*> comparisons;
-        // The engine's materializer builds every value kind a key can be.
-        const HHScreeningContext everyValue = [](AEValueExpr&) { return true; };
+        // The engine's materializer builds every value kind a key can be; a value read from a
+        // sub-query is no key: the join works a key out for a row it holds, not for the row
+        // its operand stands on, which a correlated sub-query reads.
+        const HHScreeningContext everyValue = [](AEValueExpr& in_value) {
+            return nullptr == AEUtils::FindFirstNodeOfType(&in_value, AE_NT_VX_VALUE_SUBQUERY);
+        };
         HHInfoCreator::CreateHHInfo(left, right, condition, everyValue, leftKeys, rightKeys, comparisons);
 
         std::unique_ptr<ETConditionedJoin> join;

@@ -197,6 +197,27 @@ namespace
                      });
     }
 
+    // Sub-queries in the WHERE of a join of three relations: each conjunct keeps its meaning
+    // wherever the engine places it, a correlated sub-query too.
+    TEST_F(QuarventisLocalAnswersTest, SubqueriesInTheFilterOfAJoinOfThreeRelations)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string env = "SPARK.spark_system.spark_system";
+        const std::string join = "SELECT a.envkey, c.envkey FROM " + env + " a, " + env + " b, " + env +
+                                 " c WHERE a.envkey = b.envkey AND c.envkey LIKE 'spark%' AND ";
+        const std::string order = " ORDER BY a.envkey";
+        CheckAnswers({
+                         {join + "a.envkey = (SELECT MAX(x.envkey) FROM " + env + " x)" + order,
+                          {"sys.env.server.version|spark.app.name"}},
+                         {join + "b.envkey IN (SELECT x.envkey FROM " + env + " x GROUP BY x.envkey HAVING MIN(x.envkey) LIKE 'sys%')" + order,
+                          {"sys.env.distribution.vendor|spark.app.name", "sys.env.server.version|spark.app.name"}},
+                         {join + "a.envkey <= (SELECT MAX(x.envkey) FROM " + env + " x WHERE x.envkey <= b.envkey AND x.envkey <> c.envkey)" + order,
+                          {"sys.env.distribution.vendor|spark.app.name", "sys.env.server.version|spark.app.name"}},
+                         {join + "c.envkey = (SELECT MIN(x.envkey) FROM " + env + " x WHERE x.envkey >= b.envkey)" + order,
+                          {"spark.app.name|spark.app.name"}},
+                     });
+    }
+
     TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         Connect(";UseNativeQuery=0");

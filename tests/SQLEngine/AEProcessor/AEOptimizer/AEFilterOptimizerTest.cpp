@@ -165,6 +165,27 @@ namespace
             {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING COUNT(*) > 1",
                 "P(SEL[GT(#;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
             {u"SELECT * FROM a WHERE a1 = 1", "P(SEL[EQ(a1;1)](a))"},
+            // A sub-query's own tables and aggregation are not the block's: an uncorrelated
+            // scalar sub-query goes with its filter onto the one table the filter reads, and
+            // the other conjuncts still become join conditions (not one condition over a
+            // cross join of every table).
+            {u"SELECT * FROM a, b, c WHERE a1 = b1 AND a2 = (SELECT MIN(d1) FROM d)",
+                "P(X(IJ[EQ(a1;b1)](SEL[EQ(a2;AEValueSubQuery)](a),b),c))"},
+            {u"SELECT * FROM a, b, c WHERE b1 = (SELECT d1 FROM d GROUP BY d1 HAVING SUM(d2) > 3) AND a1 = b1 AND c1 = a2",
+                "P(IJ[EQ(c1;a2)](IJ[EQ(a1;b1)](a,SEL[EQ(b1;AEValueSubQuery)](b)),c))"},
+            {u"SELECT * FROM a, b, c WHERE a1 IN (SELECT d1 FROM d GROUP BY d1 HAVING SUM(d2) > 3) AND a2 = b2",
+                "P(IJ[IN(a1;SUBQUERY)](IJ[EQ(a2;b2)](a,b),c))"},
+            // Outer joins keep their rules for such a filter.
+            {u"SELECT * FROM a LEFT OUTER JOIN b ON a1 = b1 AND b2 = (SELECT MIN(d1) FROM d) AND a2 = (SELECT MAX(d1) FROM d)",
+                "P(LJ[AND(EQ(a2;AEValueSubQuery),EQ(a1;b1))](a,SEL[EQ(b2;AEValueSubQuery)](b)))"},
+            {u"SELECT * FROM a LEFT OUTER JOIN b ON a1 = b1 WHERE b2 = (SELECT MIN(d1) FROM d) AND a2 = (SELECT MAX(d1) FROM d)",
+                "P(SEL[EQ(b2;AEValueSubQuery)](LJ[EQ(a1;b1)](SEL[EQ(a2;AEValueSubQuery)](a),b)))"},
+            // A correlated one stays where it stood; the rest moves.
+            {u"SELECT * FROM a, b, c WHERE a1 = b1 AND a2 = (SELECT MIN(d1) FROM d WHERE d2 = b2)",
+                "P(IJ[EQ(a2;AEValueSubQuery)](IJ[EQ(a1;b1)](a,b),c))"},
+            // A condition on this block's aggregates that holds a sub-query stays with them.
+            {u"SELECT a1 FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING COUNT(*) > (SELECT MIN(d1) FROM d)",
+                "P(SEL[GT(#;AEValueSubQuery)](AGG(IJ[EQ(a2;b2)](a,b))))"},
             // Chains: each conjunct placed once, whether the ANDs around it stay or go.
             {u"SELECT * FROM a WHERE a1 = 1 AND a2 = 2 AND a3 = 3 AND a1 < a2",
                 "P(SEL[AND(LT(a1;a2),AND(EQ(a3;3),AND(EQ(a1;1),EQ(a2;2))))](a))"},

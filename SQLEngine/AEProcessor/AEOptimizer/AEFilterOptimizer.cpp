@@ -1,5 +1,7 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 
+#include <iterator>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -66,6 +68,26 @@ namespace Kelvo::SQLEngine
                 if (!ancestor->IsBooleanExpr())
                 {
                     return false;
+                }
+            }
+            return false;
+        }
+
+        /// True when the filter reads a result of this block's aggregation; the aggregations
+        /// of subqueries inside it are their own.
+        bool ReadsAggregationResult(AEBooleanExpr* in_filter)
+        {
+            AETreeWalker walker(in_filter);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    return true;
+                }
+                if (IsOtherBlock(node))
+                {
+                    walker.SkipCurSubTree();
                 }
             }
             return false;
@@ -210,7 +232,7 @@ namespace Kelvo::SQLEngine
                     continue;
                 }
                 // A condition on the results of an aggregation reads them where they are made.
-                if (nullptr != AEUtils::FindFirstNodeOfType(filter, AE_NT_VX_PROXY_COLUMN))
+                if (ReadsAggregationResult(filter))
                 {
                     SetFilterOptimized(filter);
                     continue;
@@ -472,11 +494,19 @@ namespace Kelvo::SQLEngine
     AERelExprSet AEFilterOptimizer::ExtractRelExprsFromExpr(AEBooleanExpr* in_filter)
     {
         AERelExprSet relations;
+        // A subquery inside the filter reads relations of its own: only its outer references
+        // tie the filter to relations of this block.
+        std::set<const AENode*> own;
         AETreeWalker walker(in_filter);
         while (walker.HasMore())
         {
             AENode* node = walker.GetNext();
             KELVO_ASSERT_MSG(node, "nextNode");
+            if (node->IsRelationalExpr())
+            {
+                own.insert(node);
+                continue;
+            }
             if (AE_NT_VX_COLUMN != node->GetNodeType())
             {
                 continue;
@@ -486,6 +516,10 @@ namespace Kelvo::SQLEngine
             {
                 relations.insert(column->GetNamedRelationalExpr());
             }
+        }
+        for (auto relation = relations.begin(); relation != relations.end();)
+        {
+            relation = (0 != own.count(*relation)) ? relations.erase(relation) : std::next(relation);
         }
         return relations;
     }

@@ -17,6 +17,7 @@
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESelect.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
 
@@ -73,21 +74,31 @@ namespace Kelvo::SQLEngine
             return false;
         }
 
-        /// True when the filter reads a result of this block's aggregation; the aggregations
-        /// of subqueries inside it are their own.
+        /// True when the filter reads a result of an aggregation made outside it (this
+        /// block's, also from inside a subquery of the filter); the aggregations of subqueries
+        /// inside it are their own.
         bool ReadsAggregationResult(AEBooleanExpr* in_filter)
         {
+            std::set<const AENode*> own;
+            std::vector<const AEProxyColumn*> proxies;
             AETreeWalker walker(in_filter);
             while (walker.HasMore())
             {
                 AENode* node = walker.GetNext();
-                if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                if (node->IsRelationalExpr())
+                {
+                    own.insert(node);
+                }
+                else if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+                {
+                    proxies.push_back(node->GetAsValueExpr()->GetAsProxyColumn());
+                }
+            }
+            for (const AEProxyColumn* proxy : proxies)
+            {
+                if ((nullptr == proxy->GetRelationalExpr()) || (0 == own.count(proxy->GetRelationalExpr())))
                 {
                     return true;
-                }
-                if (IsOtherBlock(node))
-                {
-                    walker.SkipCurSubTree();
                 }
             }
             return false;

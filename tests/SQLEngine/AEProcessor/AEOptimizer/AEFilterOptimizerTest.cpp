@@ -172,6 +172,9 @@ namespace
             // A condition on aggregates stays where the aggregates are made.
             {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING COUNT(*) > 1",
                 "P(SEL[GT(#;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
+            // Also when only a subquery of it reads them.
+            {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING (SELECT MAX(d1) FROM d WHERE d2 = a1) > 1",
+                "P(SEL[GT(AEValueSubQuery;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
             {u"SELECT * FROM a WHERE a1 = 1", "P(SEL[EQ(a1;1)](a))"},
             // Chains: each conjunct placed once, whether the ANDs around it stay or go.
             {u"SELECT * FROM a WHERE a1 = 1 AND a2 = 2 AND a3 = 3 AND a1 < a2",

@@ -193,6 +193,12 @@ namespace Kelvo::SQLEngine
                 {
                     continue;
                 }
+                // A long value may be read only once from its row: the subquery keeps reading
+                // it itself, and runs for every outer row.
+                if ((nullptr == column->GetMetadata()) || column->GetMetadata()->IsLOBType())
+                {
+                    return {};
+                }
                 values.push_back(ETValueSubQuery::OuterValue{value, column->GetMetadata()});
             }
             return values;

@@ -1,6 +1,5 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 
-#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
@@ -505,19 +504,11 @@ namespace Kelvo::SQLEngine
     AERelExprSet AEFilterOptimizer::ExtractRelExprsFromExpr(AEBooleanExpr* in_filter)
     {
         AERelExprSet relations;
-        // A subquery inside the filter reads relations of its own: only its outer references
-        // tie the filter to relations of this block.
-        std::set<const AENode*> own;
         AETreeWalker walker(in_filter);
         while (walker.HasMore())
         {
             AENode* node = walker.GetNext();
             KELVO_ASSERT_MSG(node, "nextNode");
-            if (node->IsRelationalExpr())
-            {
-                own.insert(node);
-                continue;
-            }
             if (AE_NT_VX_COLUMN != node->GetNodeType())
             {
                 continue;
@@ -527,10 +518,6 @@ namespace Kelvo::SQLEngine
             {
                 relations.insert(column->GetNamedRelationalExpr());
             }
-        }
-        for (auto relation = relations.begin(); relation != relations.end();)
-        {
-            relation = (0 != own.count(*relation)) ? relations.erase(relation) : std::next(relation);
         }
         return relations;
     }

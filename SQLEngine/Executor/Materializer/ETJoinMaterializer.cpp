@@ -10,7 +10,7 @@
 #include "DSI/DSIDriverSingleton.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
-#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
@@ -447,13 +447,22 @@ namespace Kelvo::SQLEngine
         std::vector<AEValueExpr*> leftKeys;
         std::vector<AEValueExpr*> rightKeys;
         std::vector<AEComparison*> comparisons;
-        // The engine's materializer builds every value kind a key can be; a value read from a
-        // sub-query is no key: the join works a key out for a row it holds, not for the row
-        // its operand stands on, which a correlated sub-query reads.
-        const HHScreeningContext everyValue = [](AEValueExpr& in_value) {
-            return nullptr == AEUtils::FindFirstNodeOfType(&in_value, AE_NT_VX_VALUE_SUBQUERY);
+        // The engine's materializer builds every value kind a key can be, but a key is read
+        // from one operand's row while the join fills its table, and a subquery inside the
+        // value reads its outer columns through the join's row: such an equality stays a
+        // condition on the joined row.
+        const HHScreeningContext withoutSubquery = [](AEValueExpr& in_value) {
+            AETreeWalker walker(&in_value);
+            while (walker.HasMore())
+            {
+                if (walker.GetNext()->IsRelationalExpr())
+                {
+                    return false;
+                }
+            }
+            return true;
         };
-        HHInfoCreator::CreateHHInfo(left, right, condition, everyValue, leftKeys, rightKeys, comparisons);
+        HHInfoCreator::CreateHHInfo(left, right, condition, withoutSubquery, leftKeys, rightKeys, comparisons);
 
         std::unique_ptr<ETConditionedJoin> join;
         Conjuncts residual = operands.m_unhandled;

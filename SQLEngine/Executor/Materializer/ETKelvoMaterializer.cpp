@@ -1,5 +1,10 @@
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "DSI/Client/DSIBinaryCollation.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIConnProperties.h"
@@ -7,6 +12,7 @@
 #include "DSI/IConnection.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEAnd.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEExistsPredicate.h"
@@ -103,6 +109,100 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
+        /// The bytes a correlated subquery keeps of answers by outer values, keys included.
+        constexpr std::uint64_t SUBQUERY_ANSWERS_BYTE_LIMIT = 16 * 1024 * 1024;
+
+        /// True when a function under the query answers differently on a second call with the
+        /// same arguments: random numbers, the clock, functions of the data engine's own.
+        bool HasVolatileFunction(AERelationalExpr* in_query)
+        {
+            AETreeWalker walker(in_query);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_VX_CUSTOM_SCALAR_FN == node->GetNodeType())
+                {
+                    return true;
+                }
+                if (AE_NT_VX_SCALAR_FN != node->GetNodeType())
+                {
+                    continue;
+                }
+                switch (static_cast<AEScalarFn*>(node)->GetScalarFnId())
+                {
+                    case SE_FN_RAND:
+                    case SE_FN_RAND1:
+                    case SE_FN_CURDATE:
+                    case SE_FN_CURTIME:
+                    case SE_FN_CURRENT_DATE:
+                    case SE_FN_CURRENT_TIME:
+                    case SE_FN_CURRENT_TIME1:
+                    case SE_FN_CURRENT_TIMESTAMP:
+                    case SE_FN_CURRENT_TIMESTAMP1:
+                    case SE_FN_NOW:
+                        return true;
+                    default:
+                        break;
+                }
+            }
+            return false;
+        }
+
+        /// Every node of the execution tree at or under in_root.
+        std::set<const ETNode*> NodesUnder(ETNode* in_root)
+        {
+            std::set<const ETNode*> nodes;
+            std::vector<ETNode*> pending{in_root};
+            while (!pending.empty())
+            {
+                ETNode* node = pending.back();
+                pending.pop_back();
+                if ((nullptr == node) || !nodes.insert(node).second)
+                {
+                    continue;
+                }
+                for (std::size_t child = 0; child < node->GetChildCount(); ++child)
+                {
+                    pending.push_back(node->GetChild(child));
+                }
+            }
+            return nodes;
+        }
+
+        /// The values of enclosing queries' rows the subquery reads, each column once: the
+        /// outer references whose relation is not part of the subquery's own tree.
+        std::vector<ETValueSubQuery::OuterValue> OuterValuesOf(
+            ETKelvoMaterializer& in_materializer, AERelationalExpr* in_query, ETRelationalExpr& in_body)
+        {
+            const std::set<const ETNode*> inside = NodesUnder(&in_body);
+            std::set<std::pair<const ETRelationalExpr*, std::uint16_t>> seen;
+            std::vector<ETValueSubQuery::OuterValue> values;
+            AETreeWalker walker(in_query);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if ((AE_NT_VX_COLUMN != node->GetNodeType()) || !static_cast<AEColumn*>(node)->IsOuterReference())
+                {
+                    continue;
+                }
+                auto* column = static_cast<AEColumn*>(node);
+                ETValueExprPtr value = in_materializer.MaterializeColumn(column);
+                const ETColumnRef* reference = value->GetAsColumnRef();
+                if ((0 != inside.count(reference->GetRelation())) ||
+                    !seen.emplace(reference->GetRelation(), reference->GetColumnIndex()).second)
+                {
+                    continue;
+                }
+                // A long value may be read only once from its row: the subquery keeps reading
+                // it itself, and runs for every outer row.
+                if ((nullptr == column->GetMetadata()) || column->GetMetadata()->IsLOBType())
+                {
+                    return {};
+                }
+                values.push_back(ETValueSubQuery::OuterValue{value, column->GetMetadata()});
+            }
+            return values;
+        }
         /// Keeps, for each column, only its first key; the order of the rest is kept.
         void RemoveDuplicateSortKeys(ETSortSpecs& io_keys)
         {
@@ -910,7 +1010,19 @@ namespace Kelvo::SQLEngine
         query->SetDataNeeded(0, true);
         std::unique_ptr<ETRelationalExpr> body = ETMaterializerUtils::MaterializeSeparately(*this, query);
         MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
-        return ETValueExprPtr(new ETValueSubQuery(std::move(body), in_node->GetMetadata(), correlated, memory));
+        std::vector<ETValueSubQuery::OuterValue> outerValues;
+        if (correlated && !HasVolatileFunction(query))
+        {
+            outerValues = OuterValuesOf(*this, query, *body);
+        }
+        auto result = std::make_unique<ETValueSubQuery>(std::move(body), in_node->GetMetadata(), correlated, memory);
+        if (!outerValues.empty())
+        {
+            // Outer rows often repeat the values the subquery reads (many order lines of one
+            // part): each distinct set of them runs it once.
+            result->KeepAnswersBy(std::move(outerValues), SUBQUERY_ANSWERS_BYTE_LIMIT);
+        }
+        return ETValueExprPtr(result.release());
     }
 
     ETBooleanExprPtr ETKelvoMaterializer::MaterializeQuantifiedComparison(AEQuantifiedComparison* in_node)

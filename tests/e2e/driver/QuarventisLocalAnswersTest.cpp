@@ -218,6 +218,34 @@ namespace
                      });
     }
 
+    /// A correlated subquery among a join's conditions answers for each joined row: an
+    /// equality with it is no hash key read from one side, a comparison with it does not keep
+    /// the join a cross product, and outer rows repeating a value share its answer.
+    TEST_F(QuarventisLocalAnswersTest, CorrelatedSubqueriesAmongJoinConditionsAnswerPerJoinedRow)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string env = "SPARK.spark_system.spark_system";
+        const std::string pairs = "SELECT e.envkey, f.envkey FROM " + env + " e, " + env + " f WHERE ";
+        const std::string order = " ORDER BY e.envkey, f.envkey";
+        // The key before e's, and e's rank (1, 2 and 3 for the keys in their order).
+        const std::string before = "(SELECT MAX(x.envkey) FROM " + env + " x WHERE x.envkey < e.envkey)";
+        const std::string rank = "(SELECT COUNT(*) FROM " + env + " x WHERE x.envkey <= f.envkey)";
+        const std::string app = "spark.app.name";
+        const std::string vendor = "sys.env.distribution.vendor";
+        const std::string version = "sys.env.server.version";
+        CheckAnswers({
+                         {pairs + "f.envkey = " + before + order, {vendor + "|" + app, version + "|" + vendor}},
+                         {pairs + "e.envvalue = f.envvalue AND f.envkey = " + before + order, {}},
+                         {pairs + "e.envkey = f.envkey AND " + rank + " >= 2" + order, {vendor + "|" + vendor, version + "|" + version}},
+                         {"SELECT e.envkey, " + rank + " FROM " + env + " e, " + env + " f WHERE e.envkey LIKE 'sys%' ORDER BY 1, 2",
+                          {vendor + "|1", vendor + "|2", vendor + "|3", version + "|1", version + "|2", version + "|3"}},
+                         // A subquery drawing random numbers runs for every outer row: nine draws.
+                         {"SELECT COUNT(DISTINCT r) FROM (SELECT (SELECT MAX(RAND()) FROM " + env + " x WHERE x.envkey = f.envkey) r FROM " +
+                              env + " e, " + env + " f) t",
+                          {"9"}},
+                     });
+    }
+
     TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         Connect(";UseNativeQuery=0");

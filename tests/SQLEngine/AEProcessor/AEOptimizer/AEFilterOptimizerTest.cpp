@@ -151,6 +151,14 @@ namespace
             // Sub-query predicates stay.
             {u"SELECT * FROM a, b WHERE a1 IN (SELECT c1 FROM c) AND EXISTS (SELECT * FROM c) AND a2 > ALL (SELECT d1 FROM d)",
                 "P(IJ[AND(ALL_GT(a2),AND(IN(a1;SUBQUERY),EXISTS))](a,b))"},
+            // A comparison with a value subquery stays over the joins, where the fewest rows
+            // run the subquery, and its aggregate does not keep the other conditions of the
+            // block where they stand.
+            {u"SELECT * FROM a, b, c WHERE a2 < (SELECT AVG(d1) FROM d WHERE d2 = b2) AND a1 = b1 AND c2 = 5",
+                "P(IJ[LT(a2;AEValueSubQuery)](IJ[EQ(a1;b1)](a,b),SEL[EQ(c2;5)](c)))"},
+            {u"SELECT * FROM a, b WHERE a2 = (SELECT MAX(d1) FROM d WHERE d2 = a3) AND a1 = b1",
+                "P(IJ[AND(EQ(a1;b1),EQ(a2;AEValueSubQuery))](a,b))"},
+            {u"SELECT * FROM a, b WHERE a2 = (SELECT MAX(d1) FROM d) AND b1 = 1", "P(IJ[EQ(a2;AEValueSubQuery)](a,SEL[EQ(b1;1)](b)))"},
             // Without columns: into the leftmost operand.
             {u"SELECT * FROM a, b WHERE 1 = 1", "P(X(SEL[EQ(1;1)](a),b))"},
             // OR and NOT move as units, or not at all.
@@ -164,6 +172,9 @@ namespace
             // A condition on aggregates stays where the aggregates are made.
             {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING COUNT(*) > 1",
                 "P(SEL[GT(#;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
+            // Also when only a subquery of it reads them.
+            {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING (SELECT MAX(d1) FROM d WHERE d2 = a1) > 1",
+                "P(SEL[GT(AEValueSubQuery;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
             {u"SELECT * FROM a WHERE a1 = 1", "P(SEL[EQ(a1;1)](a))"},
             // A sub-query's own tables and aggregation are not the block's: an uncorrelated
             // scalar sub-query goes with its filter onto the one table the filter reads, and

@@ -250,3 +250,186 @@ namespace
         value->Close();
     }
 }
+
+namespace
+{
+    using namespace Kelvo;
+    using namespace Kelvo::SQLEngine;
+    using namespace Kelvo::SQLEngine::ETTesting;
+
+    /// An outer row's value the test sets: the bytes of a value of the request's type, or NULL.
+    class OuterValue : public ETValueExpr
+    {
+    public:
+        void AcceptVisitor(ETNodeVisitor* /*in_visitor*/) override
+        {
+        }
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_PARAMETER;
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        ETNode* GetChild(std::size_t /*in_index*/) override
+        {
+            return nullptr;
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("OuterValue");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            return m_value ? SatisfyWith(io_request, m_value->data(), static_cast<std::uint32_t>(m_value->size()))
+                           : SatisfyWith(io_request, nullptr, 0);
+        }
+
+        std::optional<std::string> m_value;
+    };
+
+    std::string BytesOf(double in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
+    }
+
+    std::string BytesOf(std::int32_t in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
+    }
+
+    /// A correlated subquery over TextRows that keeps its answers by outer values of the given
+    /// types; every run answers a new text, so a kept answer shows as an old one.
+    class ETValueSubQueryKeptAnswersTest : public ::testing::Test
+    {
+    protected:
+        ETValueSubQueryKeptAnswersTest() : m_answerType(Metadata(SQL_VARCHAR))
+        {
+            m_answerType->SetLength(100);
+        }
+
+        void Make(const std::vector<std::int16_t>& in_types, std::uint64_t in_byteLimit)
+        {
+            m_value.reset();
+            m_outer.clear();
+            m_types.clear();
+            auto rows = std::make_unique<TextRows>();
+            m_rows = rows.get();
+            m_value = std::make_unique<ETValueSubQuery>(std::move(rows), m_answerType.get(), true, &m_scope);
+            std::vector<ETValueSubQuery::OuterValue> outer;
+            for (const std::int16_t type : in_types)
+            {
+                m_types.push_back(Metadata(type));
+                m_types.back()->SetLength(100);
+                m_outer.emplace_back(new OuterValue());
+                outer.push_back(ETValueSubQuery::OuterValue{ETValueExprPtr(m_outer.back().Get()), m_types.back().get()});
+            }
+            m_value->KeepAnswersBy(std::move(outer), in_byteLimit);
+            m_value->Open();
+        }
+
+        /// The answer for an outer row of these values; the subquery, if it runs, answers
+        /// "run N" (N counting its runs).
+        std::string Answer(const std::vector<std::optional<std::string>>& in_row)
+        {
+            for (std::size_t i = 0; i < in_row.size(); ++i)
+            {
+                m_outer[i]->m_value = in_row[i];
+            }
+            m_rows->SetRows({"run " + std::to_string(m_rows->m_opens + 1)});
+            ETDataRequest request(m_answerType.get(), false);
+            request.SetMaxSize(-1);
+            m_value->RetrieveData(request);
+            const Support::SqlData* data = request.GetSqlData();
+            return std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+        }
+
+        std::unique_ptr<Support::SqlTypeMetadata> m_answerType;
+        std::vector<std::unique_ptr<Support::SqlTypeMetadata>> m_types;
+        std::vector<Support::SharedPtr<OuterValue>> m_outer;
+        MemScopeManager m_scope{{}, {}};
+        TextRows* m_rows = nullptr;
+        std::unique_ptr<ETValueSubQuery> m_value;
+    };
+
+    /// Outer rows of equal values share one run; values a comparison could tell apart never
+    /// share an answer.
+    TEST_F(ETValueSubQueryKeptAnswersTest, OneRunPerDistinctOuterValues)
+    {
+        using Row = std::vector<std::optional<std::string>>;
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::int16_t> m_types;
+            std::vector<Row> m_rows;
+            std::vector<std::string> m_answers;
+        };
+        const std::optional<std::string> null;
+        const std::vector<Case> cases = {
+            {"an integer repeated", {SQL_INTEGER}, {{BytesOf(7)}, {BytesOf(7)}, {BytesOf(8)}, {BytesOf(7)}},
+             {"run 1", "run 1", "run 2", "run 1"}},
+            {"NULL and 0", {SQL_INTEGER}, {{null}, {BytesOf(0)}, {null}, {BytesOf(0)}}, {"run 1", "run 2", "run 1", "run 2"}},
+            {"-0.0 and 0.0", {SQL_DOUBLE}, {{BytesOf(-0.0)}, {BytesOf(0.0)}, {BytesOf(-0.0)}}, {"run 1", "run 2", "run 1"}},
+            {"'a' and 'a ' and ''", {SQL_VARCHAR}, {{std::string("a")}, {std::string("a ")}, {std::string()}, {null}, {std::string("a ")}},
+             {"run 1", "run 2", "run 3", "run 4", "run 2"}},
+            // Two values never meet in one key however their bytes split.
+            {"('ab', 'c') and ('a', 'bc')", {SQL_VARCHAR, SQL_VARCHAR},
+             {{std::string("ab"), std::string("c")}, {std::string("a"), std::string("bc")}, {std::string("ab"), std::string("c")}},
+             {"run 1", "run 2", "run 1"}},
+            {"(NULL, 'x') and ('x', NULL)", {SQL_VARCHAR, SQL_VARCHAR},
+             {{null, std::string("x")}, {std::string("x"), null}, {null, std::string("x")}}, {"run 1", "run 2", "run 1"}},
+        };
+        for (const Case& testCase : cases)
+        {
+            SCOPED_TRACE(testCase.m_name);
+            Make(testCase.m_types, 1 << 20);
+            std::vector<std::string> answers;
+            for (const Row& row : testCase.m_rows)
+            {
+                answers.push_back(Answer(row));
+            }
+            EXPECT_EQ(testCase.m_answers, answers);
+            m_value->Close();
+        }
+    }
+
+    /// Past the byte limit new outer values run the subquery each time, while the answers
+    /// already kept still serve; a new Open forgets them all; an error is never kept.
+    TEST_F(ETValueSubQueryKeptAnswersTest, BoundedForgottenAtOpenAndErrorsRunAgain)
+    {
+        // Room for about one answer of a four-byte key: the second value is never kept.
+        Make({SQL_INTEGER}, 100);
+        EXPECT_EQ("run 1", Answer({BytesOf(1)}));
+        EXPECT_EQ("run 2", Answer({BytesOf(2)}));
+        EXPECT_EQ("run 3", Answer({BytesOf(2)}));
+        EXPECT_EQ("run 1", Answer({BytesOf(1)}));
+        EXPECT_EQ(1u, m_value->GetKeptAnswerHits());
+        m_value->Close();
+        m_value->Open();
+        EXPECT_EQ("run 4", Answer({BytesOf(1)}));
+        m_value->Close();
+
+        Make({SQL_INTEGER}, 0);
+        EXPECT_EQ("run 1", Answer({BytesOf(1)}));
+        EXPECT_EQ("run 2", Answer({BytesOf(1)}));
+        m_value->Close();
+
+        Make({SQL_INTEGER}, 1 << 20);
+        m_outer[0]->m_value = BytesOf(5);
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            m_rows->SetRows({"a", "b"});
+            ETDataRequest request(m_answerType.get(), false);
+            EXPECT_EQ("21000", AggregateTesting::SqlStateOf([&] { m_value->RetrieveData(request); }));
+        }
+        EXPECT_EQ(2, m_rows->m_opens);
+        EXPECT_EQ("run 3", Answer({BytesOf(5)}));
+        m_value->Close();
+    }
+}

@@ -151,14 +151,15 @@ namespace
             // Sub-query predicates stay.
             {u"SELECT * FROM a, b WHERE a1 IN (SELECT c1 FROM c) AND EXISTS (SELECT * FROM c) AND a2 > ALL (SELECT d1 FROM d)",
                 "P(IJ[AND(ALL_GT(a2),AND(IN(a1;SUBQUERY),EXISTS))](a,b))"},
-            // A comparison with a value subquery stays over the joins, where the fewest rows
-            // run the subquery, and its aggregate does not keep the other conditions of the
-            // block where they stand.
+            // A comparison with a correlated value subquery stays over the joins, where the
+            // fewest rows run the subquery, and its aggregate does not keep the other conditions
+            // of the block where they stand; an uncorrelated one goes onto the table it reads.
             {u"SELECT * FROM a, b, c WHERE a2 < (SELECT AVG(d1) FROM d WHERE d2 = b2) AND a1 = b1 AND c2 = 5",
                 "P(IJ[LT(a2;AEValueSubQuery)](IJ[EQ(a1;b1)](a,b),SEL[EQ(c2;5)](c)))"},
             {u"SELECT * FROM a, b WHERE a2 = (SELECT MAX(d1) FROM d WHERE d2 = a3) AND a1 = b1",
                 "P(IJ[AND(EQ(a1;b1),EQ(a2;AEValueSubQuery))](a,b))"},
-            {u"SELECT * FROM a, b WHERE a2 = (SELECT MAX(d1) FROM d) AND b1 = 1", "P(IJ[EQ(a2;AEValueSubQuery)](a,SEL[EQ(b1;1)](b)))"},
+            {u"SELECT * FROM a, b WHERE a2 = (SELECT MAX(d1) FROM d) AND b1 = 1",
+                "P(X(SEL[EQ(a2;AEValueSubQuery)](a),SEL[EQ(b1;1)](b)))"},
             // Without columns: into the leftmost operand.
             {u"SELECT * FROM a, b WHERE 1 = 1", "P(X(SEL[EQ(1;1)](a),b))"},
             // OR and NOT move as units, or not at all.

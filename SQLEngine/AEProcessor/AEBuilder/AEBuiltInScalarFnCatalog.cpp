@@ -726,7 +726,8 @@ namespace Kelvo::SQLEngine
             switch (in_row.m_result)
             {
                 case AEScalarFnResultRule::Repeat:
-                    types.m_result = MakeCharacterMetadata(tl.m_type, (tl.m_length > 4096) ? MAX_RESULT_LENGTH : 4096);
+                    // As long as the server's text may be: any number of repetitions.
+                    types.m_result = MakeCharacterMetadata(tl.m_type, MAX_RESULT_LENGTH);
                     break;
                 case AEScalarFnResultRule::Soundex:
                     types.m_result = MakeCharacterMetadata(SQL_CHAR, 4);

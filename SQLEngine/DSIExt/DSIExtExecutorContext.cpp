@@ -72,6 +72,16 @@ namespace Kelvo::SQLEngine
         return m_executor->GetLog();
     }
 
+    timespec DSIExtExecutorContext::GetExecutionClock()
+    {
+        if (!m_hasExecutionClock)
+        {
+            clock_gettime(CLOCK_REALTIME, &m_executionClock);
+            m_hasExecutionClock = true;
+        }
+        return m_executionClock;
+    }
+
     double DSIExtExecutorContext::GenerateRandomDouble()
     {
         return m_realDistribution(m_randomGenerator);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <random>
 
 #include "DSI/IMemoryContext.h"
@@ -130,6 +131,17 @@ namespace Kelvo::SQLEngine
             return m_randomFunctions;
         }
 
+        /// Every current date and time function of an execution answers one instant, as the
+        /// server answers one per statement: the clock read at the first ask after
+        /// StartExecutionClock, then kept.
+        timespec GetExecutionClock();
+
+        /// A new execution reads the clock again.
+        void StartExecutionClock()
+        {
+            m_hasExecutionClock = false;
+        }
+
     protected:
         ~DSIExtExecutorContext() override;
 
@@ -145,5 +157,7 @@ namespace Kelvo::SQLEngine
         std::mt19937 m_randomGenerator;
         std::uniform_real_distribution<double> m_realDistribution{0.0, 1.0};
         DSIExtRandomGenerator m_randomFunctions;
+        timespec m_executionClock{};
+        bool m_hasExecutionClock = false;
     };
 }

@@ -290,7 +290,9 @@ namespace Kelvo::SQLEngine
     {
         if (!m_isOpen)
         {
-            SETHROW_INVALID_OPR("Move");
+            // The opening failed or the cursor was closed (a time-out, a cancel, the
+            // statement's end): a reason the application can act on, not the operation's name.
+            KELVO_THROW(SESqlEngineException(Support::DIAG_INVALID_CURSOR_STATE, Support::kelvo_wstring(SE_EK_RESULT_SET_NOT_OPEN)));
         }
         if (DSI::DSI_DIR_NEXT != in_direction)
         {

@@ -261,6 +261,7 @@ namespace Kelvo::SQLEngine
                 m_paramCacheManager.ClearCache();
             }
             m_executorContext->SetWarningListener(in_warningListener);
+            m_executorContext->StartExecutionClock();
             m_executionContext.reset();
             m_executionContext = std::make_unique<DSIExtExecutionContext>(
                 m_executorContext,

@@ -249,6 +249,20 @@ namespace Kelvo::SQLEngine
             return (negated && value != std::numeric_limits<std::int32_t>::min()) ? -value : value;
         }
 
+        /// REPEAT's result length. With a literal count, the operand's length that many times,
+        /// as long as the server's text (any number of repetitions); otherwise 4096, or the
+        /// longest text for an operand longer than that.
+        std::uint64_t RepeatLength(std::uint64_t in_operandLength, const AEValueExpr* in_count)
+        {
+            const AELiteral* count = (nullptr == in_count) ? nullptr : DirectLiteral(in_count);
+            if ((nullptr != count) && (PS_LITERAL_USINT == count->GetLiteralType()) && (SQL_INTEGER == count->GetSqlType()))
+            {
+                const std::int64_t times = std::max<std::int32_t>(0, GetIntegerLiteralValue(in_count));
+                return std::max<std::uint64_t>(1, in_operandLength * static_cast<std::uint64_t>(times));
+            }
+            return (in_operandLength > 4096) ? MAX_RESULT_LENGTH : 4096;
+        }
+
         void CheckTimestampLiteral(const AEValueExpr* in_operand)
         {
             bool negated = false;
@@ -726,7 +740,7 @@ namespace Kelvo::SQLEngine
             switch (in_row.m_result)
             {
                 case AEScalarFnResultRule::Repeat:
-                    types.m_result = MakeCharacterMetadata(tl.m_type, (tl.m_length > 4096) ? MAX_RESULT_LENGTH : 4096);
+                    types.m_result = MakeCharacterMetadata(tl.m_type, RepeatLength(tl.m_length, Arg(in_arguments, 1)));
                     break;
                 case AEScalarFnResultRule::Soundex:
                     types.m_result = MakeCharacterMetadata(SQL_CHAR, 4);

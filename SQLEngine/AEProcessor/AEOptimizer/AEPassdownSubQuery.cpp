@@ -2,7 +2,7 @@
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AERelationalExprHandler.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeManipulator.h"
-#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
@@ -11,30 +11,6 @@
 
 namespace Kelvo::SQLEngine
 {
-    namespace
-    {
-        /// A scalar sub-query is correlated when its query is a correlated derived table or
-        /// reads a column of an enclosing query.
-        bool IsCorrelated(AEValueSubQuery* in_node)
-        {
-            AERelationalExpr* query = in_node->GetOperand();
-            if ((AE_NT_RX_SUBQUERY == query->GetNodeType()) && query->GetAsSubQuery()->IsCorrelated())
-            {
-                return true;
-            }
-            AETreeWalker walker(query);
-            while (walker.HasMore())
-            {
-                AENode* node = walker.GetNext();
-                if ((AE_NT_VX_COLUMN == node->GetNodeType()) && node->GetAsValueExpr()->GetAsColumn()->IsOuterReference())
-                {
-                    return true;
-                }
-            }
-            return false;
-        }
-    }
-
     AEPassdownSubQuery::AEPassdownSubQuery(PassdownHandlerFactory* in_factory) : m_factory(in_factory)
     {
     }
@@ -65,7 +41,7 @@ namespace Kelvo::SQLEngine
     void AEPassdownSubQuery::Passdown(AEValueSubQuery* io_node)
     {
         KELVO_ASSERT(io_node);
-        AERelationalExprHandler handler(IsCorrelated(io_node) ? nullptr : m_factory);
+        AERelationalExprHandler handler(AEUtils::ReadsEnclosingQuery(io_node->GetOperand()) ? nullptr : m_factory);
         AERelationalExprPtr replacement = handler.Passdown(io_node->GetOperand());
         if (replacement)
         {

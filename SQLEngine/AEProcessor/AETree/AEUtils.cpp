@@ -1,7 +1,9 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -12,6 +14,9 @@
 #include "SQLEngine/AEProcessor/AETree/AENode.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/Common/SEInvalidParseTreeException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
@@ -322,6 +327,41 @@ namespace Kelvo::SQLEngine
             }
         }
         return false;
+    }
+
+    bool AEUtils::ReadsEnclosingQuery(AERelationalExpr* in_query)
+    {
+        KELVO_ASSERT(nullptr != in_query);
+        if ((AE_NT_RX_SUBQUERY == in_query->GetNodeType()) && in_query->GetAsSubQuery()->IsCorrelated())
+        {
+            return true;
+        }
+        // A proxy may come before the relation it reads in the walk: the relations of the
+        // query are known only at its end.
+        std::set<const AENode*> relations;
+        std::vector<const AERelationalExpr*> proxied;
+        AETreeWalker walker(in_query);
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if (node->IsRelationalExpr())
+            {
+                relations.insert(node);
+            }
+            else if ((AE_NT_VX_COLUMN == node->GetNodeType()) && node->GetAsValueExpr()->GetAsColumn()->IsOuterReference())
+            {
+                return true;
+            }
+            else if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
+            {
+                const AEProxyColumn* proxy = node->GetAsValueExpr()->GetAsProxyColumn();
+                if (nullptr != proxy->GetRelationalExpr())
+                {
+                    proxied.push_back(proxy->GetRelationalExpr());
+                }
+            }
+        }
+        return std::any_of(proxied.begin(), proxied.end(), [&](const AERelationalExpr* in_relation) { return 0 == relations.count(in_relation); });
     }
 
     SESetQuantifier AEUtils::GetSetQuantifier(const PSParseNode* in_parent, std::uint32_t in_childIndex)

@@ -24,6 +24,7 @@ namespace Kelvo::DSI
 namespace Kelvo::SQLEngine
 {
     class AENode;
+    class AERelationalExpr;
     class AEValueExpr;
     class DSIExtDataEngineContext;
     class PSParseNode;
@@ -90,6 +91,12 @@ namespace Kelvo::SQLEngine
 
         /// Whether the subtree holds an aggregate function or a subquery; false for null.
         static bool ContainsAggrFnOrSubQuery(AENode* in_node);
+
+        /// Whether the query reads a value of an enclosing query, so that it must be run again
+        /// for each of that query's rows: a correlated derived table, an outer column
+        /// reference, or a proxy of a relation outside the query (an enclosing query's group
+        /// key or aggregate, as HAVING and the select list of a grouped query pass them in).
+        static bool ReadsEnclosingQuery(AERelationalExpr* in_query);
 
         /// The first node of the kind in pre-order from in_root; null when none.
         static AENode* FindFirstNodeOfType(AENode* in_root, AENodeType in_type);

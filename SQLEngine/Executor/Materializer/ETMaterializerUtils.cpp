@@ -15,6 +15,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AECommonTableExprScope.h"
@@ -577,16 +578,7 @@ namespace Kelvo::SQLEngine
     bool ETMaterializerUtils::IsCorrelated(AERelationalExpr* in_query)
     {
         KELVO_ASSERT_MSG(nullptr != in_query, "in_query");
-        AETreeWalker walker(in_query);
-        while (walker.HasMore())
-        {
-            AENode* node = walker.GetNext();
-            if ((AE_NT_VX_COLUMN == node->GetNodeType()) && static_cast<AEColumn*>(node)->IsOuterReference())
-            {
-                return true;
-            }
-        }
-        return false;
+        return AEUtils::ReadsEnclosingQuery(in_query);
     }
 
     void ETMaterializerUtils::RetypeUnlessParameterized(ETMaterializer& in_materializer, AEValueExpr& io_function)

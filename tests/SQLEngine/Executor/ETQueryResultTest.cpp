@@ -179,7 +179,10 @@ namespace
     TEST_F(ETQueryResultTest, ResultSetRefusesMovesItCannotServe)
     {
         std::unique_ptr<ETResultSet> set = ResultSet({1, 2});
-        EXPECT_THROW(set->Move(DSI::DSI_DIR_NEXT, 1), SEInvalidOperationException); // not opened yet
+        // Not opened yet: the reason, an invalid cursor state, not an operation's name.
+        const auto fetch = [&] { set->Move(DSI::DSI_DIR_NEXT, 1); };
+        EXPECT_EQ("24000", AggregateTesting::SqlStateOf(fetch));
+        EXPECT_EQ("ResultSetNotOpen", AggregateTesting::ErrorKeyOf(fetch));
         set->SetCursorType(0);
         for (const std::int32_t direction : {0, 1, 3, 4, 6})
         {
@@ -192,6 +195,7 @@ namespace
         EXPECT_TRUE(set->Move(DSI::DSI_DIR_NEXT, 1)); // the refusals moved nothing
         set->CloseCursor();
         EXPECT_FALSE(set->IsOpen());
+        EXPECT_EQ("ResultSetNotOpen", AggregateTesting::ErrorKeyOf(fetch));
     }
 
     TEST_F(ETQueryResultTest, FailedOpenLeavesTheSetClosedWithItsMemoryGivenBack)
@@ -201,6 +205,7 @@ namespace
         relation->m_failOpen = true;
         EXPECT_ANY_THROW(set->SetCursorType(0));
         EXPECT_FALSE(set->IsOpen());
+        EXPECT_EQ("ResultSetNotOpen", AggregateTesting::ErrorKeyOf([&] { set->Move(DSI::DSI_DIR_NEXT, 1); }));
         EXPECT_EQ(0u, m_memory.GetAllocatedMemorySize());
         relation->m_failOpen = false;
         set->SetCursorType(0); // a later open is not refused as a second allocation

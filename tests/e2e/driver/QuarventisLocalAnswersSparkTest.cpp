@@ -566,6 +566,78 @@ namespace
         }
     }
 
+    TEST_F(QuarventisLocalAnswersSparkTest, ASubqueryOverAGroupRunsForEachGroup)
+    {
+        // HAVING and a grouped select list pass the group's key or aggregate into the
+        // subquery: it runs once per group, after the groups are made.
+        const std::string groups = " FROM (SELECT k AS a FROM $ROWS r) t GROUP BY a";
+        CheckBothRoads({
+            {"SELECT COUNT(*) FROM (SELECT a" + groups + " HAVING (SELECT COUNT(*) FROM $ROWS u WHERE u.k = t.a) = 1) x", {"2"}},
+            {"SELECT COUNT(*) FROM (SELECT a" + groups + " HAVING (SELECT COUNT(*) FROM $ROWS u WHERE u.k = MAX(t.a)) = 1) x", {"2"}},
+            {"SELECT COUNT(*) FROM (SELECT a" + groups + " HAVING (SELECT COUNT(*) FROM $ROWS u WHERE u.k = t.a) = 2) x", {"0"}},
+            {"SELECT COUNT(*) FROM (SELECT a" + groups + " HAVING EXISTS (SELECT 1 FROM $ROWS u WHERE u.k = t.a)) x", {"2"}},
+        });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, LiteralsWithAnExponentAreDoubles)
+    {
+        CheckBothRoads({
+            {"SELECT 1e0, 1.5e-3, 1E+2, 1e7, -2.5E-3, 4.9e-324$ONE", {"8|8|8|8|8|8", "1|0.0015|100|10000000|-0.0025000000000000001|4.9406564584124654e-324"}},
+            // Beside an exact operand the result is a DOUBLE too.
+            {"SELECT 1e0 + 1, 1e0 * 2.5, 2 - 1E+2, 1e0 * CAST(2 AS DECIMAL(5,1)), 1.5e0 = 1.5$ONE",
+             {"8|8|8|8|-7(1,0)", "2|2.5|-98|2|1"}},
+        }, true);
+        CheckBothRoads({
+            {"SELECT CAST(1e7 AS VARCHAR(30)), CAST(1.5e-3 AS VARCHAR(30)), CAST(1E+2 AS VARCHAR(30)), CAST(1e0 AS VARCHAR(30))$ONE",
+             {"1.0E7|0.0015|100.0|1.0"}},
+        });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, RepeatedTextHasEveryRepetition)
+    {
+        // The value read into a buffer of 128 bytes: its first 127 characters, truncated.
+        std::string first(127, 'a');
+        for (std::size_t i = 1; i < first.size(); i += 2)
+        {
+            first[i] = 'b';
+        }
+        CheckBothRoads({
+            {"SELECT {fn LENGTH({fn REPEAT('ab', 3000)})}, {fn SUBSTRING({fn REPEAT('ab', 3000)}, 5999, 2)}$ONE", {"6000|ab"}},
+            {"SELECT {fn REPEAT('ab', 3000)}$ONE", {first}},
+            {"SELECT COUNT(*) FROM (SELECT DISTINCT r FROM (SELECT {fn REPEAT('ab', 3000)} AS r$ONE UNION ALL"
+             " SELECT {fn REPEAT('ab', 3001)}$ONE) x) y",
+             {"2"}},
+            {"SELECT {fn LENGTH(r)} FROM (SELECT {fn REPEAT('Été', 1500)} AS r$ONE UNION ALL SELECT {fn REPEAT('', 9)}$ONE) x"
+             " ORDER BY 1",
+             {"0", "4500"}},
+        });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, TheCurrentTimestampHoldsMicroseconds)
+    {
+        // One instant for every current-time function of a statement, on both roads.
+        CheckBothRoads({
+            {"SELECT {fn NOW()} = CURRENT_TIMESTAMP, CURRENT_TIMESTAMP = CURRENT_TIMESTAMP$ONE", {"1|1"}},
+        });
+        // To the microsecond: no digit beyond it, and not whole seconds (three readings all
+        // on a second's boundary would be a chance of one in 10^18).
+        bool anyFraction = false;
+        for (int reading = 0; reading < 3; ++reading)
+        {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            const std::string text = Place("SELECT {fn NOW()}$ONE", LOCAL_ROAD);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_statement));
+            SQL_TIMESTAMP_STRUCT now = {};
+            SQLLEN length = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLGetData(m_statement, 1, SQL_C_TYPE_TIMESTAMP, &now, sizeof(now), &length));
+            EXPECT_EQ(0u, now.fraction % 1000u) << now.fraction;
+            anyFraction = anyFraction || (0u != now.fraction);
+        }
+        EXPECT_TRUE(anyFraction);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, FixedLengthTextComparesBlankPadded)
     {
         // The server pads each CHAR value it reads and compares it blank-padded with a constant

@@ -246,6 +246,24 @@ namespace
                      });
     }
 
+    TEST_F(QuarventisLocalAnswersTest, ACrossJoinOfManyTablesLeavesMemoryForItsAggregate)
+    {
+        Connect(";UseNativeQuery=0");
+        // Each rescanned table of a cross join may keep a cache of its rows; 180 of them would
+        // reserve more than the whole memory budget, and the grouping after them needs some.
+        std::string from;
+        std::string where;
+        for (int i = 0; i < 180; ++i)
+        {
+            const std::string name = "e" + std::to_string(i);
+            from += (0 == i ? "" : ", ") + std::string("SPARK.spark_system.spark_system ") + name;
+            where += (0 == i ? "" : " AND ") + name + ".envkey = 'spark.app.name'";
+        }
+        CheckAnswers({
+                         {"SELECT e0.envkey, COUNT(*) FROM " + from + " WHERE " + where + " GROUP BY e0.envkey", {"spark.app.name|1"}},
+                     });
+    }
+
     TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         Connect(";UseNativeQuery=0");

@@ -162,14 +162,16 @@ namespace Kelvo::SQLEngine
 
     void AEBinaryValueExpr::RetypeLiterals(std::int32_t in_lookupCode)
     {
-        const bool leftLiteral = IsLiteral(*m_left);
-        const bool rightLiteral = IsLiteral(*m_right);
+        const SqlTypeMetadata& left = *m_left->GetMetadata();
+        const SqlTypeMetadata& right = *m_right->GetMetadata();
+        // A literal with an exponent is a DOUBLE and stays one: it makes the other operand's
+        // arithmetic approximate, as the server computes it.
+        const bool leftLiteral = IsLiteral(*m_left) && !left.IsApproximateNumericType();
+        const bool rightLiteral = IsLiteral(*m_right) && !right.IsApproximateNumericType();
         if (!leftLiteral && !rightLiteral)
         {
             return;
         }
-        const SqlTypeMetadata& left = *m_left->GetMetadata();
-        const SqlTypeMetadata& right = *m_right->GetMetadata();
         if ((left.GetSqlType() == right.GetSqlType()) || !IsNumber(left) || !IsNumber(right))
         {
             return;

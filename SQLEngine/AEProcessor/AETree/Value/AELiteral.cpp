@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <iterator>
 #include <map>
@@ -24,6 +25,7 @@
 #include "Support/ErrorException.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlDataTypeUtilities.h"
+#include "Support/TypedDataWrapper/NumberConverter.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
@@ -152,6 +154,14 @@ namespace Kelvo::SQLEngine
             switch (in_kind)
             {
                 case PS_LITERAL_APPROXNUM:
+                    // A number with an exponent is a DOUBLE, as the server types it (1e7 is
+                    // 1.0E7, not 10000000), refused beyond a DOUBLE's range as the server
+                    // refuses it (1e400 is no infinity).
+                    if (std::isinf(Support::NumberConverter::ConvertWStringToDouble(in_value, true)))
+                    {
+                        SETHROW_SQL_ERROR(SESqlError(SE_ERR_RANGE_OVERFLOW));
+                    }
+                    return SQL_DOUBLE;
                 case PS_LITERAL_DECIMAL:
                     ExactNumericShape(in_value, out_precision, out_scale);
                     return (out_precision <= MAX_DECIMAL_PRECISION) ? SQL_DECIMAL : SQL_DOUBLE;

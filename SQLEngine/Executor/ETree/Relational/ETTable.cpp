@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "DSI/DSIDirection.h"
+#include "DSI/DSIException.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
+#include "DSI/MemoryManager.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -14,6 +16,7 @@
 #include "SQLEngine/Executor/TemporaryTable/ETRelationalRetriever.h"
 #include "SQLEngine/Executor/TemporaryTable/ETTemporaryTable.h"
 #include "Support/Assertions.h"
+#include "Support/MessageKeys.h"
 #include "Support/NumericCast.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "tools/kelvo_trace.h"
@@ -296,9 +299,33 @@ namespace Kelvo::SQLEngine
         m_memoryManager(in_memoryManager)
     {
         m_isCaching = (0 == m_table->GetBookmarkSize());
-        if (m_isCaching)
+        if (!m_isCaching)
+        {
+            return;
+        }
+        // Each cache reserves its blocks up front: a statement of many rescanned tables (a
+        // cross join of a hundred and more) would spend the whole budget on them and leave
+        // its sorts and aggregates none. Past a quarter of the budget left, or when the
+        // reservation is refused, such a table is read again for each outer row instead of
+        // kept, as an uncached scan is.
+        DSI::MemoryManager& memory = (nullptr != m_memoryManager) ? *m_memoryManager : DSI::MemoryManager::GetInstance();
+        if (memory.GetAvailableMemory() < memory.GetMaximumMemorySize() / 4 + CACHE_RESERVATION)
+        {
+            m_isCaching = false;
+            return;
+        }
+        try
         {
             InitializeCache(in_useCompression);
+        }
+        catch (const DSI::DSIException& error)
+        {
+            if (Support::kelvo_wstring(Support::MessageKeys::DSIMemAllocErr) != error.GetMessageKeyOrText())
+            {
+                throw;
+            }
+            DeleteCache();
+            m_isCaching = false;
         }
     }
 

@@ -122,6 +122,8 @@ namespace Kelvo::SQLEngine
         /// Cache blocks of 2 MiB, resident as the memory manager grants for 16.
         static constexpr std::uint64_t BLOCK_SIZE = 2097152;
         static constexpr std::uint32_t SWAP_BUDGET_COUNT = 16;
+        /// What a cache reserves when it is made: the temporary table's three blocks.
+        static constexpr std::uint64_t CACHE_RESERVATION = 3 * BLOCK_SIZE;
         static constexpr std::uint16_t UNCACHED = 0xFFFF;
 
         /// The requester and memory manager (null: the process-wide one) stay the caller's.

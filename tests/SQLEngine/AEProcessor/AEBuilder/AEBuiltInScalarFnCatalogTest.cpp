@@ -233,8 +233,11 @@ namespace
             {"REPLACE of 4096", 11, [&] { return List({V(4096), V(3), V(3)}); }, SQL_VARCHAR, 4096, -1, -1},
             {"REPLACE of 4097", 11, [&] { return List({V(10), V(4097), V(3)}); }, SQL_LONGVARCHAR, MAX_LENGTH, -1, -1},
             {"REPLACE of a wide overflowing operand", 11, [&] { return List({W(MAX_LENGTH), V(3), V(3)}); }, SQL_WLONGVARCHAR, MAX_LENGTH, -1, -1},
-            {"REPEAT of VARCHAR(10)", 10, [&] { return List({V(10), Int("3")}); }, SQL_VARCHAR, 4096, -1, -1},
-            {"REPEAT of 5000", 10, [&] { return List({Column(u"l", SQL_LONGVARCHAR, 5000), Int("3")}); }, SQL_LONGVARCHAR, MAX_LENGTH, -1, -1},
+            // A literal count: every repetition, as the server's text holds them.
+            {"REPEAT of VARCHAR(10)", 10, [&] { return List({V(10), Int("3")}); }, SQL_VARCHAR, 30, -1, -1},
+            {"REPEAT 3000 times", 10, [&] { return List({V(2), Int("3000")}); }, SQL_LONGVARCHAR, 6000, -1, -1},
+            {"REPEAT of a column count", 10, [&] { return List({V(10), Column(u"i", SQL_INTEGER)}); }, SQL_VARCHAR, 4096, -1, -1},
+            {"REPEAT of 5000", 10, [&] { return List({Column(u"l", SQL_LONGVARCHAR, 5000), Int("3")}); }, SQL_LONGVARCHAR, 15000, -1, -1},
             {"LTRIM of DECIMAL", 9, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }, SQL_WVARCHAR, 256, -1, -1},
             {"SOUNDEX", 14, [&] { return List({V(50)}); }, SQL_VARCHAR, 4, -1, -1},
             {"ABS of INTEGER", 43, [&] { return List({Column(u"i", SQL_INTEGER)}); }, SQL_INTEGER, -1, -1, -1},

@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETDateTimeFns.h"
 
+#include "SQLEngine/DSIExt/DSIExtExecutorContext.h"
+
 #include <time.h>
 
 #include <algorithm>
@@ -184,13 +186,22 @@ namespace Kelvo::SQLEngine
 
     ETLocalNow ETLocalNow::Read()
     {
-        ETLocalNow now;
         timespec clock{};
         clock_gettime(CLOCK_REALTIME, &clock);
-        const time_t seconds = clock.tv_sec;
+        return At(clock);
+    }
+
+    ETLocalNow ETLocalNow::ReadFor(DSIExtExecutorContext* in_context)
+    {
+        return (nullptr == in_context) ? Read() : At(in_context->GetExecutionClock());
+    }
+
+    ETLocalNow ETLocalNow::At(const timespec& in_clock)
+    {
+        ETLocalNow now;
+        const time_t seconds = in_clock.tv_sec;
         localtime_r(&seconds, &now.m_time);
-        // Milliseconds of the same reading.
-        now.m_nanoseconds = static_cast<std::uint32_t>(clock.tv_nsec / 1000000) * 1000000U;
+        now.m_nanoseconds = static_cast<std::uint32_t>(in_clock.tv_nsec / 1000) * 1000U;
         return now;
     }
 
@@ -212,10 +223,11 @@ namespace Kelvo::SQLEngine
     {
         if (!m_hasNow)
         {
-            m_now = ETLocalNow::Read();
+            m_now = ETLocalNow::ReadFor(m_context);
             m_hasNow = true;
         }
-        return DeliverNow(io_request, m_now, m_form, 0);
+        // A timestamp to the microsecond, as the server's; a time of day in whole seconds.
+        return DeliverNow(io_request, m_now, m_form, (ETNowForm::TIMESTAMP == m_form) ? 6 : 0);
     }
 
     bool ETCurrentPrecisionFn::RetrieveData(ETDataRequest& io_request)
@@ -227,7 +239,7 @@ namespace Kelvo::SQLEngine
         }
         if (!m_hasNow)
         {
-            m_now = ETLocalNow::Read();
+            m_now = ETLocalNow::ReadFor(m_context);
             m_hasNow = true;
         }
         return DeliverNow(io_request, m_now, m_form, *precision);

@@ -85,8 +85,12 @@ namespace Kelvo::SQLEngine
         bool RetrieveData(ETDataRequest& io_request) override;
     };
 
-    /// The current local date and time, read once per execution: every row of one execution
-    /// sees the same instant; Open and Reset take a new one at the next read.
+    class DSIExtExecutorContext;
+
+    /// The current local date and time, one instant per execution: every row and every
+    /// current date and time function of one execution sees the same one (the executor
+    /// context's execution clock; without a context, each node's own reading, taken again
+    /// after Open and Reset).
     struct ETLocalNow
     {
         std::tm m_time{};
@@ -94,6 +98,13 @@ namespace Kelvo::SQLEngine
 
         /// One read of the real-time clock, converted with the process's time zone.
         static ETLocalNow Read();
+
+        /// The execution's instant when there is a context, otherwise Read().
+        static ETLocalNow ReadFor(DSIExtExecutorContext* in_context);
+
+        /// The clock's reading in the process's time zone, to the microsecond the server's
+        /// timestamps hold.
+        static ETLocalNow At(const timespec& in_clock);
 
         Support::TDWTimestamp AsTimestamp(std::int32_t in_precision) const;
     };
@@ -107,7 +118,8 @@ namespace Kelvo::SQLEngine
     class ETCurrentFn : public ETScalarFn
     {
     public:
-        explicit ETCurrentFn(ETNowForm in_form, const char* in_name) : m_form(in_form), m_name(in_name)
+        ETCurrentFn(ETNowForm in_form, const char* in_name, DSIExtExecutorContext* in_context) :
+            m_form(in_form), m_name(in_name), m_context(in_context)
         {
         }
 
@@ -131,6 +143,7 @@ namespace Kelvo::SQLEngine
     private:
         ETNowForm m_form;
         const char* m_name;
+        DSIExtExecutorContext* m_context;
         bool m_hasNow = false;
         ETLocalNow m_now;
     };
@@ -142,9 +155,11 @@ namespace Kelvo::SQLEngine
         ETCurrentPrecisionFn(
             const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
             ETValueListPtr in_arguments,
-            ETNowForm in_form) :
+            ETNowForm in_form,
+            DSIExtExecutorContext* in_context) :
             ETUnaryFnT(in_argsMetadata, std::move(in_arguments)),
-            m_form(in_form)
+            m_form(in_form),
+            m_context(in_context)
         {
         }
 
@@ -169,6 +184,7 @@ namespace Kelvo::SQLEngine
 
     private:
         ETNowForm m_form;
+        DSIExtExecutorContext* m_context;
         bool m_hasNow = false;
         ETLocalNow m_now;
     };

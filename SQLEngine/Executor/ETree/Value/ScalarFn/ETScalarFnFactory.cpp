@@ -179,34 +179,34 @@ namespace Kelvo::SQLEngine
             return new ETSpaceFn(in_call.m_expected, std::move(io_arguments), ETText::EncodingOf(*in_call.m_result));
         }
 
-        ETValueExpr* MakeCurDate(const ETScalarFnCall&, ETValueListPtr)
+        ETValueExpr* MakeCurDate(const ETScalarFnCall& in_call, ETValueListPtr)
         {
-            return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn");
+            return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn", in_call.m_executorContext);
         }
 
-        ETValueExpr* MakeCurTime(const ETScalarFnCall&, ETValueListPtr)
+        ETValueExpr* MakeCurTime(const ETScalarFnCall& in_call, ETValueListPtr)
         {
-            return new ETCurrentFn(ETNowForm::TIME, "ETCurTimeFn");
+            return new ETCurrentFn(ETNowForm::TIME, "ETCurTimeFn", in_call.m_executorContext);
         }
 
-        ETValueExpr* MakeCurTimestamp(const ETScalarFnCall&, ETValueListPtr)
+        ETValueExpr* MakeCurTimestamp(const ETScalarFnCall& in_call, ETValueListPtr)
         {
-            return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETCurTimestampFn");
+            return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETCurTimestampFn", in_call.m_executorContext);
         }
 
-        ETValueExpr* MakeNow(const ETScalarFnCall&, ETValueListPtr)
+        ETValueExpr* MakeNow(const ETScalarFnCall& in_call, ETValueListPtr)
         {
-            return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETNowFn");
+            return new ETCurrentFn(ETNowForm::TIMESTAMP, "ETNowFn", in_call.m_executorContext);
         }
 
         ETValueExpr* MakeCurTimeWithPrecision(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
-            return new ETCurrentPrecisionFn(in_call.m_expected, std::move(io_arguments), ETNowForm::TIME);
+            return new ETCurrentPrecisionFn(in_call.m_expected, std::move(io_arguments), ETNowForm::TIME, in_call.m_executorContext);
         }
 
         ETValueExpr* MakeCurTimestampWithPrecision(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
-            return new ETCurrentPrecisionFn(in_call.m_expected, std::move(io_arguments), ETNowForm::TIMESTAMP);
+            return new ETCurrentPrecisionFn(in_call.m_expected, std::move(io_arguments), ETNowForm::TIMESTAMP, in_call.m_executorContext);
         }
 
         ETValueExpr* MakePi(const ETScalarFnCall&, ETValueListPtr)
@@ -364,6 +364,7 @@ namespace Kelvo::SQLEngine
         if (nullptr != in_executorContext)
         {
             call.m_random = &in_executorContext->GetRandomGenerator();
+            call.m_executorContext = in_executorContext;
             if ((SE_FN_DATABASE == call.m_id) || (SE_FN_USER == call.m_id))
             {
                 const Support::AttributeData* property =

@@ -32,6 +32,9 @@ namespace Kelvo::SQLEngine
         const Support::SqlTypeMetadata* m_firstArgument = nullptr;
         /// The statement's generator of RAND values (from the executor context).
         DSIExtRandomGenerator* m_random = nullptr;
+        /// The executor context whose execution clock the current date and time functions
+        /// read; null without one (each node reads the clock itself).
+        DSIExtExecutorContext* m_executorContext = nullptr;
         /// DATABASE's or USER's text read from the connection; none when it is NULL.
         std::optional<std::u16string> m_connectionText;
         /// EXTRACT's keyword as written.

@@ -58,7 +58,12 @@ namespace
             // Exact literals by their own digits.
             {PS_LITERAL_DECIMAL, "1.5", false, true, 3, 2, 1, PS_LITERAL_DECIMAL, "1.5"},
             {PS_LITERAL_DECIMAL, "0.000001", false, true, 3, 6, 6, PS_LITERAL_DECIMAL, "0.000001"},
-            {PS_LITERAL_APPROXNUM, "2.25", false, true, 3, 3, 2, PS_LITERAL_DECIMAL, "2.25"},
+            // A number with an exponent is a DOUBLE, as the server types it.
+            {PS_LITERAL_APPROXNUM, "2.25E0", false, true, 8, -1, -1, PS_LITERAL_APPROXNUM, "2.25E0"},
+            {PS_LITERAL_APPROXNUM, "1e7", false, true, 8, -1, -1, PS_LITERAL_APPROXNUM, "1e7"},
+            {PS_LITERAL_APPROXNUM, "1.5e-3", false, true, 8, -1, -1, PS_LITERAL_APPROXNUM, "1.5e-3"},
+            {PS_LITERAL_APPROXNUM, "1E+2", false, true, 8, -1, -1, PS_LITERAL_APPROXNUM, "1E+2"},
+            {PS_LITERAL_APPROXNUM, "4.9e-324", false, true, 8, -1, -1, PS_LITERAL_APPROXNUM, "4.9e-324"},
             {PS_LITERAL_CHARSTR, "'abc'", true, true, -8, -1, -1, PS_LITERAL_CHARSTR, "abc"},
             {PS_LITERAL_CHARSTR, "'abc'", false, true, 1, -1, -1, PS_LITERAL_CHARSTR, "abc"},
             {PS_LITERAL_CHARSTR, "'", false, true, 1, -1, -1, PS_LITERAL_CHARSTR, ""},
@@ -113,6 +118,9 @@ namespace
         const std::vector<Case> cases = {
             {PS_LITERAL_DECIMAL, "1" + std::string(133, '0') + "1", "MaxPrecisionExceeded"},
             {PS_LITERAL_HEXSTR, "0x0A0", "OddNumberHexDigitsNotSupported"},
+            // Beyond a DOUBLE's range, as the server refuses it.
+            {PS_LITERAL_APPROXNUM, "1e400", "RangeOverflowError"},
+            {PS_LITERAL_APPROXNUM, "-1.8E308", "RangeOverflowError"},
             {PS_LITERAL_DATE, "'2023-02-30'", ""},
             {PS_LITERAL_DATE, "'yesterday'", ""},
             {PS_LITERAL_CHARSTR, "", "InvalidArgument"},
@@ -476,9 +484,9 @@ namespace
             {PS_LITERAL_CHARSTR, "'A'", "'A'", true},
             {PS_LITERAL_GUID, "'6F9619FF-8B86-D011-B42D-00C04FC964FF'", "'6f9619ff-8b86-d011-b42d-00c04fc964ff'", true},
             {PS_LITERAL_HEXSTR, "0x0A", "0x0a", true},
-            // An approximate number that fits the exact numeric type is retyped DECIMAL and
-            // compared exactly, like a keyword, which becomes a character literal.
-            {PS_LITERAL_APPROXNUM, "1E2", "1e2", false},
+            // An approximate number compares by its text whatever the case of its exponent;
+            // a keyword becomes a character literal and compares exactly.
+            {PS_LITERAL_APPROXNUM, "1E2", "1e2", true},
             {PS_LITERAL_DECIMAL, "1.50", "1.5", false},
             {PS_LITERAL_USINT, "7", "7", true},
             {PS_LITERAL_KEYWORD, "INTEGER", "INTEGER", true},

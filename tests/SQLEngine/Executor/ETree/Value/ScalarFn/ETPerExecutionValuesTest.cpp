@@ -105,7 +105,8 @@ namespace Kelvo::SQLEngine
                 {
                     ASSERT_EQ(first, now.Read<Support::TDWTimestamp>());
                 }
-                EXPECT_EQ(0U, first.Fraction);
+                // To the microsecond, as the server's timestamps.
+                EXPECT_EQ(0U, first.Fraction % 1000U);
                 EXPECT_GE(first.Year, 2020);
             }
             Node precise = Build(SE_FN_CURRENT_TIMESTAMP1, SQL_TYPE_TIMESTAMP, ETValueExprPtr(new ETFixedLiteral<std::int32_t>(1)), nullptr);

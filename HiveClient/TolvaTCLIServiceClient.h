@@ -27,6 +27,10 @@ namespace apache::thrift
 {
     class TApplicationException;
     class TException;
+    namespace transport
+    {
+        class TSocket;
+    }
 }
 
 namespace Kelvo::DriverSupport
@@ -424,6 +428,34 @@ namespace Kelvo::Tolva
         /// Replaces the backend connection after a transport failure (under the operation
         /// lock), and opens a new session when the server forgot the old one.
         void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        /// The reconnect of an execution whose request failed in transit: bounded as
+        /// ReconnectWithin; ended by the cancel or the time-out while the statement runs on
+        /// the server (in_hasHandle), the server is asked to cancel it.
+        void ReconnectForExecution(TolvaHS2AutoQueryExecutionContext& io_context,
+                                   const apache::thrift::transport::TTransportException& in_exception,
+                                   bool in_hasHandle,
+                                   bool in_isNeverSent);
+        /// Reconnect for a request of the context: the new connection's opening and the new
+        /// session run under the context's query time-out and cancel. A cancel raises
+        /// "TolvaQueryCancelled" (HY008), a time-out in_timeoutKey (HYT00).
+        void ReconnectWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                             const apache::thrift::transport::TTransportException& in_exception,
+                             bool in_flag,
+                             const char16_t* in_timeoutKey);
+        /// Reconnect and ReconnectWithin (io_context null: no bounds).
+        void ReconnectBoundedBy(TolvaHS2AutoQueryExecutionContext* io_context,
+                                const apache::thrift::transport::TTransportException& in_exception,
+                                bool in_flag,
+                                const char16_t* in_timeoutKey);
+        /// The pool's reconnect for a request of the context: its opening bounded by the time
+        /// the context's query time-out leaves and ended by its cancel, as in ReconnectWithin.
+        void ReplaceCxnWithin(TolvaHS2AutoQueryExecutionContext& io_context, bool in_flag, const char16_t* in_timeoutKey);
+        /// Opens a new session in place of *io_session (null: the current one), which the
+        /// server no longer knows, as one of the context's requests (SendWithinStatementBounds);
+        /// *io_session is the new one after.
+        void OpenNewSessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                  apache::hive::service::cli::thrift::TSessionHandle* io_session,
+                                  const char16_t* in_timeoutKey);
         /// Runs the context's statement again after a reconnect; a statement that may have
         /// changed data already is refused unless ReexecuteInsertAfterReconnect is on.
         void ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -700,5 +732,8 @@ namespace Kelvo::Tolva
         /// interrupt lock for InterruptExecute, and whether it was interrupted.
         TolvaTCLIServiceIf* m_executeCxn = nullptr;
         bool m_isExecuteInterrupted = false;
+        /// The socket a reconnect for a statement opens (null: none), published under the
+        /// interrupt lock so that the statement's cancel ends the opening's wait.
+        apache::thrift::transport::TSocket* m_openingSocket = nullptr;
     };
 }

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <thrift/TApplicationException.h>
@@ -428,7 +430,7 @@ namespace Kelvo::Tolva
                 // statement never reached the server, so it is sent (once) on the new
                 // connection whatever it does. A refused poll comes with a handle.
                 const bool isNeverSent = !hasHandle && (nullptr != dynamic_cast<const TolvaCallNotSentException*>(&e));
-                Reconnect(e, true);
+                ReconnectForExecution(io_context, e, hasHandle, isNeverSent);
                 io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
                 bool isResumed = false;
                 if (isNeverSent)
@@ -449,11 +451,7 @@ namespace Kelvo::Tolva
             if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
             {
                 thrift::TSessionHandle session = io_context.m_executeRequest.sessionHandle;
-                // The new session is one of the statement's requests: its time-out bounds it
-                // and its cancel ends it (under the connection lock, as every call).
-                SendWithinStatementBounds(io_context, u"TolvaQueryExecTimeoutError", [&](TolvaTCLIServiceIf& io_cxn) {
-                    m_sessionManager.OpenNewSession(session, &io_cxn);
-                });
+                OpenNewSessionWithin(io_context, &session, u"TolvaQueryExecTimeoutError");
                 io_context.m_executeRequest.__set_sessionHandle(session);
                 ExecuteWithFallback(io_context, false);
             }
@@ -722,6 +720,11 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::InterruptCallInProgress()
     {
         Support::CriticalSectionLock lock(m_interruptLock);
+        if ((nullptr != m_openingSocket) && (m_openingSocket->getSocketFD() >= 0))
+        {
+            // A reconnect opening for the statement: its wait ends, the opening fails.
+            ::shutdown(m_openingSocket->getSocketFD(), SHUT_RDWR);
+        }
         if (nullptr == m_executeCxn)
         {
             return;
@@ -739,6 +742,103 @@ namespace Kelvo::Tolva
         const std::uint64_t limit = in_context.m_queryTimeout * 1000;
         const std::uint64_t elapsed = ExecutionNowMs() - in_context.m_startTimeMs;
         return (elapsed >= limit) ? 0 : limit - elapsed;
+    }
+
+    void TolvaTCLIServiceClient::ReconnectForExecution(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                       const apache::thrift::transport::TTransportException& in_exception,
+                                                       bool in_hasHandle,
+                                                       bool in_isNeverSent)
+    {
+        // Copied: a failed reconnect leaves the context as it was, but the handle is what the
+        // server is asked to cancel.
+        const thrift::TOperationHandle handle = io_context.m_executeResponse.operationHandle;
+        try
+        {
+            ReconnectWithin(io_context, in_exception, true,
+                            (in_hasHandle || in_isNeverSent) ? u"TolvaQueryExecTimeoutError"
+                                                             : u"TolvaQueryExecTimeoutOutcomeUnknown");
+        }
+        catch (const Support::ErrorException&)
+        {
+            // Given up while the statement runs on the server (its cancel or time-out ended the
+            // reconnect): the server is asked to cancel it, as a poll's end would.
+            const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context);
+            if (in_hasHandle && io_context.GetCancelFlag().load())
+            {
+                CancelOnServerAfterCancel(handle);
+            }
+            else if (in_hasHandle && left && (0 == *left))
+            {
+                CancelOperation(handle);
+            }
+            throw;
+        }
+    }
+
+    void TolvaTCLIServiceClient::OpenNewSessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                      thrift::TSessionHandle* io_session,
+                                                      const char16_t* in_timeoutKey)
+    {
+        // The new session is one of the statement's requests: its time-out bounds it and its
+        // cancel ends it (under the connection lock, as every call).
+        SendWithinStatementBounds(io_context, in_timeoutKey, [&](TolvaTCLIServiceIf& io_cxn) {
+            thrift::TSessionHandle session = (nullptr != io_session) ? *io_session : m_sessionManager.GetSession(&io_cxn);
+            m_sessionManager.OpenNewSession(session, &io_cxn);
+            if (nullptr != io_session)
+            {
+                *io_session = session;
+            }
+        });
+    }
+
+    void TolvaTCLIServiceClient::ReplaceCxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                  bool in_flag,
+                                                  const char16_t* in_timeoutKey)
+    {
+        CheckCancel(io_context, nullptr);
+        if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
+        {
+            ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
+        }
+        // The opening (the connect, a TLS or SASL hand-shake) is the first wait on a server
+        // that accepts and then stays silent: the time-out bounds it, and the socket is shown
+        // to the cancel while it opens. A cancel seen at the publication opens nothing.
+        const auto publish = [&](apache::thrift::transport::TSocket* in_socket) {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            m_openingSocket = in_socket;
+            if ((nullptr != in_socket) && io_context.GetCancelFlag().load())
+            {
+                m_openingSocket = nullptr;
+                throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+            }
+        };
+        const auto withdraw = [&] {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            m_openingSocket = nullptr;
+        };
+        try
+        {
+            const TolvaOpenBoundScope bound(RemainingTimeoutMs(io_context), publish);
+            Support::CriticalSectionLock lock(m_connectionLock);
+            m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            withdraw();
+            CheckCancel(io_context, nullptr);
+            if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
+            {
+                ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
+            }
+            throw Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100, kelvo_wstring(u"TolvaReconnectFailed"),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
+        }
+        catch (...)
+        {
+            withdraw();
+            throw;
+        }
+        withdraw();
     }
 
     void TolvaTCLIServiceClient::ReplaceBrokenCxn()

@@ -438,7 +438,7 @@ namespace Kelvo::Tolva
         /// Reconnect for a request of the context: the new connection's opening and the new
         /// session run under the context's query time-out and cancel. A cancel raises
         /// "TolvaQueryCancelled" (HY008), a time-out in_timeoutKey (HYT00).
-        void ReconnectWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+        virtual void ReconnectWithin(TolvaHS2AutoQueryExecutionContext& io_context,
                              const apache::thrift::transport::TTransportException& in_exception,
                              bool in_flag,
                              const char16_t* in_timeoutKey);

@@ -519,6 +519,10 @@ namespace Kelvo::Tolva
     private:
         class FetchSocketPublication;
         class ExecuteCallPublication;
+        /// While it lives, a connection opened on this thread for a request of the context
+        /// opens within the time the context's query time-out left (TolvaOpenBoundScope), its
+        /// socket published for the context's cancel.
+        class OpeningPublication;
 
         /// Sends the execute request and reads its reply: a cancel from another thread or the
         /// query time-out ends the wait for the reply, the connection is replaced, and the
@@ -549,9 +553,18 @@ namespace Kelvo::Tolva
         void ArmCatalogContext(TolvaHS2AutoQueryExecutionContext& io_context);
         /// The milliseconds left of the context's query time-out; none when none is armed.
         std::optional<std::uint64_t> RemainingTimeoutMs(const TolvaHS2AutoQueryExecutionContext& in_context);
-        /// Gives a connection whose call was interrupted back to the pool's reconnect: the
-        /// reply it still owes would be read as the next call's.
+        /// Gives a connection whose call was interrupted back to the pool: the reply it still
+        /// owes would be read as the next call's. The next call borrows a new one.
         void ReplaceBrokenCxn();
+        /// The backend connection for a request of the context, under the connection lock: a
+        /// new one opens within in_remainingMs and the context's cancel (HYT00 in_timeoutKey,
+        /// HY008), else fails as GetBackendCxn does.
+        TolvaTCLIServiceIf& CxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                      std::optional<std::uint64_t> in_remainingMs,
+                                      const char16_t* in_timeoutKey);
+        /// Raises the context's cancel (HY008) or its time-out (HYT00 in_timeoutKey) when either
+        /// ended what the caller waited for.
+        void ThrowIfGivenUp(TolvaHS2AutoQueryExecutionContext& io_context, const char16_t* in_timeoutKey);
         /// Under FastSQLPrepare: a text whose columns are not worth an execution.
         bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
 

@@ -705,6 +705,41 @@ namespace Kelvo::Tolva
         TolvaTCLIServiceClient& m_client;
     };
 
+    class TolvaTCLIServiceClient::OpeningPublication
+    {
+    public:
+        OpeningPublication(TolvaTCLIServiceClient& io_client,
+                           TolvaHS2AutoQueryExecutionContext& in_context,
+                           std::optional<std::uint64_t> in_leftMs) :
+            m_client(io_client),
+            m_scope(in_leftMs, [&io_client, &in_context](apache::thrift::transport::TSocket* in_socket) {
+                Support::CriticalSectionLock lock(io_client.m_interruptLock);
+                // Under the lock: a cancel either finds the socket or its flag is seen here,
+                // and nothing opens.
+                const bool isCanceled = (nullptr != in_socket) && in_context.GetCancelFlag().load();
+                io_client.m_openingSocket = isCanceled ? nullptr : in_socket;
+                if (isCanceled)
+                {
+                    throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+                }
+            })
+        {
+        }
+
+        ~OpeningPublication()
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_openingSocket = nullptr;
+        }
+
+        OpeningPublication(const OpeningPublication&) = delete;
+        OpeningPublication& operator=(const OpeningPublication&) = delete;
+
+    private:
+        TolvaTCLIServiceClient& m_client;
+        const TolvaOpenBoundScope m_scope;
+    };
+
     void TolvaTCLIServiceClient::InterruptExecute(TolvaQueryExecutionContext&)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
@@ -801,57 +836,62 @@ namespace Kelvo::Tolva
             ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
         }
         // The opening (the connect, a TLS or SASL hand-shake) is the first wait on a server
-        // that accepts and then stays silent: the time-out bounds it, and the socket is shown
-        // to the cancel while it opens. A cancel seen at the publication opens nothing.
-        const auto publish = [&](apache::thrift::transport::TSocket* in_socket) {
-            Support::CriticalSectionLock lock(m_interruptLock);
-            m_openingSocket = in_socket;
-            if ((nullptr != in_socket) && io_context.GetCancelFlag().load())
-            {
-                m_openingSocket = nullptr;
-                throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
-            }
-        };
-        const auto withdraw = [&] {
-            Support::CriticalSectionLock lock(m_interruptLock);
-            m_openingSocket = nullptr;
-        };
+        // that accepts and then stays silent: the time-out bounds it, and the cancel ends it.
         try
         {
-            const TolvaOpenBoundScope bound(RemainingTimeoutMs(io_context), publish);
+            const OpeningPublication opening(*this, io_context, RemainingTimeoutMs(io_context));
             Support::CriticalSectionLock lock(m_connectionLock);
             m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
         }
         catch (const apache::thrift::transport::TTransportException& e)
         {
-            withdraw();
-            CheckCancel(io_context, nullptr);
-            if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
-            {
-                ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
-            }
+            ThrowIfGivenUp(io_context, in_timeoutKey);
             throw Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100, kelvo_wstring(u"TolvaReconnectFailed"),
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
         }
-        catch (...)
+    }
+
+    TolvaTCLIServiceIf& TolvaTCLIServiceClient::CxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                          std::optional<std::uint64_t> in_remainingMs,
+                                                          const char16_t* in_timeoutKey)
+    {
+        if (m_backendCxn && (nullptr != m_backendCxn->GetCxn()))
         {
-            withdraw();
+            return *m_backendCxn->GetCxn();
+        }
+        // A new connection's opening is the request's first wait.
+        try
+        {
+            const OpeningPublication opening(*this, io_context, in_remainingMs);
+            return *GetBackendCxn();
+        }
+        catch (const Support::OperationCanceledException&)
+        {
             throw;
         }
-        withdraw();
+        catch (const Support::ErrorException&)
+        {
+            ThrowIfGivenUp(io_context, in_timeoutKey);
+            throw;
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowIfGivenUp(TolvaHS2AutoQueryExecutionContext& io_context, const char16_t* in_timeoutKey)
+    {
+        CheckCancel(io_context, nullptr);
+        if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
+        {
+            ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
+        }
     }
 
     void TolvaTCLIServiceClient::ReplaceBrokenCxn()
     {
+        // Only given back: the call gave up on a server that may not answer, and a new
+        // connection's opening would wait for it again. The next call borrows one, within
+        // its own bounds.
         Support::CriticalSectionLock lock(m_connectionLock);
-        try
-        {
-            m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), false);
-        }
-        catch (...)
-        {
-            // The broken connection is gone either way; the next call borrows a new one.
-        }
+        m_pool.Discard(std::move(m_backendCxn));
     }
 
     void TolvaTCLIServiceClient::SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
@@ -889,7 +929,7 @@ namespace Kelvo::Tolva
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
             // the connection under it.
             Support::CriticalSectionLock cxnLock(m_connectionLock);
-            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            TolvaTCLIServiceIf& cxn = CxnWithin(io_context, in_remainingMs, in_timeoutKey);
             ExecuteCallPublication publication(*this, cxn, io_context);
             const std::optional<std::uint64_t> remaining = in_remainingMs;
             if (remaining && (0 == *remaining))
@@ -1163,9 +1203,12 @@ namespace Kelvo::Tolva
             thrift::TCancelOperationReq request;
             request.__set_operationHandle(in_handle);
             thrift::TCancelOperationResp response;
+            // A new connection for the cancel opens within the cancel time-out too.
+            const std::uint64_t limit = CancelTimeoutMs(m_settings);
+            const TolvaOpenBoundScope opening((0 == limit) ? std::nullopt : std::optional<std::uint64_t>(limit), nullptr);
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            CancelReplyBound bound(cxn, CancelTimeoutMs(m_settings));
+            CancelReplyBound bound(cxn, limit);
             try
             {
                 cxn.CancelOperation(response, request);

@@ -488,6 +488,11 @@ namespace
              HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
             {"HTTP, polled, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "poll", false, HTTP_LOST_SESSION_POLL,
              "OpenSession", 3, true},
+            // A paused server: the call's connection, given up, is not replaced by one whose
+            // SASL hand-shake would wait for the server again.
+            {"SASL, native execution, time-out", "sasl", ";UseNativeQuery=1", "exec", false},
+            {"SASL, native execution, cancel", "sasl", ";UseNativeQuery=1", "exec", true},
+            {"SASL, paused while polled", "sasl", ";UseNativeQuery=1", "poll", false},
             // The reconnect reaches a paused server: its SASL hand-shake gets no answer.
             {"SASL, native execution, reconnect, time-out", "sasl", ";UseNativeQuery=1", "exec", false, SASL_DROPPED_EXECUTION},
             {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},

@@ -331,8 +331,9 @@ namespace
         /// pause, or by m_faults when given), or the Hive version of a first-generation server.
         const char* m_server;
         const char* m_keys;
-        /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", or "poll" (a
-        /// server paused while the execution polls a statement that never ends).
+        /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", "schemas" (the
+        /// list of every schema), or "poll" (a statement that never ends, the server paused or
+        /// failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
         /// Faults of the server's that hold the call in place of a pause (the members of its
@@ -395,7 +396,9 @@ namespace
     /// over HTTP, with a socket time-out far longer than the query time-out or none, and on
     /// first-generation servers, every statement and catalog call ends with HYT00 at the
     /// time-out and with HY008 at a cancel from a second thread, while the server is still
-    /// paused.
+    /// paused; so do the reconnects and new sessions a call makes (over SASL a reconnect's
+    /// hand-shake to a paused server), and a statement given up while it runs on the server is
+    /// cancelled there.
     /// The metastore call of the statement's connection finds it closed; the "use" that sets
     /// up its replacement gets no reply (the fourth statement: the connect's "use" and
     /// "set -v", the statement's connection's "use", then the replacement's).

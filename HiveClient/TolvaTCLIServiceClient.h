@@ -582,6 +582,11 @@ namespace Kelvo::Tolva
         void SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context);
         /// The session of the backend connection, read under the connection lock.
         apache::hive::service::cli::thrift::TSessionHandle GetSessionOfCxn();
+        /// The session for a request of the context: a new connection it needs opens, and a
+        /// session not open yet opens, within the context's time-out and cancel (HYT00
+        /// in_timeoutKey, HY008).
+        apache::hive::service::cli::thrift::TSessionHandle SessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                                          const char16_t* in_timeoutKey);
 
         // Catalog calls (TolvaTCLIServiceClientCatalog.cpp, TolvaTCLIServiceClientTables.cpp).
         struct CatalogRequestOptions;

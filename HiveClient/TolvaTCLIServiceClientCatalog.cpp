@@ -314,8 +314,7 @@ namespace Kelvo::Tolva
                                           SendServerRequest(in_name, [&] { (io_cxn.*in_call)(out_response, io_request); });
                                       });
         };
-        TolvaTCLIServiceIf* cxn = GetBackendCxn();
-        thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+        thrift::TSessionHandle session = SessionWithin(io_context, u"TolvaCatalogCallTimeout");
         io_request.__set_sessionHandle(session);
         try
         {
@@ -330,8 +329,7 @@ namespace Kelvo::Tolva
                 KELVO_LOG_ERROR(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "TTransportException: %s", e.what());
             }
             ReconnectWithin(io_context, e, true, u"TolvaCatalogCallTimeout");
-            cxn = GetBackendCxn();
-            session = m_sessionManager.GetSession(cxn);
+            session = SessionWithin(io_context, u"TolvaCatalogCallTimeout");
             io_request.__set_sessionHandle(session);
             out_response = TResponse();
             send();
@@ -494,7 +492,7 @@ namespace Kelvo::Tolva
                                                                         m_logger);
         ArmCatalogContext(context);
         TResponse& response = context.m_response;
-        io_request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        io_request.__set_sessionHandle(SessionWithin(context, u"TolvaCatalogCallTimeout"));
         SendWithinStatementBounds(context, u"TolvaCatalogCallTimeout",
                                   [&](TolvaTCLIServiceIf& io_cxn) { (io_cxn.*in_call)(response, io_request); });
         out_status = response.status;
@@ -1152,7 +1150,7 @@ namespace Kelvo::Tolva
                                                                                     CatalogCancelFlag(), m_logger);
         ArmCatalogContext(context);
         thrift::TGetTablesResp& response = context.m_response;
-        request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        request.__set_sessionHandle(SessionWithin(context, u"TolvaCatalogCallTimeout"));
         SendWithinStatementBounds(context, u"TolvaCatalogCallTimeout",
                                   [&](TolvaTCLIServiceIf& io_cxn) { io_cxn.GetTables(response, request); });
         out_status = response.status;

@@ -417,7 +417,7 @@ namespace Kelvo::Tolva
             SetQueryTimeout(io_context);
             io_context.m_isSucceeded = false;
             TolvaExecutionListenerScope listeners(m_executionListeners, io_context, this);
-            io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+            io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, u"TolvaQueryExecTimeoutNotSent"));
             try
             {
                 ExecuteWithFallback(io_context, false);
@@ -431,7 +431,6 @@ namespace Kelvo::Tolva
                 // connection whatever it does. A refused poll comes with a handle.
                 const bool isNeverSent = !hasHandle && (nullptr != dynamic_cast<const TolvaCallNotSentException*>(&e));
                 ReconnectForExecution(io_context, e, hasHandle, isNeverSent);
-                io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
                 bool isResumed = false;
                 if (isNeverSent)
                 {
@@ -787,11 +786,12 @@ namespace Kelvo::Tolva
         // Copied: a failed reconnect leaves the context as it was, but the handle is what the
         // server is asked to cancel.
         const thrift::TOperationHandle handle = io_context.m_executeResponse.operationHandle;
+        const char16_t* const timeoutKey =
+            (in_hasHandle || in_isNeverSent) ? u"TolvaQueryExecTimeoutError" : u"TolvaQueryExecTimeoutOutcomeUnknown";
         try
         {
-            ReconnectWithin(io_context, in_exception, true,
-                            (in_hasHandle || in_isNeverSent) ? u"TolvaQueryExecTimeoutError"
-                                                             : u"TolvaQueryExecTimeoutOutcomeUnknown");
+            ReconnectWithin(io_context, in_exception, true, timeoutKey);
+            io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, timeoutKey));
         }
         catch (const Support::ErrorException&)
         {
@@ -1392,6 +1392,21 @@ namespace Kelvo::Tolva
         return m_sessionManager.GetSession(GetBackendCxn());
     }
 
+    thrift::TSessionHandle TolvaTCLIServiceClient::SessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                                 const char16_t* in_timeoutKey)
+    {
+        if (m_sessionManager.IsSessionOpen())
+        {
+            Support::CriticalSectionLock lock(m_connectionLock);
+            return m_sessionManager.GetSession(&CxnWithin(io_context, RemainingTimeoutMs(io_context), in_timeoutKey));
+        }
+        // Opening the session is one of the request's waits too.
+        thrift::TSessionHandle session;
+        SendWithinStatementBounds(io_context, in_timeoutKey,
+                                  [&](TolvaTCLIServiceIf& io_cxn) { session = m_sessionManager.GetSession(&io_cxn); });
+        return session;
+    }
+
     void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
@@ -1404,7 +1419,7 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
                                           Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
         }
-        io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+        io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, u"TolvaQueryExecTimeoutOutcomeUnknown"));
         {
             Support::CriticalSectionLock lock(io_context.m_contextLock);
             io_context.m_executeResponse = thrift::TExecuteStatementResp();

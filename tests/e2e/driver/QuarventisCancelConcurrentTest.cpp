@@ -331,8 +331,8 @@ namespace
         /// pause, or by m_faults when given), or the Hive version of a first-generation server.
         const char* m_server;
         const char* m_keys;
-        /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", "schemas" (the
-        /// list of every schema), or "poll" (a statement that never ends, the server paused or
+        /// "exec", "again" (a second execution after the first failed), "prepared" (SQLPrepare
+        /// and SQLExecute), "columns", "tables", "schemas" (the list of every schema), or "poll" (a statement that never ends, the server paused or
         /// failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
@@ -383,6 +383,13 @@ namespace
         if ("poll" == in_call)
         {
             return ExecDirectOn(in_statement, "select slow from t");
+        }
+        if ("again" == in_call)
+        {
+            // A second execution once the first gave up on the server.
+            const SQLRETURN first = ExecDirectOn(in_statement, "select a from t");
+            SQLFreeStmt(in_statement, SQL_CLOSE);
+            return SQL_SUCCEEDED(first) ? SQL_SUCCESS : ExecDirectOn(in_statement, "select a from t");
         }
         if ("prepared" == in_call)
         {
@@ -496,6 +503,8 @@ namespace
             {"SASL, native execution, time-out", "sasl", ";UseNativeQuery=1", "exec", false},
             {"SASL, native execution, cancel", "sasl", ";UseNativeQuery=1", "exec", true},
             {"SASL, paused while polled", "sasl", ";UseNativeQuery=1", "poll", false},
+            {"SASL, native execution once more, time-out", "sasl", ";UseNativeQuery=1", "again", false},
+            {"SASL, the engine's road once more, time-out", "sasl", ";UseNativeQuery=0", "again", false},
             // The reconnect reaches a paused server: its SASL hand-shake gets no answer.
             {"SASL, native execution, reconnect, time-out", "sasl", ";UseNativeQuery=1", "exec", false, SASL_DROPPED_EXECUTION},
             {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},

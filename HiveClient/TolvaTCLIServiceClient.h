@@ -557,10 +557,11 @@ namespace Kelvo::Tolva
         /// owes would be read as the next call's. The next call borrows a new one.
         void ReplaceBrokenCxn();
         /// The backend connection for a request of the context, under the connection lock: a
-        /// new one opens within in_remainingMs and the context's cancel (HYT00 in_timeoutKey,
-        /// HY008), else fails as GetBackendCxn does.
+        /// new one opens within *in_remainingMs (null: what the time-out leaves, read only
+        /// then) and the context's cancel (HYT00 in_timeoutKey, HY008), else fails as
+        /// GetBackendCxn does.
         TolvaTCLIServiceIf& CxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
-                                      std::optional<std::uint64_t> in_remainingMs,
+                                      const std::optional<std::uint64_t>* in_remainingMs,
                                       const char16_t* in_timeoutKey);
         /// Raises the context's cancel (HY008) or its time-out (HYT00 in_timeoutKey) when either
         /// ended what the caller waited for.

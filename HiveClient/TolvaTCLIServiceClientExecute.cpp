@@ -852,7 +852,7 @@ namespace Kelvo::Tolva
     }
 
     TolvaTCLIServiceIf& TolvaTCLIServiceClient::CxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
-                                                          std::optional<std::uint64_t> in_remainingMs,
+                                                          const std::optional<std::uint64_t>* in_remainingMs,
                                                           const char16_t* in_timeoutKey)
     {
         if (m_backendCxn && (nullptr != m_backendCxn->GetCxn()))
@@ -862,7 +862,8 @@ namespace Kelvo::Tolva
         // A new connection's opening is the request's first wait.
         try
         {
-            const OpeningPublication opening(*this, io_context, in_remainingMs);
+            const OpeningPublication opening(*this, io_context,
+                                             (nullptr != in_remainingMs) ? *in_remainingMs : RemainingTimeoutMs(io_context));
             return *GetBackendCxn();
         }
         catch (const Support::OperationCanceledException&)
@@ -929,7 +930,7 @@ namespace Kelvo::Tolva
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
             // the connection under it.
             Support::CriticalSectionLock cxnLock(m_connectionLock);
-            TolvaTCLIServiceIf& cxn = CxnWithin(io_context, in_remainingMs, in_timeoutKey);
+            TolvaTCLIServiceIf& cxn = CxnWithin(io_context, &in_remainingMs, in_timeoutKey);
             ExecuteCallPublication publication(*this, cxn, io_context);
             const std::optional<std::uint64_t> remaining = in_remainingMs;
             if (remaining && (0 == *remaining))
@@ -1398,7 +1399,7 @@ namespace Kelvo::Tolva
         if (m_sessionManager.IsSessionOpen())
         {
             Support::CriticalSectionLock lock(m_connectionLock);
-            return m_sessionManager.GetSession(&CxnWithin(io_context, RemainingTimeoutMs(io_context), in_timeoutKey));
+            return m_sessionManager.GetSession(&CxnWithin(io_context, nullptr, in_timeoutKey));
         }
         // Opening the session is one of the request's waits too.
         thrift::TSessionHandle session;

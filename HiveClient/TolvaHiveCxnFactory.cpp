@@ -90,6 +90,78 @@ namespace Kelvo::Tolva
 
     TolvaHiveCxnFactory::~TolvaHiveCxnFactory() = default;
 
+    namespace
+    {
+        thread_local const TolvaOpenBoundScope* t_openBoundScope = nullptr;
+
+        /// A time-out (milliseconds, 0: none) no longer than what is left (at least 1 ms).
+        int ShorterTimeoutMs(int in_timeoutMs, std::uint64_t in_leftMs)
+        {
+            const int left = static_cast<int>(std::clamp<std::uint64_t>(in_leftMs, 1, INT_MAX));
+            return ((0 == in_timeoutMs) || (left < in_timeoutMs)) ? left : in_timeoutMs;
+        }
+    }
+
+    TolvaOpenBoundScope::TolvaOpenBoundScope(std::optional<std::uint64_t> in_leftMs,
+                                             std::function<void(apache::thrift::transport::TSocket*)> in_onOpening) :
+        m_leftMs(in_leftMs), m_onOpening(std::move(in_onOpening)), m_outer(t_openBoundScope)
+    {
+        t_openBoundScope = this;
+    }
+
+    TolvaOpenBoundScope::~TolvaOpenBoundScope()
+    {
+        t_openBoundScope = m_outer;
+    }
+
+    const TolvaOpenBoundScope* TolvaOpenBoundScope::Current()
+    {
+        return t_openBoundScope;
+    }
+
+    int TolvaHiveCxnFactory::ConnectTimeoutMilliseconds() const
+    {
+        return SocketTimeoutMilliseconds(
+            static_cast<std::int32_t>(std::min<std::uint32_t>(m_settings.GetConnectTimeoutSeconds(), INT32_MAX)));
+    }
+
+    void TolvaHiveCxnFactory::BoundOpening(TSocket& io_socket) const
+    {
+        const TolvaOpenBoundScope* const scope = TolvaOpenBoundScope::Current();
+        if (nullptr == scope)
+        {
+            return;
+        }
+        if (scope->m_leftMs)
+        {
+            const int socketTimeout = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+            io_socket.setConnTimeout(ShorterTimeoutMs(ConnectTimeoutMilliseconds(), *scope->m_leftMs));
+            io_socket.setRecvTimeout(ShorterTimeoutMs(socketTimeout, *scope->m_leftMs));
+            io_socket.setSendTimeout(ShorterTimeoutMs(socketTimeout, *scope->m_leftMs));
+        }
+        if (scope->m_onOpening)
+        {
+            scope->m_onOpening(&io_socket);
+        }
+    }
+
+    void TolvaHiveCxnFactory::EndOpening(TSocket* io_socket) const
+    {
+        const TolvaOpenBoundScope* const scope = TolvaOpenBoundScope::Current();
+        if ((nullptr == scope) || (nullptr == io_socket))
+        {
+            return;
+        }
+        if (scope->m_onOpening)
+        {
+            scope->m_onOpening(nullptr);
+        }
+        if (scope->m_leftMs)
+        {
+            ApplyTimeouts(*io_socket, SocketTimeoutMilliseconds(m_settings.m_socketTimeout));
+        }
+    }
+
     std::unique_ptr<TolvaTCLIServiceIf> TolvaHiveCxnFactory::CreateHS2Cxn(bool in_forceServiceDiscovery)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
@@ -208,6 +280,7 @@ namespace Kelvo::Tolva
         std::shared_ptr<TProtocol> protocol = CreateNonHttpTProtocol(out_socket);
         auto client = std::make_unique<thrift_cli::TCLIServiceClient>(protocol);
         protocol->getTransport()->open();
+        EndOpening(out_socket);
         KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
         return client;
     }
@@ -256,6 +329,7 @@ namespace Kelvo::Tolva
                                                                                          &httpSettings);
         }
         transport->open();
+        EndOpening(out_socket);
         KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
         return client;
     }
@@ -327,14 +401,14 @@ namespace Kelvo::Tolva
             }
         }
         ApplyTimeouts(*socket, SocketTimeoutMilliseconds(m_settings.m_socketTimeout));
+        BoundOpening(*socket);
         return socket;
     }
 
     void TolvaHiveCxnFactory::ApplyTimeouts(TSocket& io_socket, int in_readWriteMilliseconds) const
     {
         // Set before the socket opens, so that connecting (and a proxy tunnel) is bounded too.
-        io_socket.setConnTimeout(SocketTimeoutMilliseconds(
-            static_cast<std::int32_t>(std::min<std::uint32_t>(m_settings.GetConnectTimeoutSeconds(), INT32_MAX))));
+        io_socket.setConnTimeout(ConnectTimeoutMilliseconds());
         io_socket.setRecvTimeout(in_readWriteMilliseconds);
         io_socket.setSendTimeout(in_readWriteMilliseconds);
     }
@@ -473,6 +547,7 @@ namespace Kelvo::Tolva
         auto client = std::make_unique<TolvaThriftHiveThreadSafeClient>(protocol, m_logger);
         client->SetSocket(socket);
         protocol->getTransport()->open();
+        EndOpening(socket);
         if (in_sender)
         {
             HS1SetUpExecutor executor(*client, in_sender);

@@ -4,8 +4,10 @@
 // binary protocol and the generated service client. Every connection it returns is the
 // caller's; the factory keeps only the TLS socket factory, shared by the connection's TLS
 // sockets.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "HiveClient/ITolvaServiceDiscoveryClient.h"
 
@@ -67,6 +69,32 @@ namespace Kelvo::Tolva
     /// call that needs the connection: a statement's call bounds it by the statement's query
     /// time-out and ends it at its cancel. Empty: sent as any request on the connection.
     using HS1SetUpSender = std::function<void(TolvaThriftHiveThreadSafeClient& io_cxn, const std::function<void()>& in_request)>;
+
+    /// While it lives, the connections this thread makes open for one statement's call: the
+    /// opening (the connect, a TLS or SASL hand-shake) waits no longer than the statement's
+    /// query time-out leaves (none: the connect and socket time-outs alone), and the socket
+    /// being opened is shown to in_onOpening, so that the statement's cancel can end the
+    /// wait; it is shown null once open. in_onOpening may raise to end the opening before it
+    /// waits. Scopes nest; the innermost applies.
+    class TolvaOpenBoundScope
+    {
+    public:
+        TolvaOpenBoundScope(std::optional<std::uint64_t> in_leftMs,
+                            std::function<void(apache::thrift::transport::TSocket*)> in_onOpening);
+        ~TolvaOpenBoundScope();
+
+        TolvaOpenBoundScope(const TolvaOpenBoundScope&) = delete;
+        TolvaOpenBoundScope& operator=(const TolvaOpenBoundScope&) = delete;
+
+        /// The innermost scope of this thread, or null.
+        static const TolvaOpenBoundScope* Current();
+
+        const std::optional<std::uint64_t> m_leftMs;
+        const std::function<void(apache::thrift::transport::TSocket*)> m_onOpening;
+
+    private:
+        const TolvaOpenBoundScope* const m_outer;
+    };
 
     /// The largest message a transport accepts for a connection that fetches at most the
     /// given bytes per request: that size with room for the message around it, at least the
@@ -169,6 +197,17 @@ namespace Kelvo::Tolva
         /// read and write of the exchange bounded by the shorter of the connect and socket
         /// time-outs; the socket time-out applies afterwards.
         void OpenProxyTunnel(apache::thrift::transport::TSocket& io_socket) const;
+
+        /// The connection's connect time-out in milliseconds (0: none).
+        int ConnectTimeoutMilliseconds() const;
+
+        /// Under a TolvaOpenBoundScope, before the socket opens: its connect, receive and send
+        /// time-outs shortened to what the scope leaves, and the socket shown to the scope.
+        void BoundOpening(apache::thrift::transport::TSocket& io_socket) const;
+
+        /// Under a TolvaOpenBoundScope, once the socket's transport is open: the socket's own
+        /// time-outs back, and the scope shown that nothing opens any more.
+        void EndOpening(apache::thrift::transport::TSocket* io_socket) const;
 
         /// The bounds of every connection's protocol.
         TolvaProtocolLimits ProtocolLimits() const;

@@ -753,6 +753,22 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag)
     {
+        ReconnectBoundedBy(nullptr, in_exception, in_flag, nullptr);
+    }
+
+    void TolvaTCLIServiceClient::ReconnectWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                 const apache::thrift::transport::TTransportException& in_exception,
+                                                 bool in_flag,
+                                                 const char16_t* in_timeoutKey)
+    {
+        ReconnectBoundedBy(&io_context, in_exception, in_flag, in_timeoutKey);
+    }
+
+    void TolvaTCLIServiceClient::ReconnectBoundedBy(TolvaHS2AutoQueryExecutionContext* io_context,
+                                                    const apache::thrift::transport::TTransportException& in_exception,
+                                                    bool in_flag,
+                                                    const char16_t* in_timeoutKey)
+    {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
         const std::string cause = in_exception.what();
         {
@@ -788,17 +804,33 @@ namespace Kelvo::Tolva
                             "Attempting to reconnect because TTransportException received from backend                     "
                             "client. Error message from TTransportException: %s",
                             cause.c_str());
-            try
+            if (nullptr != io_context)
             {
-                Support::CriticalSectionLock lock(m_connectionLock);
-                m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
+                ReplaceCxnWithin(*io_context, in_flag, in_timeoutKey);
             }
-            catch (const apache::thrift::transport::TTransportException& e)
+            else
             {
-                ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaReconnectFailed", e.what());
+                try
+                {
+                    Support::CriticalSectionLock lock(m_connectionLock);
+                    m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
+                }
+                catch (const apache::thrift::transport::TTransportException& e)
+                {
+                    ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaReconnectFailed", e.what());
+                }
             }
         }
-        if (m_settings.m_invalidSessionAutoRecover && (std::string::npos != cause.find("Invalid SessionHandle")))
+        if (!m_settings.m_invalidSessionAutoRecover || (std::string::npos == cause.find("Invalid SessionHandle")))
+        {
+            return;
+        }
+        if (nullptr != io_context)
+        {
+            // One of the statement's requests: its time-out and cancel end it.
+            OpenNewSessionWithin(*io_context, nullptr, in_timeoutKey);
+            return;
+        }
         {
             // The new session is opened on the connection under its lock, as every other call
             // on it is: the execute path comes here without holding it, and a heartbeat may be

@@ -27,6 +27,10 @@ namespace apache::thrift
 {
     class TApplicationException;
     class TException;
+    namespace transport
+    {
+        class TSocket;
+    }
 }
 
 namespace Kelvo::DriverSupport
@@ -424,6 +428,34 @@ namespace Kelvo::Tolva
         /// Replaces the backend connection after a transport failure (under the operation
         /// lock), and opens a new session when the server forgot the old one.
         void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        /// The reconnect of an execution whose request failed in transit: bounded as
+        /// ReconnectWithin; ended by the cancel or the time-out while the statement runs on
+        /// the server (in_hasHandle), the server is asked to cancel it.
+        void ReconnectForExecution(TolvaHS2AutoQueryExecutionContext& io_context,
+                                   const apache::thrift::transport::TTransportException& in_exception,
+                                   bool in_hasHandle,
+                                   bool in_isNeverSent);
+        /// Reconnect for a request of the context: the new connection's opening and the new
+        /// session run under the context's query time-out and cancel. A cancel raises
+        /// "TolvaQueryCancelled" (HY008), a time-out in_timeoutKey (HYT00).
+        virtual void ReconnectWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                             const apache::thrift::transport::TTransportException& in_exception,
+                             bool in_flag,
+                             const char16_t* in_timeoutKey);
+        /// Reconnect and ReconnectWithin (io_context null: no bounds).
+        void ReconnectBoundedBy(TolvaHS2AutoQueryExecutionContext* io_context,
+                                const apache::thrift::transport::TTransportException& in_exception,
+                                bool in_flag,
+                                const char16_t* in_timeoutKey);
+        /// The pool's reconnect for a request of the context: its opening bounded by the time
+        /// the context's query time-out leaves and ended by its cancel, as in ReconnectWithin.
+        void ReplaceCxnWithin(TolvaHS2AutoQueryExecutionContext& io_context, bool in_flag, const char16_t* in_timeoutKey);
+        /// Opens a new session in place of *io_session (null: the current one), which the
+        /// server no longer knows, as one of the context's requests (SendWithinStatementBounds);
+        /// *io_session is the new one after.
+        void OpenNewSessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                  apache::hive::service::cli::thrift::TSessionHandle* io_session,
+                                  const char16_t* in_timeoutKey);
         /// Runs the context's statement again after a reconnect; a statement that may have
         /// changed data already is refused unless ReexecuteInsertAfterReconnect is on.
         void ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context);
@@ -487,6 +519,10 @@ namespace Kelvo::Tolva
     private:
         class FetchSocketPublication;
         class ExecuteCallPublication;
+        /// While it lives, a connection opened on this thread for a request of the context
+        /// opens within the time the context's query time-out left (TolvaOpenBoundScope), its
+        /// socket published for the context's cancel.
+        class OpeningPublication;
 
         /// Sends the execute request and reads its reply: a cancel from another thread or the
         /// query time-out ends the wait for the reply, the connection is replaced, and the
@@ -517,9 +553,19 @@ namespace Kelvo::Tolva
         void ArmCatalogContext(TolvaHS2AutoQueryExecutionContext& io_context);
         /// The milliseconds left of the context's query time-out; none when none is armed.
         std::optional<std::uint64_t> RemainingTimeoutMs(const TolvaHS2AutoQueryExecutionContext& in_context);
-        /// Gives a connection whose call was interrupted back to the pool's reconnect: the
-        /// reply it still owes would be read as the next call's.
+        /// Gives a connection whose call was interrupted back to the pool: the reply it still
+        /// owes would be read as the next call's. The next call borrows a new one.
         void ReplaceBrokenCxn();
+        /// The backend connection for a request of the context, under the connection lock: a
+        /// new one opens within *in_remainingMs (null: what the time-out leaves, read only
+        /// then) and the context's cancel (HYT00 in_timeoutKey, HY008), else fails as
+        /// GetBackendCxn does.
+        TolvaTCLIServiceIf& CxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                      const std::optional<std::uint64_t>* in_remainingMs,
+                                      const char16_t* in_timeoutKey);
+        /// Raises the context's cancel (HY008) or its time-out (HYT00 in_timeoutKey) when either
+        /// ended what the caller waited for.
+        void ThrowIfGivenUp(TolvaHS2AutoQueryExecutionContext& io_context, const char16_t* in_timeoutKey);
         /// Under FastSQLPrepare: a text whose columns are not worth an execution.
         bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
 
@@ -537,6 +583,11 @@ namespace Kelvo::Tolva
         void SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context);
         /// The session of the backend connection, read under the connection lock.
         apache::hive::service::cli::thrift::TSessionHandle GetSessionOfCxn();
+        /// The session for a request of the context: a new connection it needs opens, and a
+        /// session not open yet opens, within the context's time-out and cancel (HYT00
+        /// in_timeoutKey, HY008).
+        apache::hive::service::cli::thrift::TSessionHandle SessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                                          const char16_t* in_timeoutKey);
 
         // Catalog calls (TolvaTCLIServiceClientCatalog.cpp, TolvaTCLIServiceClientTables.cpp).
         struct CatalogRequestOptions;
@@ -700,5 +751,8 @@ namespace Kelvo::Tolva
         /// interrupt lock for InterruptExecute, and whether it was interrupted.
         TolvaTCLIServiceIf* m_executeCxn = nullptr;
         bool m_isExecuteInterrupted = false;
+        /// The socket a reconnect for a statement opens (null: none), published under the
+        /// interrupt lock so that the statement's cancel ends the opening's wait.
+        apache::thrift::transport::TSocket* m_openingSocket = nullptr;
     };
 }

@@ -314,8 +314,7 @@ namespace Kelvo::Tolva
                                           SendServerRequest(in_name, [&] { (io_cxn.*in_call)(out_response, io_request); });
                                       });
         };
-        TolvaTCLIServiceIf* cxn = GetBackendCxn();
-        thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
+        thrift::TSessionHandle session = SessionWithin(io_context, u"TolvaCatalogCallTimeout");
         io_request.__set_sessionHandle(session);
         try
         {
@@ -329,9 +328,8 @@ namespace Kelvo::Tolva
             {
                 KELVO_LOG_ERROR(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "TTransportException: %s", e.what());
             }
-            Reconnect(e, true);
-            cxn = GetBackendCxn();
-            session = m_sessionManager.GetSession(cxn);
+            ReconnectWithin(io_context, e, true, u"TolvaCatalogCallTimeout");
+            session = SessionWithin(io_context, u"TolvaCatalogCallTimeout");
             io_request.__set_sessionHandle(session);
             out_response = TResponse();
             send();
@@ -341,9 +339,7 @@ namespace Kelvo::Tolva
             KELVO_LOG_DEBUG(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "%s: the session is gone, opening a new one",
                             in_name);
             // The new session is one of the call's requests: bounded and cancelled as it is.
-            SendWithinStatementBounds(io_context, u"TolvaCatalogCallTimeout", [&](TolvaTCLIServiceIf& io_cxn) {
-                session = m_sessionManager.OpenNewSession(session, &io_cxn);
-            });
+            OpenNewSessionWithin(io_context, &session, u"TolvaCatalogCallTimeout");
             io_request.__set_sessionHandle(session);
             out_response = TResponse();
             send();
@@ -442,6 +438,10 @@ namespace Kelvo::Tolva
     {
         CatalogMapFailures(
             [&]() {
+                // The reconnect and the new session are the call's requests too: the served
+                // statement's time-out and cancel bound them, as they bound the listing's own.
+                TolvaHS2AutoQueryExecutionContext context(&m_backendCxn, m_settings, "", CatalogCancelFlag(), m_logger, nullptr,
+                                                          false, nullptr, nullptr);
                 thrift::TStatus status;
                 try
                 {
@@ -450,15 +450,15 @@ namespace Kelvo::Tolva
                 catch (const apache::thrift::transport::TTransportException& e)
                 {
                     KELVO_LOG_ERROR(m_logger, CATALOG_LOG_NAMESPACE, CATALOG_LOG_CLASS, "TTransportException: %s", e.what());
-                    Reconnect(e, true);
+                    ArmCatalogContext(context);
+                    ReconnectWithin(context, e, true, u"TolvaCatalogCallTimeout");
                     status = thrift::TStatus();
                     in_internal(status);
                 }
                 if (IsInvalidSessionStatus(status, &m_settings))
                 {
-                    TolvaTCLIServiceIf* const cxn = GetBackendCxn();
-                    thrift::TSessionHandle session = m_sessionManager.GetSession(cxn);
-                    m_sessionManager.OpenNewSession(session, cxn);
+                    ArmCatalogContext(context);
+                    OpenNewSessionWithin(context, nullptr, u"TolvaCatalogCallTimeout");
                     status = thrift::TStatus();
                     in_internal(status);
                 }
@@ -492,7 +492,7 @@ namespace Kelvo::Tolva
                                                                         m_logger);
         ArmCatalogContext(context);
         TResponse& response = context.m_response;
-        io_request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        io_request.__set_sessionHandle(SessionWithin(context, u"TolvaCatalogCallTimeout"));
         SendWithinStatementBounds(context, u"TolvaCatalogCallTimeout",
                                   [&](TolvaTCLIServiceIf& io_cxn) { (io_cxn.*in_call)(response, io_request); });
         out_status = response.status;
@@ -1150,7 +1150,7 @@ namespace Kelvo::Tolva
                                                                                     CatalogCancelFlag(), m_logger);
         ArmCatalogContext(context);
         thrift::TGetTablesResp& response = context.m_response;
-        request.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+        request.__set_sessionHandle(SessionWithin(context, u"TolvaCatalogCallTimeout"));
         SendWithinStatementBounds(context, u"TolvaCatalogCallTimeout",
                                   [&](TolvaTCLIServiceIf& io_cxn) { io_cxn.GetTables(response, request); });
         out_status = response.status;

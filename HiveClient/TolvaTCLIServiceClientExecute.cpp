@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <thrift/TApplicationException.h>
@@ -415,7 +417,7 @@ namespace Kelvo::Tolva
             SetQueryTimeout(io_context);
             io_context.m_isSucceeded = false;
             TolvaExecutionListenerScope listeners(m_executionListeners, io_context, this);
-            io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+            io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, u"TolvaQueryExecTimeoutNotSent"));
             try
             {
                 ExecuteWithFallback(io_context, false);
@@ -428,8 +430,7 @@ namespace Kelvo::Tolva
                 // statement never reached the server, so it is sent (once) on the new
                 // connection whatever it does. A refused poll comes with a handle.
                 const bool isNeverSent = !hasHandle && (nullptr != dynamic_cast<const TolvaCallNotSentException*>(&e));
-                Reconnect(e, true);
-                io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+                ReconnectForExecution(io_context, e, hasHandle, isNeverSent);
                 bool isResumed = false;
                 if (isNeverSent)
                 {
@@ -449,11 +450,7 @@ namespace Kelvo::Tolva
             if (IsInvalidSessionStatus(io_context.m_executeResponse.status, &m_settings))
             {
                 thrift::TSessionHandle session = io_context.m_executeRequest.sessionHandle;
-                // The new session is one of the statement's requests: its time-out bounds it
-                // and its cancel ends it (under the connection lock, as every call).
-                SendWithinStatementBounds(io_context, u"TolvaQueryExecTimeoutError", [&](TolvaTCLIServiceIf& io_cxn) {
-                    m_sessionManager.OpenNewSession(session, &io_cxn);
-                });
+                OpenNewSessionWithin(io_context, &session, u"TolvaQueryExecTimeoutError");
                 io_context.m_executeRequest.__set_sessionHandle(session);
                 ExecuteWithFallback(io_context, false);
             }
@@ -707,6 +704,41 @@ namespace Kelvo::Tolva
         TolvaTCLIServiceClient& m_client;
     };
 
+    class TolvaTCLIServiceClient::OpeningPublication
+    {
+    public:
+        OpeningPublication(TolvaTCLIServiceClient& io_client,
+                           TolvaHS2AutoQueryExecutionContext& in_context,
+                           std::optional<std::uint64_t> in_leftMs) :
+            m_client(io_client),
+            m_scope(in_leftMs, [&io_client, &in_context](apache::thrift::transport::TSocket* in_socket) {
+                Support::CriticalSectionLock lock(io_client.m_interruptLock);
+                // Under the lock: a cancel either finds the socket or its flag is seen here,
+                // and nothing opens.
+                const bool isCanceled = (nullptr != in_socket) && in_context.GetCancelFlag().load();
+                io_client.m_openingSocket = isCanceled ? nullptr : in_socket;
+                if (isCanceled)
+                {
+                    throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+                }
+            })
+        {
+        }
+
+        ~OpeningPublication()
+        {
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_openingSocket = nullptr;
+        }
+
+        OpeningPublication(const OpeningPublication&) = delete;
+        OpeningPublication& operator=(const OpeningPublication&) = delete;
+
+    private:
+        TolvaTCLIServiceClient& m_client;
+        const TolvaOpenBoundScope m_scope;
+    };
+
     void TolvaTCLIServiceClient::InterruptExecute(TolvaQueryExecutionContext&)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
@@ -722,6 +754,11 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::InterruptCallInProgress()
     {
         Support::CriticalSectionLock lock(m_interruptLock);
+        if ((nullptr != m_openingSocket) && (m_openingSocket->getSocketFD() >= 0))
+        {
+            // A reconnect opening for the statement: its wait ends, the opening fails.
+            ::shutdown(m_openingSocket->getSocketFD(), SHUT_RDWR);
+        }
         if (nullptr == m_executeCxn)
         {
             return;
@@ -741,17 +778,121 @@ namespace Kelvo::Tolva
         return (elapsed >= limit) ? 0 : limit - elapsed;
     }
 
-    void TolvaTCLIServiceClient::ReplaceBrokenCxn()
+    void TolvaTCLIServiceClient::ReconnectForExecution(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                       const apache::thrift::transport::TTransportException& in_exception,
+                                                       bool in_hasHandle,
+                                                       bool in_isNeverSent)
     {
-        Support::CriticalSectionLock lock(m_connectionLock);
+        // Copied: a failed reconnect leaves the context as it was, but the handle is what the
+        // server is asked to cancel.
+        const thrift::TOperationHandle handle = io_context.m_executeResponse.operationHandle;
+        const char16_t* const timeoutKey =
+            (in_hasHandle || in_isNeverSent) ? u"TolvaQueryExecTimeoutError" : u"TolvaQueryExecTimeoutOutcomeUnknown";
         try
         {
-            m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), false);
+            ReconnectWithin(io_context, in_exception, true, timeoutKey);
+            io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, timeoutKey));
         }
-        catch (...)
+        catch (const Support::ErrorException&)
         {
-            // The broken connection is gone either way; the next call borrows a new one.
+            // Given up while the statement runs on the server (its cancel or time-out ended the
+            // reconnect): the server is asked to cancel it, as a poll's end would.
+            const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context);
+            if (in_hasHandle && io_context.GetCancelFlag().load())
+            {
+                CancelOnServerAfterCancel(handle);
+            }
+            else if (in_hasHandle && left && (0 == *left))
+            {
+                CancelOperation(handle);
+            }
+            throw;
         }
+    }
+
+    void TolvaTCLIServiceClient::OpenNewSessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                      thrift::TSessionHandle* io_session,
+                                                      const char16_t* in_timeoutKey)
+    {
+        // The new session is one of the statement's requests: its time-out bounds it and its
+        // cancel ends it (under the connection lock, as every call).
+        SendWithinStatementBounds(io_context, in_timeoutKey, [&](TolvaTCLIServiceIf& io_cxn) {
+            thrift::TSessionHandle session = (nullptr != io_session) ? *io_session : m_sessionManager.GetSession(&io_cxn);
+            m_sessionManager.OpenNewSession(session, &io_cxn);
+            if (nullptr != io_session)
+            {
+                *io_session = session;
+            }
+        });
+    }
+
+    void TolvaTCLIServiceClient::ReplaceCxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                  bool in_flag,
+                                                  const char16_t* in_timeoutKey)
+    {
+        CheckCancel(io_context, nullptr);
+        if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
+        {
+            ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
+        }
+        // The opening (the connect, a TLS or SASL hand-shake) is the first wait on a server
+        // that accepts and then stays silent: the time-out bounds it, and the cancel ends it.
+        try
+        {
+            const OpeningPublication opening(*this, io_context, RemainingTimeoutMs(io_context));
+            Support::CriticalSectionLock lock(m_connectionLock);
+            m_backendCxn = m_pool.Reconnect(std::move(m_backendCxn), in_flag);
+        }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            ThrowIfGivenUp(io_context, in_timeoutKey);
+            throw Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100, kelvo_wstring(u"TolvaReconnectFailed"),
+                                          {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
+        }
+    }
+
+    TolvaTCLIServiceIf& TolvaTCLIServiceClient::CxnWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                          const std::optional<std::uint64_t>* in_remainingMs,
+                                                          const char16_t* in_timeoutKey)
+    {
+        if (m_backendCxn && (nullptr != m_backendCxn->GetCxn()))
+        {
+            return *m_backendCxn->GetCxn();
+        }
+        // A new connection's opening is the request's first wait.
+        try
+        {
+            const OpeningPublication opening(*this, io_context,
+                                             (nullptr != in_remainingMs) ? *in_remainingMs : RemainingTimeoutMs(io_context));
+            return *GetBackendCxn();
+        }
+        catch (const Support::OperationCanceledException&)
+        {
+            throw;
+        }
+        catch (const Support::ErrorException&)
+        {
+            ThrowIfGivenUp(io_context, in_timeoutKey);
+            throw;
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowIfGivenUp(TolvaHS2AutoQueryExecutionContext& io_context, const char16_t* in_timeoutKey)
+    {
+        CheckCancel(io_context, nullptr);
+        if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
+        {
+            ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);
+        }
+    }
+
+    void TolvaTCLIServiceClient::ReplaceBrokenCxn()
+    {
+        // Only given back: the call gave up on a server that may not answer, and a new
+        // connection's opening would wait for it again. The next call borrows one, within
+        // its own bounds.
+        Support::CriticalSectionLock lock(m_connectionLock);
+        m_pool.Discard(std::move(m_backendCxn));
     }
 
     void TolvaTCLIServiceClient::SendExecuteStatement(TolvaHS2AutoQueryExecutionContext& io_context,
@@ -789,7 +930,7 @@ namespace Kelvo::Tolva
             // Each call holds the connection lock, so that a heartbeat's reconnect never swaps
             // the connection under it.
             Support::CriticalSectionLock cxnLock(m_connectionLock);
-            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            TolvaTCLIServiceIf& cxn = CxnWithin(io_context, &in_remainingMs, in_timeoutKey);
             ExecuteCallPublication publication(*this, cxn, io_context);
             const std::optional<std::uint64_t> remaining = in_remainingMs;
             if (remaining && (0 == *remaining))
@@ -1063,9 +1204,12 @@ namespace Kelvo::Tolva
             thrift::TCancelOperationReq request;
             request.__set_operationHandle(in_handle);
             thrift::TCancelOperationResp response;
+            // A new connection for the cancel opens within the cancel time-out too.
+            const std::uint64_t limit = CancelTimeoutMs(m_settings);
+            const TolvaOpenBoundScope opening((0 == limit) ? std::nullopt : std::optional<std::uint64_t>(limit), nullptr);
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            CancelReplyBound bound(cxn, CancelTimeoutMs(m_settings));
+            CancelReplyBound bound(cxn, limit);
             try
             {
                 cxn.CancelOperation(response, request);
@@ -1249,6 +1393,21 @@ namespace Kelvo::Tolva
         return m_sessionManager.GetSession(GetBackendCxn());
     }
 
+    thrift::TSessionHandle TolvaTCLIServiceClient::SessionWithin(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                                 const char16_t* in_timeoutKey)
+    {
+        if (m_sessionManager.IsSessionOpen())
+        {
+            Support::CriticalSectionLock lock(m_connectionLock);
+            return m_sessionManager.GetSession(&CxnWithin(io_context, nullptr, in_timeoutKey));
+        }
+        // Opening the session is one of the request's waits too.
+        thrift::TSessionHandle session;
+        SendWithinStatementBounds(io_context, in_timeoutKey,
+                                  [&](TolvaTCLIServiceIf& io_cxn) { session = m_sessionManager.GetSession(&io_cxn); });
+        return session;
+    }
+
     void TolvaTCLIServiceClient::ReexecAfterReconnect(TolvaHS2AutoQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
@@ -1261,7 +1420,7 @@ namespace Kelvo::Tolva
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100,
                                           Support::kelvo_wstring(u"TolvaInsertErrorCausingReconnect"));
         }
-        io_context.m_executeRequest.__set_sessionHandle(GetSessionOfCxn());
+        io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, u"TolvaQueryExecTimeoutOutcomeUnknown"));
         {
             Support::CriticalSectionLock lock(io_context.m_contextLock);
             io_context.m_executeResponse = thrift::TExecuteStatementResp();

@@ -10,6 +10,7 @@
 
 #include <thrift/TApplicationException.h>
 #include <thrift/protocol/TProtocolException.h>
+#include <thrift/transport/TSocket.h>
 #include <thrift/transport/TTransportException.h>
 
 #include "DriverCommon/TolvaSettings.h"
@@ -325,6 +326,67 @@ namespace Kelvo::Tolva
         m_slot->m_cxn.reset();
     }
 
+    template <typename TMake>
+    auto TolvaThriftHiveClient::OpenBoundedBy(Context* io_context, TMake&& in_make)
+    {
+        if (nullptr == io_context)
+        {
+            return in_make();
+        }
+        ThrowIfCanceled(*io_context);
+        const auto publish = [this, io_context](apache::thrift::transport::TSocket* in_socket) {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            const bool isCanceled = (nullptr != in_socket) && io_context->GetCancelFlag().load();
+            m_openingSocket = isCanceled ? nullptr : in_socket;
+            m_openingContext = (nullptr == m_openingSocket) ? nullptr : io_context;
+            if (isCanceled)
+            {
+                // Seen under the lock: nothing opens for a cancelled call.
+                throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+            }
+        };
+        const auto withdraw = [this] {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            m_openingSocket = nullptr;
+            m_openingContext = nullptr;
+        };
+        try
+        {
+            const TolvaOpenBoundScope bound(QueryTimeLeftMs(*io_context), publish);
+            auto made = in_make();
+            withdraw();
+            return made;
+        }
+        catch (const TTransportException&)
+        {
+            withdraw();
+            ThrowIfCanceled(*io_context);
+            if (const std::optional<std::uint64_t> left = QueryTimeLeftMs(*io_context); left && (0 == *left))
+            {
+                ThrowHS1Error(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutOutcomeUnknown");
+            }
+            throw;
+        }
+        catch (...)
+        {
+            withdraw();
+            throw;
+        }
+    }
+
+    void TolvaThriftHiveClient::ShutDownOpeningOf(const std::atomic<bool>* in_cancelFlag, const TolvaQueryExecutionContext* in_context)
+    {
+        // Under the interrupt lock.
+        if ((nullptr == m_openingSocket) || (nullptr == m_openingContext) || (m_openingSocket->getSocketFD() < 0))
+        {
+            return;
+        }
+        if ((m_openingContext == in_context) || ((nullptr != in_cancelFlag) && (&m_openingContext->GetCancelFlag() == in_cancelFlag)))
+        {
+            ::shutdown(m_openingSocket->getSocketFD(), SHUT_RDWR);
+        }
+    }
+
     TolvaThriftHiveThreadSafeClient& TolvaThriftHiveClient::GetBackendCxn()
     {
         return GetBackendCxnFor(nullptr);
@@ -336,7 +398,9 @@ namespace Kelvo::Tolva
         {
             // A broken connection goes (the pool deletes it) before another is borrowed.
             m_slot->m_cxn.reset();
-            m_slot->m_cxn = m_pool.GetHS1Cxn((nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
+            m_slot->m_cxn = OpenBoundedBy(io_context, [&] {
+                return m_pool.GetHS1Cxn((nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
+            });
         }
         return *m_slot->m_cxn->GetCxn();
     }
@@ -536,8 +600,10 @@ namespace Kelvo::Tolva
                         text.c_str());
         try
         {
-            m_slot->m_cxn = m_pool.ReconnectHS1Cxn(std::move(m_slot->m_cxn),
-                                                   (nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
+            m_slot->m_cxn = OpenBoundedBy(io_context, [&] {
+                return m_pool.ReconnectHS1Cxn(std::move(m_slot->m_cxn),
+                                              (nullptr != io_context) ? SetUpSenderFor(*io_context) : HS1SetUpSender());
+            });
         }
         catch (const TTransportException& e)
         {
@@ -966,6 +1032,7 @@ namespace Kelvo::Tolva
         // another context (an execution, a fetch) is left to its own interrupt.
         const std::atomic<bool>* const flag = TolvaHiveClientUtils::GetStatementCancelFlag(GetServedStatement());
         Support::CriticalSectionLock lock(m_interruptLock);
+        ShutDownOpeningOf(flag, nullptr);
         if ((nullptr == flag) || (nullptr == m_fetchContext) || (m_fetchSocket < 0) ||
             (&m_fetchContext->GetCancelFlag() != flag) || (m_fetchContext->GetStatement() != nullptr))
         {
@@ -978,8 +1045,9 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         // The cancel flag is set before this runs: a call not yet published sees it and is
-        // never sent; a published one is woken here.
+        // never sent; a published one is woken here, as is a connection opening for it.
         Support::CriticalSectionLock lock(m_interruptLock);
+        ShutDownOpeningOf(nullptr, &io_context);
         if ((&io_context != m_fetchContext) || (m_fetchSocket < 0))
         {
             return;

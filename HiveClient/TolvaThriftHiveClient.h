@@ -3,6 +3,7 @@
 // described by getSchema and arrive as tab-separated text rows that are split into typed
 // cells; catalog lists come from the metastore calls or from SHOW statements, by server
 // version. One client per statement; it borrows one pooled connection.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -242,6 +243,14 @@ namespace Kelvo::Tolva
         static void ThrowIfCanceled(Context& io_context);
         /// Publishes a connection's socket for the interrupts while one call waits on it.
         struct CallPublication;
+        /// Runs in_make, which makes a new connection for the context's call (none: unbounded):
+        /// its opening waits no longer than the context's query time-out leaves (HYT00), and
+        /// the socket being opened is published for the context's cancel (HY008).
+        template <typename TMake>
+        auto OpenBoundedBy(Context* io_context, TMake&& in_make);
+        /// Under the interrupt lock: ends the wait of a connection opening for the context, or
+        /// for a context with the cancel flag.
+        void ShutDownOpeningOf(const std::atomic<bool>* in_cancelFlag, const TolvaQueryExecutionContext* in_context);
 
         Support::ILogger* m_logger;
         TolvaSettings& m_settings;
@@ -256,5 +265,9 @@ namespace Kelvo::Tolva
         /// outside a fetch.
         int m_fetchSocket = -1;
         const Context* m_fetchContext = nullptr;
+        /// The socket a new connection for a context's call opens, and the context; null
+        /// and none outside the opening.
+        apache::thrift::transport::TSocket* m_openingSocket = nullptr;
+        const Context* m_openingContext = nullptr;
     };
 }

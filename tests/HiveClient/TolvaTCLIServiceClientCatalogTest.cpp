@@ -48,6 +48,15 @@ namespace
             socket->open();
         }
 
+        /// A statement's reconnect reopens the socket as well.
+        void ReconnectWithin(Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext&,
+                             const apache::thrift::transport::TTransportException& in_exception,
+                             bool in_flag,
+                             const char16_t*) override
+        {
+            Reconnect(in_exception, in_flag);
+        }
+
         std::vector<bool> m_reconnects;
     };
 

@@ -237,7 +237,9 @@ namespace KelvoTest
                 {"missingRequiredField", ServiceFaultKind::MissingRequiredField},
                 {"invalidHandle", ServiceFaultKind::InvalidHandle},
                 {"hugeListCount", ServiceFaultKind::HugeListCount},
-                {"oversizeBinary", ServiceFaultKind::OversizeBinary}};
+                {"oversizeBinary", ServiceFaultKind::OversizeBinary},
+                {"serverError", ServiceFaultKind::ServerError},
+                {"dropAndPause", ServiceFaultKind::DropAndPause}};
             if (!in_object.IsObject())
             {
                 throw std::runtime_error("a fault must be an object");

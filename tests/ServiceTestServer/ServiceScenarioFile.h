@@ -62,7 +62,8 @@
 //                ServiceServerOptions::m_featureFlagsAnswer for the routes and journal lines}}
 //
 // Fault kinds: dropBeforeReading, dropAfterReading, exceptionReply, wrongMethodName,
-// missingRequiredField, invalidHandle, hugeListCount, oversizeBinary.
+// missingRequiredField, invalidHandle, hugeListCount, oversizeBinary, serverError,
+// dropAndPause (see ServiceFaultKind).
 
 #include <memory>
 #include <string>

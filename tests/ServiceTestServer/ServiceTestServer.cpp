@@ -1,6 +1,7 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -102,6 +103,8 @@ namespace KelvoTest
             std::int32_t m_sequenceId = 0;
             int m_callNumber = 0;
             bool m_invalidHandle = false;
+            /// The connection closes and the program stops itself (DropAndPause).
+            bool m_isPausedAfterClose = false;
             /// The arguments' bytes as read so far.
             const std::string* m_arguments = nullptr;
         };
@@ -515,6 +518,12 @@ namespace KelvoTest
             }
             switch (fault->m_kind)
             {
+            case ServiceFaultKind::ServerError:
+                // The HTTP side answers a failed call with 500 and the text; the others close.
+                throw apache::thrift::TException(fault->m_text);
+            case ServiceFaultKind::DropAndPause:
+                io_context.m_isPausedAfterClose = true;
+                return false;
             case ServiceFaultKind::ExceptionReply:
             {
                 apache::thrift::TApplicationException exception(apache::thrift::TApplicationException::INTERNAL_ERROR,
@@ -1674,6 +1683,12 @@ namespace KelvoTest
             }
         }
         EndConnection(context.m_connection);
+        if (context.m_isPausedAfterClose)
+        {
+            // The client sees the close before the program stops.
+            ::shutdown(in_fd, SHUT_RDWR);
+            ::raise(SIGSTOP);
+        }
     }
 
     LoopbackHttpServer::Reply ServiceTestServer::Impl::ServeService(const HttpRecordedRequest& in_request)

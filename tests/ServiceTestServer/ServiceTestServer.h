@@ -164,7 +164,15 @@ namespace KelvoTest
         /// Replies with a list announcing 10^9 elements and no body, then closes.
         HugeListCount,
         /// Replies with a binary announcing 2^31 - 16 bytes and no body, then closes.
-        OversizeBinary
+        OversizeBinary,
+        /// Reads and records the request, then fails it as the server's own error with the
+        /// text: over HTTP a 500 whose X-ThriftServer-Error-Message is the text, over the
+        /// other transports the connection closes without a reply.
+        ServerError,
+        /// Reads and records the request, closes the connection without a reply, then stops
+        /// the program (SIGSTOP) as a pause would: new connections wait in the kernel's
+        /// backlog, unanswered, until SIGCONT. Not over HTTP.
+        DropAndPause
     };
 
     struct ServiceFault

@@ -327,21 +327,26 @@ namespace
     struct PausedServerCase
     {
         const char* m_label;
-        /// "tcp" (a second-generation server held by m_faults), "http", or the Hive version of
-        /// a first-generation server.
+        /// "tcp" or "sasl" (a second-generation server held by m_faults), "http" (held by a
+        /// pause, or by m_faults when given), or the Hive version of a first-generation server.
         const char* m_server;
         const char* m_keys;
-        /// "exec", "prepared" (SQLPrepare and SQLExecute), "columns", "tables", or "poll" (a
-        /// server paused while the execution polls a statement that never ends).
+        /// "exec", "again" (a second execution after the first failed), "prepared" (SQLPrepare
+        /// and SQLExecute), "columns", "tables", "schemas" (the list of every schema), or "poll" (a statement that never ends, the server paused or
+        /// failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
         /// Faults of the server's that hold the call in place of a pause (the members of its
         /// scenario document: "faults", and "gates" on a second-generation server), and what
         /// the held request shows up as in its journal (a method, or a first-generation
-        /// server's call text): m_heldCount of them mean the call waits.
+        /// server's call text): m_heldCount of them mean the call waits. Without m_heldText
+        /// the faults pause the server, and a request unread on its port means the call waits.
         const char* m_faults = nullptr;
         const char* m_heldText = nullptr;
         std::size_t m_heldCount = 1;
+        /// The statement had started on the server when the driver gave up on it: the server
+        /// is asked to cancel it.
+        bool m_isCancelledOnServer = false;
     };
 
     /// How many times the text shows in the file.
@@ -368,9 +373,23 @@ namespace
         {
             return SQLTables(in_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
         }
+        if ("schemas" == in_call)
+        {
+            // The list of every schema.
+            SQLCHAR empty[] = "";
+            SQLCHAR all[] = "%";
+            return SQLTables(in_statement, empty, 0, all, SQL_NTS, empty, 0, nullptr, 0);
+        }
         if ("poll" == in_call)
         {
             return ExecDirectOn(in_statement, "select slow from t");
+        }
+        if ("again" == in_call)
+        {
+            // A second execution once the first gave up on the server.
+            const SQLRETURN first = ExecDirectOn(in_statement, "select a from t");
+            SQLFreeStmt(in_statement, SQL_CLOSE);
+            return SQL_SUCCEEDED(first) ? SQL_SUCCESS : ExecDirectOn(in_statement, "select a from t");
         }
         if ("prepared" == in_call)
         {
@@ -384,7 +403,9 @@ namespace
     /// over HTTP, with a socket time-out far longer than the query time-out or none, and on
     /// first-generation servers, every statement and catalog call ends with HYT00 at the
     /// time-out and with HY008 at a cancel from a second thread, while the server is still
-    /// paused.
+    /// paused; so do the reconnects and new sessions a call makes (over SASL a reconnect's
+    /// hand-shake to a paused server), and a statement given up while it runs on the server is
+    /// cancelled there.
     /// The metastore call of the statement's connection finds it closed; the "use" that sets
     /// up its replacement gets no reply (the fourth statement: the connect's "use" and
     /// "set -v", the statement's connection's "use", then the replacement's).
@@ -406,6 +427,24 @@ namespace
             "gates": [{"method": "OpenSession", "call": 3}])";
     /// The rows of the statement a catalog call runs get no reply.
     constexpr const char* HS1_HELD_ROWS = R"([{"method": "fetchAll", "call": 1, "kind": "noReply"}])";
+    /// A second-generation server that answers the list of schemas with an invalid session and
+    /// holds the reply to the next OpenSession.
+    constexpr const char* SERVICE_LOST_SESSION_SCHEMAS =
+        R"("faults": [{"method": "GetSchemas", "call": 1, "kind": "invalidHandle"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
+    /// Over HTTP the server fails the call (500) as one whose session it no longer knows, and
+    /// holds the reply to the next OpenSession: the reconnect opens a new session.
+    constexpr const char* HTTP_LOST_SESSION_EXECUTION =
+        R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "serverError", "text": "Invalid SessionHandle: lost"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
+    constexpr const char* HTTP_LOST_SESSION_POLL =
+        R"("faults": [{"method": "GetOperationStatus", "call": 1, "kind": "serverError", "text": "Invalid SessionHandle: lost"}],
+            "gates": [{"method": "OpenSession", "call": 3}])";
+    /// The server drops the execution's connection and pauses: the reconnect's TCP connect
+    /// lands in the kernel's backlog, and its SASL hand-shake waits for an answer.
+    constexpr const char* SASL_DROPPED_EXECUTION =
+        R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "dropAndPause"}])";
+    constexpr const char* SASL_DROPPED_COLUMNS = R"("faults": [{"method": "GetColumns", "call": 1, "kind": "dropAndPause"}])";
 
     TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
     {
@@ -446,6 +485,31 @@ namespace
              "\"fetchAll\"", 1},
             {"Hive 0.13, SQLTables, rows held, cancel", "0.13", ";SocketTimeout=0", "tables", true, HS1_HELD_ROWS,
              "\"fetchAll\"", 1},
+            // The list of schemas finds the session gone: the new session's opening is held.
+            {"TCP, schema list, new session, time-out", "tcp", ";UseNativeQuery=1", "schemas", false, SERVICE_LOST_SESSION_SCHEMAS,
+             "OpenSession", 3},
+            {"TCP, schema list, new session, cancel", "tcp", ";UseNativeQuery=1", "schemas", true, SERVICE_LOST_SESSION_SCHEMAS,
+             "OpenSession", 3},
+            // Over HTTP the lost session fails the transport: the reconnect's new session is
+            // held. A poll's failure comes once the statement runs on the server.
+            {"HTTP, native execution, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "exec", false,
+             HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"HTTP, native execution, reconnect's new session, cancel", "http", ";UseNativeQuery=1", "exec", true,
+             HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"HTTP, polled, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "poll", false, HTTP_LOST_SESSION_POLL,
+             "OpenSession", 3, true},
+            // A paused server: the call's connection, given up, is not replaced by one whose
+            // SASL hand-shake would wait for the server again.
+            {"SASL, native execution, time-out", "sasl", ";UseNativeQuery=1", "exec", false},
+            {"SASL, native execution, cancel", "sasl", ";UseNativeQuery=1", "exec", true},
+            {"SASL, paused while polled", "sasl", ";UseNativeQuery=1", "poll", false},
+            {"SASL, native execution once more, time-out", "sasl", ";UseNativeQuery=1", "again", false},
+            {"SASL, the engine's road once more, time-out", "sasl", ";UseNativeQuery=0", "again", false},
+            // The reconnect reaches a paused server: its SASL hand-shake gets no answer.
+            {"SASL, native execution, reconnect, time-out", "sasl", ";UseNativeQuery=1", "exec", false, SASL_DROPPED_EXECUTION},
+            {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},
+            {"SASL, SQLColumns, reconnect, time-out", "sasl", ";UseNativeQuery=1", "columns", false, SASL_DROPPED_COLUMNS},
+            {"SASL, SQLColumns, reconnect, cancel", "sasl", ";UseNativeQuery=1", "columns", true, SASL_DROPPED_COLUMNS},
         };
         constexpr const char* CATALOG =
             ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
@@ -471,22 +535,23 @@ namespace
             const bool isHeldByFaults = (nullptr != c.m_faults);
             // How many held requests reached the server: the service server journals the
             // method, the first-generation one the text of each call.
+            const bool isService = ("tcp" == kind) || ("sasl" == kind) || ("http" == kind);
             const auto HeldCount = [&]() -> std::size_t {
-                return ("tcp" == std::string(c.m_server)) ? journal.Count(c.m_heldText) : CountInFile(hs1Journal, c.m_heldText);
+                return isService ? journal.Count(c.m_heldText) : CountInFile(hs1Journal, c.m_heldText);
             };
             std::string keys;
-            if ("tcp" == kind)
+            if (isService)
             {
+                const std::string faults = isHeldByFaults ? std::string(", ") + c.m_faults : std::string();
+                const std::string transport = ("tcp" == kind) ? "" : ", \"transport\": \"" + kind + "\", \"acceptAnyPassword\": true";
                 service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
-                                                                 journal.Option() + CATALOG + ", " + c.m_faults);
-                keys = service->ConnectionKeys(std::string(c.m_keys) + ";SocketTimeout=60");
-            }
-            else if ("http" == kind)
-            {
-                service = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
-                                                                 journal.Option() +
-                                                                     ", \"transport\": \"http\", \"acceptAnyPassword\": true" + CATALOG);
-                keys = HttpConnectionKeys(*service, std::string(c.m_keys) + ";SocketTimeout=60");
+                                                                 journal.Option() + transport + CATALOG + faults);
+                const std::string more = std::string(c.m_keys) + ";SocketTimeout=60";
+                keys = ("http" == kind) ? HttpConnectionKeys(*service, more)
+                       : ("sasl" == kind)
+                           ? "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(service->Port()) +
+                                 ";AuthMech=3;ThriftTransport=1;UID=token;PWD=cancel-test" + more
+                           : service->ConnectionKeys(more);
             }
             else
             {
@@ -514,7 +579,7 @@ namespace
             }
             const auto start = std::chrono::steady_clock::now();
             std::future<SQLRETURN> running = std::async(std::launch::async, RunPausedServerCall, statement, call);
-            if ("poll" == call)
+            if (("poll" == call) && !isHeldByFaults)
             {
                 // Paused once the execution polls; on a slow machine the time-out may end the
                 // call before its first poll, which ends the same way (nothing to pause for).
@@ -528,7 +593,7 @@ namespace
             {
                 // The held request reached the server: the call waits for its reply.
                 const auto isHeld = [&] {
-                    return isHeldByFaults ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
+                    return (nullptr != c.m_heldText) ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
                 };
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
                 while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))
@@ -553,7 +618,7 @@ namespace
                 // The held reply goes out (the connection it was for is gone).
                 service->OpenGates();
             }
-            if (isHeldByFaults)
+            if (nullptr != c.m_heldText)
             {
                 // Held where the case says.
                 EXPECT_LE(c.m_heldCount, HeldCount()) << E2EConfiguration::Read(hs1Journal);
@@ -570,6 +635,15 @@ namespace
             if (isEnded)
             {
                 ExpectFirstState(statement, c.m_isCancel ? "HY008" : "HYT00");
+            }
+            if (c.m_isCancelledOnServer)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while ((journal.Count("CancelOperation") < 1) && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                EXPECT_LE(1u, journal.Count("CancelOperation")) << "the server was not asked to cancel the statement";
             }
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }

@@ -1159,6 +1159,23 @@ namespace
                 flatCoalesce += "NULLIF(a, " + std::to_string(static_cast<int>((level - 1) % 11) - 5) + "), ";
             }
             texts.emplace_back("SELECT a, b, c, d, " + lastCoalesce + " FROM t", "SELECT a, b, c, d, " + flatCoalesce + "NULLIF(c, 3)) FROM t");
+            // NULLIF and COALESCE nested in each other, each level testing the value it gives,
+            // and under a CASE that tests them and gives them.
+            const std::string mixed = NestedText(levels, "a", [&](std::size_t in_level, const std::string& in_text) {
+                return (0 == in_level % 2) ? "NULLIF(" + in_text + ", " + pick(compared, in_level) + ")"
+                                           : "COALESCE(" + in_text + ", " + pick(defaults, in_level) + ")";
+            });
+            texts.emplace_back("SELECT a, b, c, d, " + mixed + " FROM t", "");
+            const std::string mixedInCase = NestedText(levels, "b", [&](std::size_t in_level, const std::string& in_text) {
+                return (0 == in_level % 2) ? "CASE WHEN a > " + std::to_string(static_cast<int>(in_level % 5) - 2) + " THEN NULLIF(" + in_text +
+                                                 ", " + pick(compared, in_level) + ") ELSE d END"
+                                           : "COALESCE(" + in_text + ", " + pick(defaults, in_level) + ")";
+            });
+            if (levels < 10)
+            {
+                // The oracle's parser goes no deeper in this form.
+                texts.emplace_back("SELECT a, b, c, d, " + mixedInCase + " FROM t", "");
+            }
             const std::string elseCase = NestedText(levels, "b", [&](std::size_t in_level, const std::string& in_text) {
                 return "CASE WHEN a = " + std::to_string(static_cast<int>(in_level % 11) - 5) + " THEN " + std::to_string(in_level) +
                        " ELSE " + in_text + " END";

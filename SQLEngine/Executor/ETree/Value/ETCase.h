@@ -170,17 +170,20 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETCaseValueReader");
         }
 
+        /// The reader's own state: asking the value would walk it once per reader.
         void Open() override
         {
+            m_isOpen = true;
         }
 
         void Close() override
         {
+            m_isOpen = false;
         }
 
         bool IsOpen() const override
         {
-            return m_value->IsOpen();
+            return m_isOpen;
         }
 
         void Reset() override
@@ -194,6 +197,7 @@ namespace Kelvo::SQLEngine
 
     private:
         Support::SharedPtr<ETSharedCaseValue> m_value;
+        bool m_isOpen = false;
     };
 
     /// CASE WHEN ... THEN ... [ELSE ...] END: the value of the first clause whose condition is

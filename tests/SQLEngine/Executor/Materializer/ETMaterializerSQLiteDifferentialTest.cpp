@@ -1076,6 +1076,13 @@ namespace
             {"SELECT s FROM t WHERE s IN ('apple', 'kiwi', 'Apple')", nullptr, false, ""},
             {"SELECT a, CASE WHEN s IS NULL THEN 'none' WHEN s < 'b' THEN s ELSE 'late' END FROM t", nullptr, false, ""},
             {"SELECT a, -(a - 3) * -2 FROM t WHERE -a < 2", nullptr, false, ""},
+            // COALESCE and NULLIF of values larger than a column, tested where they are given:
+            // grouped, under an aggregate, in a filter, over a correlated subquery and text.
+            {"SELECT COALESCE(NULLIF(a + 1, 2), 0), COUNT(*) FROM t GROUP BY COALESCE(NULLIF(a + 1, 2), 0)", nullptr, false, ""},
+            {"SELECT SUM(NULLIF(COALESCE(b * 2, d), 4)) FROM t", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE NULLIF(COALESCE(b + 0, 0), 3) > 1", nullptr, false, ""},
+            {"SELECT a, COALESCE((SELECT MAX(t2.b) FROM t t2 WHERE t2.a = t.a + 1) + 0, -1) FROM t", nullptr, false, ""},
+            {"SELECT a, NULLIF(COALESCE(NULLIF(s || 'x', 'applex'), 'none'), 'kiwix') FROM t", nullptr, false, ""},
         };
     }
 

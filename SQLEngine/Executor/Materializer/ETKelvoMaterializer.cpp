@@ -1001,7 +1001,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    ETValueExprPtr ETKelvoMaterializer::MaterializeCaseResult(AEValueExpr* in_node, const Support::SqlTypeMetadata* in_caseType, bool in_isRead)
+    ETValueExprPtr ETKelvoMaterializer::MaterializeCaseResult(AEValueExpr* in_node, Support::SqlTypeMetadata* in_caseType, bool in_isRead)
     {
         ETValueExprPtr value = MaterializeValueExpr(in_node);
         if (in_isRead)
@@ -1013,7 +1013,7 @@ namespace Kelvo::SQLEngine
         return ETMaterializerUtils::AddConversionNode(
             std::move(value),
             in_node->GetMetadata(),
-            const_cast<Support::SqlTypeMetadata*>(in_caseType),
+            in_caseType,
             GetExecutorContext()->GetWarningListener(),
             GetConnection());
     }
@@ -1072,12 +1072,17 @@ namespace Kelvo::SQLEngine
     ETValueExprPtr ETKelvoMaterializer::MaterializeCaseValueRef(AECaseValueRef* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        const AEValueExpr* value = in_node->GetValue();
-        const auto found = (nullptr != value) ? m_sharedCaseValues.find(value) : m_sharedCaseValues.end();
+        AEValueExpr* value = in_node->GetValue();
+        if (nullptr == value)
+        {
+            SETHROW_INVALID_OPR("MaterializeCaseValueRef");
+        }
+        const auto found = m_sharedCaseValues.find(value);
         if (m_sharedCaseValues.end() == found)
         {
-            // Read where the builder never places it: the value is not built for it.
-            SETHROW_INVALID_OPR("MaterializeCaseValueRef");
+            // A condition of another shape than the builder's (rewritten since): the value is
+            // computed for it on its own.
+            return MaterializeValueExpr(value);
         }
         return ETValueExprPtr(new ETCaseValueReader(found->second));
     }

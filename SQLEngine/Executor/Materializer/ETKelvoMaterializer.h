@@ -132,7 +132,8 @@ namespace Kelvo::SQLEngine
         /// type.
         ETValueExprPtr MaterializeSearchedCase(AESearchedCase* in_node) override;
         ETValueExprPtr MaterializeSearchedWhenClause(AESearchedWhenClause* in_node) override;
-        /// A condition's read of a value of its CASE: the one computation of that value.
+        /// A condition's read of a value of its CASE: the one computation of that value (its
+        /// own, where the CASE did not build the value for its conditions).
         ETValueExprPtr MaterializeCaseValueRef(AECaseValueRef* in_node) override;
 
         /// ORDER BY: the operand sorted by the node's keys (a repeated column keeps its first
@@ -211,7 +212,7 @@ namespace Kelvo::SQLEngine
     private:
         /// The value in_node gives (a WHEN result or an ELSE), converted to in_caseType; computed
         /// once per evaluation, and kept for the conditions that read it, when in_isRead.
-        ETValueExprPtr MaterializeCaseResult(AEValueExpr* in_node, const Support::SqlTypeMetadata* in_caseType, bool in_isRead);
+        ETValueExprPtr MaterializeCaseResult(AEValueExpr* in_node, Support::SqlTypeMetadata* in_caseType, bool in_isRead);
 
         /// The values of searched CASEs being built that their conditions read.
         std::unordered_map<const AEValueExpr*, Support::SharedPtr<ETSharedCaseValue>> m_sharedCaseValues;

@@ -317,6 +317,7 @@ namespace Kelvo::SQLizer
             SQLIZER_CASE(AE_NT_VX_CAST_FN, AEScalarFn, HandleScalarFn)
             SQLIZER_CASE(AE_NT_VX_SEARCHED_CASE, AESearchedCase, HandleSearchedCase)
             SQLIZER_CASE(AE_NT_VX_SEARCHED_WHEN_CLAUSE, AESearchedWhenClause, HandleSearchedWhenClause)
+            SQLIZER_CASE(AE_NT_VX_CASE_VALUE_REF, AECaseValueRef, HandleCaseValueRef)
             SQLIZER_CASE(AE_NT_VX_SIMPLE_CASE, AESimpleCase, HandleSimpleCase)
             SQLIZER_CASE(AE_NT_VX_SIMPLE_WHEN_CLAUSE, AESimpleWhenClause, HandleSimpleWhenClause)
             SQLIZER_CASE(AE_NT_VX_SUBTRACT, AESubtract, HandleSubtract)

@@ -212,6 +212,9 @@ namespace Kelvo::SQLizer
         virtual void HandleScalarFn(SQLEngine::AEScalarFn* in_node, std::string& out_text);
         virtual void HandleSearchedCase(SQLEngine::AESearchedCase* in_node, std::string& out_text);
         virtual void HandleSearchedWhenClause(SQLEngine::AESearchedWhenClause* in_node, std::string& out_text);
+        /// The value a CASE's condition reads where the CASE gives it, written in full (COALESCE
+        /// and NULLIF write it once, where they give it).
+        virtual void HandleCaseValueRef(SQLEngine::AECaseValueRef* in_node, std::string& out_text);
         virtual void HandleSimpleCase(SQLEngine::AESimpleCase* in_node, std::string& out_text);
         virtual void HandleSimpleWhenClause(SQLEngine::AESimpleWhenClause* in_node, std::string& out_text);
         virtual void HandleSubtract(SQLEngine::AESubtract* in_node, std::string& out_text);

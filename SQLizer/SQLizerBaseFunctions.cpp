@@ -203,6 +203,32 @@ namespace Kelvo::SQLizer
         AppendNode(in_clause->GetChild(1), out_text);
     }
 
+    namespace
+    {
+        /// in_tested (a value or a row of one) is the CASE's own value that the condition
+        /// reads: its THEN result, or with in_readsElse its ELSE. That value need not be
+        /// written to be compared with the value given.
+        bool IsCaseValueRead(const AENode* in_tested, bool in_readsElse)
+        {
+            if ((AE_NT_VALUELIST == in_tested->GetNodeType()) && (1 == in_tested->GetChildCount()))
+            {
+                in_tested = in_tested->GetChild(0);
+            }
+            return (AE_NT_VX_CASE_VALUE_REF == in_tested->GetNodeType()) &&
+                   (in_readsElse == static_cast<const AECaseValueRef*>(in_tested)->ReadsElse());
+        }
+    }
+
+    void SQLizerBase::HandleCaseValueRef(AECaseValueRef* in_node, std::string& out_text)
+    {
+        AEValueExpr* value = in_node->GetValue();
+        if (nullptr == value)
+        {
+            PS_THROW_INVALID_OPR("SQLizerBase::HandleCaseValueRef", SQLIZER_BASE_UNIT);
+        }
+        AppendNode(value, out_text);
+    }
+
     bool SQLizerBase::IsCoalescePattern(AENode* in_whenList, std::vector<std::string>& out_texts)
     {
         out_texts.clear();
@@ -214,13 +240,16 @@ namespace Kelvo::SQLizer
             {
                 return false;
             }
-            std::string tested;
-            AppendNode(condition->GetChild(0)->GetChild(0), tested);
             std::string result;
             AppendNode(clause->GetChild(1), result);
-            if (tested != result)
+            if (!IsCaseValueRead(condition->GetChild(0)->GetChild(0), false))
             {
-                return false;
+                std::string tested;
+                AppendNode(condition->GetChild(0)->GetChild(0), tested);
+                if (tested != result)
+                {
+                    return false;
+                }
             }
             out_texts.push_back(std::move(result));
         }
@@ -259,11 +288,14 @@ namespace Kelvo::SQLizer
         for (std::uint32_t i = 0; i < in_whenList->GetChildCount(); ++i)
         {
             AENode* condition = in_whenList->GetChild(i)->GetChild(0);
-            std::string tested;
-            AppendNode(condition->GetChild(0), tested);
-            if (tested != out_first)
+            if (!IsCaseValueRead(condition->GetChild(0), true))
             {
-                return false;
+                std::string tested;
+                AppendNode(condition->GetChild(0), tested);
+                if (tested != out_first)
+                {
+                    return false;
+                }
             }
             std::string compared;
             AppendNode(condition->GetChild(1), compared);

@@ -7,9 +7,9 @@
 //   20,000. Counters: us_per_element at each size; a cost per element that grows with n is a
 //   cost that grows faster than the list.
 // - BM_Nested/<shape>/<levels>: NULLIF, IFNULL, COALESCE and CASE nested 10 to 40 levels deep
-//   in their first operand. Counters: us_per_level; each level adds the same text, so the cost
-//   per level should stay flat. NULLIF and COALESCE in turn (nullif_coalesce) still double
-//   per level, 4 to 16 levels.
+//   in their first operand, NULLIF and COALESCE in turn (nullif_coalesce), and that mix with a
+//   sum and a CASE at each level (mixed_sum_case). Counters: us_per_level; each level adds the
+//   same text, so the cost per level should stay flat.
 
 #include <chrono>
 #include <cstdint>
@@ -178,23 +178,35 @@ namespace
         return "SELECT " + text + " FROM n";
     }
 
+    /// NULLIF over a sum over COALESCE over a CASE ...: every level tests a value larger
+    /// than one column.
+    std::string NestedMixedSumCase(std::size_t in_levels)
+    {
+        std::string text = "k";
+        for (std::size_t level = 0; level < in_levels; ++level)
+        {
+            switch (level % 3)
+            {
+                case 0:
+                    text = "NULLIF(" + text + " + 1, 3)";
+                    break;
+                case 1:
+                    text = "COALESCE(" + text + ", k)";
+                    break;
+                default:
+                    text = "CASE WHEN k > 2 THEN " + text + " ELSE 0 END";
+                    break;
+            }
+        }
+        return "SELECT " + text + " FROM n";
+    }
+
     void ListSizes(benchmark::internal::Benchmark* io_bench)
     {
         io_bench->Unit(benchmark::kMillisecond)->Iterations(1);
         for (std::int64_t size : {2000, 5000, 10000, 20000})
         {
             io_bench->Arg(size);
-        }
-    }
-
-    /// NULLIF and COALESCE in turn still hold the one inside them twice per level (its test
-    /// and its value): shallower, so that the run ends.
-    void MixedNestingLevels(benchmark::internal::Benchmark* io_bench)
-    {
-        io_bench->Unit(benchmark::kMillisecond)->Iterations(1);
-        for (std::int64_t levels : {4, 8, 12, 16})
-        {
-            io_bench->Arg(levels);
         }
     }
 
@@ -217,4 +229,5 @@ BENCHMARK_CAPTURE(BM_Nested, nullif, NestedNullIf)->Apply(NestingLevels);
 BENCHMARK_CAPTURE(BM_Nested, ifnull, NestedIfNull)->Apply(NestingLevels);
 BENCHMARK_CAPTURE(BM_Nested, coalesce, NestedCoalesce)->Apply(NestingLevels);
 BENCHMARK_CAPTURE(BM_Nested, case, NestedCase)->Apply(NestingLevels);
-BENCHMARK_CAPTURE(BM_Nested, nullif_coalesce, NestedMixed)->Apply(MixedNestingLevels);
+BENCHMARK_CAPTURE(BM_Nested, nullif_coalesce, NestedMixed)->Apply(NestingLevels);
+BENCHMARK_CAPTURE(BM_Nested, mixed_sum_case, NestedMixedSumCase)->Apply(NestingLevels);

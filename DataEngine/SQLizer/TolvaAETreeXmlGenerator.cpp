@@ -92,6 +92,7 @@ namespace Kelvo::Tolva
                 case AE_NT_VX_SCALAR_FN: return "SCALARFN";
                 case AE_NT_VX_SEARCHED_CASE: return "SEARCHEDCASE";
                 case AE_NT_VX_SEARCHED_WHEN_CLAUSE: return "SEARCHEDWHENCLAUSE";
+                case AE_NT_VX_CASE_VALUE_REF: return "CASEVALUEREF";
                 case AE_NT_VX_SIMPLE_CASE: return "SIMPLECASE";
                 case AE_NT_VX_SIMPLE_WHEN_CLAUSE: return "SIMPLEWHENCLAUSE";
                 case AE_NT_VX_SUBTRACT: return "SUBTRACT";

@@ -144,6 +144,9 @@ namespace
                 {u"a = CASE WHEN b = 1 THEN NULL ELSE a END", R"(("C_74"."a" = CASE WHEN ("C_74"."b" = 1) THEN NULL ELSE "C_74"."a" END))"},
                 {u"a = CASE WHEN b > 1 THEN NULL ELSE b END", R"(("C_74"."a" = CASE WHEN ("C_74"."b" > 1) THEN NULL ELSE "C_74"."b" END))"},
                 {u"a = CASE WHEN b = 1 THEN 0 ELSE b END", R"(("C_74"."a" = CASE WHEN ("C_74"."b" = 1) THEN 0 ELSE "C_74"."b" END))"},
+                // Nested in each other, each is written as itself, its tested value once.
+                {u"a = COALESCE(NULLIF(b + 1, 2), 0)", R"(("C_74"."a" = COALESCE(NULLIF(("C_74"."b" + 1), 2), 0)))"},
+                {u"a = NULLIF(COALESCE(NULLIF(b, 1), a), 2)", R"(("C_74"."a" = NULLIF(COALESCE(NULLIF("C_74"."b", 1), "C_74"."a"), 2)))"},
             });
     }
 
@@ -165,6 +168,10 @@ namespace
             {"NULLIF in a NULLIF's second operand", "NULLIF(b, ", ")"},
             {"CASE in ELSE", "CASE WHEN a = 1 THEN 2 ELSE ", " END"},
             {"CASE in THEN", "CASE WHEN a = 1 THEN ", " ELSE 2 END"},
+            {"COALESCE in NULLIF", "NULLIF(COALESCE(", ", 1), 2)"},
+            {"NULLIF in COALESCE", "COALESCE(NULLIF(", ", 1), 2)"},
+            {"NULLIF of a sum", "NULLIF(1 + ", ", 1)"},
+            {"COALESCE and NULLIF in a CASE", "CASE WHEN a = 1 THEN 2 ELSE COALESCE(NULLIF(", ", 1), 2) END"},
         };
         constexpr std::size_t LEVELS = 40;
         for (const Shape& shape : shapes)

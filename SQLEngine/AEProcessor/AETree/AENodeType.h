@@ -45,7 +45,7 @@ namespace Kelvo::SQLEngine
         /// Numbers that belong to no node class.
         inline constexpr std::array<std::int32_t, 6> UNASSIGNED{1, 68, 72, 75, 76, 83};
 
-        inline constexpr std::int32_t HIGHEST = 86;
+        inline constexpr std::int32_t HIGHEST = 87;
 
         constexpr bool IsUnassigned(std::int32_t in_number)
         {
@@ -95,7 +95,7 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    static_assert(AENodeKinds::NumbersAreComplete(), "node kind numbers must be unique and cover 0 to 86");
+    static_assert(AENodeKinds::NumbersAreComplete(), "node kind numbers must be unique and cover 0 to 87");
     // The numbers other components test.
     static_assert(AE_NT_BX_AND == 0 && AE_NT_BX_BOOLEAN_TRUE == 2 && AE_NT_BX_QUANTIFIED_COMPARISON == 10);
     static_assert(AE_NT_RX_AGGREGATE == 11 && AE_NT_RX_INSERTION_TABLE == 30 && AE_NT_RX_UNPIVOT == 31);

@@ -1073,42 +1073,130 @@ namespace Kelvo::SQLEngine
         return ETValueExprPtr(ETScalarFnFactory::MakeNewScalarFn(*in_node, GetExecutorContext().Get(), std::move(arguments)));
     }
 
+    namespace
+    {
+        /// The condition of in_clause reads the value the clause gives (an AECaseValueRef as
+        /// the tested value of NOT(IS NULL) or the left value of a comparison, as the builder
+        /// makes them).
+        bool ReadsCaseValue(const AEBooleanExpr* in_condition, bool in_readsElse)
+        {
+            const AENode* node = in_condition;
+            if (AE_NT_BX_NOT == node->GetNodeType())
+            {
+                node = node->GetChild(0);
+            }
+            const AENodeType type = node->GetNodeType();
+            if (((AE_NT_BX_NULL != type) && (AE_NT_BX_COMPARISON != type)) || (0 == node->GetChildCount()))
+            {
+                return false;
+            }
+            const AENode* row = node->GetChild(0);
+            if ((AE_NT_VALUELIST != row->GetNodeType()) || (1 != row->GetChildCount()))
+            {
+                return false;
+            }
+            const AENode* tested = row->GetChild(0);
+            return (AE_NT_VX_CASE_VALUE_REF == tested->GetNodeType()) &&
+                   (in_readsElse == static_cast<const AECaseValueRef*>(tested)->ReadsElse());
+        }
+
+        bool AnyConditionReadsElse(const AEValueList& in_clauses)
+        {
+            for (std::size_t i = 0; i < in_clauses.GetSize(); ++i)
+            {
+                if (ReadsCaseValue(in_clauses.GetElement(i)->GetAsSearchedWhenClause()->GetLeftOperand(), true))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeCaseResult(AEValueExpr* in_node, Support::SqlTypeMetadata* in_caseType, bool in_isRead)
+    {
+        ETValueExprPtr value = MaterializeValueExpr(in_node);
+        if (in_isRead)
+        {
+            Support::SharedPtr<ETSharedCaseValue> shared(new ETSharedCaseValue(std::move(value)));
+            m_sharedCaseValues[in_node] = shared;
+            value = ETValueExprPtr(shared.Get());
+        }
+        return ETMaterializerUtils::AddConversionNode(
+            std::move(value),
+            in_node->GetMetadata(),
+            in_caseType,
+            GetExecutorContext()->GetWarningListener(),
+            GetConnection());
+    }
+
     ETValueExprPtr ETKelvoMaterializer::MaterializeSearchedCase(AESearchedCase* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        std::unique_ptr<ETValueList> whenClauses = MaterializeValueList(in_node->GetWhenClauseList());
+        AEValueList* clausesAE = in_node->GetWhenClauseList();
+        // A value a condition reads is built before the condition, which then reads it.
         ETValueExprPtr elseValue;
         if (in_node->HasElseClause())
         {
             AEValueExpr* elseAE = in_node->GetElseClause();
             KELVO_ASSERT_MSG(nullptr != elseAE, "elseValueExprAE");
-            elseValue = ETMaterializerUtils::AddConversionNode(
-                MaterializeValueExpr(elseAE),
-                elseAE->GetMetadata(),
-                in_node->GetMetadata(),
-                GetExecutorContext()->GetWarningListener(),
-                GetConnection());
+            elseValue = MaterializeCaseResult(elseAE, in_node->GetMetadata(), AnyConditionReadsElse(*clausesAE));
         }
-        return ETValueExprPtr(new ETSearchedCase(std::move(whenClauses), std::move(elseValue)));
+        std::unique_ptr<ETValueList> whenClauses = MaterializeValueList(clausesAE);
+        std::vector<Support::SharedPtr<ETSharedCaseValue>> shared;
+        const auto take = [&](const AEValueExpr* in_value) {
+            const auto found = m_sharedCaseValues.find(in_value);
+            if (m_sharedCaseValues.end() != found)
+            {
+                shared.push_back(found->second);
+                m_sharedCaseValues.erase(found);
+            }
+        };
+        if (!m_sharedCaseValues.empty())
+        {
+            for (std::size_t i = 0; i < clausesAE->GetSize(); ++i)
+            {
+                take(clausesAE->GetElement(i)->GetAsSearchedWhenClause()->GetRightOperand());
+            }
+            if (in_node->HasElseClause())
+            {
+                take(in_node->GetElseClause());
+            }
+        }
+        return ETValueExprPtr(new ETSearchedCase(std::move(whenClauses), std::move(elseValue), std::move(shared)));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeSearchedWhenClause(AESearchedWhenClause* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetLeftOperand());
         AEValueExpr* resultAE = in_node->GetRightOperand();
         KELVO_ASSERT_MSG(nullptr != resultAE, "needleValueExprAE");
         // The clause sits in the CASE's list: the CASE's type is the one every result takes.
         AENode* list = in_node->GetParent();
         AENode* owner = (nullptr != list) ? list->GetParent() : nullptr;
         KELVO_ASSERT_MSG((nullptr != owner) && (AE_NT_VX_SEARCHED_CASE == owner->GetNodeType()), "searchedCaseAE");
-        ETValueExprPtr result = ETMaterializerUtils::AddConversionNode(
-            MaterializeValueExpr(resultAE),
-            resultAE->GetMetadata(),
-            static_cast<AESearchedCase*>(owner)->GetMetadata(),
-            GetExecutorContext()->GetWarningListener(),
-            GetConnection());
+        const bool isRead = ReadsCaseValue(in_node->GetLeftOperand(), false);
+        ETValueExprPtr result = MaterializeCaseResult(resultAE, static_cast<AESearchedCase*>(owner)->GetMetadata(), isRead);
+        ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetLeftOperand());
         return ETValueExprPtr(new ETSearchedWhenClause(std::move(condition), std::move(result)));
+    }
+
+    ETValueExprPtr ETKelvoMaterializer::MaterializeCaseValueRef(AECaseValueRef* in_node)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
+        AEValueExpr* value = in_node->GetValue();
+        if (nullptr == value)
+        {
+            SETHROW_INVALID_OPR("MaterializeCaseValueRef");
+        }
+        const auto found = m_sharedCaseValues.find(value);
+        if (m_sharedCaseValues.end() == found)
+        {
+            // A condition of another shape than the builder's (rewritten since): the value is
+            // computed for it on its own.
+            return MaterializeValueExpr(value);
+        }
+        return ETValueExprPtr(new ETCaseValueReader(found->second));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeRename(AERename* in_node)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "SQLEngine/Executor/Materializer/ETMaterializer.h"
+#include "SQLEngine/Executor/ETree/Value/ETCase.h"
 
 // The kinds the engine's materializer does not build yet: X(operation, visit, AE class).
 // Every kind is built now; the lists stay for a kind the algebra gains later.
@@ -130,6 +132,9 @@ namespace Kelvo::SQLEngine
         /// type.
         ETValueExprPtr MaterializeSearchedCase(AESearchedCase* in_node) override;
         ETValueExprPtr MaterializeSearchedWhenClause(AESearchedWhenClause* in_node) override;
+        /// A condition's read of a value of its CASE: the one computation of that value (its
+        /// own, where the CASE did not build the value for its conditions).
+        ETValueExprPtr MaterializeCaseValueRef(AECaseValueRef* in_node) override;
 
         /// ORDER BY: the operand sorted by the node's keys (a repeated column keeps its first
         /// key), unless a sort below already delivers that order; the caller's filters are
@@ -203,5 +208,13 @@ namespace Kelvo::SQLEngine
 #define ET_KELVO_UNBUILT_VALUE(in_op, in_visit, in_class) ETValueExprPtr Materialize##in_op(in_class* in_node) override;
         ET_KELVO_UNBUILT_VALUE_KINDS(ET_KELVO_UNBUILT_VALUE)
 #undef ET_KELVO_UNBUILT_VALUE
+
+    private:
+        /// The value in_node gives (a WHEN result or an ELSE), converted to in_caseType; computed
+        /// once per evaluation, and kept for the conditions that read it, when in_isRead.
+        ETValueExprPtr MaterializeCaseResult(AEValueExpr* in_node, Support::SqlTypeMetadata* in_caseType, bool in_isRead);
+
+        /// The values of searched CASEs being built that their conditions read.
+        std::unordered_map<const AEValueExpr*, Support::SharedPtr<ETSharedCaseValue>> m_sharedCaseValues;
     };
 }

@@ -93,6 +93,7 @@ namespace Kelvo::SQLEngine::ETKelvoNodeTable
         Entry{AE_NT_VX_SCALAR_FN, Handling::OPERATION, "MaterializeScalarFn"},
         Entry{AE_NT_VX_SEARCHED_CASE, Handling::OPERATION, "MaterializeSearchedCase"},
         Entry{AE_NT_VX_SEARCHED_WHEN_CLAUSE, Handling::OPERATION, "MaterializeSearchedWhenClause"},
+        Entry{AE_NT_VX_CASE_VALUE_REF, Handling::OPERATION, "MaterializeCaseValueRef"},
         Entry{AE_NT_VX_SIMPLE_CASE, Handling::OPERATION, "MaterializeSimpleCase"},
         Entry{AE_NT_VX_SIMPLE_WHEN_CLAUSE, Handling::OPERATION, "MaterializeSimpleWhenClause"},
         Entry{AE_NT_VX_SUBTRACT, Handling::OPERATION, "MaterializeSubtract"},

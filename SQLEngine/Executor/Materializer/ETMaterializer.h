@@ -76,6 +76,7 @@ namespace Kelvo::Support
     X(ScalarFn, ScalarFn, AEScalarFn)                                                            \
     X(SearchedCase, SearchedCase, AESearchedCase)                                                \
     X(SearchedWhenClause, SearchedWhenClause, AESearchedWhenClause)                              \
+    X(CaseValueRef, CaseValueRef, AECaseValueRef)                                                \
     X(SimpleCase, SimpleCase, AESimpleCase)                                                      \
     X(SimpleWhenClause, SimpleWhenClause, AESimpleWhenClause)                                    \
     X(Subtract, Subtract, AESubtract)                                                            \

@@ -760,4 +760,39 @@ namespace
         }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
     }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, CoalesceAndNullIfNestedInEachOtherAnswerAsTheServer)
+    {
+        // Each level tests the value it gives: read once, not copied, the statement stays the
+        // size of its text on both roads.
+        const auto mixed = [](std::size_t in_levels) {
+            std::string text = "1";
+            for (std::size_t level = 0; level < in_levels; ++level)
+            {
+                text = (0 == level % 2) ? "NULLIF(" + text + " + 1, " + std::to_string(level % 5) + ")" : "COALESCE(" + text + ", " + std::to_string(level) + ")";
+            }
+            return "SELECT " + text + "$ONE";
+        };
+        const std::vector<AnswerCase> cases = {
+            {"SELECT COALESCE(NULLIF(COALESCE(NULLIF(1, 1), 0), 2), 0), NULLIF(COALESCE(NULLIF(2, 1), 0), 2)$ONE", {"4(10,0)|4(10,0)", "0|NULL"}},
+            {"SELECT NULLIF(COALESCE(CAST(NULL AS INT), 2) + 1, 3), COALESCE(NULLIF(1 + 1, 2), 7), NULLIF(NULLIF(CONCAT('a', 'b'), 'ab'), 'c')$ONE",
+             {"4(10,0)|4(10,0)|12(255,0)", "NULL|7|NULL"}},
+            {"SELECT COALESCE(NULLIF(CAST(2.5 AS DECIMAL(5,2)) * 2, 5), 1), NULLIF(COALESCE(CAST(NULL AS BIGINT), 3), 3)$ONE",
+             {"3(12,2)|-5(19,0)", "1.00|NULL"}},
+            {"SELECT CASE WHEN NULLIF(COALESCE(NULL, 4) - 1, 3) IS NULL THEN 'x' ELSE 'y' END, "
+             "CASE WHEN COALESCE(NULLIF(4 - 1, 3), 9) > 5 THEN COALESCE(NULLIF(4 - 1, 3), 9) END$ONE",
+             {"12(255,0)|4(10,0)", "x|9"}},
+            {mixed(16), {"4(10,0)", "10"}},
+        };
+        CheckBothRoads(cases, true);
+        // The text sent grows with the levels, not with their powers of two. (The server's own
+        // work doubles with each NULLIF level: the levels stay few.)
+        const std::string statement = Place(mixed(16), PUSHED_ROAD);
+        const std::vector<std::string> sent = SentDuring([&] { Answer(statement); });
+        ASSERT_FALSE(sent.empty());
+        for (const std::string& text : sent)
+        {
+            EXPECT_LT(text.size(), 4 * statement.size()) << text.substr(0, 300);
+        }
+    }
 }

@@ -7,7 +7,6 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
-#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENot.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AENullPredicate.h"
@@ -33,11 +32,6 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT_MSG(nullptr != context, "%s", "context");
             KELVO_ASSERT(context->GetCustomBehaviorProvider());
             return context->GetCustomBehaviorProvider()->GetCoercionHandler();
-        }
-
-        AEValueExprPtr CopyOf(const AEValueExprPtr& in_value)
-        {
-            return AEValueExprPtr(static_cast<AEValueExpr*>(in_value->Clone()));
         }
 
         /// The one value of an argument written as a row of one value.
@@ -83,35 +77,24 @@ namespace Kelvo::SQLEngine
             return rows;
         }
 
-        bool ContainsSubQuery(AEValueExpr& in_value)
+        /// The row a condition tests of in_value, the value the CASE gives (its THEN result, or
+        /// with in_readsElse its ELSE). A single value (a column, a literal, a parameter) is
+        /// tested through a copy, prepared for where the condition stands; the copy of a
+        /// parameter is the same parameter, typed where it is compared. Anything larger is
+        /// read where the CASE gives it: a copy for the test would double the tree, the
+        /// written text and the work at each level of COALESCE and NULLIF nested in one
+        /// another, and a copy of a query would run it twice.
+        std::unique_ptr<AEValueList> TestedValue(const AEValueExprPtr& in_value, bool in_readsElse, const SharedPtr<AEQueryScope>& in_scope)
         {
-            AETreeWalker walker(&in_value);
-            while (walker.HasMore())
+            AEValueList row;
+            if (0 == in_value->GetChildCount())
             {
-                if (AE_NT_VX_VALUE_SUBQUERY == walker.GetNext()->GetNodeType())
-                {
-                    return true;
-                }
+                row.AddValue(AEValueExprPtr(static_cast<AEValueExpr*>(in_value->Clone())));
+                return PrepareConditionRow(row, in_scope);
             }
-            return false;
-        }
-
-        /// A condition row of the argument whose value is in_value (built from in_row): the
-        /// value prepared for where the condition stands. The test reads a copy of the value,
-        /// so a parameter in it is one parameter. A query cannot always be copied (its tables
-        /// may not duplicate), so a value holding one is built again for the test.
-        std::unique_ptr<AEValueList> TestedArgument(const PSParseNode& in_row, const AEValueExprPtr& in_value, const SharedPtr<AEQueryScope>& in_scope)
-        {
-            AEValueList built;
-            built.AddValue(ContainsSubQuery(*in_value) ? AEValueExprBuilder(in_scope).Build(&ArgumentValue(in_row)) : CopyOf(in_value));
-            return PrepareConditionRow(built, in_scope);
-        }
-
-        /// The argument's value as built, and its condition row.
-        std::unique_ptr<AEValueList> BuildArgument(const PSParseNode& in_row, const SharedPtr<AEQueryScope>& in_scope, AEValueExprPtr& out_value)
-        {
-            out_value = AEValueExprBuilder(in_scope).Build(&ArgumentValue(in_row));
-            return TestedArgument(in_row, out_value, in_scope);
+            auto tested = std::make_unique<AEValueList>();
+            tested->AddValue(AEValueExprPtr(new AECaseValueRef(*in_value, in_readsElse)));
+            return tested;
         }
 
         /// The two argument rows of a NULLIF.
@@ -196,8 +179,8 @@ namespace Kelvo::SQLEngine
         auto whenClauses = std::make_unique<AEValueList>();
         for (const PSParseNode* row : FlatCoalesceArguments(*in_node.GetChild(0)))
         {
-            AEValueExprPtr value;
-            std::unique_ptr<AEValueList> tested = BuildArgument(*row, m_queryScope, value);
+            AEValueExprPtr value = AEValueExprBuilder(m_queryScope).Build(&ArgumentValue(*row));
+            std::unique_ptr<AEValueList> tested = TestedValue(value, false, m_queryScope);
             AEBooleanExprPtr notNull = std::make_unique<AENot>(std::make_unique<AENullPredicate>(std::move(tested)));
             whenClauses->AddValue(AEValueExprPtr(new AESearchedWhenClause(std::move(notNull), std::move(value))));
         }
@@ -231,7 +214,7 @@ namespace Kelvo::SQLEngine
         // The innermost level's comparison first, as the nested form makes them.
         for (auto row = compared.rbegin(); row != compared.rend(); ++row)
         {
-            std::unique_ptr<AEValueList> left = TestedArgument(firstRow, first, m_queryScope);
+            std::unique_ptr<AEValueList> left = TestedValue(first, true, m_queryScope);
             std::unique_ptr<AEValueList> right = BuildConditionRow(**row, m_queryScope);
             auto* comparison = new AEComparison(context, SE_COMP_EQ, std::move(left), std::move(right));
             AEBooleanExprPtr equal(comparison);

@@ -125,6 +125,8 @@ namespace Kelvo::SQLEngine
             case AE_NT_VX_LITERAL:
             case AE_NT_VX_INTERVAL_LITERAL:
             case AE_NT_VX_NULL:
+            // A CASE's own value, rewritten where the CASE gives it.
+            case AE_NT_VX_CASE_VALUE_REF:
             case AE_NT_VX_PARAMETER:
             case AE_NT_VX_COUNTSTAR:
             case AE_NT_VX_VALUE_SUBQUERY:

@@ -233,6 +233,74 @@ namespace Kelvo::SQLEngine
         return m_right->GetColumnMetadata();
     }
 
+    AECaseValueRef::AECaseValueRef(const AEValueExpr& in_value, bool in_readsElse) : m_readsElse(in_readsElse)
+    {
+        SetTypeMetadata(in_value.GetMetadata()->Clone());
+        m_colMetadata = in_value.GetColumnMetadata()->Clone();
+        m_colMetadata->m_unnamed = true;
+        SetContainsParameter(in_value.ContainsParameter());
+    }
+
+    void AECaseValueRef::AcceptVisitor(AENodeVisitor& in_visitor)
+    {
+        in_visitor.VisitCaseValueRef(this);
+    }
+
+    AENode* AECaseValueRef::Clone() const
+    {
+        return new AECaseValueRef(*this);
+    }
+
+    kelvo_wstring AECaseValueRef::GetLogString() const
+    {
+        return kelvo_wstring(AEGetNodeLogText(AE_NT_VX_CASE_VALUE_REF)) + kelvo_wstring(m_readsElse ? u": ELSE" : u": THEN");
+    }
+
+    bool AECaseValueRef::IsEqual(const AENode* in_another) const
+    {
+        return AENode::IsEqual(in_another) && (static_cast<const AECaseValueRef*>(in_another)->m_readsElse == m_readsElse);
+    }
+
+    AEValueExpr* AECaseValueRef::GetValue() const
+    {
+        for (AENode* node = GetParent(); nullptr != node; node = node->GetParent())
+        {
+            const AENodeType type = node->GetNodeType();
+            if (!m_readsElse && (AE_NT_VX_SEARCHED_WHEN_CLAUSE == type))
+            {
+                return node->GetAsValueExpr()->GetAsSearchedWhenClause()->GetRightOperand();
+            }
+            if (m_readsElse && (AE_NT_VX_SEARCHED_CASE == type))
+            {
+                AESearchedCase* owner = node->GetAsValueExpr()->GetAsSearchedCase();
+                return owner->HasElseClause() ? owner->GetElseClause() : nullptr;
+            }
+        }
+        return nullptr;
+    }
+
+    SqlTypeMetadata* AECaseValueRef::GetMetadata() const
+    {
+        const AEValueExpr* value = GetValue();
+        return (nullptr != value) ? value->GetMetadata() : AEValueExpr::GetMetadata();
+    }
+
+    DSI::DSIColumnMetadata* AECaseValueRef::GetColumnMetadata() const
+    {
+        const AEValueExpr* value = GetValue();
+        return (nullptr != value) ? value->GetColumnMetadata() : AEValueExpr::GetColumnMetadata();
+    }
+
+    void AECaseValueRef::UpdateMetadata(AEMetadataContext* /* in_context */)
+    {
+        // The value's types as they are now (a parameter value may have been typed since).
+        if (const AEValueExpr* value = GetValue())
+        {
+            SetTypeMetadata(value->GetMetadata()->Clone());
+            SetContainsParameter(value->ContainsParameter());
+        }
+    }
+
     AESearchedCase::AESearchedCase(std::unique_ptr<AEValueList> in_whenClauseList, AEValueExprPtr in_elseClause, ICoercionHandler* in_coercionHandler)
         : m_whenClauses(std::move(in_whenClauseList)), m_elseClause(std::move(in_elseClause)), m_coercionHandler(in_coercionHandler)
     {

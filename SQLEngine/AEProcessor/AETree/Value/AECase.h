@@ -80,6 +80,50 @@ namespace Kelvo::SQLEngine
         AESearchedWhenClause(const AESearchedWhenClause& in_other) = default;
     };
 
+    /// In the condition of a searched CASE's WHEN clause, the value that clause gives (its
+    /// THEN result) or, made to read the ELSE, the value the CASE gives when no condition
+    /// holds. COALESCE(a, b) tests a and gives a, NULLIF(a, b) compares a and gives a: the
+    /// condition reads the value where it stands instead of a copy of it, so the value is
+    /// built, written and computed once, also when such forms nest in one another (a copy
+    /// per level doubles at every level). The node has no children; it finds its value
+    /// through its parents, and has that value's types.
+    class AECaseValueRef : public AETerminalExprT<AEValueExpr>
+    {
+    public:
+        /// in_value is the value read (its types are kept until the node has its parents).
+        AECaseValueRef(const AEValueExpr& in_value, bool in_readsElse);
+
+        void AcceptVisitor(AENodeVisitor& in_visitor) override;
+        AENode* Clone() const override;
+
+        AE_NODE_KIND_IS(AE_NT_VX_CASE_VALUE_REF)
+
+        Support::kelvo_wstring GetLogString() const override;
+
+        /// The same kind of value read (THEN or ELSE).
+        bool IsEqual(const AENode* in_another) const override;
+
+        /// The value's types once it is found, else those kept.
+        Support::SqlTypeMetadata* GetMetadata() const override;
+        DSI::DSIColumnMetadata* GetColumnMetadata() const override;
+        void UpdateMetadata(AEMetadataContext* in_context) override;
+
+        bool ReadsElse() const
+        {
+            return m_readsElse;
+        }
+
+        /// The value read: the THEN result of the nearest WHEN clause holding the node, or
+        /// the ELSE of the nearest searched CASE. Null while there is none (the node is not
+        /// placed yet).
+        AEValueExpr* GetValue() const;
+
+    private:
+        AECaseValueRef(const AECaseValueRef& in_other) = default;
+
+        bool m_readsElse;
+    };
+
     /// CASE WHEN c THEN r ... [ELSE e] END. Its type is the type all non-NULL results are
     /// coerced to, as a UNION of them would be.
     class AESearchedCase : public AEValueExpr

@@ -34,6 +34,30 @@ namespace Kelvo::SQLEngine
             ETCachedValueExpr& m_operand;
         };
 
+        /// A searched CASE's shared values are computed again at its next evaluation, also
+        /// when this one fails.
+        class SharedValuesScope
+        {
+        public:
+            explicit SharedValuesScope(const std::vector<Support::SharedPtr<ETSharedCaseValue>>& in_values) : m_values(in_values)
+            {
+            }
+
+            ~SharedValuesScope()
+            {
+                for (const Support::SharedPtr<ETSharedCaseValue>& value : m_values)
+                {
+                    value->InvalidateCache();
+                }
+            }
+
+            SharedValuesScope(const SharedValuesScope&) = delete;
+            SharedValuesScope& operator=(const SharedValuesScope&) = delete;
+
+        private:
+            const std::vector<Support::SharedPtr<ETSharedCaseValue>>& m_values;
+        };
+
         ETValueExprPtr ElseOrNull(ETValueExprPtr in_elseValue)
         {
             return in_elseValue.IsNull() ? ETValueExprPtr(new ETNull()) : std::move(in_elseValue);
@@ -67,9 +91,31 @@ namespace Kelvo::SQLEngine
 
     // Searched CASE.
 
-    ETSearchedCase::ETSearchedCase(std::unique_ptr<ETValueList> in_whenClauses, ETValueExprPtr in_elseValue) :
+    ETCaseValueReader::ETCaseValueReader(Support::SharedPtr<ETSharedCaseValue> in_value) : m_value(std::move(in_value))
+    {
+        if (m_value.IsNull())
+        {
+            SETHROW_INVALID_ARG();
+        }
+    }
+
+    void ETCaseValueReader::AcceptVisitor(ETNodeVisitor* in_visitor)
+    {
+        KELVO_ASSERT_MSG(nullptr != in_visitor, "in_visitor");
+        in_visitor->DefaultVisit(*this);
+    }
+
+    ETNode* ETCaseValueReader::GetChild(std::size_t /* in_index */)
+    {
+        SETHROW_INVALID_OPR("GetChild");
+    }
+
+    ETSearchedCase::ETSearchedCase(std::unique_ptr<ETValueList> in_whenClauses,
+                                   ETValueExprPtr in_elseValue,
+                                   std::vector<Support::SharedPtr<ETSharedCaseValue>> in_shared) :
         m_elseValue(ElseOrNull(std::move(in_elseValue))),
-        m_whenClauses(std::move(in_whenClauses))
+        m_whenClauses(std::move(in_whenClauses)),
+        m_shared(std::move(in_shared))
     {
         if (!m_whenClauses)
         {
@@ -133,11 +179,13 @@ namespace Kelvo::SQLEngine
 
     bool ETSearchedCase::RetrieveData(ETDataRequest& io_request)
     {
+        const SharedValuesScope scope(m_shared);
         return Select().RetrieveData(io_request);
     }
 
     bool ETSearchedCase::MarkCell()
     {
+        const SharedValuesScope scope(m_shared);
         return Select().MarkCell();
     }
 

@@ -8,6 +8,7 @@
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Boolean/ETBooleanExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETExprTemplateSupport.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "Support/Assertions.h"
 #include "tools/kelvo_trace.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueExpr.h"
@@ -26,7 +27,6 @@ namespace Kelvo::Support
 namespace Kelvo::SQLEngine
 {
     class DSIExtOperatorFunctorFactory;
-    class ETCachedValueExpr;
 
     /// A WHEN clause: its test (child 0) and the value it gives (child 1), which answers
     /// the clause's value requests.
@@ -128,13 +128,88 @@ namespace Kelvo::SQLEngine
         }
     };
 
+    /// A value of a searched CASE that a condition of the CASE reads too (COALESCE tests the
+    /// value it gives, NULLIF compares it): computed once per evaluation of the CASE, which
+    /// forgets it after each. It stands where the value is given; the conditions read it
+    /// through an ETCaseValueReader.
+    class ETSharedCaseValue : public ETCachedValueExpr
+    {
+    public:
+        using ETCachedValueExpr::ETCachedValueExpr;
+
+        bool MarkCell() override
+        {
+            return static_cast<ETValueExpr*>(GetChild(0))->MarkCell();
+        }
+    };
+
+    /// A condition's read of a shared value of its CASE. It has no children: the value is
+    /// opened, closed and walked where it is given, once.
+    class ETCaseValueReader : public ETValueExpr
+    {
+    public:
+        explicit ETCaseValueReader(Support::SharedPtr<ETSharedCaseValue> in_value);
+
+        void AcceptVisitor(ETNodeVisitor* in_visitor) override;
+
+        ETNodeType GetNodeType() const override
+        {
+            return ET_NT_CACHED_VALUE_EXPR;
+        }
+
+        std::size_t GetChildCount() const override
+        {
+            return 0;
+        }
+
+        /// SEInvalidOperationException ("GetChild").
+        ETNode* GetChild(std::size_t in_index) override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETCaseValueReader");
+        }
+
+        /// The reader's own state: asking the value would walk it once per reader.
+        void Open() override
+        {
+            m_isOpen = true;
+        }
+
+        void Close() override
+        {
+            m_isOpen = false;
+        }
+
+        bool IsOpen() const override
+        {
+            return m_isOpen;
+        }
+
+        void Reset() override
+        {
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            return m_value->RetrieveData(io_request);
+        }
+
+    private:
+        Support::SharedPtr<ETSharedCaseValue> m_value;
+        bool m_isOpen = false;
+    };
+
     /// CASE WHEN ... THEN ... [ELSE ...] END: the value of the first clause whose condition is
     /// TRUE, else the ELSE value (NULL without one).
     class ETSearchedCase : public ETValueExpr
     {
     public:
         /// The list holds ETSearchedWhenClause nodes (null list: SEInvalidArgumentException).
-        ETSearchedCase(std::unique_ptr<ETValueList> in_whenClauses, ETValueExprPtr in_elseValue);
+        /// in_shared are the values among the clauses' and the ELSE that conditions read too.
+        ETSearchedCase(std::unique_ptr<ETValueList> in_whenClauses,
+                       ETValueExprPtr in_elseValue,
+                       std::vector<Support::SharedPtr<ETSharedCaseValue>> in_shared = {});
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
@@ -167,6 +242,7 @@ namespace Kelvo::SQLEngine
 
         ETValueExprPtr m_elseValue;
         std::unique_ptr<ETValueList> m_whenClauses;
+        std::vector<Support::SharedPtr<ETSharedCaseValue>> m_shared;
     };
 
     /// WHEN value THEN value of a simple CASE.

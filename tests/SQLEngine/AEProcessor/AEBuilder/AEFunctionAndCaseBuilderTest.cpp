@@ -10,6 +10,7 @@
 #include "AEBuilderTestSupport.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
+#include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENativeRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEProject.h"
@@ -236,10 +237,14 @@ namespace
             {u"CASE WHEN a = 1 THEN b ELSE c END", "CASE[EQ(a;1)->b|ELSE c]"},
             {u"CASE a WHEN 1 THEN 'x' END", "SCASE(a)[1->x]"},
             {u"CASE a WHEN 1 THEN b WHEN 2 THEN c ELSE 0 END", "SCASE(a)[1->b;2->c|ELSE 0]"},
-            // Nested: a CASE inside a COALESCE inside a CASE.
-            {u"CASE WHEN a = 1 THEN COALESCE(NULLIF(b, 0), c) END", "CASE[EQ(a;1)->CASE[NOT(ISNULL(AESearchedCase))->CASE[EQ(b;0)->NULL|ELSE b];NOT(ISNULL(c))->c]]"},
-            // A subquery is copied like any value (and so runs for the test and the result).
-            {u"COALESCE((SELECT MAX(b) FROM t), 0)", "CASE[NOT(ISNULL(AEValueSubQuery))->AEValueSubQuery;NOT(ISNULL(0))->0]"},
+            // Nested: a CASE inside a COALESCE inside a CASE. A value larger than one node is
+            // tested where the CASE gives it, not through a copy of it.
+            {u"CASE WHEN a = 1 THEN COALESCE(NULLIF(b, 0), c) END",
+             "CASE[EQ(a;1)->CASE[NOT(ISNULL(AECaseValueRef: THEN))->CASE[EQ(b;0)->NULL|ELSE b];NOT(ISNULL(c))->c]]"},
+            {u"NULLIF(a + 1, 2)", "CASE[EQ(AECaseValueRef: ELSE;2)->NULL|ELSE AEAdd]"},
+            {u"NULLIF(NULLIF(COALESCE(a, 0), 1), b)", "CASE[EQ(AECaseValueRef: ELSE;1)->NULL;EQ(AECaseValueRef: ELSE;b)->NULL|ELSE CASE[NOT(ISNULL(a))->a;NOT(ISNULL(0))->0]]"},
+            // So is a subquery: it runs once for the test and the result.
+            {u"COALESCE((SELECT MAX(b) FROM t), 0)", "CASE[NOT(ISNULL(AECaseValueRef: THEN))->AEValueSubQuery;NOT(ISNULL(0))->0]"},
             // Errors of the parts pass through.
             {u"COALESCE(a, nosuch)", "!ColumnNotFound"},
             {u"CASE WHEN nosuch = 1 THEN 1 END", "!ColumnNotFound"},
@@ -269,6 +274,69 @@ namespace
             EXPECT_EQ(DescribeValue(tested), DescribeValue(result));
             EXPECT_EQ(clause, result->GetParent());
         }
+    }
+
+    /// COALESCE and NULLIF nested in one another, in_levels deep over a.
+    std::u16string MixedNesting(std::size_t in_levels)
+    {
+        std::u16string text = u"a";
+        for (std::size_t level = 0; level < in_levels; ++level)
+        {
+            text = ((0 == level % 2) ? u"NULLIF(" : u"COALESCE(") + text + u", " + std::u16string(1, u'0' + level % 7) + u")";
+        }
+        return text;
+    }
+
+    /// The nodes of in_root's tree, and whether every value read by a condition is found in
+    /// that tree (its parents lead to in_root).
+    std::size_t CountNodes(const AENode* in_root, bool& out_readsResolve)
+    {
+        out_readsResolve = true;
+        std::size_t count = 0;
+        AETreeWalker walker(const_cast<AENode*>(in_root));
+        while (walker.HasMore())
+        {
+            const AENode* node = walker.GetNext();
+            ++count;
+            if (AE_NT_VX_CASE_VALUE_REF != node->GetNodeType())
+            {
+                continue;
+            }
+            const AENode* value = static_cast<const AECaseValueRef*>(node)->GetValue();
+            while ((nullptr != value) && (value != in_root))
+            {
+                value = value->GetParent();
+            }
+            out_readsResolve = out_readsResolve && (nullptr != value);
+        }
+        return count;
+    }
+
+    TEST_F(FunctionAndCaseBuilderTest, NestedCoalesceAndNullIfBuildATreeLinearInTheirDepth)
+    {
+        // Each level tests the value it gives: built through a copy for the test, the tree
+        // doubled at every level (40 levels did not fit in memory).
+        std::size_t nodes[2] = {};
+        const std::size_t depths[2] = {10, 40};
+        for (std::size_t i = 0; i < 2; ++i)
+        {
+            SCOPED_TRACE(depths[i]);
+            std::unique_ptr<AEStatement> statement;
+            const Failure failure = KelvoTest::BuildStatement(Engine(), (u"SELECT " + MixedNesting(depths[i]) + u" FROM t").c_str(), statement);
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            const AEValueExpr* item = FirstItem(*statement);
+            ASSERT_EQ(AE_NT_VX_SEARCHED_CASE, item->GetNodeType());
+            bool resolve = false;
+            nodes[i] = CountNodes(item, resolve);
+            EXPECT_TRUE(resolve);
+            // A copy reads its own tree's values, not the original's.
+            const AEValueExprPtr copy(static_cast<AEValueExpr*>(item->Clone()));
+            bool copyResolves = false;
+            EXPECT_EQ(nodes[i], CountNodes(copy.Get(), copyResolves));
+            EXPECT_TRUE(copyResolves);
+        }
+        // Four times the depth: about four times the nodes (a wide margin over it).
+        EXPECT_LT(nodes[1], 6 * nodes[0]);
     }
 
     TEST_F(FunctionAndCaseBuilderTest, BuiltInCallsAndTheirArguments)

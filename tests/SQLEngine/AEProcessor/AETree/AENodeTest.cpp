@@ -116,8 +116,9 @@ namespace
 
     TEST(AENodeKinds, TheListCoversEveryNumberAndNamesTheClasses)
     {
-        EXPECT_EQ(81U, AENodeKinds::ROWS.size());
+        EXPECT_EQ(82U, AENodeKinds::ROWS.size());
         EXPECT_STREQ("AEInsert", AEGetNodeClassName(AE_NT_STMT_INSERT));
+        EXPECT_STREQ("AECaseValueRef", AEGetNodeClassName(AE_NT_VX_CASE_VALUE_REF));
         EXPECT_STREQ("AECreateTableAsSelect", AEGetNodeClassName(AE_NT_STMT_CREATETABLEASSELECT));
         EXPECT_STREQ("AENode", AEGetNodeClassName(static_cast<AENodeType>(68)));
         EXPECT_EQ(std::u16string(u"AEComparison: "), AEGetNodeLogText(AE_NT_BX_COMPARISON));

@@ -1122,6 +1122,13 @@ namespace
             {"SELECT s FROM t WHERE s IN ('apple', 'kiwi', 'Apple')", nullptr, false, ""},
             {"SELECT a, CASE WHEN s IS NULL THEN 'none' WHEN s < 'b' THEN s ELSE 'late' END FROM t", nullptr, false, ""},
             {"SELECT a, -(a - 3) * -2 FROM t WHERE -a < 2", nullptr, false, ""},
+            // COALESCE and NULLIF of values larger than a column, tested where they are given:
+            // grouped, under an aggregate, in a filter, over a correlated subquery and text.
+            {"SELECT COALESCE(NULLIF(a + 1, 2), 0), COUNT(*) FROM t GROUP BY COALESCE(NULLIF(a + 1, 2), 0)", nullptr, false, ""},
+            {"SELECT SUM(NULLIF(COALESCE(b * 2, d), 4)) FROM t", nullptr, false, ""},
+            {"SELECT a, b FROM t WHERE NULLIF(COALESCE(b + 0, 0), 3) > 1", nullptr, false, ""},
+            {"SELECT a, COALESCE((SELECT MAX(t2.b) FROM t t2 WHERE t2.a = t.a + 1) + 0, -1) FROM t", nullptr, false, ""},
+            {"SELECT a, NULLIF(COALESCE(NULLIF(s || 'x', 'applex'), 'none'), 'kiwix') FROM t", nullptr, false, ""},
         };
     }
 
@@ -1178,8 +1185,28 @@ namespace
         const char* const defaults[] = {"NULLIF(d, 0)", "NULL", "NULLIF(b, 2)", "c"};
         const auto pick = [](const auto& in_list, std::size_t in_level) { return std::string(in_list[in_level % std::size(in_list)]); };
         std::vector<std::pair<std::string, std::string>> texts; // engine, oracle
-        for (const std::size_t levels : {2, 9, 21})
+        for (const std::size_t levels : {2, 9, 21, 40})
         {
+            // NULLIF and COALESCE nested in each other, each level testing the value it gives
+            // (and below, under a CASE that tests them and gives them).
+            const std::string mixed = NestedText(levels, "a", [&](std::size_t in_level, const std::string& in_text) {
+                return (0 == in_level % 2) ? "NULLIF(" + in_text + ", " + pick(compared, in_level) + ")"
+                                           : "COALESCE(" + in_text + ", " + pick(defaults, in_level) + ")";
+            });
+            if (40 == levels)
+            {
+                // Deeper than the oracle's parser goes: it computes the levels one query
+                // apart. (Where a level read the one inside it twice, this would not end.)
+                std::string chain = "WITH l0 AS (SELECT a, b, c, d, a AS v FROM t)";
+                for (std::size_t level = 0; level < levels; ++level)
+                {
+                    const std::string value = (0 == level % 2) ? "NULLIF(v, " + pick(compared, level) + ")" : "COALESCE(v, " + pick(defaults, level) + ")";
+                    chain += ", l" + std::to_string(level + 1) + " AS (SELECT a, b, c, d, " + value + " AS v FROM l" + std::to_string(level) + ")";
+                }
+                texts.emplace_back("SELECT a, b, c, d, " + mixed + " FROM t", chain + " SELECT a, b, c, d, v FROM l" + std::to_string(levels));
+                continue;
+            }
+            texts.emplace_back("SELECT a, b, c, d, " + mixed + " FROM t", "");
             const std::string nullIf = NestedText(levels, "a", [&](std::size_t in_level, const std::string& in_text) {
                 return "NULLIF(" + in_text + ", " + pick(compared, in_level) + ")";
             });
@@ -1205,6 +1232,16 @@ namespace
                 flatCoalesce += "NULLIF(a, " + std::to_string(static_cast<int>((level - 1) % 11) - 5) + "), ";
             }
             texts.emplace_back("SELECT a, b, c, d, " + lastCoalesce + " FROM t", "SELECT a, b, c, d, " + flatCoalesce + "NULLIF(c, 3)) FROM t");
+            const std::string mixedInCase = NestedText(levels, "b", [&](std::size_t in_level, const std::string& in_text) {
+                return (0 == in_level % 2) ? "CASE WHEN a > " + std::to_string(static_cast<int>(in_level % 5) - 2) + " THEN NULLIF(" + in_text +
+                                                 ", " + pick(compared, in_level) + ") ELSE d END"
+                                           : "COALESCE(" + in_text + ", " + pick(defaults, in_level) + ")";
+            });
+            if (levels < 10)
+            {
+                // The oracle's parser goes no deeper in this form.
+                texts.emplace_back("SELECT a, b, c, d, " + mixedInCase + " FROM t", "");
+            }
             const std::string elseCase = NestedText(levels, "b", [&](std::size_t in_level, const std::string& in_text) {
                 return "CASE WHEN a = " + std::to_string(static_cast<int>(in_level % 11) - 5) + " THEN " + std::to_string(in_level) +
                        " ELSE " + in_text + " END";

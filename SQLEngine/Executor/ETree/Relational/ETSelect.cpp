@@ -257,12 +257,16 @@ namespace Kelvo::SQLEngine
     {
         if (m_keyIndex)
         {
-            // The operand's rows are kept anew for each Open: they may have changed since.
-            m_keyIndex->Release();
             m_keyIndex->m_isSought = false;
-            m_keyIndex->m_state = (static_cast<std::int32_t>(DSI_FORWARD_ONLY) == in_context.m_cursorType)
-                                      ? KeyIndex::State::Pending
-                                      : KeyIndex::State::Off;
+            if (static_cast<std::int32_t>(DSI_FORWARD_ONLY) != in_context.m_cursorType)
+            {
+                m_keyIndex->Release();
+                m_keyIndex->m_state = KeyIndex::State::Off;
+            }
+            else if (KeyIndex::State::Kept != m_keyIndex->m_state)
+            {
+                m_keyIndex->m_state = KeyIndex::State::Pending;
+            }
             m_keyIndex->m_inner->Open();
             m_keyIndex->m_outer->Open();
         }
@@ -295,10 +299,45 @@ namespace Kelvo::SQLEngine
         }
         if (m_keyIndex)
         {
-            m_keyIndex->Release();
-            m_keyIndex->m_state = KeyIndex::State::Off;
+            // A nested filter's operand serves the same rows at its next Open (its tables keep
+            // what they read for the next enclosing row), so the keys stay for it.
+            if (!IsNested() || (KeyIndex::State::Kept != m_keyIndex->m_state))
+            {
+                ForgetKeptKeys();
+            }
             m_keyIndex->m_inner->Close();
             m_keyIndex->m_outer->Close();
+        }
+    }
+
+    void ETSelect::ForgetKeptKeys()
+    {
+        if (m_keyIndex)
+        {
+            m_keyIndex->Release();
+            m_keyIndex->m_state = KeyIndex::State::Off;
+        }
+    }
+
+    void ForgetKeptKeysUnder(ETNode* in_root)
+    {
+        std::vector<ETNode*> pending{in_root};
+        while (!pending.empty())
+        {
+            ETNode* node = pending.back();
+            pending.pop_back();
+            if (nullptr == node)
+            {
+                continue;
+            }
+            if (ET_NT_SELECT == node->GetNodeType())
+            {
+                static_cast<ETSelect*>(node)->ForgetKeptKeys();
+            }
+            for (std::size_t child = 0; child < node->GetChildCount(); ++child)
+            {
+                pending.push_back(node->GetChild(child));
+            }
         }
     }
 

@@ -70,6 +70,11 @@ namespace Kelvo::SQLEngine
         void ProbeBy(ETValueExprPtr in_innerKey, Support::SqlTypeMetadata* in_innerType, ETValueExprPtr in_outerKey,
                      Support::SqlTypeMetadata* in_outerType, std::uint64_t in_byteLimit);
 
+        /// Drops the operand's rows kept by key: a nested filter (one a correlated subquery
+        /// closes and opens again for each enclosing row) keeps them over Close until this is
+        /// called, as its subquery opens for a new run of the statement.
+        void ForgetKeptKeys();
+
         /// Whether a pass may read the operand by a key (ProbeBy).
         bool HasProbeKey() const
         {
@@ -99,4 +104,7 @@ namespace Kelvo::SQLEngine
         const std::atomic<bool>* m_isCanceled;
         std::uint32_t m_rowsSinceCancelCheck = 0;
     };
+
+    /// ForgetKeptKeys on every filter at or under in_root.
+    void ForgetKeptKeysUnder(ETNode* in_root);
 }

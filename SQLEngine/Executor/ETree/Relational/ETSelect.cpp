@@ -58,10 +58,17 @@ namespace Kelvo::SQLEngine
 
         enum class State
         {
-            Off,     // this Open scans: not forward only, no bookmarks, or too many bytes
+            Off,     // this Open scans: not forward only
             Pending, // kept at the first move
-            Kept
+            Kept,
+            Refused  // scans: no bookmarks or too many bytes, found until the keys are forgotten
         };
+
+        /// Kept or refused: what a nested filter's next Open still knows.
+        bool IsSettled() const
+        {
+            return (State::Kept == m_state) || (State::Refused == m_state);
+        }
 
         /// The value as a 64-bit integer; none for NULL. Only integer types of at most 64
         /// bits that fit a signed one reach here.
@@ -101,7 +108,7 @@ namespace Kelvo::SQLEngine
             m_rows.clear();
             m_bookmarks.clear();
             m_bookmarkSize = io_operand.GetBookmarkSize();
-            m_state = State::Off;
+            m_state = State::Refused;
             if (0 == m_bookmarkSize)
             {
                 return;
@@ -263,7 +270,7 @@ namespace Kelvo::SQLEngine
                 m_keyIndex->Release();
                 m_keyIndex->m_state = KeyIndex::State::Off;
             }
-            else if (KeyIndex::State::Kept != m_keyIndex->m_state)
+            else if (!m_keyIndex->IsSettled())
             {
                 m_keyIndex->m_state = KeyIndex::State::Pending;
             }
@@ -301,7 +308,7 @@ namespace Kelvo::SQLEngine
         {
             // A nested filter's operand serves the same rows at its next Open (its tables keep
             // what they read for the next enclosing row), so the keys stay for it.
-            if (!IsNested() || (KeyIndex::State::Kept != m_keyIndex->m_state))
+            if (!IsNested() || !m_keyIndex->IsSettled())
             {
                 ForgetKeptKeys();
             }
@@ -353,7 +360,8 @@ namespace Kelvo::SQLEngine
 
     bool ETSelect::DoMove(const ETMoveRequest& in_moveRequest)
     {
-        if (m_keyIndex && (KeyIndex::State::Off != m_keyIndex->m_state) && (DSI::DSI_DIR_NEXT == in_moveRequest.m_direction))
+        if (m_keyIndex && ((KeyIndex::State::Pending == m_keyIndex->m_state) || (KeyIndex::State::Kept == m_keyIndex->m_state)) &&
+            (DSI::DSI_DIR_NEXT == in_moveRequest.m_direction))
         {
             if (KeyIndex::State::Pending == m_keyIndex->m_state)
             {

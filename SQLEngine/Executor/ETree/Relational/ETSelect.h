@@ -60,13 +60,13 @@ namespace Kelvo::SQLEngine
         /// Lets a forward-only pass read only the operand rows whose in_innerKey equals
         /// in_outerKey, where the condition holds the equality of the two (integer values;
         /// in_innerKey reads the operand's row, in_outerKey an enclosing row that every
-        /// Reset may move; neither is part of the condition). Once per Open, at the first
-        /// move, the operand's rows are read once and kept by their inner key (NULL keys
-        /// left out, as they match nothing) with their bookmarks; each pass then visits the
-        /// rows of its outer key and tests the whole condition on them. An operand without
-        /// bookmarks, or rows whose keeping would pass about in_byteLimit bytes, keep the
-        /// ordinary scan. Only for an operand whose rows do not change between the passes
-        /// of one Open. The types stay the caller's.
+        /// Reset may move; neither is part of the condition). At the first move of an Open
+        /// (of a nested filter: the first since ForgetKeptKeys), the operand's rows are read
+        /// once and kept by their inner key (NULL keys left out, as they match nothing) with
+        /// their bookmarks; each pass then visits the rows of its outer key and tests the
+        /// whole condition on them. An operand without bookmarks, or rows whose keeping would
+        /// pass about in_byteLimit bytes, keep the ordinary scan. Only for an operand whose
+        /// rows do not change while the keys are kept. The types stay the caller's.
         void ProbeBy(ETValueExprPtr in_innerKey, Support::SqlTypeMetadata* in_innerType, ETValueExprPtr in_outerKey,
                      Support::SqlTypeMetadata* in_outerType, std::uint64_t in_byteLimit);
 

@@ -1321,6 +1321,10 @@ namespace
             {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE y > ?)", {{n(100)}, {n(0)}, {n(100)}}},
             {"SELECT a, (SELECT name FROM lk WHERE id = ?) FROM t", {{n(1)}, {n(4)}, {n(3)}}},
             {"SELECT a, b FROM t WHERE a IN (SELECT x FROM u WHERE u.y > t.b - ?)", {{n(0)}, {n(10)}}},
+            // Rows kept by the key of the enclosing row belong to one execution.
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y > ?)", {{n(0)}, {n(5)}, {n(-10)}, {n(5)}}},
+            {"SELECT a FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.x > ?)", {{n(2)}, {n(-5)}, {null}}},
+            {"SELECT a, (SELECT MAX(y) FROM u WHERE u.x = t.a AND u.y < ?) FROM t", {{n(0)}, {n(10)}}},
             {"SELECT s FROM t WHERE s = ?", {{Cell{std::u16string(u"kiwi")}}, {Cell{std::u16string(u"apple")}}, {null}}},
             {"SELECT a + ?, b * ? FROM t", {{n(1), n(2)}, {n(-3), null}}},
         };

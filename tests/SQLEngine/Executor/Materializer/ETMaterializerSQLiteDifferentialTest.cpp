@@ -1328,30 +1328,45 @@ namespace
             {"SELECT s FROM t WHERE s = ?", {{Cell{std::u16string(u"kiwi")}}, {Cell{std::u16string(u"apple")}}, {null}}},
             {"SELECT a + ?, b * ? FROM t", {{n(1), n(2)}, {n(-3), null}}},
         };
-        Oracle oracle(m_data);
-        for (const ParameterCase& c : cases)
+        // Over tables with bookmarks too, where correlated filters keep rows by key: there
+        // the statements of those filters only (a cached table outside a correlated
+        // subquery gives its rows up when closed and refuses a second execution).
+        for (const bool cachedInnerTables : {false, true})
         {
-            SCOPED_TRACE(c.m_sql);
-            std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
-            ASSERT_NE(nullptr, statement);
-            QueryReader reader(*statement, Materialized(*statement));
-            for (const std::vector<Cell>& values : c.m_valueSets)
+            SCOPED_TRACE(cachedInnerTables ? "cached inner tables" : "tables as they are");
+            if (cachedInnerTables)
             {
-                SCOPED_TRACE(testing::PrintToString(values.size()) + " values, first " + oracle.Rows("SELECT ?", {values[0]})[0]);
-                for (std::size_t i = 0; i < values.size(); ++i)
+                RestartWithCachedInnerTables();
+            }
+            Oracle oracle(m_data);
+            for (const ParameterCase& c : cases)
+            {
+                if (cachedInnerTables && (nullptr == std::strstr(c.m_sql, "u.x = t.a")))
                 {
-                    // The datum takes the value in the type the builder gave the parameter.
-                    const auto* parameter = static_cast<AEParameter*>(KelvoTest::FindKind(statement.get(), AE_NT_VX_PARAMETER, static_cast<std::uint32_t>(i)));
-                    ASSERT_NE(nullptr, parameter);
-                    const auto found = statement->GetParameterData().find(parameter->GetParameterNumber());
-                    ASSERT_NE(statement->GetParameterData().end(), found);
-                    SetParameter(*found->second, *parameter->GetMetadata(), values[i]);
+                    continue;
                 }
-                std::vector<std::string> expected = oracle.Rows(c.m_sql, values);
-                std::vector<std::string> actual = reader.ReadAll();
-                std::sort(expected.begin(), expected.end());
-                std::sort(actual.begin(), actual.end());
-                EXPECT_EQ(expected, actual);
+                SCOPED_TRACE(c.m_sql);
+                std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
+                ASSERT_NE(nullptr, statement);
+                QueryReader reader(*statement, Materialized(*statement));
+                for (const std::vector<Cell>& values : c.m_valueSets)
+                {
+                    SCOPED_TRACE(testing::PrintToString(values.size()) + " values, first " + oracle.Rows("SELECT ?", {values[0]})[0]);
+                    for (std::size_t i = 0; i < values.size(); ++i)
+                    {
+                        // The datum takes the value in the type the builder gave the parameter.
+                        const auto* parameter = static_cast<AEParameter*>(KelvoTest::FindKind(statement.get(), AE_NT_VX_PARAMETER, static_cast<std::uint32_t>(i)));
+                        ASSERT_NE(nullptr, parameter);
+                        const auto found = statement->GetParameterData().find(parameter->GetParameterNumber());
+                        ASSERT_NE(statement->GetParameterData().end(), found);
+                        SetParameter(*found->second, *parameter->GetMetadata(), values[i]);
+                    }
+                    std::vector<std::string> expected = oracle.Rows(c.m_sql, values);
+                    std::vector<std::string> actual = reader.ReadAll();
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(actual.begin(), actual.end());
+                    EXPECT_EQ(expected, actual);
+                }
             }
         }
     }

@@ -273,20 +273,19 @@ namespace Kelvo::SQLEngine
         /// when the operand's rows are the same for every enclosing row: it reads no
         /// enclosing row, none of its filters that do went below it, nothing in it or the
         /// condition answers differently per call, and the statement changes no table.
-        void ProbeByOuterEquality(ETKelvoMaterializer& in_materializer, AESelect& in_node, ETSelect& io_select,
-                                  const std::vector<std::unique_ptr<ETPushDownFilter>>& in_ownConjuncts,
-                                  ETPushDownContainer& in_local)
+        /// Out of line: the materializer's recursion through nested selects keeps a small frame.
+        [[gnu::noinline]] void ProbeByOuterEquality(ETKelvoMaterializer& in_materializer, AESelect& in_node, ETSelect& io_select,
+                                                    const std::vector<std::unique_ptr<ETPushDownFilter>>& in_ownConjuncts,
+                                                    ETPushDownContainer& in_local)
         {
             const AEStatement* statement = in_materializer.GetExecutorContext()->GetCurrentlyMaterializingStatement();
-            if ((nullptr == statement) || (AE_NT_STMT_QUERY != statement->GetNodeType()) ||
-                HasVolatileFunction(&in_node))
+            if ((nullptr == statement) || (AE_NT_STMT_QUERY != statement->GetNodeType()))
             {
                 return;
             }
-            const std::set<const ETNode*> inside = NodesUnder(io_select.GetChild(0));
-            AEColumn* innerColumn = nullptr;
-            AEColumn* outerColumn = nullptr;
-            // Only a conjunct of this condition, which tests it on every row it visits.
+            // By shape first, so that a filter without such an equality walks no tree: only a
+            // conjunct of this condition, which tests it on every row it visits.
+            std::vector<std::pair<AEColumn*, AEColumn*>> candidates; // inner, outer
             for (const std::unique_ptr<ETPushDownFilter>& own : in_ownConjuncts)
             {
                 AEBooleanExpr* conjunct = own->GetFilter();
@@ -303,11 +302,24 @@ namespace Kelvo::SQLEngine
                 }
                 AEColumn* inner = left->IsOuterReference() ? right : left;
                 AEColumn* outer = left->IsOuterReference() ? left : right;
+                if (IsIntegerProbeKey(inner->GetMetadata()) && IsIntegerProbeKey(outer->GetMetadata()))
+                {
+                    candidates.emplace_back(inner, outer);
+                }
+            }
+            if (candidates.empty() || HasVolatileFunction(&in_node))
+            {
+                return;
+            }
+            const std::set<const ETNode*> inside = NodesUnder(io_select.GetChild(0));
+            AEColumn* innerColumn = nullptr;
+            AEColumn* outerColumn = nullptr;
+            for (const auto& [inner, outer] : candidates)
+            {
                 const ETRelationalExpr* innerRelation = RelationOf(in_materializer.MaterializeColumn(inner));
                 const ETRelationalExpr* outerRelation = RelationOf(in_materializer.MaterializeColumn(outer));
                 if ((nullptr != innerRelation) && (0 != inside.count(innerRelation)) && (nullptr != outerRelation) &&
-                    (0 == inside.count(outerRelation)) && IsIntegerProbeKey(inner->GetMetadata()) &&
-                    IsIntegerProbeKey(outer->GetMetadata()))
+                    (0 == inside.count(outerRelation)))
                 {
                     innerColumn = inner;
                     outerColumn = outer;

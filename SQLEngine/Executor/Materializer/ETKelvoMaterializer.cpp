@@ -203,6 +203,145 @@ namespace Kelvo::SQLEngine
             }
             return values;
         }
+        /// The bytes a correlated subquery's filter keeps of its operand's rows by key.
+        constexpr std::uint64_t SUBQUERY_KEY_INDEX_BYTE_LIMIT = 64 * 1024 * 1024;
+
+        /// An integer type whose every value is a signed 64-bit integer: equal values of two
+        /// such types are one number, whatever types the comparison coerces them to.
+        bool IsIntegerProbeKey(const Support::SqlTypeMetadata* in_type)
+        {
+            if (nullptr == in_type)
+            {
+                return false;
+            }
+            switch (in_type->GetSqlType())
+            {
+                case SQL_TINYINT:
+                case SQL_SMALLINT:
+                case SQL_INTEGER:
+                    return true;
+                case SQL_BIGINT:
+                    return !in_type->IsUnsigned();
+                default:
+                    return false;
+            }
+        }
+
+        /// The column a one-value list holds; null for anything else.
+        AEColumn* SoleColumn(AENode* in_list)
+        {
+            if ((nullptr == in_list) || (1 != in_list->GetChildCount()))
+            {
+                return nullptr;
+            }
+            AENode* value = in_list->GetChild(0);
+            return (AE_NT_VX_COLUMN == value->GetNodeType()) ? static_cast<AEColumn*>(value) : nullptr;
+        }
+
+        /// The relation the column's execution reads; null when it is not a plain reference.
+        const ETRelationalExpr* RelationOf(const ETValueExprPtr& in_value)
+        {
+            if (in_value.IsNull() || (ET_NT_COLUMN_REF != in_value->GetNodeType()))
+            {
+                return nullptr;
+            }
+            return in_value->GetAsColumnRef()->GetRelation();
+        }
+
+        /// Whether a column at or under in_root reads a row of a relation outside in_inside.
+        bool ReadsRowsOutside(ETKelvoMaterializer& in_materializer, AENode* in_root, const std::set<const ETNode*>& in_inside)
+        {
+            AETreeWalker walker(in_root);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if ((AE_NT_VX_COLUMN != node->GetNodeType()) || !static_cast<AEColumn*>(node)->IsOuterReference())
+                {
+                    continue;
+                }
+                const ETRelationalExpr* relation = RelationOf(in_materializer.MaterializeColumn(static_cast<AEColumn*>(node)));
+                if ((nullptr == relation) || (0 == in_inside.count(relation)))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /// Gives a filter of a correlated subquery the equality between a column of its
+        /// operand and an enclosing row's column as a key to probe its operand's rows by,
+        /// when the operand's rows are the same for every enclosing row: it reads no
+        /// enclosing row, none of its filters that do went below it, nothing in it or the
+        /// condition answers differently per call, and the statement changes no table.
+        /// Out of line: the materializer's recursion through nested selects keeps a small frame.
+        [[gnu::noinline]] void ProbeByOuterEquality(ETKelvoMaterializer& in_materializer, AESelect& in_node, ETSelect& io_select,
+                                                    const std::vector<std::unique_ptr<ETPushDownFilter>>& in_ownConjuncts,
+                                                    ETPushDownContainer& in_local)
+        {
+            const AEStatement* statement = in_materializer.GetExecutorContext()->GetCurrentlyMaterializingStatement();
+            if ((nullptr == statement) || (AE_NT_STMT_QUERY != statement->GetNodeType()))
+            {
+                return;
+            }
+            // By shape first, so that a filter without such an equality walks no tree: only a
+            // conjunct of this condition, which tests it on every row it visits.
+            std::vector<std::pair<AEColumn*, AEColumn*>> candidates; // inner, outer
+            for (const std::unique_ptr<ETPushDownFilter>& own : in_ownConjuncts)
+            {
+                AEBooleanExpr* conjunct = own->GetFilter();
+                if (own->WasPushedDown() || (AE_NT_BX_COMPARISON != conjunct->GetNodeType()) ||
+                    (SE_COMP_EQ != static_cast<AEComparison*>(conjunct)->GetComparisonType()))
+                {
+                    continue;
+                }
+                AEColumn* left = SoleColumn(conjunct->GetChild(0));
+                AEColumn* right = SoleColumn(conjunct->GetChild(1));
+                if ((nullptr == left) || (nullptr == right) || (left->IsOuterReference() == right->IsOuterReference()))
+                {
+                    continue;
+                }
+                AEColumn* inner = left->IsOuterReference() ? right : left;
+                AEColumn* outer = left->IsOuterReference() ? left : right;
+                if (IsIntegerProbeKey(inner->GetMetadata()) && IsIntegerProbeKey(outer->GetMetadata()))
+                {
+                    candidates.emplace_back(inner, outer);
+                }
+            }
+            if (candidates.empty() || HasVolatileFunction(&in_node))
+            {
+                return;
+            }
+            const std::set<const ETNode*> inside = NodesUnder(io_select.GetChild(0));
+            AEColumn* innerColumn = nullptr;
+            AEColumn* outerColumn = nullptr;
+            for (const auto& [inner, outer] : candidates)
+            {
+                const ETRelationalExpr* innerRelation = RelationOf(in_materializer.MaterializeColumn(inner));
+                const ETRelationalExpr* outerRelation = RelationOf(in_materializer.MaterializeColumn(outer));
+                if ((nullptr != innerRelation) && (0 != inside.count(innerRelation)) && (nullptr != outerRelation) &&
+                    (0 == inside.count(outerRelation)))
+                {
+                    innerColumn = inner;
+                    outerColumn = outer;
+                    break;
+                }
+            }
+            if ((nullptr == innerColumn) || ReadsRowsOutside(in_materializer, in_node.GetOperand(), inside))
+            {
+                return;
+            }
+            for (ETPushDownFilter* filter : in_local.GetFilters())
+            {
+                if (filter->WasPushedDown() && ReadsRowsOutside(in_materializer, filter->GetFilter(), inside))
+                {
+                    return;
+                }
+            }
+            io_select.ProbeBy(in_materializer.MaterializeColumn(innerColumn), innerColumn->GetMetadata(),
+                              in_materializer.MaterializeColumn(outerColumn), outerColumn->GetMetadata(),
+                              SUBQUERY_KEY_INDEX_BYTE_LIMIT);
+        }
+
         /// Keeps, for each column, only its first key; the order of the rest is kept.
         void RemoveDuplicateSortKeys(ETSortSpecs& io_keys)
         {
@@ -700,8 +839,12 @@ namespace Kelvo::SQLEngine
         else
         {
             ETBooleanExprPtr condition = MaterializeBooleanExpr(in_node->GetSelectCond(), remaining);
-            result = std::make_unique<ETSelect>(
+            auto select = std::make_unique<ETSelect>(
                 std::move(operand), std::move(condition), &GetExecutorContext()->GetCancelFlag());
+            // A correlated subquery's filter runs once per enclosing row: an equality with
+            // that row's column lets it read only the rows of the equal key.
+            ProbeByOuterEquality(*this, *in_node, *select, filters, local);
+            result = std::move(select);
         }
         in_node->SetExecutionNode(result.get());
         return result;

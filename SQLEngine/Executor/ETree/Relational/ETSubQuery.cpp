@@ -4,6 +4,7 @@
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "SQLEngine/Executor/ETree/MemManager/MemScopeManager.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 
@@ -54,6 +55,8 @@ namespace Kelvo::SQLEngine
         if (m_isCorrelated)
         {
             m_scopeManager->Allocate();
+            // Rows its filters kept by key over the last run's enclosing rows may be gone.
+            ForgetKeptKeysUnder(m_operand.get());
         }
         else
         {

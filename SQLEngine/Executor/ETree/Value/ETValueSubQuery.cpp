@@ -8,6 +8,7 @@
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
 #include "SQLEngine/Executor/ETree/MemManager/MemScopeManager.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -195,6 +196,8 @@ namespace Kelvo::SQLEngine
         if (m_isCorrelated)
         {
             m_scopeManager->Allocate();
+            // Rows its filters kept by key over the last run's enclosing rows may be gone.
+            ForgetKeptKeysUnder(m_operand.get());
             for (const OuterValue& outer : m_outerValues)
             {
                 outer.m_value->Open();

@@ -52,6 +52,7 @@
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Executor/ETQueryResult.h"
 #include "SQLEngine/Executor/ETResultSet.h"
+#include "SQLEngine/Executor/ETree/Relational/ETSelect.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
 #include "SQLEngine/Executor/Materializer/ETKelvoMaterializer.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
@@ -1026,17 +1027,23 @@ namespace
         EXPECT_EQ(0U, Check(SubqueryCases()));
     }
 
-    std::size_t CountKind(ETNode* in_node, ETNodeType in_kind)
+    /// The nodes at or under in_node that in_isCounted accepts.
+    std::size_t CountNodes(ETNode* in_node, const std::function<bool(ETNode&)>& in_isCounted)
     {
-        std::size_t count = (in_kind == in_node->GetNodeType()) ? 1 : 0;
+        std::size_t count = in_isCounted(*in_node) ? 1 : 0;
         for (std::size_t i = 0; i < in_node->GetChildCount(); ++i)
         {
             if (ETNode* child = in_node->GetChild(i))
             {
-                count += CountKind(child, in_kind);
+                count += CountNodes(child, in_isCounted);
             }
         }
         return count;
+    }
+
+    std::size_t CountKind(ETNode* in_node, ETNodeType in_kind)
+    {
+        return CountNodes(in_node, [in_kind](ETNode& in_counted) { return in_kind == in_counted.GetNodeType(); });
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, RelationsReadAgainGetRowCachesWhenSwitchedOn)
@@ -1079,6 +1086,72 @@ namespace
     {
         RestartWithCachedInnerTables();
         EXPECT_EQ(0U, Check(SubqueryCases()));
+    }
+
+    /// The filters under in_node that may read their operand by a key of the enclosing row.
+    std::size_t CountProbingSelects(ETNode* in_node)
+    {
+        return CountNodes(in_node, [](ETNode& in_counted) {
+            return (ET_NT_SELECT == in_counted.GetNodeType()) && static_cast<ETSelect&>(in_counted).HasProbeKey();
+        });
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, CorrelatedSubqueriesReadByAnOuterKeyAgree)
+    {
+        struct KeyCase
+        {
+            const char* m_sql;
+            std::size_t m_probing; // filters reading their rows by the outer key
+        };
+        // u.x and t.a hold NULLs and repeated keys; every other condition is tested on the
+        // rows of the key.
+        const KeyCase cases[] = {
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y <> t.b)", 1},
+            {"SELECT a, b FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE t.a = u.x AND u.y <> t.b AND u.y > u.x)", 1},
+            // Both: the shape of a supplier kept waiting while others of its order were not.
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u u2 WHERE u2.x = t.a AND u2.y <> t.b) AND "
+             "NOT EXISTS (SELECT * FROM u u3 WHERE u3.x = t.a AND u3.y <> t.b AND u3.y > 2)", 2},
+            {"SELECT a, b FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.a)", 1},
+            // Two equalities with the outer row: one is the key, the other tested on its rows.
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y = t.b)", 1},
+            // A residual that can fail on every row of the key, and one with no rows at all.
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y > 100)", 1},
+            {"SELECT a FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.d AND u.x IS NULL)", 1},
+            // A value and an IN subquery read the same way.
+            {"SELECT a, (SELECT MAX(y) FROM u WHERE u.x = t.a) FROM t", 1},
+            {"SELECT a, (SELECT COUNT(*) FROM u WHERE u.x = t.c AND u.y < 0) FROM t", 1},
+            {"SELECT a, b FROM t WHERE b IN (SELECT y FROM u WHERE u.x = t.a)", 1},
+            {"SELECT a, b FROM t WHERE b NOT IN (SELECT y FROM u WHERE u.x = t.a)", 1},
+            // Over a join inside the subquery the equality goes down to the join, whose rows
+            // then change with the outer row: the filter above keeps its scan.
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u, lk WHERE lk.id = u.y AND u.x = t.a)", 0},
+            // Two levels: the inner filter's key is the middle row, the outer one's the top row.
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND "
+             "NOT EXISTS (SELECT * FROM lk WHERE lk.id = u.y AND lk.id <> t.b))", 2},
+            // No key: an expression, an inequality, or an operand that reads the outer row.
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x + 0 = t.a)", 0},
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x < t.a)", 0},
+            {"SELECT a FROM t WHERE EXISTS (SELECT * FROM (SELECT x FROM u WHERE u.y > t.b) q WHERE q.x = t.a)", 0},
+        };
+        for (const bool cachedInnerTables : {false, true})
+        {
+            SCOPED_TRACE(cachedInnerTables ? "cached inner tables" : "tables as they are");
+            if (cachedInnerTables)
+            {
+                RestartWithCachedInnerTables();
+            }
+            std::vector<Case> answers;
+            for (const KeyCase& c : cases)
+            {
+                SCOPED_TRACE(c.m_sql);
+                std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
+                ASSERT_NE(nullptr, statement);
+                const std::unique_ptr<ETStatement> tree = Materialized(*statement);
+                EXPECT_EQ(c.m_probing, CountProbingSelects(static_cast<ETQuery*>(tree.get())->GetRelationalExpr()));
+                answers.push_back({c.m_sql, nullptr, false, ""});
+            }
+            EXPECT_EQ(0U, Check(answers));
+        }
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, LikeAgrees)
@@ -1285,33 +1358,52 @@ namespace
             {"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE y > ?)", {{n(100)}, {n(0)}, {n(100)}}},
             {"SELECT a, (SELECT name FROM lk WHERE id = ?) FROM t", {{n(1)}, {n(4)}, {n(3)}}},
             {"SELECT a, b FROM t WHERE a IN (SELECT x FROM u WHERE u.y > t.b - ?)", {{n(0)}, {n(10)}}},
+            // Rows kept by the key of the enclosing row belong to one execution.
+            {"SELECT a, b FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.y > ?)", {{n(0)}, {n(5)}, {n(-10)}, {n(5)}}},
+            {"SELECT a FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.x > ?)", {{n(2)}, {n(-5)}, {null}}},
+            {"SELECT a, (SELECT MAX(y) FROM u WHERE u.x = t.a AND u.y < ?) FROM t", {{n(0)}, {n(10)}}},
             {"SELECT s FROM t WHERE s = ?", {{Cell{std::u16string(u"kiwi")}}, {Cell{std::u16string(u"apple")}}, {null}}},
             {"SELECT a + ?, b * ? FROM t", {{n(1), n(2)}, {n(-3), null}}},
         };
-        Oracle oracle(m_data);
-        for (const ParameterCase& c : cases)
+        // Over tables with bookmarks too, where correlated filters keep rows by key: there
+        // the statements of those filters only (a cached table outside a correlated
+        // subquery gives its rows up when closed and refuses a second execution).
+        for (const bool cachedInnerTables : {false, true})
         {
-            SCOPED_TRACE(c.m_sql);
-            std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
-            ASSERT_NE(nullptr, statement);
-            QueryReader reader(*statement, Materialized(*statement));
-            for (const std::vector<Cell>& values : c.m_valueSets)
+            SCOPED_TRACE(cachedInnerTables ? "cached inner tables" : "tables as they are");
+            if (cachedInnerTables)
             {
-                SCOPED_TRACE(testing::PrintToString(values.size()) + " values, first " + oracle.Rows("SELECT ?", {values[0]})[0]);
-                for (std::size_t i = 0; i < values.size(); ++i)
+                RestartWithCachedInnerTables();
+            }
+            Oracle oracle(m_data);
+            for (const ParameterCase& c : cases)
+            {
+                if (cachedInnerTables && (nullptr == std::strstr(c.m_sql, "u.x = t.a")))
                 {
-                    // The datum takes the value in the type the builder gave the parameter.
-                    const auto* parameter = static_cast<AEParameter*>(KelvoTest::FindKind(statement.get(), AE_NT_VX_PARAMETER, static_cast<std::uint32_t>(i)));
-                    ASSERT_NE(nullptr, parameter);
-                    const auto found = statement->GetParameterData().find(parameter->GetParameterNumber());
-                    ASSERT_NE(statement->GetParameterData().end(), found);
-                    SetParameter(*found->second, *parameter->GetMetadata(), values[i]);
+                    continue;
                 }
-                std::vector<std::string> expected = oracle.Rows(c.m_sql, values);
-                std::vector<std::string> actual = reader.ReadAll();
-                std::sort(expected.begin(), expected.end());
-                std::sort(actual.begin(), actual.end());
-                EXPECT_EQ(expected, actual);
+                SCOPED_TRACE(c.m_sql);
+                std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
+                ASSERT_NE(nullptr, statement);
+                QueryReader reader(*statement, Materialized(*statement));
+                for (const std::vector<Cell>& values : c.m_valueSets)
+                {
+                    SCOPED_TRACE(testing::PrintToString(values.size()) + " values, first " + oracle.Rows("SELECT ?", {values[0]})[0]);
+                    for (std::size_t i = 0; i < values.size(); ++i)
+                    {
+                        // The datum takes the value in the type the builder gave the parameter.
+                        const auto* parameter = static_cast<AEParameter*>(KelvoTest::FindKind(statement.get(), AE_NT_VX_PARAMETER, static_cast<std::uint32_t>(i)));
+                        ASSERT_NE(nullptr, parameter);
+                        const auto found = statement->GetParameterData().find(parameter->GetParameterNumber());
+                        ASSERT_NE(statement->GetParameterData().end(), found);
+                        SetParameter(*found->second, *parameter->GetMetadata(), values[i]);
+                    }
+                    std::vector<std::string> expected = oracle.Rows(c.m_sql, values);
+                    std::vector<std::string> actual = reader.ReadAll();
+                    std::sort(expected.begin(), expected.end());
+                    std::sort(actual.begin(), actual.end());
+                    EXPECT_EQ(expected, actual);
+                }
             }
         }
     }

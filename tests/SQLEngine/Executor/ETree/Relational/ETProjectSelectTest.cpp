@@ -108,6 +108,94 @@ namespace
         EXPECT_EQ(OptionalInt(15), child->Cell(1));
     }
 
+    /// A select whose condition is "key = the outer value AND id <> 13", probing by the key.
+    struct KeyedSelect
+    {
+        explicit KeyedSelect(std::uint64_t in_byteLimit)
+        {
+            auto rows = std::make_unique<ScrollRelation>(2, KeyedRows());
+            child = rows.get();
+            outer = new IntValue(std::nullopt);
+            ETValueExprPtr outerKey(outer);
+            auto condition = std::make_unique<RowCondition>(child, [this](const TableRelation& in_rows) {
+                const OptionalInt key = in_rows.Cell(0);
+                if (!key || !outer->m_value)
+                {
+                    return ET_UNKNOWN;
+                }
+                return ((*key == *outer->m_value) && (OptionalInt(13) != in_rows.Cell(1))) ? ET_TRUE : ET_FALSE;
+            });
+            test = condition.get();
+            select = std::make_unique<ETSelect>(std::move(rows), std::move(condition));
+            select->ProbeBy(ETValueExprPtr(new CellValue(child, 0)), IntegerType(), outerKey, IntegerType(), in_byteLimit);
+        }
+
+        ScrollRelation* child = nullptr;
+        IntValue* outer = nullptr;
+        RowCondition* test = nullptr;
+        std::unique_ptr<ETSelect> select;
+    };
+
+    TEST(ETSelectTest, AProbingPassVisitsOnlyTheRowsOfTheOuterKey)
+    {
+        struct ProbeCase
+        {
+            OptionalInt m_outer;
+            std::vector<IntRow> m_expected;
+            std::uint64_t m_visited; // rows of the key the condition looked at
+        };
+        const std::vector<ProbeCase> cases = {
+            {1, {{1, 10}}, 2},  // 13 fails the rest of the condition
+            {3, {{3, 12}, {3, 15}}, 2},
+            {2, {{2, 14}}, 1},
+            {9, {}, 0},
+            {std::nullopt, {}, 0}, // NULL matches no key, not even the NULL one
+        };
+        for (const std::uint64_t limit : {std::uint64_t{1} << 20, std::uint64_t{1}})
+        {
+            const bool kept = limit > 1;
+            SCOPED_TRACE(kept ? "kept by key" : "past the byte limit: scanned");
+            KeyedSelect keyed(limit);
+            ETRelationalExpr::Context context; // forward only
+            keyed.select->Open(context);
+            for (const ProbeCase& testCase : cases)
+            {
+                SCOPED_TRACE(testing::PrintToString(testCase.m_outer));
+                keyed.outer->m_value = testCase.m_outer;
+                keyed.select->Reset();
+                const std::uint64_t evaluated = keyed.test->m_evaluationCount;
+                EXPECT_EQ(testCase.m_expected, Drain(*keyed.select));
+                EXPECT_EQ(kept ? testCase.m_visited : KeyedRows().size(), keyed.test->m_evaluationCount - evaluated);
+            }
+            keyed.select->Close();
+        }
+    }
+
+    TEST(ETSelectTest, ANestedProbingSelectKeepsItsKeysOverCloseUntilForgotten)
+    {
+        KeyedSelect keyed(std::uint64_t{1} << 20);
+        keyed.select->MarkAsNested();
+        keyed.outer->m_value = 3;
+        const ETRelationalExpr::Context context;
+        keyed.select->Open(context);
+        EXPECT_EQ((std::vector<IntRow>{{3, 12}, {3, 15}}), Drain(*keyed.select));
+        keyed.select->Close();
+        const std::uint64_t movesAfterKeeping = keyed.child->m_moves;
+        // Opened again for the next enclosing row: the kept keys serve it without a scan.
+        keyed.outer->m_value = 1;
+        keyed.select->Open(context);
+        EXPECT_EQ((std::vector<IntRow>{{1, 10}}), Drain(*keyed.select));
+        keyed.select->Close();
+        EXPECT_EQ(movesAfterKeeping, keyed.child->m_moves);
+        // Forgotten (a new run): the operand is read again, and what it holds now counts.
+        keyed.child->m_table.push_back({1, 16});
+        ForgetKeptKeysUnder(keyed.select.get());
+        keyed.select->Open(context);
+        EXPECT_EQ((std::vector<IntRow>{{1, 10}, {1, 16}}), Drain(*keyed.select));
+        EXPECT_GT(keyed.child->m_moves, movesAfterKeeping);
+        keyed.select->Close();
+    }
+
     TEST(ETSelectTest, LooksAtTheCancelFlagEvery1024Rows)
     {
         std::vector<IntRow> rows(5000, IntRow{1, 0});

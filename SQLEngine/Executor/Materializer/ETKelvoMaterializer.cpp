@@ -1093,7 +1093,11 @@ namespace Kelvo::SQLEngine
         }
         AEStatement* statement = GetExecutorContext()->GetCurrentlyMaterializingStatement();
         KELVO_ASSERT_MSG(nullptr != statement, "statement");
-        return ETValueExprPtr(new ETParameter(statement->GetOrCreateParameterData(in_node->GetParameterNumber())));
+        Support::SharedPtr<ETParameterData> data = statement->GetOrCreateParameterData(in_node->GetParameterNumber());
+        // A node that keeps its last answer (LIKE's compiled pattern) finds the value it
+        // depends on through the parameter node, to forget that answer when the value changes.
+        in_node->SetExecutionParameterData(data);
+        return ETValueExprPtr(new ETParameter(std::move(data)));
     }
 
     ETValueExprPtr ETKelvoMaterializer::MaterializeAdd(AEAdd* in_node)

@@ -1363,6 +1363,9 @@ namespace
             {"SELECT a FROM t WHERE NOT EXISTS (SELECT * FROM u WHERE u.x = t.a AND u.x > ?)", {{n(2)}, {n(-5)}, {null}}},
             {"SELECT a, (SELECT MAX(y) FROM u WHERE u.x = t.a AND u.y < ?) FROM t", {{n(0)}, {n(10)}}},
             {"SELECT s FROM t WHERE s = ?", {{Cell{std::u16string(u"kiwi")}}, {Cell{std::u16string(u"apple")}}, {null}}},
+            // A pattern from a parameter: LIKE keeps its last answer until the pattern changes.
+            {"SELECT s FROM t WHERE s LIKE ?", {{Cell{std::u16string(u"k%")}}, {Cell{std::u16string(u"%p%")}}, {null}, {Cell{std::u16string(u"k%")}}}},
+            {"SELECT a, s FROM t WHERE s NOT LIKE ? AND a > ?", {{Cell{std::u16string(u"%a%")}, n(0)}, {Cell{std::u16string(u"_")}, n(-10)}}},
             {"SELECT a + ?, b * ? FROM t", {{n(1), n(2)}, {n(-3), null}}},
         };
         // Over tables with bookmarks too, where correlated filters keep rows by key: there

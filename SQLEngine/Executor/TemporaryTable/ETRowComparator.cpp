@@ -34,17 +34,18 @@ namespace Kelvo::SQLEngine
     /// comparator needs them whole.
     struct ETRowComparator::LongPieces
     {
-        LongPieces()
+        LongPieces() :
+            m_metadata(Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(SQL_LONGVARBINARY, false))
         {
-            std::unique_ptr<Support::SqlTypeMetadata> metadata =
-                Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(SQL_LONGVARBINARY, false);
-            metadata->SetLength(LONG_PIECE_SIZE);
+            m_metadata->SetLength(LONG_PIECE_SIZE);
             for (std::unique_ptr<Support::SqlData>& holder : m_holders)
             {
-                holder = Support::SingletonWrapperT<Support::SqlDataFactory>::GetInstance()->CreateNewSqlData(metadata.get());
+                holder = Support::SingletonWrapperT<Support::SqlDataFactory>::GetInstance()->CreateNewSqlData(m_metadata.get());
             }
         }
 
+        /// The holders' type: they read it as long as they live.
+        std::unique_ptr<Support::SqlTypeMetadata> m_metadata;
         std::unique_ptr<Support::SqlData> m_holders[2];
         std::vector<std::uint8_t> m_whole[2];
     };

@@ -18,5 +18,13 @@ namespace Kelvo::DSI
             std::uint32_t in_length1,
             const void* in_string2,
             std::uint32_t in_length2) = 0;
+
+        /// True when the order is decided by the first code unit at which two values
+        /// differ, a proper prefix ordering first: two long values may then be compared
+        /// piece by piece, in pieces that end on the same code unit boundary.
+        virtual bool OrdersByFirstDifference() const
+        {
+            return false;
+        }
     };
 }

@@ -27,6 +27,12 @@ namespace Kelvo::DSI
             const void* in_string2,
             std::uint32_t in_length2) override;
 
+        /// Code unit by code unit.
+        bool OrdersByFirstDifference() const override
+        {
+            return true;
+        }
+
         Support::EncodingType GetEncoding() const
         {
             return m_encoding;

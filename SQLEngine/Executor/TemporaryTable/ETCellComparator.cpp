@@ -58,6 +58,11 @@ namespace Kelvo::SQLEngine
         return m_collator->Compare(in_left, in_leftLength, in_right, in_rightLength);
     }
 
+    bool ETCharCellComparator::OrdersByFirstDifference() const
+    {
+        return m_collator->OrdersByFirstDifference();
+    }
+
     ETTrimCharCellComparator::ETTrimCharCellComparator(std::unique_ptr<DSI::ICollator> in_collator, std::int32_t /*in_encoding*/) :
         ETCharCellComparator(std::move(in_collator))
     {

@@ -39,6 +39,14 @@ namespace Kelvo::SQLEngine
         {
             return false;
         }
+
+        /// True when the order of two cells is decided by the first position (a multiple of
+        /// 4 bytes suffices) at which they differ, a proper prefix first, so that two long
+        /// values can be compared piece by piece without holding either whole.
+        virtual bool OrdersByFirstDifference() const
+        {
+            return false;
+        }
     };
 
     namespace ETCellReading
@@ -179,6 +187,11 @@ namespace Kelvo::SQLEngine
             std::uint32_t in_leftLength,
             const void* in_right,
             std::uint32_t in_rightLength) override;
+
+        bool OrdersByFirstDifference() const override
+        {
+            return true;
+        }
     };
 
     /// Character cells ordered by the collator it owns, which decides encoding, padding and
@@ -194,6 +207,9 @@ namespace Kelvo::SQLEngine
             std::uint32_t in_leftLength,
             const void* in_right,
             std::uint32_t in_rightLength) override;
+
+        /// As its collator.
+        bool OrdersByFirstDifference() const override;
 
     private:
         std::unique_ptr<DSI::ICollator> m_collator;

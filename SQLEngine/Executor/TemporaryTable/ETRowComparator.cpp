@@ -1,15 +1,60 @@
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 
+#include <sqlext.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/RowBlock.h"
 #include "DSI/TemporaryTable/RowProperties.h"
+#include "DSI/TemporaryTable/TemporaryTable.h"
+#include "DSI/TemporaryTable/TemporaryTableInfo.h"
 #include "SQLEngine/Executor/TemporaryTable/ETCellComparator.h"
 #include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HashRowView.h"
 #include "Support/Assertions.h"
+#include "Support/NumericCast.h"
+#include "Support/SingletonWrapperT.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 
 namespace Kelvo::SQLEngine
 {
+    namespace
+    {
+        /// Bytes of a long value read at a time when two long values are compared; a
+        /// multiple of every code unit size.
+        constexpr std::int32_t LONG_PIECE_SIZE = 64 * 1024;
+    }
+
+    /// One holder per side for the pieces of long values, and the whole values when the
+    /// comparator needs them whole.
+    struct ETRowComparator::LongPieces
+    {
+        LongPieces() :
+            m_metadata(Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(SQL_LONGVARBINARY, false))
+        {
+            m_metadata->SetLength(LONG_PIECE_SIZE);
+            for (std::unique_ptr<Support::SqlData>& holder : m_holders)
+            {
+                holder = Support::SingletonWrapperT<Support::SqlDataFactory>::GetInstance()->CreateNewSqlData(m_metadata.get());
+            }
+        }
+
+        /// The holders' type: they read it as long as they live.
+        std::unique_ptr<Support::SqlTypeMetadata> m_metadata;
+        std::unique_ptr<Support::SqlData> m_holders[2];
+        std::vector<std::uint8_t> m_whole[2];
+    };
+
+    ETRowComparator::ETRowComparator() = default;
+    ETRowComparator::~ETRowComparator() = default;
+    ETRowComparator::ETRowComparator(ETRowComparator&&) noexcept = default;
+    ETRowComparator& ETRowComparator::operator=(ETRowComparator&&) noexcept = default;
+
     ETRowComparator::ETRowComparator(const ETKeySet* in_keySet) : m_keySet(in_keySet)
     {
         KELVO_ASSERT(m_keySet);
@@ -17,6 +62,11 @@ namespace Kelvo::SQLEngine
 
     ETRowComparator::ETRowComparator(const DSI::RowProperties* in_rowProperties) : m_rowProperties(in_rowProperties)
     {
+    }
+
+    void ETRowComparator::SetLongData(const DSI::TemporaryTableInfo* in_info)
+    {
+        m_longData = ((nullptr != in_info) && in_info->m_longDataCacheTable) ? in_info : nullptr;
     }
 
     void ETRowComparator::SetRowBlock(DSI::RowBlock* in_block)
@@ -53,8 +103,8 @@ namespace Kelvo::SQLEngine
                 KELVO_ASSERT(m_data1 && m_data1->HasRow(in_rowNum));
                 block = m_data1;
             }
-            Cell cell{nullptr, 0};
-            cell.m_data = block->GetCellBuffer(in_column, in_rowNum - block->GetStartRowNum(), cell.m_length);
+            Cell cell{nullptr, 0, block, in_rowNum - block->GetStartRowNum()};
+            cell.m_data = block->GetCellBuffer(in_column, cell.m_rowInBlock, cell.m_length);
             return cell;
         }
         const std::vector<Support::SqlData*>* row = nullptr;
@@ -85,6 +135,113 @@ namespace Kelvo::SQLEngine
         return cell;
     }
 
+    bool ETRowComparator::IsCut(const Cell& in_cell, std::uint16_t in_column) const
+    {
+        // A row keeps at most the first bytes of a long value; a cell that fills them may
+        // have more in the cache.
+        return (nullptr != in_cell.m_block) && (in_column < m_longData->m_isLongDataCached.size()) &&
+               m_longData->m_isLongDataCached[in_column] && (in_cell.m_length >= DSI::TemporaryTable::GetMaxCachedLOBSize());
+    }
+
+    std::int32_t ETRowComparator::CompareCells(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const
+    {
+        const std::int32_t result = in_comparator.Compare(in_first.m_data, in_first.m_length, in_second.m_data, in_second.m_length);
+        if (nullptr == m_longData)
+        {
+            return result;
+        }
+        const bool firstCut = IsCut(in_first, in_column);
+        const bool secondCut = IsCut(in_second, in_column);
+        if (!firstCut && !secondCut)
+        {
+            return result;
+        }
+        if (!in_comparator.OrdersByFirstDifference())
+        {
+            return CompareWholeValues(in_comparator, in_column, in_first, in_second);
+        }
+        // By first difference, a whole value shorter than the kept bytes is ordered by the
+        // kept bytes of the other, and two kept prefixes that differ decide.
+        if (!firstCut || !secondCut || (0 != result))
+        {
+            return result;
+        }
+        return CompareLongTails(in_comparator, in_column, in_first, in_second);
+    }
+
+    bool ETRowComparator::ReadPiece(const Cell& in_cell, std::uint16_t in_column, std::uint32_t in_side, std::uint64_t in_offset, std::int32_t in_maxSize) const
+    {
+        std::uint32_t bookmarkLength = 0;
+        const std::uint8_t* const bookmark = in_cell.m_block->GetCellBuffer(m_longData->m_bookmarkColumnIndex, in_cell.m_rowInBlock, bookmarkLength);
+        KELVO_ASSERT(bookmark);
+        DSI::LongDataCacheTable& cache = *m_longData->m_longDataCacheTable;
+        const bool found = cache.GotoBookmark(bookmark, bookmarkLength);
+        KELVO_ASSERT(found);
+        return cache.RetrieveData(in_column, m_pieces->m_holders[in_side].get(), KELVO_NUMERIC_CAST(std::int32_t, in_offset), in_maxSize);
+    }
+
+    std::int32_t ETRowComparator::CompareLongTails(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const
+    {
+        if (!m_pieces)
+        {
+            m_pieces = std::make_unique<LongPieces>();
+        }
+        const Support::SqlData& first = *m_pieces->m_holders[0];
+        const Support::SqlData& second = *m_pieces->m_holders[1];
+        for (std::uint64_t offset = DSI::TemporaryTable::GetMaxCachedLOBSize();; offset += LONG_PIECE_SIZE)
+        {
+            const bool firstMore = ReadPiece(in_first, in_column, 0, offset, LONG_PIECE_SIZE);
+            const bool secondMore = ReadPiece(in_second, in_column, 1, offset, LONG_PIECE_SIZE);
+            if ((0 == first.GetLength()) || (0 == second.GetLength()))
+            {
+                // One value ended at the piece before: it is the other's prefix.
+                return static_cast<std::int32_t>(0 != first.GetLength()) - static_cast<std::int32_t>(0 != second.GetLength());
+            }
+            const std::int32_t result = in_comparator.Compare(first.GetBuffer(), first.GetLength(), second.GetBuffer(), second.GetLength());
+            if ((0 != result) || !firstMore || !secondMore)
+            {
+                return (0 != result) ? result : (static_cast<std::int32_t>(firstMore) - static_cast<std::int32_t>(secondMore));
+            }
+        }
+    }
+
+    std::int32_t ETRowComparator::CompareWholeValues(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const
+    {
+        if (!m_pieces)
+        {
+            m_pieces = std::make_unique<LongPieces>();
+        }
+        const Cell* const cells[2] = {&in_first, &in_second};
+        for (std::uint32_t side = 0; side < 2; ++side)
+        {
+            std::vector<std::uint8_t>& whole = m_pieces->m_whole[side];
+            whole.clear();
+            if (!IsCut(*cells[side], in_column))
+            {
+                const std::uint8_t* const bytes = static_cast<const std::uint8_t*>(cells[side]->m_data);
+                whole.assign(bytes, bytes + cells[side]->m_length);
+                continue;
+            }
+            bool more = true;
+            for (std::uint64_t offset = 0; more; offset += LONG_PIECE_SIZE)
+            {
+                more = ReadPiece(*cells[side], in_column, side, offset, LONG_PIECE_SIZE);
+                const Support::SqlData& piece = *m_pieces->m_holders[side];
+                const std::uint8_t* const bytes = static_cast<const std::uint8_t*>(piece.GetBuffer());
+                if (0 != piece.GetLength())
+                {
+                    whole.insert(whole.end(), bytes, bytes + piece.GetLength());
+                }
+            }
+        }
+        // A comparator that orders values as wholes gets both whole; cells are never null.
+        static const std::uint8_t s_empty = 0;
+        const std::vector<std::uint8_t>& first = m_pieces->m_whole[0];
+        const std::vector<std::uint8_t>& second = m_pieces->m_whole[1];
+        return in_comparator.Compare(first.empty() ? &s_empty : first.data(), static_cast<std::uint32_t>(first.size()),
+                                     second.empty() ? &s_empty : second.data(), static_cast<std::uint32_t>(second.size()));
+    }
+
     template <typename TReader>
     bool ETRowComparator::Less(TReader&& in_reader) const
     {
@@ -105,7 +262,7 @@ namespace Kelvo::SQLEngine
             {
                 return !currKey.m_nullsFirst;
             }
-            const std::int32_t result = currKey.m_cellComparator->Compare(first.m_data, first.m_length, second.m_data, second.m_length);
+            const std::int32_t result = CompareCells(*currKey.m_cellComparator, currKey.m_column, first, second);
             if (0 != result)
             {
                 return currKey.m_isAscending ? (result < 0) : (result > 0);
@@ -147,7 +304,7 @@ namespace Kelvo::SQLEngine
                 }
                 continue;
             }
-            if (0 != currKey.m_cellComparator->Compare(first.m_data, first.m_length, second.m_data, second.m_length))
+            if (0 != CompareCells(*currKey.m_cellComparator, currKey.m_column, first, second))
             {
                 return false;
             }

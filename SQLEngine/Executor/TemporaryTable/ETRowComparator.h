@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,10 +14,12 @@ namespace Kelvo::DSI
 {
     class RowBlock;
     class RowProperties;
+    class TemporaryTableInfo;
 }
 
 namespace Kelvo::SQLEngine
 {
+    class ETCellComparator;
     class ETKeySet;
     class HashRowView;
 
@@ -27,7 +30,10 @@ namespace Kelvo::SQLEngine
     class ETRowComparator
     {
     public:
-        ETRowComparator() = default;
+        ETRowComparator();
+        ~ETRowComparator();
+        ETRowComparator(ETRowComparator&&) noexcept;
+        ETRowComparator& operator=(ETRowComparator&&) noexcept;
 
         /// Value mode over the key set (assertion "m_keySet").
         explicit ETRowComparator(const ETKeySet* in_keySet);
@@ -39,6 +45,11 @@ namespace Kelvo::SQLEngine
         {
             m_keySet = in_keySet;
         }
+
+        /// Block mode over a table whose long columns keep only their first bytes in the row:
+        /// keys over those columns are compared on their whole values, read piece by piece
+        /// from the table's long-data cache. Not owned; null when the rows hold every value.
+        void SetLongData(const DSI::TemporaryTableInfo* in_info);
 
         bool IsKeySetSet() const
         {
@@ -84,7 +95,26 @@ namespace Kelvo::SQLEngine
         {
             const void* m_data;
             std::uint32_t m_length;
+            /// Where a block-mode cell lies, to find the rest of a long value.
+            DSI::RowBlock* m_block = nullptr;
+            std::uint64_t m_rowInBlock = 0;
         };
+
+        struct LongPieces;
+
+        /// The key's comparison of two non-NULL cells, on whole values for a long column.
+        std::int32_t CompareCells(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const;
+
+        /// Whole long values compared after the first bytes the rows keep, which are equal.
+        std::int32_t CompareLongTails(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const;
+
+        /// Both whole values read into memory, for a comparator whose order needs them.
+        std::int32_t CompareWholeValues(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const;
+
+        /// A piece of a long cell's whole value; true when more remains after it.
+        bool ReadPiece(const Cell& in_cell, std::uint16_t in_column, std::uint32_t in_side, std::uint64_t in_offset, std::int32_t in_maxSize) const;
+
+        bool IsCut(const Cell& in_cell, std::uint16_t in_column) const;
 
         Cell GetCell(std::uint32_t in_side, std::uint16_t in_column, std::uint64_t in_row) const;
         Cell GetBufferCell(std::uint16_t in_column, const std::uint8_t* in_row) const;
@@ -104,5 +134,8 @@ namespace Kelvo::SQLEngine
         const ETKeySet* m_keySet = nullptr;
         const DSI::RowProperties* m_rowProperties = nullptr;
         bool m_isBlockMode = false;
+        const DSI::TemporaryTableInfo* m_longData = nullptr;
+        /// Holders of the pieces read from the long-data cache, made at first use.
+        mutable std::unique_ptr<LongPieces> m_pieces;
     };
 }

@@ -57,6 +57,7 @@ namespace Kelvo::SQLEngine
         const std::vector<ETColumnKeyInfo> keys = ETMakeKeyInfos(in_sortSpecs, *GetInfo().m_columns);
         m_keySet = std::make_unique<ETKeySet>(keys, in_provider, in_nullCollation);
         m_rowComparator.SetCellComparators(m_keySet.get());
+        m_rowComparator.SetLongData(&GetInfo());
     }
 
     void ETSortedTemporaryTable::SetMoveMode(std::int32_t in_mode)

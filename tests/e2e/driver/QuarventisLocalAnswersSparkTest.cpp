@@ -611,6 +611,19 @@ namespace
              " ORDER BY 1",
              {"0", "4500"}},
         });
+        // Texts that differ only after their first 256, 4096 or 65536 characters are two
+        // values, ordered by where they differ.
+        std::vector<AnswerCase> longer;
+        for (const char* length : {"256", "4096", "65536"})
+        {
+            const std::string text = "{fn CONCAT({fn REPEAT('m', " + std::string(length) + ")}, 'a')}";
+            const std::string other = "{fn CONCAT({fn REPEAT('m', " + std::string(length) + ")}, 'b')}";
+            const std::string rows = "(SELECT 1 AS k, " + other + " AS r$ONE UNION ALL SELECT 2, " + text + "$ONE UNION ALL SELECT 3, " +
+                                     other + "$ONE) x";
+            longer.push_back({"SELECT COUNT(DISTINCT r), COUNT(*) FROM " + rows, {"2|3"}});
+            longer.push_back({"SELECT k FROM " + rows + " ORDER BY r DESC, k", {"1", "3", "2"}});
+        }
+        CheckBothRoads(longer);
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, TheCurrentTimestampHoldsMicroseconds)

@@ -75,6 +75,9 @@ namespace
         Table m_u;
         Table m_lk;
         Table m_w;
+        /// lt(id INTEGER, lv LONGVARCHAR, lw WLONGVARCHAR): long text that differs from the
+        /// row before only after the bytes a row keeps of a long value.
+        Table m_lt;
     };
 
     Data Seeded()
@@ -125,6 +128,23 @@ namespace
             data.m_w.push_back({number(10, -3, 3), number(15, -6, 6), number(10, -2, 9),
                                 (nullptr == word) ? Cell{} : Cell{std::u16string(word)}});
         }
+        // Values of 256 bytes and more, the same up to (just after) 256, 4096 and 65536
+        // characters; each twice, a NULL, and a short one.
+        std::int16_t id = 0;
+        for (const std::size_t differAt : {std::size_t(256), std::size_t(257), std::size_t(4099), std::size_t(65541)})
+        {
+            const std::u16string base(differAt + 20, u'm');
+            for (const std::u16string& value : {base, base.substr(0, differAt) + u"a" + base.substr(differAt + 1),
+                                                base.substr(0, differAt) + u"z", base.substr(0, differAt), base + u"m"})
+            {
+                for (int copy = 0; copy < 2; ++copy)
+                {
+                    data.m_lt.push_back({Cell{id++}, Cell{value}, Cell{value}});
+                }
+            }
+        }
+        data.m_lt.push_back({Cell{id++}, Cell{}, Cell{}});
+        data.m_lt.push_back({Cell{id++}, Cell{std::u16string(u"m")}, Cell{std::u16string(u"m")}});
         return data;
     }
 
@@ -292,7 +312,9 @@ namespace
             Exec("CREATE TABLE lk(id INTEGER, name TEXT)");
             Exec("CREATE TABLE w(i INTEGER, f REAL, g INTEGER, ws TEXT)");
             Exec("CREATE TABLE e(k INTEGER, es TEXT)");
+            Exec("CREATE TABLE lt(id INTEGER, lv TEXT, lw TEXT)");
             Load("t", in_data.m_t);
+            Load("lt", in_data.m_lt);
             Load("u", in_data.m_u);
             Load("lk", in_data.m_lk);
             Load("w", in_data.m_w);
@@ -499,12 +521,13 @@ namespace
             Engine().m_tables["lk"] = {{u"id", SQL_INTEGER}, {u"name", SQL_VARCHAR}};
             Engine().m_tables["w"] = {{u"i", SQL_INTEGER}, {u"f", SQL_DOUBLE}, {u"g", SQL_BIGINT}, {u"ws", SQL_WVARCHAR}};
             Engine().m_tables["e"] = {{u"k", SQL_INTEGER}, {u"es", SQL_VARCHAR}};
+            Engine().m_tables["lt"] = {{u"id", SQL_INTEGER}, {u"lv", SQL_LONGVARCHAR, 100000}, {u"lw", SQL_WLONGVARCHAR, 200000}};
             // Fixed-length text as the server delivers it: every CHAR value padded to its length.
             Engine().m_tables["ch"] = {{u"id", SQL_INTEGER}, {u"c", SQL_CHAR, 5}, {u"v", SQL_VARCHAR, 8}, {u"c3", SQL_CHAR, 3},
                                        {u"wc", SQL_WCHAR, 5}};
             Engine().m_tableSetups["ch"] = [](KelvoTest::EngineTestTable& io_table) { io_table.m_rows = CharRows(); };
             for (const auto& [name, rows] : {std::pair<std::string, const Table*>{"t", &m_data.m_t}, {"u", &m_data.m_u},
-                                             {"lk", &m_data.m_lk}, {"w", &m_data.m_w}})
+                                             {"lk", &m_data.m_lk}, {"w", &m_data.m_w}, {"lt", &m_data.m_lt}})
             {
                 Engine().m_tableSetups[name] = [this, name, rows](KelvoTest::EngineTestTable& io_table) { Fill(io_table, name, rows); };
             }
@@ -1015,6 +1038,24 @@ namespace
             // Any comparison with ALL over no rows holds, even for NULL.
             {"SELECT a FROM t WHERE a > ALL (SELECT k FROM e)", "SELECT a FROM t", false, ""},
         };
+    }
+
+    // Long text keeps its first bytes in a row and the rest in a cache: values that differ
+    // only in the rest are distinct and ordered by it, in DISTINCT aggregates, sorts, MIN
+    // and MAX as in DISTINCT, GROUP BY and UNION; narrow and wide.
+    TEST_F(ETMaterializerSQLiteDifferentialTest, LongTextDifferingPastTheKeptBytesAgrees)
+    {
+        const std::vector<Case> cases = {
+            {"SELECT COUNT(DISTINCT lv), COUNT(DISTINCT lw), COUNT(lv) FROM lt", nullptr, false, ""},
+            {"SELECT id FROM lt ORDER BY lv, id", nullptr, true, ""},
+            {"SELECT id FROM lt ORDER BY lw DESC, id", nullptr, true, ""},
+            {"SELECT MIN(lv), MAX(lv), MIN(lw), MAX(lw) FROM lt WHERE id < 30", nullptr, false, ""},
+            {"SELECT COUNT(*) FROM (SELECT DISTINCT lv FROM lt) d", nullptr, false, ""},
+            {"SELECT COUNT(*) FROM (SELECT lw FROM lt GROUP BY lw) d", nullptr, false, ""},
+            {"SELECT COUNT(*) FROM (SELECT lv FROM lt UNION SELECT lv FROM lt WHERE id > 10) d", nullptr, false, ""},
+            {"SELECT CASE WHEN id < 20 THEN 0 ELSE 1 END, COUNT(DISTINCT lw) FROM lt GROUP BY CASE WHEN id < 20 THEN 0 ELSE 1 END", nullptr, false, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
     }
 
     TEST_F(ETMaterializerSQLiteDifferentialTest, EmptyTablesAgree)

@@ -1,5 +1,6 @@
 // A million rows sorted by the sorted temporary table under a 1 MiB budget come out in the
-// order SQLite gives the same rows (up to ties).
+// order SQLite gives the same rows (up to ties); long values that differ only after the
+// bytes a row keeps sort and deduplicate as SQLite does.
 
 #include <sqlite3.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include <sqlext.h>
 
 #include "DSI/TemporaryTable/ITemporaryTable.h"
+#include "DSI/TemporaryTable/TemporaryTable.h"
 #include "SQLEngine/Executor/TemporaryTable/ETSortedTemporaryTable.h"
 #include "SortTestSupport.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -213,5 +216,148 @@ namespace SortReference
             EXPECT_EQ(rows.size(), position);
         }
         memory.CleanupMemoryRecords(context.GetQueryID());
+    }
+
+    /// The bytes of UTF-8 text in UTF-16LE.
+    std::string Utf16Le(const std::string& in_text)
+    {
+        std::string out;
+        auto unit = [&](std::uint32_t in_unit) {
+            out.push_back(static_cast<char>(in_unit & 0xFF));
+            out.push_back(static_cast<char>(in_unit >> 8));
+        };
+        for (std::size_t i = 0; i < in_text.size();)
+        {
+            const auto lead = static_cast<unsigned char>(in_text[i]);
+            const std::size_t size = (lead < 0x80) ? 1 : (lead < 0xE0) ? 2 : (lead < 0xF0) ? 3 : 4;
+            std::uint32_t codePoint = (1 == size) ? lead : (lead & (0xFF >> (size + 1)));
+            for (std::size_t k = 1; k < size; ++k)
+            {
+                codePoint = (codePoint << 6) | (static_cast<unsigned char>(in_text[i + k]) & 0x3F);
+            }
+            i += size;
+            if (codePoint < 0x10000)
+            {
+                unit(codePoint);
+            }
+            else
+            {
+                unit(0xD800 + ((codePoint - 0x10000) >> 10));
+                unit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+            }
+        }
+        return out;
+    }
+
+    /// SQLite's distinct values in ascending order (BLOBs compare as bytes, which for UTF-8
+    /// is code point order) and its COUNT(DISTINCT).
+    std::pair<std::vector<std::string>, std::int64_t> ReferenceDistinct(const std::vector<std::string>& in_values)
+    {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
+        sqlite3_exec(db, "CREATE TABLE t(v BLOB)", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?)", -1, &insert, nullptr);
+        for (const std::string& value : in_values)
+        {
+            sqlite3_bind_blob(insert, 1, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert));
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        std::vector<std::string> order;
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(db, "SELECT DISTINCT v FROM t ORDER BY v", -1, &select, nullptr);
+        while (SQLITE_ROW == sqlite3_step(select))
+        {
+            order.emplace_back(static_cast<const char*>(sqlite3_column_blob(select, 0)), static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+        }
+        sqlite3_finalize(select);
+        sqlite3_prepare_v2(db, "SELECT COUNT(DISTINCT v) FROM t", -1, &select, nullptr);
+        EXPECT_EQ(SQLITE_ROW, sqlite3_step(select));
+        const std::int64_t count = sqlite3_column_int64(select, 0);
+        sqlite3_finalize(select);
+        sqlite3_close(db);
+        return {order, count};
+    }
+
+    // Long values keep only their first bytes in the row; two that differ after them (just
+    // after, past 4 KiB, past 64 KiB) are two values, ordered on their whole bytes: narrow
+    // and wide text (UTF-16 in code point order: U+FF5E before U+1F600) and binary, in
+    // memory and spilled.
+    TEST(ETSortReferenceTest, LongValuesDifferingPastTheKeptBytesSortAndDedupAsSqliteDoes)
+    {
+        const std::size_t kept = DSI::TemporaryTable::GetMaxCachedLOBSize();
+        for (const std::int16_t sqlType : {SQL_LONGVARCHAR, SQL_WLONGVARCHAR, SQL_LONGVARBINARY})
+        {
+            for (const std::size_t differAt : {kept, kept + 1, std::size_t(4096) + 3, std::size_t(65536) + 5})
+            {
+                SCOPED_TRACE(std::to_string(sqlType) + " at " + std::to_string(differAt));
+                // Characters, not bytes: a wide value's first difference lies further still.
+                const std::string base(differAt + 40, 'm');
+                auto at = [&](const std::string& in_piece, std::size_t in_cut = std::string::npos) {
+                    std::string value = base.substr(0, differAt) + in_piece + base.substr(differAt + 1);
+                    return value.substr(0, in_cut);
+                };
+                const std::vector<std::string> logical = {
+                    base,
+                    at("a"),
+                    at("z"),
+                    at("\xEF\xBD\x9E"),     // U+FF5E
+                    at("\xF0\x9F\x98\x80"), // U+1F600
+                    at("\xC3\xA9"),         // U+00E9
+                    base.substr(0, differAt),
+                    base.substr(0, differAt + 1),
+                    base + "m",
+                    std::string(kept, 'm'),
+                    std::string(kept - 1, 'm') + "n",
+                    "m",
+                };
+                std::vector<std::string> values;
+                for (int copy = 0; copy < 3; ++copy)
+                {
+                    values.insert(values.end(), logical.rbegin(), logical.rend());
+                }
+                const auto [reference, referenceCount] = ReferenceDistinct(values);
+                ASSERT_EQ(std::set<std::string>(logical.begin(), logical.end()).size(), static_cast<std::size_t>(referenceCount));
+
+                auto stored = [&](const std::string& in_value) { return (SQL_WLONGVARCHAR == sqlType) ? Utf16Le(in_value) : in_value; };
+                DSI::MemoryManager memory(Budget(1));
+                DSI::TestSupport::TestMemoryContext context;
+                auto columns = MakeColumns({{sqlType, 1000000}});
+                auto holder = DSI::RowBlockTesting::MakeHolder(*columns, 0);
+                std::atomic<bool> canceled{false};
+                {
+                    // Small blocks: the rows lie in many blocks and the sort merges runs.
+                    ETSortedTemporaryTable table(&context, {{0, true}}, std::make_unique<ETTemporaryTableInfo>(columns.get(), &context, false, &memory),
+                                                 nullptr, 1024, 3, &canceled, nullptr, SQL_NC_LOW, false, &memory);
+                    for (const std::string& value : values)
+                    {
+                        table.AppendRow();
+                        SetBytes(*holder, stored(value));
+                        table.WriteData(0, holder.get(), nullptr);
+                    }
+                    table.Sort();
+                    table.SetMoveMode(ET_MOVE_DISTINCT);
+                    std::vector<std::string> distinct;
+                    while (table.Move(DSI::TEMP_TABLE_NEXT, 0))
+                    {
+                        table.RetrieveData(0, holder.get(), std::int32_t(0), std::int32_t(-1));
+                        distinct.push_back(*GetBytes(*holder));
+                    }
+                    std::vector<std::string> expected;
+                    for (const std::string& value : reference)
+                    {
+                        expected.push_back(stored(value));
+                    }
+                    ASSERT_EQ(expected.size(), distinct.size());
+                    for (std::size_t i = 0; i < expected.size(); ++i)
+                    {
+                        EXPECT_TRUE(expected[i] == distinct[i]) << "position " << i << " of " << expected.size();
+                    }
+                }
+                memory.CleanupMemoryRecords(context.GetQueryID());
+            }
+        }
     }
 }

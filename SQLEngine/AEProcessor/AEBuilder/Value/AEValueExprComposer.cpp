@@ -2,10 +2,13 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueTreeRewriter.h"
+#include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
@@ -54,7 +57,7 @@ namespace Kelvo::SQLEngine
         return m_queryScope->ProxyGroupingExpr(in_expr);
     }
 
-    void AEValueExprComposer::RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const
+    void AEValueExprComposer::RejectUngroupedOuterColumns(AENode& in_subquery) const
     {
         // The subquery runs once per group: a column of this level it reads outside an
         // aggregate has no single value there.
@@ -144,6 +147,120 @@ namespace Kelvo::SQLEngine
         return copy;
     }
 
+    void AEValueExprComposer::ComposeCondition(AEBooleanExpr& io_condition)
+    {
+        // The values a condition compares are composed where they stand; the logical
+        // operators and the predicates around them stay. A loop, not a recursion: conditions
+        // nest as deep as the parser lets them.
+        std::vector<AENode*> pending{&io_condition};
+        while (!pending.empty())
+        {
+            AENode* const node = pending.back();
+            pending.pop_back();
+            if (AE_NT_VALUELIST == node->GetNodeType())
+            {
+                AEValueList* const values = node->GetAsValueList();
+                for (std::size_t i = 0; i < values->GetSize(); ++i)
+                {
+                    values->ReplaceNode(i, Compose(AEValueExprPtr(values->GetElement(i))));
+                }
+                continue;
+            }
+            if (node->IsRelationalExpr())
+            {
+                RejectUngroupedOuterColumns(*node);
+                continue;
+            }
+            switch (node->GetNodeType())
+            {
+                case AE_NT_BX_LIKE:
+                {
+                    AELikePredicate* const like = node->GetAsBooleanExpr()->GetAsLikePredicate();
+                    like->SetLeftOperand(Compose(like->TakeLeftOperand()));
+                    like->SetRightOperand(Compose(like->TakeRightOperand()));
+                    if (like->HasEscapeCharacter() && ReadsRowsOfThisQuery(*like->GetEscapeCharacter()))
+                    {
+                        ThrowNonGroupingCol(like->GetEscapeCharacter()->GetLogString());
+                    }
+                    break;
+                }
+                case AE_NT_BX_AND:
+                case AE_NT_BX_OR:
+                case AE_NT_BX_NOT:
+                case AE_NT_BX_BOOLEAN_TRUE:
+                case AE_NT_BX_COMPARISON:
+                case AE_NT_BX_NULL:
+                case AE_NT_BX_IN:
+                case AE_NT_BX_EXISTS:
+                case AE_NT_BX_QUANTIFIED_COMPARISON:
+                    // Their operands are conditions, value lists and subqueries.
+                    for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                    {
+                        pending.push_back(node->GetChild(i));
+                    }
+                    break;
+                default:
+                    ThrowNonGroupingCol(node->GetLogString());
+            }
+        }
+    }
+
+    AEValueExprPtr AEValueExprComposer::ComposeCase(AEValueExpr& in_case)
+    {
+        // The copy keeps the CASE's form and types; its tested value, conditions, results
+        // and ELSE are composed in place. A condition that tests the result it gives reads
+        // that result through the CASE, so it reads the composed one.
+        AEValueExprPtr copy(static_cast<AEValueExpr*>(in_case.Clone()));
+        // A subquery of a condition is copied with the rest: its columns must read its copied
+        // tables, not those of the CASE given up.
+        AECloneValidator(false).Validate(copy.Get());
+        AEValueList* whenClauses = nullptr;
+        if (AE_NT_VX_SIMPLE_CASE == copy->GetNodeType())
+        {
+            AESimpleCase* const simple = copy->GetAsSimpleCase();
+            if (simple->HasCaseOperand())
+            {
+                simple->SetCaseOperand(Compose(simple->TakeCaseOperand()));
+            }
+            if (simple->HasElseClause())
+            {
+                simple->SetElseClause(Compose(simple->TakeElseClause()));
+            }
+            whenClauses = simple->GetWhenClauseList();
+        }
+        else
+        {
+            AESearchedCase* const searched = copy->GetAsSearchedCase();
+            if (searched->HasElseClause())
+            {
+                searched->SetElseClause(Compose(searched->TakeElseClause()));
+            }
+            whenClauses = searched->GetWhenClauseList();
+        }
+        for (std::size_t i = 0; i < whenClauses->GetSize(); ++i)
+        {
+            AEValueExpr* const clause = whenClauses->GetElement(i);
+            if (AE_NT_VX_SIMPLE_WHEN_CLAUSE == clause->GetNodeType())
+            {
+                AESimpleWhenClause* const simple = clause->GetAsSimpleWhenClause();
+                simple->SetLeftOperand(Compose(simple->TakeLeftOperand()));
+                simple->SetRightOperand(Compose(simple->TakeRightOperand()));
+            }
+            else
+            {
+                AESearchedWhenClause* const searched = clause->GetAsSearchedWhenClause();
+                searched->SetRightOperand(Compose(searched->TakeRightOperand()));
+                ComposeCondition(*searched->GetLeftOperand());
+            }
+        }
+        if (AE_NT_VX_SIMPLE_CASE == copy->GetNodeType())
+        {
+            // The comparison types follow the composed operands.
+            copy->UpdateMetadata(nullptr);
+        }
+        return copy;
+    }
+
     AERewriteAction AEValueExprComposer::Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement)
     {
         const AENodeType type = in_node.GetNodeType();
@@ -203,6 +320,11 @@ namespace Kelvo::SQLEngine
                     if ((AE_NT_VX_SCALAR_FN == type) || (AE_NT_VX_CAST_FN == type) || (AE_NT_VX_CUSTOM_SCALAR_FN == type))
                     {
                         out_replacement = ComposeCall(in_node);
+                        return AERewriteAction::REPLACE;
+                    }
+                    if ((AE_NT_VX_SEARCHED_CASE == type) || (AE_NT_VX_SIMPLE_CASE == type))
+                    {
+                        out_replacement = ComposeCase(in_node);
                         return AERewriteAction::REPLACE;
                     }
                     ThrowNonGroupingCol(in_node.GetLogString());

@@ -147,37 +147,43 @@ namespace Kelvo::SQLEngine
         return copy;
     }
 
-    void AEValueExprComposer::ComposeCondition(AEBooleanExpr& io_condition)
+    void AEValueExprComposer::ComposeCondition(AEBooleanExpr& io_copy, AEBooleanExpr& in_original)
     {
-        // The values a condition compares are composed where they stand; the logical
-        // operators and the predicates around them stay. A loop, not a recursion: conditions
-        // nest as deep as the parser lets them.
-        std::vector<AENode*> pending{&io_condition};
+        // The values a condition compares are composed from the original's, so that what
+        // stays as it is (an aggregate's output composed where the condition was built, a
+        // CASE's own value) is the original node, tied to the aggregation, and not a copy of
+        // it; the logical operators and the predicates around them stay. A loop, not a
+        // recursion: conditions nest as deep as the parser lets them.
+        std::vector<std::pair<AENode*, AENode*>> pending{{&io_copy, &in_original}};
         while (!pending.empty())
         {
-            AENode* const node = pending.back();
+            const auto [copy, original] = pending.back();
             pending.pop_back();
-            if (AE_NT_VALUELIST == node->GetNodeType())
+            if (AE_NT_VALUELIST == copy->GetNodeType())
             {
-                AEValueList* const values = node->GetAsValueList();
+                AEValueList* const values = copy->GetAsValueList();
+                const AEValueList* const originals = original->GetAsValueList();
                 for (std::size_t i = 0; i < values->GetSize(); ++i)
                 {
-                    values->ReplaceNode(i, Compose(AEValueExprPtr(values->GetElement(i))));
+                    values->ReplaceNode(i, Compose(AEValueExprPtr(originals->GetElement(i))));
                 }
                 continue;
             }
-            if (node->IsRelationalExpr())
+            if (copy->IsRelationalExpr())
             {
-                RejectUngroupedOuterColumns(*node);
+                RejectUngroupedOuterColumns(*copy);
                 continue;
             }
-            switch (node->GetNodeType())
+            switch (copy->GetNodeType())
             {
                 case AE_NT_BX_LIKE:
                 {
-                    AELikePredicate* const like = node->GetAsBooleanExpr()->GetAsLikePredicate();
-                    like->SetLeftOperand(Compose(like->TakeLeftOperand()));
-                    like->SetRightOperand(Compose(like->TakeRightOperand()));
+                    AELikePredicate* const like = copy->GetAsBooleanExpr()->GetAsLikePredicate();
+                    const AELikePredicate* const from = original->GetAsBooleanExpr()->GetAsLikePredicate();
+                    like->TakeLeftOperand();
+                    like->SetLeftOperand(Compose(AEValueExprPtr(from->GetLeftOperand())));
+                    like->TakeRightOperand();
+                    like->SetRightOperand(Compose(AEValueExprPtr(from->GetRightOperand())));
                     if (like->HasEscapeCharacter() && ReadsRowsOfThisQuery(*like->GetEscapeCharacter()))
                     {
                         ThrowNonGroupingCol(like->GetEscapeCharacter()->GetLogString());
@@ -194,13 +200,13 @@ namespace Kelvo::SQLEngine
                 case AE_NT_BX_EXISTS:
                 case AE_NT_BX_QUANTIFIED_COMPARISON:
                     // Their operands are conditions, value lists and subqueries.
-                    for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+                    for (std::uint32_t i = 0; i < copy->GetChildCount(); ++i)
                     {
-                        pending.push_back(node->GetChild(i));
+                        pending.emplace_back(copy->GetChild(i), original->GetChild(i));
                     }
                     break;
                 default:
-                    ThrowNonGroupingCol(node->GetLogString());
+                    ThrowNonGroupingCol(copy->GetLogString());
             }
         }
     }
@@ -208,49 +214,63 @@ namespace Kelvo::SQLEngine
     AEValueExprPtr AEValueExprComposer::ComposeCase(AEValueExpr& in_case)
     {
         // The copy keeps the CASE's form and types; its tested value, conditions, results
-        // and ELSE are composed in place. A condition that tests the result it gives reads
-        // that result through the CASE, so it reads the composed one.
+        // and ELSE are the original's composed, as a call's arguments are. A condition that
+        // tests the result it gives reads that result through the CASE, so it reads the
+        // composed one.
         AEValueExprPtr copy(static_cast<AEValueExpr*>(in_case.Clone()));
-        // A subquery of a condition is copied with the rest: its columns must read its copied
-        // tables, not those of the CASE given up.
+        // A subquery of a condition stays copied: its columns must read its copied tables,
+        // not those of the CASE given up.
         AECloneValidator(false).Validate(copy.Get());
+        const auto composed = [this](AEValueExpr* in_original) { return Compose(AEValueExprPtr(in_original)); };
         AEValueList* whenClauses = nullptr;
+        const AEValueList* originalClauses = nullptr;
         if (AE_NT_VX_SIMPLE_CASE == copy->GetNodeType())
         {
             AESimpleCase* const simple = copy->GetAsSimpleCase();
+            const AESimpleCase* const from = in_case.GetAsSimpleCase();
             if (simple->HasCaseOperand())
             {
-                simple->SetCaseOperand(Compose(simple->TakeCaseOperand()));
+                simple->TakeCaseOperand();
+                simple->SetCaseOperand(composed(from->GetCaseOperand()));
             }
             if (simple->HasElseClause())
             {
-                simple->SetElseClause(Compose(simple->TakeElseClause()));
+                simple->TakeElseClause();
+                simple->SetElseClause(composed(from->GetElseClause()));
             }
             whenClauses = simple->GetWhenClauseList();
+            originalClauses = from->GetWhenClauseList();
         }
         else
         {
             AESearchedCase* const searched = copy->GetAsSearchedCase();
+            const AESearchedCase* const from = in_case.GetAsSearchedCase();
             if (searched->HasElseClause())
             {
-                searched->SetElseClause(Compose(searched->TakeElseClause()));
+                searched->TakeElseClause();
+                searched->SetElseClause(composed(from->GetElseClause()));
             }
             whenClauses = searched->GetWhenClauseList();
+            originalClauses = from->GetWhenClauseList();
         }
         for (std::size_t i = 0; i < whenClauses->GetSize(); ++i)
         {
             AEValueExpr* const clause = whenClauses->GetElement(i);
+            AEValueExpr* const from = originalClauses->GetElement(i);
             if (AE_NT_VX_SIMPLE_WHEN_CLAUSE == clause->GetNodeType())
             {
                 AESimpleWhenClause* const simple = clause->GetAsSimpleWhenClause();
-                simple->SetLeftOperand(Compose(simple->TakeLeftOperand()));
-                simple->SetRightOperand(Compose(simple->TakeRightOperand()));
+                simple->TakeLeftOperand();
+                simple->SetLeftOperand(composed(from->GetAsSimpleWhenClause()->GetLeftOperand()));
+                simple->TakeRightOperand();
+                simple->SetRightOperand(composed(from->GetAsSimpleWhenClause()->GetRightOperand()));
             }
             else
             {
                 AESearchedWhenClause* const searched = clause->GetAsSearchedWhenClause();
-                searched->SetRightOperand(Compose(searched->TakeRightOperand()));
-                ComposeCondition(*searched->GetLeftOperand());
+                searched->TakeRightOperand();
+                searched->SetRightOperand(composed(from->GetAsSearchedWhenClause()->GetRightOperand()));
+                ComposeCondition(*searched->GetLeftOperand(), *from->GetAsSearchedWhenClause()->GetLeftOperand());
             }
         }
         if (AE_NT_VX_SIMPLE_CASE == copy->GetNodeType())

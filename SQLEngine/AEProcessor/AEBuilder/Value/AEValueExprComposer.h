@@ -46,9 +46,9 @@ namespace Kelvo::SQLEngine
         /// NonGroupingColInSelList for a column of this level inside the subquery.
         void RejectUngroupedOuterColumns(AENode& in_subquery) const;
 
-        /// Composes, in place, the values the condition compares; a column of this level in
-        /// a subquery of it is NonGroupingColInSelList.
-        void ComposeCondition(AEBooleanExpr& io_condition);
+        /// Puts in the copy of a condition the values the original compares, composed; a
+        /// column of this level in a subquery of it is NonGroupingColInSelList.
+        void ComposeCondition(AEBooleanExpr& io_copy, AEBooleanExpr& in_original);
 
         /// A copy of the CASE (also COALESCE, NULLIF, IFNULL) with its tested value, its
         /// conditions, its results and its ELSE composed: the CASE is worked out per group.

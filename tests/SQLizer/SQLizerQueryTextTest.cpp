@@ -56,6 +56,13 @@ namespace
              R"(SELECT "C_74"."a" AS "C_78"  FROM "t"  AS "C_74"  ORDER BY "C_78" DESC )"},
             {u"SELECT a + 1 AS x, COUNT(*) FROM t GROUP BY a + 1 HAVING COUNT(*) > 1",
              R"(SELECT ("C_74"."a" + 1) AS "C_78", COUNT(*) AS "C_455850525f31"  FROM "t"  AS "C_74" GROUP BY ("C_74"."a" + 1)  HAVING (COUNT(*) > 1)  )"},
+            // CASE forms over group keys and aggregates, the tested value in HAVING too.
+            {u"SELECT a, COALESCE(a, 0) FROM t GROUP BY a",
+             R"(SELECT "C_74"."a", COALESCE("C_74"."a", 0) AS "C_455850525f31"  FROM "t"  AS "C_74" GROUP BY "C_74"."a"  )"},
+            {u"SELECT COUNT(*) FROM t HAVING COALESCE(COUNT(*), -1) > 0",
+             R"(SELECT COUNT(*) AS "C_455850525f31"  FROM "t"  AS "C_74"  HAVING (COALESCE(COUNT(*), -1) > 0)  )"},
+            {u"SELECT a FROM t GROUP BY a HAVING CASE WHEN a IS NULL THEN 0 ELSE a END > 1",
+             R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" GROUP BY "C_74"."a"  HAVING (CASE WHEN ("C_74"."a" IS NULL ) THEN 0 ELSE "C_74"."a" END > 1)  )"},
             {u"SELECT a FROM t JOIN u ON a = c",
              R"(SELECT "C_74"."a"  FROM "t"  AS "C_74" INNER JOIN "u"  AS "C_75" ON ("C_74"."a" = "C_75"."c")  )"},
             {u"SELECT a FROM t LEFT OUTER JOIN u ON a = c",

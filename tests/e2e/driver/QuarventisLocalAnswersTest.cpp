@@ -165,6 +165,11 @@ namespace
                          // GROUP BY an alias no column has, and a call over the grouped value.
                          {"SELECT {fn LCASE(v)} AS k, COUNT(*) FROM " + ValueRows("'X'") + " x GROUP BY k", {"x|3"}},
                          {"SELECT {fn UCASE(v)}, COUNT(*) FROM " + ValueRows("'y'") + " x GROUP BY v", {"Y|3"}},
+                         // CASE forms over the grouped value and over aggregates, in HAVING too.
+                         {"SELECT v, COALESCE(v, 'z'), CASE WHEN v IS NULL THEN 1 ELSE 2 END FROM " + ValueRows("'y'") + " x GROUP BY v",
+                          {"y|y|2"}},
+                         {"SELECT NULLIF(MAX(v), 'a'), IFNULL(MIN(v), 'n') FROM " + ValueRows("'ab'") + " x", {"ab|ab"}},
+                         {"SELECT COUNT(*) FROM " + ValueRows("1") + " x HAVING COALESCE(COUNT(*), -1) > 0", {"3"}},
                      });
     }
 

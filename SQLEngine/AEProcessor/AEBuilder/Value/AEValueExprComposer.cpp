@@ -2,10 +2,13 @@
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueTreeRewriter.h"
+#include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
+#include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AECase.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
@@ -54,7 +57,7 @@ namespace Kelvo::SQLEngine
         return m_queryScope->ProxyGroupingExpr(in_expr);
     }
 
-    void AEValueExprComposer::RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const
+    void AEValueExprComposer::RejectUngroupedOuterColumns(AENode& in_subquery) const
     {
         // The subquery runs once per group: a column of this level it reads outside an
         // aggregate has no single value there.
@@ -144,6 +147,140 @@ namespace Kelvo::SQLEngine
         return copy;
     }
 
+    void AEValueExprComposer::ComposeCondition(AEBooleanExpr& io_copy, AEBooleanExpr& in_original)
+    {
+        // The values a condition compares are composed from the original's, so that what
+        // stays as it is (an aggregate's output composed where the condition was built, a
+        // CASE's own value) is the original node, tied to the aggregation, and not a copy of
+        // it; the logical operators and the predicates around them stay. A loop, not a
+        // recursion: conditions nest as deep as the parser lets them.
+        std::vector<std::pair<AENode*, AENode*>> pending{{&io_copy, &in_original}};
+        while (!pending.empty())
+        {
+            const auto [copy, original] = pending.back();
+            pending.pop_back();
+            if (AE_NT_VALUELIST == copy->GetNodeType())
+            {
+                AEValueList* const values = copy->GetAsValueList();
+                const AEValueList* const originals = original->GetAsValueList();
+                for (std::size_t i = 0; i < values->GetSize(); ++i)
+                {
+                    values->ReplaceNode(i, Compose(AEValueExprPtr(originals->GetElement(i))));
+                }
+                continue;
+            }
+            if (copy->IsRelationalExpr())
+            {
+                RejectUngroupedOuterColumns(*copy);
+                continue;
+            }
+            switch (copy->GetNodeType())
+            {
+                case AE_NT_BX_LIKE:
+                {
+                    AELikePredicate* const like = copy->GetAsBooleanExpr()->GetAsLikePredicate();
+                    const AELikePredicate* const from = original->GetAsBooleanExpr()->GetAsLikePredicate();
+                    like->TakeLeftOperand();
+                    like->SetLeftOperand(Compose(AEValueExprPtr(from->GetLeftOperand())));
+                    like->TakeRightOperand();
+                    like->SetRightOperand(Compose(AEValueExprPtr(from->GetRightOperand())));
+                    if (like->HasEscapeCharacter() && ReadsRowsOfThisQuery(*like->GetEscapeCharacter()))
+                    {
+                        ThrowNonGroupingCol(like->GetEscapeCharacter()->GetLogString());
+                    }
+                    break;
+                }
+                case AE_NT_BX_AND:
+                case AE_NT_BX_OR:
+                case AE_NT_BX_NOT:
+                case AE_NT_BX_BOOLEAN_TRUE:
+                case AE_NT_BX_COMPARISON:
+                case AE_NT_BX_NULL:
+                case AE_NT_BX_IN:
+                case AE_NT_BX_EXISTS:
+                case AE_NT_BX_QUANTIFIED_COMPARISON:
+                    // Their operands are conditions, value lists and subqueries.
+                    for (std::uint32_t i = 0; i < copy->GetChildCount(); ++i)
+                    {
+                        pending.emplace_back(copy->GetChild(i), original->GetChild(i));
+                    }
+                    break;
+                default:
+                    ThrowNonGroupingCol(copy->GetLogString());
+            }
+        }
+    }
+
+    AEValueExprPtr AEValueExprComposer::ComposeCase(AEValueExpr& in_case)
+    {
+        // The copy keeps the CASE's form and types; its tested value, conditions, results
+        // and ELSE are the original's composed, as a call's arguments are. A condition that
+        // tests the result it gives reads that result through the CASE, so it reads the
+        // composed one.
+        AEValueExprPtr copy(static_cast<AEValueExpr*>(in_case.Clone()));
+        // A subquery of a condition stays copied: its columns must read its copied tables,
+        // not those of the CASE given up.
+        AECloneValidator(false).Validate(copy.Get());
+        const auto composed = [this](AEValueExpr* in_original) { return Compose(AEValueExprPtr(in_original)); };
+        AEValueList* whenClauses = nullptr;
+        const AEValueList* originalClauses = nullptr;
+        if (AE_NT_VX_SIMPLE_CASE == copy->GetNodeType())
+        {
+            AESimpleCase* const simple = copy->GetAsSimpleCase();
+            const AESimpleCase* const from = in_case.GetAsSimpleCase();
+            if (simple->HasCaseOperand())
+            {
+                simple->TakeCaseOperand();
+                simple->SetCaseOperand(composed(from->GetCaseOperand()));
+            }
+            if (simple->HasElseClause())
+            {
+                simple->TakeElseClause();
+                simple->SetElseClause(composed(from->GetElseClause()));
+            }
+            whenClauses = simple->GetWhenClauseList();
+            originalClauses = from->GetWhenClauseList();
+        }
+        else
+        {
+            AESearchedCase* const searched = copy->GetAsSearchedCase();
+            const AESearchedCase* const from = in_case.GetAsSearchedCase();
+            if (searched->HasElseClause())
+            {
+                searched->TakeElseClause();
+                searched->SetElseClause(composed(from->GetElseClause()));
+            }
+            whenClauses = searched->GetWhenClauseList();
+            originalClauses = from->GetWhenClauseList();
+        }
+        for (std::size_t i = 0; i < whenClauses->GetSize(); ++i)
+        {
+            AEValueExpr* const clause = whenClauses->GetElement(i);
+            AEValueExpr* const from = originalClauses->GetElement(i);
+            if (AE_NT_VX_SIMPLE_WHEN_CLAUSE == clause->GetNodeType())
+            {
+                AESimpleWhenClause* const simple = clause->GetAsSimpleWhenClause();
+                simple->TakeLeftOperand();
+                simple->SetLeftOperand(composed(from->GetAsSimpleWhenClause()->GetLeftOperand()));
+                simple->TakeRightOperand();
+                simple->SetRightOperand(composed(from->GetAsSimpleWhenClause()->GetRightOperand()));
+            }
+            else
+            {
+                AESearchedWhenClause* const searched = clause->GetAsSearchedWhenClause();
+                searched->TakeRightOperand();
+                searched->SetRightOperand(composed(from->GetAsSearchedWhenClause()->GetRightOperand()));
+                ComposeCondition(*searched->GetLeftOperand(), *from->GetAsSearchedWhenClause()->GetLeftOperand());
+            }
+        }
+        if (AE_NT_VX_SIMPLE_CASE == copy->GetNodeType())
+        {
+            // The comparison types follow the composed operands.
+            copy->UpdateMetadata(nullptr);
+        }
+        return copy;
+    }
+
     AERewriteAction AEValueExprComposer::Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement)
     {
         const AENodeType type = in_node.GetNodeType();
@@ -203,6 +340,11 @@ namespace Kelvo::SQLEngine
                     if ((AE_NT_VX_SCALAR_FN == type) || (AE_NT_VX_CAST_FN == type) || (AE_NT_VX_CUSTOM_SCALAR_FN == type))
                     {
                         out_replacement = ComposeCall(in_node);
+                        return AERewriteAction::REPLACE;
+                    }
+                    if ((AE_NT_VX_SEARCHED_CASE == type) || (AE_NT_VX_SIMPLE_CASE == type))
+                    {
+                        out_replacement = ComposeCase(in_node);
                         return AERewriteAction::REPLACE;
                     }
                     ThrowNonGroupingCol(in_node.GetLogString());

@@ -8,6 +8,7 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AEBooleanExpr;
     class AEQueryScope;
     class AEValueList;
 
@@ -15,7 +16,7 @@ namespace Kelvo::SQLEngine
     /// value equal to a grouping expression becomes that expression's proxy column, whole; each
     /// aggregate function is registered with the scope and replaced by the proxy column the
     /// scope gives for it; constants, parameters and outer references stay; signs, arithmetic,
-    /// renames and function calls are rebuilt around their rewritten operands. A column of the level neither
+    /// renames, function calls and CASE are rebuilt around their rewritten operands. A column of the level neither
     /// grouped nor inside an aggregate is NonGroupingColInSelList, as is a kind of value that cannot be rewritten.
     /// The walk keeps its own stack, so the deepest expression the parser accepts is rewritten
     /// on a small thread stack.
@@ -43,7 +44,15 @@ namespace Kelvo::SQLEngine
         AERewriteAction Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement);
 
         /// NonGroupingColInSelList for a column of this level inside the subquery.
-        void RejectUngroupedOuterColumns(AEValueExpr& in_subquery) const;
+        void RejectUngroupedOuterColumns(AENode& in_subquery) const;
+
+        /// Puts in the copy of a condition the values the original compares, composed; a
+        /// column of this level in a subquery of it is NonGroupingColInSelList.
+        void ComposeCondition(AEBooleanExpr& io_copy, AEBooleanExpr& in_original);
+
+        /// A copy of the CASE (also COALESCE, NULLIF, IFNULL) with its tested value, its
+        /// conditions, its results and its ELSE composed: the CASE is worked out per group.
+        AEValueExprPtr ComposeCase(AEValueExpr& in_case);
 
         /// A copy of the function call (a scalar function, a cast or a data engine's function)
         /// over its arguments rewritten: the call is applied to each group's values.

@@ -1273,6 +1273,75 @@ namespace
         };
     }
 
+    TEST_F(ETMaterializerSQLiteDifferentialTest, CaseOverGroupsAgrees)
+    {
+        // CASE, COALESCE, NULLIF and IFNULL over group keys and aggregates have one value per
+        // group, wherever the key or the aggregate stands in them: tested value, condition,
+        // result or ELSE.
+        const std::vector<Case> cases = {
+            // Over group keys.
+            {"SELECT a, COALESCE(a, 0) FROM t GROUP BY a", nullptr, false, ""},
+            {"SELECT a, CASE WHEN a IS NULL THEN 1 ELSE 2 END FROM t GROUP BY a", nullptr, false, ""},
+            {"SELECT a, NULLIF(a, 1), IFNULL(a, -1) FROM t GROUP BY a", nullptr, false, ""},
+            {"SELECT c, d, CASE WHEN c > d THEN c ELSE d END FROM t GROUP BY c, d", nullptr, false, ""},
+            {"SELECT a + 1, COALESCE(a + 1, 0) FROM t GROUP BY a + 1", nullptr, false, ""},
+            {"SELECT s, CASE WHEN s LIKE 'c%' THEN 1 WHEN s < 'b' THEN 2 ELSE 3 END FROM t GROUP BY s", nullptr, false, ""},
+            {"SELECT c, CASE WHEN c IN (1, 2) THEN 'in' ELSE 'out' END FROM t GROUP BY c", nullptr, false, ""},
+            {"SELECT c, CASE WHEN c IN (SELECT x FROM u) THEN 1 ELSE 0 END FROM t GROUP BY c", nullptr, false, ""},
+            {"SELECT c, CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.y > 8) THEN c ELSE -c END FROM t GROUP BY c", nullptr, false, ""},
+            {"SELECT c, CASE c WHEN 1 THEN 'one' ELSE 'other' END FROM t GROUP BY c", nullptr, false, ""},
+            {"SELECT c, CASE c + 1 WHEN 2 THEN MIN(d) WHEN MAX(a) THEN 0 ELSE SUM(b) END FROM t GROUP BY c", nullptr, false, ""},
+            // Over aggregates, with and without group keys beside them.
+            {"SELECT a, COALESCE(SUM(b), -1) FROM t GROUP BY a", nullptr, false, ""},
+            {"SELECT c, CASE WHEN COUNT(b) > 5 THEN 'many' ELSE 'few' END, NULLIF(MIN(b), MAX(b)) FROM t GROUP BY c", nullptr, false, ""},
+            {"SELECT CASE WHEN SUM(b) > 0 THEN SUM(b) ELSE -SUM(b) END, COALESCE(MAX(s), 'none') FROM t", nullptr, false, ""},
+            {"SELECT COALESCE(SUM(k), -1), IFNULL(MAX(es), 'none') FROM e", nullptr, false, ""},
+            {"SELECT a, CASE WHEN a > 0 THEN SUM(b) ELSE COUNT(*) END FROM t GROUP BY a", nullptr, false, ""},
+            // In HAVING.
+            {"SELECT a, COUNT(*) FROM t GROUP BY a HAVING COALESCE(SUM(b), -1) > 0", nullptr, false, ""},
+            {"SELECT COUNT(*) FROM t HAVING COALESCE(COUNT(*), -1) > 0", nullptr, false, ""},
+            {"SELECT c FROM t GROUP BY c HAVING CASE WHEN c = 0 THEN MIN(b) ELSE MAX(b) END > 5", nullptr, false, ""},
+            {"SELECT a FROM t GROUP BY a HAVING NULLIF(a, 2) IS NOT NULL AND IFNULL(MIN(d), 0) >= 0", nullptr, false, ""},
+            // In ORDER BY.
+            {"SELECT a, SUM(b) FROM t GROUP BY a ORDER BY COALESCE(SUM(b), 0), a", nullptr, true, ""},
+            {"SELECT a FROM t GROUP BY a ORDER BY CASE WHEN a IS NULL THEN 0 ELSE 1 END, a DESC", nullptr, true, ""},
+            // Nested in one another.
+            {"SELECT a, COALESCE(NULLIF(a, 0), CASE WHEN SUM(b) IS NULL THEN -1 ELSE SUM(b) END) FROM t GROUP BY a", nullptr, false, ""},
+            {"SELECT c, CASE WHEN c IN (1, 2) THEN COALESCE(NULLIF(MAX(d), 3), IFNULL(MIN(a), 0)) ELSE 0 END FROM t GROUP BY c", nullptr, false, ""},
+        };
+        EXPECT_EQ(0U, Check(cases));
+    }
+
+    TEST_F(ETMaterializerSQLiteDifferentialTest, CaseOverColumnsOutsideTheGroupsIsRefused)
+    {
+        // SQLite answers these with the value of some row of each group; a column neither
+        // grouped nor under an aggregate has no single value there, in a CASE too.
+        // The refusal names the column.
+        const std::pair<const char*, const char*> cases[] = {
+            {"SELECT a, COALESCE(b, 0) FROM t GROUP BY a", "b"},
+            {"SELECT a, CASE WHEN b IS NULL THEN 1 ELSE 2 END FROM t GROUP BY a", "b"},
+            {"SELECT a, NULLIF(a, b) FROM t GROUP BY a", "b"},
+            {"SELECT a, IFNULL(a, d) FROM t GROUP BY a", "d"},
+            {"SELECT a, CASE a WHEN d THEN 1 ELSE 0 END FROM t GROUP BY a", "d"},
+            {"SELECT a, CASE WHEN a > 0 THEN SUM(b) ELSE d END FROM t GROUP BY a", "d"},
+            {"SELECT a, CASE WHEN s LIKE 'c%' THEN 1 ELSE 0 END FROM t GROUP BY a", "s"},
+            {"SELECT a, CASE WHEN a IN (1, c) THEN 1 ELSE 0 END FROM t GROUP BY a", "c"},
+            {"SELECT a, CASE WHEN EXISTS (SELECT 1 FROM u WHERE u.x = t.b) THEN 1 ELSE 0 END FROM t GROUP BY a", "b"},
+            {"SELECT COALESCE(a, SUM(b)) FROM t", "a"},
+            {"SELECT a FROM t GROUP BY a HAVING COALESCE(b, 0) > 0", "b"},
+            {"SELECT a FROM t GROUP BY a ORDER BY COALESCE(b, 0)", "b"},
+        };
+        for (const auto& [sql, column] : cases)
+        {
+            SCOPED_TRACE(sql);
+            std::unique_ptr<AEStatement> statement;
+            const KelvoTest::Failure failure = KelvoTest::BuildStatement(Engine(), Utf16(sql).c_str(), statement);
+            EXPECT_EQ("NonGroupingColInSelList", failure.m_keyOrText);
+            ASSERT_EQ(1U, failure.m_parameters.size());
+            EXPECT_TRUE(failure.m_parameters[0].ends_with(column)) << failure.m_parameters[0];
+        }
+    }
+
     TEST_F(ETMaterializerSQLiteDifferentialTest, OrderingAndScalarFunctionsAgree)
     {
         EXPECT_EQ(0U, Check(OrderingAndScalarFunctionCases()));

@@ -39,6 +39,10 @@ int main(int argc, char** argv)
     // otherwise leave it running, holding the test's output pipe open for ever.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     ::signal(SIGPIPE, SIG_IGN);
+    // The kernel hangs up the stopped members of a process group that loses its last link to
+    // the session (a test runner started in the background of a shell that has ended): a
+    // server paused by a test would end in the middle of the pause.
+    ::signal(SIGHUP, SIG_IGN);
     try
     {
         std::ifstream input(argv[1]);

@@ -145,6 +145,22 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaHiveCxnFactory::OpenPublished(TTransport& io_transport, TSocket* io_socket) const
+    {
+        // A cancel may reach the socket while it opens: a failed opening withdraws it before
+        // the unwinding frees it.
+        try
+        {
+            io_transport.open();
+        }
+        catch (...)
+        {
+            EndOpening(io_socket);
+            throw;
+        }
+        EndOpening(io_socket);
+    }
+
     void TolvaHiveCxnFactory::EndOpening(TSocket* io_socket) const
     {
         const TolvaOpenBoundScope* const scope = TolvaOpenBoundScope::Current();
@@ -279,8 +295,7 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS);
         std::shared_ptr<TProtocol> protocol = CreateNonHttpTProtocol(out_socket);
         auto client = std::make_unique<thrift_cli::TCLIServiceClient>(protocol);
-        protocol->getTransport()->open();
-        EndOpening(out_socket);
+        OpenPublished(*protocol->getTransport(), out_socket);
         KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
         return client;
     }
@@ -328,8 +343,7 @@ namespace Kelvo::Tolva
             client = std::make_unique<ThriftExtension::TETCLIServiceWebBasedAuthClient>(protocol, &m_settings, m_logger,
                                                                                          &httpSettings);
         }
-        transport->open();
-        EndOpening(out_socket);
+        OpenPublished(*transport, out_socket);
         KELVO_LOG_DEBUG(m_logger, CXN_FACTORY_LOG_NAMESPACE, CXN_FACTORY_LOG_CLASS, "+++++ exit +++++");
         return client;
     }
@@ -546,8 +560,7 @@ namespace Kelvo::Tolva
         std::shared_ptr<TProtocol> protocol = CreateHS1Protocol(CreateNonHttpTTransport(socket), ProtocolLimits());
         auto client = std::make_unique<TolvaThriftHiveThreadSafeClient>(protocol, m_logger);
         client->SetSocket(socket);
-        protocol->getTransport()->open();
-        EndOpening(socket);
+        OpenPublished(*protocol->getTransport(), socket);
         if (in_sender)
         {
             HS1SetUpExecutor executor(*client, in_sender);

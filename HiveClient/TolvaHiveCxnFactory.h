@@ -208,6 +208,8 @@ namespace Kelvo::Tolva
         /// Under a TolvaOpenBoundScope, once the socket's transport is open: the socket's own
         /// time-outs back, and the scope shown that nothing opens any more.
         void EndOpening(apache::thrift::transport::TSocket* io_socket) const;
+        /// Opens the transport and then ends the socket's opening, also when the opening fails.
+        void OpenPublished(apache::thrift::transport::TTransport& io_transport, apache::thrift::transport::TSocket* io_socket) const;
 
         /// The bounds of every connection's protocol.
         TolvaProtocolLimits ProtocolLimits() const;

@@ -103,10 +103,55 @@ namespace Kelvo::Tolva
     }
 
     TolvaOpenBoundScope::TolvaOpenBoundScope(std::optional<std::uint64_t> in_leftMs,
-                                             std::function<void(apache::thrift::transport::TSocket*)> in_onOpening) :
-        m_leftMs(in_leftMs), m_onOpening(std::move(in_onOpening)), m_outer(t_openBoundScope)
+                                             std::function<void(apache::thrift::transport::TSocket*)> in_onOpening,
+                                             std::function<bool()> in_isGivenUp) :
+        m_leftMs(in_leftMs),
+        m_onOpening(std::move(in_onOpening)),
+        m_isGivenUp(std::move(in_isGivenUp)),
+        m_outer(t_openBoundScope)
     {
         t_openBoundScope = this;
+    }
+
+    bool TolvaOpenBoundScope::IsCurrentGivenUp()
+    {
+        const TolvaOpenBoundScope* const scope = t_openBoundScope;
+        return (nullptr != scope) && scope->m_isGivenUp && scope->m_isGivenUp();
+    }
+
+    namespace
+    {
+        std::function<void()> s_beforeTransportOpenHook;
+
+        /// The socket OpenPublished opens on this thread (null: none): only that one is shown
+        /// again, since only that one is withdrawn from the scope before it can be freed.
+        thread_local TSocket* t_publishedSocket = nullptr;
+
+        /// A socket's connection stands: shown to the opening's scope again, which may end the
+        /// opening (a cancel that came before there was a connection to shut down).
+        void ShowConnectedSocket(TSocket& io_socket)
+        {
+            const TolvaOpenBoundScope* const scope = TolvaOpenBoundScope::Current();
+            if ((&io_socket == t_publishedSocket) && (nullptr != scope) && scope->m_onOpening)
+            {
+                scope->m_onOpening(&io_socket);
+            }
+        }
+
+        /// The scope is looked up when the connection stands, not now: an HTTP socket opens
+        /// inside a later call, under that call's scope.
+        void WatchConnect(TSocket& io_socket)
+        {
+            if (auto* const watched = dynamic_cast<apache::thrift::transport::TETSocket*>(&io_socket); nullptr != watched)
+            {
+                watched->SetOnConnected(ShowConnectedSocket);
+            }
+        }
+    }
+
+    void SetBeforeTransportOpenHookForTest(std::function<void()> in_hook)
+    {
+        s_beforeTransportOpenHook = std::move(in_hook);
     }
 
     TolvaOpenBoundScope::~TolvaOpenBoundScope()
@@ -149,8 +194,21 @@ namespace Kelvo::Tolva
     {
         // A cancel may reach the socket while it opens: a failed opening withdraws it before
         // the unwinding frees it.
+        struct Published
+        {
+            TSocket* const m_outer;
+            ~Published()
+            {
+                t_publishedSocket = m_outer;
+            }
+        } published{t_publishedSocket};
+        t_publishedSocket = io_socket;
         try
         {
+            if (s_beforeTransportOpenHook)
+            {
+                s_beforeTransportOpenHook();
+            }
             io_transport.open();
         }
         catch (...)
@@ -414,10 +472,12 @@ namespace Kelvo::Tolva
                 return socket;
             }
         }
+        WatchConnect(*socket);
         ApplyTimeouts(*socket, SocketTimeoutMilliseconds(m_settings.m_socketTimeout));
         BoundOpening(*socket);
         return socket;
     }
+
 
     void TolvaHiveCxnFactory::ApplyTimeouts(TSocket& io_socket, int in_readWriteMilliseconds) const
     {

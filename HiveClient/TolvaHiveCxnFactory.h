@@ -74,13 +74,18 @@ namespace Kelvo::Tolva
     /// opening (the connect, a TLS or SASL hand-shake) waits no longer than the statement's
     /// query time-out leaves (none: the connect and socket time-outs alone), and the socket
     /// being opened is shown to in_onOpening, so that the statement's cancel can end the
-    /// wait; it is shown null once open. in_onOpening may raise to end the opening before it
-    /// waits. Scopes nest; the innermost applies.
+    /// wait; it is shown null once open. in_onOpening is shown the socket again once its TCP
+    /// connection stands, before the first byte goes out (a cancel that came while the socket
+    /// had no connection to shut down is seen there). in_onOpening may raise to end the
+    /// opening before it waits. in_isGivenUp tells whether the call gave up (its cancel or
+    /// its time-out), so that an opening it ended is not taken for a server that cannot be
+    /// reached. Scopes nest; the innermost applies.
     class TolvaOpenBoundScope
     {
     public:
         TolvaOpenBoundScope(std::optional<std::uint64_t> in_leftMs,
-                            std::function<void(apache::thrift::transport::TSocket*)> in_onOpening);
+                            std::function<void(apache::thrift::transport::TSocket*)> in_onOpening,
+                            std::function<bool()> in_isGivenUp = nullptr);
         ~TolvaOpenBoundScope();
 
         TolvaOpenBoundScope(const TolvaOpenBoundScope&) = delete;
@@ -89,12 +94,22 @@ namespace Kelvo::Tolva
         /// The innermost scope of this thread, or null.
         static const TolvaOpenBoundScope* Current();
 
+        /// Whether the innermost scope of this thread says its call gave up (false without
+        /// a scope): an opening that failed then says nothing of the server.
+        static bool IsCurrentGivenUp();
+
         const std::optional<std::uint64_t> m_leftMs;
         const std::function<void(apache::thrift::transport::TSocket*)> m_onOpening;
+        const std::function<bool()> m_isGivenUp;
 
     private:
         const TolvaOpenBoundScope* const m_outer;
     };
+
+    /// Test hook: called on the opening thread after the socket was shown to its scope and
+    /// before the transport opens (no connection yet). Empty: none. Set only by tests, while
+    /// no connection opens.
+    void SetBeforeTransportOpenHookForTest(std::function<void()> in_hook);
 
     /// The largest message a transport accepts for a connection that fetches at most the
     /// given bytes per request: that size with room for the message around it, at least the

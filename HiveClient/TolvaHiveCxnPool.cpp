@@ -138,7 +138,11 @@ namespace Kelvo::Tolva
             catch (...)
             {
                 // The connection broke and no new one could be made: it is lost until one is.
-                m_isServerLost = true;
+                // An opening the call gave up (its cancel, its time-out) says nothing of that.
+                if (!TolvaOpenBoundScope::IsCurrentGivenUp())
+                {
+                    m_isServerLost = true;
+                }
                 throw;
             }
         }
@@ -232,7 +236,11 @@ namespace Kelvo::Tolva
                 // A connection that did not reach the server is not lent out again.
                 DeleteLentHS2Cxn(replacement.get());
                 // The connection broke and no new one could be made: it is lost until one is.
-                m_isServerLost = true;
+                // An opening the call gave up (its cancel, its time-out) says nothing of that.
+                if (!TolvaOpenBoundScope::IsCurrentGivenUp())
+                {
+                    m_isServerLost = true;
+                }
                 throw;
             }
         }

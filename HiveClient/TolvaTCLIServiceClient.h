@@ -754,5 +754,9 @@ namespace Kelvo::Tolva
         /// The socket a reconnect for a statement opens (null: none), published under the
         /// interrupt lock so that the statement's cancel ends the opening's wait.
         apache::thrift::transport::TSocket* m_openingSocket = nullptr;
+        /// Whether such an opening is under way (under the interrupt lock), and whether an
+        /// interrupt came during it: read lock-free by the pool, which holds its own lock.
+        bool m_isOpening = false;
+        std::atomic<bool> m_isOpeningInterrupted{false};
     };
 }

@@ -711,17 +711,30 @@ namespace Kelvo::Tolva
                            TolvaHS2AutoQueryExecutionContext& in_context,
                            std::optional<std::uint64_t> in_leftMs) :
             m_client(io_client),
-            m_scope(in_leftMs, [&io_client, &in_context](apache::thrift::transport::TSocket* in_socket) {
-                Support::CriticalSectionLock lock(io_client.m_interruptLock);
-                // Under the lock: a cancel either finds the socket or its flag is seen here,
-                // and nothing opens.
-                const bool isCanceled = (nullptr != in_socket) && in_context.GetCancelFlag().load();
-                io_client.m_openingSocket = isCanceled ? nullptr : in_socket;
-                if (isCanceled)
-                {
-                    throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
-                }
-            })
+            m_isOpening(io_client),
+            m_scope(
+                in_leftMs,
+                [&io_client, &in_context](apache::thrift::transport::TSocket* in_socket) {
+                    Support::CriticalSectionLock lock(io_client.m_interruptLock);
+                    // Under the lock: a cancel either finds the socket or is seen here, and
+                    // nothing (more) opens. Shown again once the connection stands: a cancel
+                    // that found no connection to shut down is seen then.
+                    const bool isCanceled = (nullptr != in_socket) && (in_context.GetCancelFlag().load() ||
+                                                                       io_client.m_isOpeningInterrupted.load());
+                    io_client.m_openingSocket = isCanceled ? nullptr : in_socket;
+                    if (isCanceled)
+                    {
+                        throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+                    }
+                },
+                [&io_client, &in_context] {
+                    if (in_context.GetCancelFlag().load() || io_client.m_isOpeningInterrupted.load())
+                    {
+                        return true;
+                    }
+                    const std::optional<std::uint64_t> left = io_client.RemainingTimeoutMs(in_context);
+                    return left && (0 == *left);
+                })
         {
         }
 
@@ -735,7 +748,27 @@ namespace Kelvo::Tolva
         OpeningPublication& operator=(const OpeningPublication&) = delete;
 
     private:
+        /// From before the opening starts until it ended: an interrupt meanwhile sticks.
+        struct OpeningState
+        {
+            explicit OpeningState(TolvaTCLIServiceClient& io_client) : m_client(io_client)
+            {
+                Support::CriticalSectionLock lock(m_client.m_interruptLock);
+                m_client.m_isOpening = true;
+                m_client.m_isOpeningInterrupted = false;
+            }
+
+            ~OpeningState()
+            {
+                Support::CriticalSectionLock lock(m_client.m_interruptLock);
+                m_client.m_isOpening = false;
+            }
+
+            TolvaTCLIServiceClient& m_client;
+        };
+
         TolvaTCLIServiceClient& m_client;
+        const OpeningState m_isOpening;
         const TolvaOpenBoundScope m_scope;
     };
 
@@ -754,6 +787,12 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::InterruptCallInProgress()
     {
         Support::CriticalSectionLock lock(m_interruptLock);
+        if (m_isOpening)
+        {
+            // Sticks: a socket without a connection yet cannot be shut down, and the opening
+            // sees the flag once its connection stands.
+            m_isOpeningInterrupted = true;
+        }
         if ((nullptr != m_openingSocket) && (m_openingSocket->getSocketFD() >= 0))
         {
             // A reconnect opening for the statement: its wait ends, the opening fails.

@@ -352,7 +352,11 @@ namespace Kelvo::Tolva
         };
         try
         {
-            const TolvaOpenBoundScope bound(QueryTimeLeftMs(*io_context), publish);
+            const auto isGivenUp = [io_context] {
+                const std::optional<std::uint64_t> left = QueryTimeLeftMs(*io_context);
+                return io_context->GetCancelFlag().load() || (left && (0 == *left));
+            };
+            const TolvaOpenBoundScope bound(QueryTimeLeftMs(*io_context), publish, isGivenUp);
             auto made = in_make();
             withdraw();
             return made;

@@ -1,8 +1,9 @@
-// Cancelling a statement from another thread while it runs, and before its handle arrived;
-// heartbeats sharing the connection with running statements.
+// Cancelling a statement from another thread while it runs, before its handle arrived, and
+// while its reconnect opens; heartbeats sharing the connection with running statements.
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,8 @@
 
 #include "HiveClient/TolvaExecuteTestSupport.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "shared-thriftextension/LoopbackTestSupport.h"
 
 using namespace KelvoTest;
 
@@ -201,5 +204,99 @@ namespace
         EXPECT_EQ("", outcome.m_key);
         // Each reconnect's new session was read whole by the server.
         EXPECT_EQ(sessionsBefore + RECONNECTS, fixture.m_server.Requests("OpenSession").size());
+    }
+}
+
+namespace
+{
+    /// The hook of the transport's opening for as long as it lives.
+    struct BeforeTransportOpenHook
+    {
+        explicit BeforeTransportOpenHook(std::function<void()> in_hook)
+        {
+            Kelvo::Tolva::SetBeforeTransportOpenHookForTest(std::move(in_hook));
+        }
+
+        ~BeforeTransportOpenHook()
+        {
+            Kelvo::Tolva::SetBeforeTransportOpenHookForTest(nullptr);
+        }
+    };
+
+    /// The server drops an execution's connection after reading it, and the reconnect reaches
+    /// a port that answers nothing (its SASL hand-shake waits) or refuses the connect. A
+    /// cancel from a second thread that comes once the new socket was shown to the cancel and
+    /// before it has a connection (nothing to shut down yet) still ends the opening at once
+    /// with HY008, not at the two-minute socket time-out; a query time-out ends it with HYT00.
+    /// Neither says the server is lost (SQL_ATTR_CONNECTION_DEAD reads alive); a refused
+    /// connect does.
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, AReconnectsOpeningEndsAtACancelAtAnyMomentAndOnlyARealFailureLosesTheServer)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isListening;
+            bool m_isCancelBeforeConnect;
+            std::int32_t m_queryTimeout;
+            const char* m_state;
+            bool m_isServerLost;
+        };
+        const Case cases[] = {
+            {"cancel before the connect, hand-shake unanswered", true, true, 0, "HY008", false},
+            {"query time-out, hand-shake unanswered", true, false, 1, "HYT00", false},
+            {"connect refused", false, false, 0, "08S01", true},
+        };
+        // Far beyond the time-out and the cancel, far short of the socket time-out.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            ServiceServerOptions options;
+            options.m_transport = ServiceTransportKind::Sasl;
+            ExecuteFixture fixture(options);
+            fixture.m_settings.m_transportMode = 1;
+            fixture.m_settings.m_uid = "alice";
+            fixture.m_settings.m_pwd = "s3cret";
+            fixture.m_settings.m_saslAuthMech = 1;
+            fixture.m_settings.m_socketTimeout = 120;
+            fixture.m_settings.m_isQueryTimeoutOverrideSet = (0 != c.m_queryTimeout);
+            fixture.m_settings.m_queryTimeoutOverride = c.m_queryTimeout;
+            fixture.m_server.AddScenario(SessionThreeRows("select \\* from t"));
+            fixture.Client();
+            fixture.m_server.AddFault(
+                {"ExecuteStatement", fixture.NextCall("ExecuteStatement"), ServiceFaultKind::DropAfterReading, "lost"});
+            // A listener that never accepts: the connect completes in the kernel's backlog and
+            // nothing answers. A bound port that does not listen refuses the connect.
+            std::optional<LoopbackListener> unanswering;
+            std::optional<ClosedLoopbackPort> refusing;
+            if (c.m_isListening)
+            {
+                unanswering.emplace("unanswering port");
+            }
+            else
+            {
+                refusing.emplace();
+            }
+            fixture.m_settings.m_port = unanswering ? unanswering->Port() : refusing->Port();
+            auto context = fixture.Context("select * from t");
+            std::atomic<int> cancels{0};
+            const BeforeTransportOpenHook hook([&] {
+                if (!c.m_isCancelBeforeConnect)
+                {
+                    return;
+                }
+                std::thread([&] {
+                    fixture.m_cancel = true;
+                    fixture.Client().InterruptExecute(*context);
+                    ++cancels;
+                }).join();
+            });
+            const auto start = std::chrono::steady_clock::now();
+            const ExecuteOutcome outcome = ExecuteOutcomeOf([&] { fixture.Client().Execute(*context); });
+            EXPECT_GT(BOUND, std::chrono::steady_clock::now() - start) << "the opening waited for the unanswering port";
+            EXPECT_EQ(c.m_isCancelBeforeConnect ? 1 : 0, cancels.load());
+            EXPECT_EQ(c.m_state, outcome.m_state) << outcome.m_key;
+            EXPECT_EQ(c.m_isServerLost, fixture.m_pool->IsServerLost());
+        }
     }
 }

@@ -33,6 +33,18 @@ namespace apache::thrift::transport
     void TETSocket::OpenTcp()
     {
         TSocket::open();
+        if (m_onConnected)
+        {
+            try
+            {
+                m_onConnected(*this);
+            }
+            catch (...)
+            {
+                TSocket::close();
+                throw;
+            }
+        }
         if (!m_settings.m_isEnableTcpKeepAlive)
         {
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <thrift/transport/TSocket.h>
@@ -29,10 +30,21 @@ namespace apache::thrift::transport
         /// rounded up to whole seconds, at least 1).
         void open() override;
 
+        /// Called once the TCP connection stands, before anything is sent on it (a TLS
+        /// hand-shake, a proxy tunnel, a SASL hand-shake): what it raises closes the
+        /// connection and ends the opening. Empty: nothing is called.
+        void SetOnConnected(std::function<void(TSocket&)> in_onConnected)
+        {
+            m_onConnected = std::move(in_onConnected);
+        }
+
     protected:
         /// The TCP connection with keep-alive, without anything above it.
         void OpenTcp();
 
         Kelvo::ThriftExtension::TESettings& m_settings;
+
+    private:
+        std::function<void(TSocket&)> m_onConnected;
     };
 }

@@ -524,6 +524,9 @@ namespace Kelvo::Tolva
         /// socket published for the context's cancel.
         class OpeningPublication;
 
+        /// After a failed opening: raises the cancel when an interrupt came during it.
+        void ThrowIfOpeningInterrupted() const;
+
         /// Sends the execute request and reads its reply: a cancel from another thread or the
         /// query time-out ends the wait for the reply, the connection is replaced, and the
         /// execution ends as cancelled (HY008) or timed out (HYT00).

@@ -884,6 +884,7 @@ namespace Kelvo::Tolva
         }
         catch (const apache::thrift::transport::TTransportException& e)
         {
+            ThrowIfOpeningInterrupted();
             ThrowIfGivenUp(io_context, in_timeoutKey);
             throw Support::ErrorException(Support::DIAG_COMM_LINK_FAILURE, 100, kelvo_wstring(u"TolvaReconnectFailed"),
                                           {Support::LocalizableString(kelvo_wstring::CreateFromUTF8(e.what()))});
@@ -911,8 +912,20 @@ namespace Kelvo::Tolva
         }
         catch (const Support::ErrorException&)
         {
+            ThrowIfOpeningInterrupted();
             ThrowIfGivenUp(io_context, in_timeoutKey);
             throw;
+        }
+    }
+
+    void TolvaTCLIServiceClient::ThrowIfOpeningInterrupted() const
+    {
+        // The statement's cancel may shut the opening down before the flag the context reads
+        // is set (the statement's and the execution's cancels come one after the other): the
+        // failed opening is the cancel's all the same.
+        if (m_isOpeningInterrupted.load())
+        {
+            throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
         }
     }
 

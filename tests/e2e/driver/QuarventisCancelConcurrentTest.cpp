@@ -405,7 +405,7 @@ namespace
     /// time-out and with HY008 at a cancel from a second thread, while the server is still
     /// paused; so do the reconnects and new sessions a call makes (over SASL a reconnect's
     /// hand-shake to a paused server), and a statement given up while it runs on the server is
-    /// cancelled there.
+    /// cancelled there. None of it makes the connection read dead.
     /// The metastore call of the statement's connection finds it closed; the "use" that sets
     /// up its replacement gets no reply (the fourth statement: the connect's "use" and
     /// "set -v", the statement's connection's "use", then the replacement's).
@@ -636,6 +636,12 @@ namespace
             {
                 ExpectFirstState(statement, c.m_isCancel ? "HY008" : "HYT00");
             }
+            // The server was held, never out of reach: a call that gave up on it (a reconnect's
+            // opening included) says nothing of its health, and a pool keeps the connection.
+            SQLUINTEGER dead = 7;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetConnectAttr(handles.Connection(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            EXPECT_EQ(SQL_CD_FALSE, dead);
             if (c.m_isCancelledOnServer)
             {
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;

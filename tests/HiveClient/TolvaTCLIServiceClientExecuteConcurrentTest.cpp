@@ -237,14 +237,18 @@ namespace
             const char* m_label;
             bool m_isListening;
             bool m_isCancelBeforeConnect;
+            /// The cancel sets the execution's flag before it interrupts; else the interrupt
+            /// comes first (the statement's cancel ahead of the execution's).
+            bool m_isFlagSetFirst;
             std::int32_t m_queryTimeout;
             const char* m_state;
             bool m_isServerLost;
         };
         const Case cases[] = {
-            {"cancel before the connect, hand-shake unanswered", true, true, 0, "HY008", false},
-            {"query time-out, hand-shake unanswered", true, false, 1, "HYT00", false},
-            {"connect refused", false, false, 0, "08S01", true},
+            {"cancel before the connect, hand-shake unanswered", true, true, true, 0, "HY008", false},
+            {"interrupt before the connect, its flag later", true, true, false, 0, "HY008", false},
+            {"query time-out, hand-shake unanswered", true, false, false, 1, "HYT00", false},
+            {"connect refused", false, false, false, 0, "08S01", true},
         };
         // Far beyond the time-out and the cancel, far short of the socket time-out.
         constexpr auto BOUND = std::chrono::seconds(30);
@@ -286,7 +290,7 @@ namespace
                     return;
                 }
                 std::thread([&] {
-                    fixture.m_cancel = true;
+                    fixture.m_cancel = c.m_isFlagSetFirst;
                     fixture.Client().InterruptExecute(*context);
                     ++cancels;
                 }).join();

@@ -595,12 +595,15 @@ namespace
                 const auto isHeld = [&] {
                     return (nullptr != c.m_heldText) ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
                 };
+                // Seen once is enough: the kernel's socket table, read while other programs
+                // open and close sockets, may miss the entry on a later read.
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
-                while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))
+                bool wasHeld = false;
+                while (!(wasHeld = isHeld()) && (std::chrono::steady_clock::now() < giveUp))
                 {
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
-                EXPECT_TRUE(isHeld()) << "no request reached the held server";
+                EXPECT_TRUE(wasHeld) << "no request reached the held server";
                 EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             }
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));

@@ -255,11 +255,7 @@ namespace Kelvo::Tolva
 
     TolvaLogger* TolvaConnection::GetConnectionLog()
     {
-        TolvaLogger* const logger = m_loggerView.load(std::memory_order_acquire);
-        if (nullptr != logger)
-        {
-            return logger;
-        }
+        // The slot may hold a mark while the logger is being made: only this call reads it.
         return TolvaLogger::GetOrCreateConnectionLogger(m_logger, m_loggerView);
     }
 

@@ -46,10 +46,11 @@ namespace Kelvo::Tolva
 
         using DSILogger::LogError;
 
-        /// A connection's logger, made when the connection has none: under the process-wide
-        /// connection-log lock the slot is checked again, and only an empty slot receives a
-        /// new logger, numbered in creation order for the life of the process. Two threads
-        /// asking at once therefore get one logger and use one number.
+        /// A connection's logger, made when the connection has none: the thread that claims
+        /// the empty slot makes a new logger, numbered in creation order for the life of the
+        /// process, while other threads asking for that slot wait for it (no process-wide lock
+        /// is held while it is made). Two threads asking at once therefore get one logger and
+        /// use one number.
         static TolvaLogger* GetOrCreateConnectionLogger(
             std::unique_ptr<TolvaLogger>& io_logger,
             std::atomic<TolvaLogger*>& io_loggerView);

@@ -255,8 +255,9 @@ namespace Kelvo::Tolva
 
     TolvaLogger* TolvaConnection::GetConnectionLog()
     {
-        // The slot may hold a mark while the logger is being made: only this call reads it.
-        return TolvaLogger::GetOrCreateConnectionLogger(m_logger, m_loggerView);
+        // Every statement asks many times: a made logger is read in line.
+        TolvaLogger* const logger = TolvaLogger::FindMadeConnectionLogger(m_loggerView);
+        return (nullptr != logger) ? logger : TolvaLogger::GetOrCreateConnectionLogger(m_logger, m_loggerView);
     }
 
     DriverSupport::DSLogger* TolvaConnection::GetLogger()

@@ -26,15 +26,6 @@ namespace Kelvo::Tolva
             std::atomic<std::uint64_t> m_next{0};
         };
 
-        /// What a connection's logger slot holds while one thread makes its logger: a mark the
-        /// slot's other readers wait on, never a logger (its address is only compared).
-        const char s_loggerBeingMade = 0;
-
-        TolvaLogger* LoggerBeingMade()
-        {
-            return reinterpret_cast<TolvaLogger*>(const_cast<char*>(&s_loggerBeingMade));
-        }
-
         TolvaConnectionLogCounter& GetConnectionLogCounter()
         {
             // Never destroyed: connections may still be made while the process exits.
@@ -42,6 +33,8 @@ namespace Kelvo::Tolva
             return *s_counter;
         }
     }
+
+    const char TolvaLogger::s_loggerBeingMade = 0;
 
     TolvaLogger::TolvaLogger(const kelvo_wstring& in_logName) : DSLogger(in_logName)
     {

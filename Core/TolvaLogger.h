@@ -55,10 +55,26 @@ namespace Kelvo::Tolva
             std::unique_ptr<TolvaLogger>& io_logger,
             std::atomic<TolvaLogger*>& io_loggerView);
 
+        /// The slot's logger once made; null while it has none or another thread makes it.
+        static TolvaLogger* FindMadeConnectionLogger(const std::atomic<TolvaLogger*>& in_loggerView)
+        {
+            TolvaLogger* const logger = in_loggerView.load(std::memory_order_acquire);
+            return (static_cast<const void*>(logger) == static_cast<const void*>(&s_loggerBeingMade)) ? nullptr : logger;
+        }
+
         /// The number the next connection log will carry.
         static std::uint64_t PeekNextConnectionNumber();
 
     private:
+        /// What a connection's logger slot holds while one thread makes its logger: a mark the
+        /// slot's other readers wait on, never a logger (its address is only compared).
+        static const char s_loggerBeingMade;
+
+        static TolvaLogger* LoggerBeingMade()
+        {
+            return reinterpret_cast<TolvaLogger*>(const_cast<char*>(&s_loggerBeingMade));
+        }
+
         struct ErrorOrigin
         {
             kelvo_string m_functionName;

@@ -255,12 +255,9 @@ namespace Kelvo::Tolva
 
     TolvaLogger* TolvaConnection::GetConnectionLog()
     {
-        TolvaLogger* const logger = m_loggerView.load(std::memory_order_acquire);
-        if (nullptr != logger)
-        {
-            return logger;
-        }
-        return TolvaLogger::GetOrCreateConnectionLogger(m_logger, m_loggerView);
+        // Every statement asks many times: a made logger is read in line.
+        TolvaLogger* const logger = TolvaLogger::FindMadeConnectionLogger(m_loggerView);
+        return (nullptr != logger) ? logger : TolvaLogger::GetOrCreateConnectionLogger(m_logger, m_loggerView);
     }
 
     DriverSupport::DSLogger* TolvaConnection::GetLogger()

@@ -490,7 +490,8 @@ namespace Kelvo::Tolva
         Support::CriticalSection m_stragglerTestLock;
         Support::CriticalSection m_tokenFactoryLock;
         std::unique_ptr<TolvaLogger> m_logger;
-        /// The logger as readers see it without the connection-log lock.
+        /// The logger as readers see it without a lock: set by the constructor (its first call
+        /// makes the logger), so that GetLogger and the destructor read a made logger.
         std::atomic<TolvaLogger*> m_loggerView{nullptr};
         TolvaSettings m_settings;
         TolvaSettings m_savedSettings;

@@ -1,6 +1,8 @@
 #include "Core/TolvaLogger.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "Core/TolvaTelemetryHandler.h"
@@ -21,8 +23,7 @@ namespace Kelvo::Tolva
 
         struct TolvaConnectionLogCounter
         {
-            Support::CriticalSection m_lock;
-            std::uint64_t m_next = 0;
+            std::atomic<std::uint64_t> m_next{0};
         };
 
         TolvaConnectionLogCounter& GetConnectionLogCounter()
@@ -32,6 +33,8 @@ namespace Kelvo::Tolva
             return *s_counter;
         }
     }
+
+    const char TolvaLogger::s_loggerBeingMade = 0;
 
     TolvaLogger::TolvaLogger(const kelvo_wstring& in_logName) : DSLogger(in_logName)
     {
@@ -118,24 +121,43 @@ namespace Kelvo::Tolva
         std::unique_ptr<TolvaLogger>& io_logger,
         std::atomic<TolvaLogger*>& io_loggerView)
     {
-        TolvaConnectionLogCounter& counter = GetConnectionLogCounter();
-        CriticalSectionLock lock(counter.m_lock);
-        TolvaLogger* const existing = io_loggerView.load(std::memory_order_acquire);
-        if (nullptr != existing)
+        // Making a logger reads the driver's settings and opens its file: it is made outside
+        // any process-wide lock, so that connections made at once on many threads do not wait
+        // for each other's. The thread that claims the empty slot makes it and takes the next
+        // number; another thread asking for the same slot meanwhile waits for that one.
+        while (true)
         {
-            return existing;
+            TolvaLogger* existing = io_loggerView.load(std::memory_order_acquire);
+            if (LoggerBeingMade() == existing)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            if (nullptr != existing)
+            {
+                return existing;
+            }
+            if (!io_loggerView.compare_exchange_strong(existing, LoggerBeingMade(), std::memory_order_acq_rel))
+            {
+                continue;
+            }
+            try
+            {
+                const std::uint64_t number = GetConnectionLogCounter().m_next.fetch_add(1, std::memory_order_relaxed);
+                io_logger = std::make_unique<TolvaLogger>(DriverSupport::DSProductSettings::GetConnectionLogFileName(number));
+            }
+            catch (...)
+            {
+                io_loggerView.store(nullptr, std::memory_order_release);
+                throw;
+            }
+            io_loggerView.store(io_logger.get(), std::memory_order_release);
+            return io_logger.get();
         }
-        const std::uint64_t number = counter.m_next;
-        io_logger = std::make_unique<TolvaLogger>(DriverSupport::DSProductSettings::GetConnectionLogFileName(number));
-        ++counter.m_next;
-        io_loggerView.store(io_logger.get(), std::memory_order_release);
-        return io_logger.get();
     }
 
     std::uint64_t TolvaLogger::PeekNextConnectionNumber()
     {
-        TolvaConnectionLogCounter& counter = GetConnectionLogCounter();
-        CriticalSectionLock lock(counter.m_lock);
-        return counter.m_next;
+        return GetConnectionLogCounter().m_next.load(std::memory_order_relaxed);
     }
 }

@@ -46,18 +46,35 @@ namespace Kelvo::Tolva
 
         using DSILogger::LogError;
 
-        /// A connection's logger, made when the connection has none: under the process-wide
-        /// connection-log lock the slot is checked again, and only an empty slot receives a
-        /// new logger, numbered in creation order for the life of the process. Two threads
-        /// asking at once therefore get one logger and use one number.
+        /// A connection's logger, made when the connection has none: the thread that claims
+        /// the empty slot makes a new logger, numbered in creation order for the life of the
+        /// process, while other threads asking for that slot wait for it (no process-wide lock
+        /// is held while it is made). Two threads asking at once therefore get one logger and
+        /// use one number.
         static TolvaLogger* GetOrCreateConnectionLogger(
             std::unique_ptr<TolvaLogger>& io_logger,
             std::atomic<TolvaLogger*>& io_loggerView);
+
+        /// The slot's logger once made; null while it has none or another thread makes it.
+        static TolvaLogger* FindMadeConnectionLogger(const std::atomic<TolvaLogger*>& in_loggerView)
+        {
+            TolvaLogger* const logger = in_loggerView.load(std::memory_order_acquire);
+            return (static_cast<const void*>(logger) == static_cast<const void*>(&s_loggerBeingMade)) ? nullptr : logger;
+        }
 
         /// The number the next connection log will carry.
         static std::uint64_t PeekNextConnectionNumber();
 
     private:
+        /// What a connection's logger slot holds while one thread makes its logger: a mark the
+        /// slot's other readers wait on, never a logger (its address is only compared).
+        static const char s_loggerBeingMade;
+
+        static TolvaLogger* LoggerBeingMade()
+        {
+            return reinterpret_cast<TolvaLogger*>(const_cast<char*>(&s_loggerBeingMade));
+        }
+
         struct ErrorOrigin
         {
             kelvo_string m_functionName;

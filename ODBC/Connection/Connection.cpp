@@ -22,6 +22,7 @@
 #include "Support/KelvoLogging.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/KelvoSettingReader.h"
+#include "Support/PlatformAbstraction/Platform.h"
 #include "Support/Security/ICredentials.h"
 #include "Support/Step/StepUtilities.h"
 #include "ODBC/MessageKeys.h"
@@ -423,6 +424,8 @@ namespace Kelvo::ODBC
         SQLSMALLINT in_bufferLength,
         SQLSMALLINT* out_length)
     {
+        // A connect reads the default locale's language for each setting it reads: once here.
+        const Support::Platform::DefaultLanguageScope languageScope;
         return RunFrame({"SQLBrowseConnectW", nullptr, true, false, false, false}, [&]() {
             const SQLRETURN result = m_stateManager.GetCurrentState().SQLBrowseConnectW(
                 *this, in_connectionString, in_length, out_connectionString, in_bufferLength, out_length);
@@ -453,6 +456,8 @@ namespace Kelvo::ODBC
         SQLWCHAR* in_authentication,
         SQLSMALLINT in_authenticationLength)
     {
+        // A connect reads the default locale's language for each setting it reads: once here.
+        const Support::Platform::DefaultLanguageScope languageScope;
         return RunFrame({"SQLConnectW", nullptr, true, false, false, false}, [&]() {
             const SQLRETURN result = m_stateManager.GetCurrentState().SQLConnectW(
                 *this, in_serverName, in_serverNameLength, in_userName, in_userNameLength, in_authentication,
@@ -471,6 +476,8 @@ namespace Kelvo::ODBC
         SQLSMALLINT* out_length,
         SQLUSMALLINT in_completion)
     {
+        // A connect reads the default locale's language for each setting it reads: once here.
+        const Support::Platform::DefaultLanguageScope languageScope;
         return RunFrame({"SQLDriverConnectW", nullptr, true, false, false, false}, [&]() {
             const SQLRETURN result = m_stateManager.GetCurrentState().SQLDriverConnectW(
                 *this, in_windowHandle, in_connectionString, in_length, out_connectionString, in_bufferLength, out_length,

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <unicode/locid.h>
+#include <unicode/uloc.h>
 
 #include "Support/Assertions.h"
 #include "Support/PlatformAbstraction/EncodingConverterSettingListener.h"
@@ -279,8 +280,34 @@ namespace Kelvo::Support
         return NumberConverter::ConvertUInt32ToWString(static_cast<std::uint32_t>(::getpid()));
     }
 
+    namespace
+    {
+        /// The language the calling thread's outermost DefaultLanguageScope read, or null.
+        thread_local const char* t_scopedLanguage = nullptr;
+        /// Its text: ICU's language codes are at most a few letters.
+        thread_local char t_scopedLanguageText[ULOC_LANG_CAPACITY] = {};
+    }
+
     kelvo_wstring Platform::GetDefaultLanguage()
     {
-        return kelvo_wstring(icu::Locale::getDefault().getLanguage());
+        const char* const scoped = t_scopedLanguage;
+        return kelvo_wstring((nullptr != scoped) ? scoped : icu::Locale::getDefault().getLanguage());
+    }
+
+    Platform::DefaultLanguageScope::DefaultLanguageScope() : m_isOutermost(nullptr == t_scopedLanguage)
+    {
+        if (m_isOutermost)
+        {
+            std::snprintf(t_scopedLanguageText, sizeof(t_scopedLanguageText), "%s", icu::Locale::getDefault().getLanguage());
+            t_scopedLanguage = t_scopedLanguageText;
+        }
+    }
+
+    Platform::DefaultLanguageScope::~DefaultLanguageScope()
+    {
+        if (m_isOutermost)
+        {
+            t_scopedLanguage = nullptr;
+        }
     }
 }

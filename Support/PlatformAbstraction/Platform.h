@@ -103,8 +103,25 @@ namespace Kelvo::Support
         /// The process id as decimal text.
         static kelvo_wstring GetProcessIdString();
 
-        /// The language code of ICU's default locale ("en", say).
+        /// The language code of ICU's default locale ("en", say). While a DefaultLanguageScope
+        /// lives on the calling thread, the code read when the outermost one was made.
         static kelvo_wstring GetDefaultLanguage();
+
+        /// Holds the default locale's language for the calling thread while it lives, so that
+        /// the many readings of one task (a connect reads it for every setting it reads) take
+        /// ICU's process-wide default-locale lock once, not once each. Scopes nest; the
+        /// outermost one's reading stands. Not copyable; lives on one thread.
+        class DefaultLanguageScope
+        {
+        public:
+            DefaultLanguageScope();
+            ~DefaultLanguageScope();
+            DefaultLanguageScope(const DefaultLanguageScope&) = delete;
+            DefaultLanguageScope& operator=(const DefaultLanguageScope&) = delete;
+
+        private:
+            bool m_isOutermost;
+        };
 
     private:
         explicit Platform(std::uint32_t in_driverTypes);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "Core/TolvaCoreTestSupport.h"
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
@@ -16,34 +17,42 @@ namespace
     TEST(TolvaConnectionLogConcurrentTest, TwoThreadsCreatingOneConnectionsLogGetOneLogger)
     {
         KelvoTest::ScopedDriverSettings settings;
-        for (int round = 0; round < 20; ++round)
+        // Two askers, and many: the ones that find the slot being made wait for that logger.
+        for (const int askers : {2, 8})
         {
-            std::unique_ptr<TolvaLogger> logger;
-            std::atomic<TolvaLogger*> view{nullptr};
-            const std::uint64_t before = TolvaLogger::PeekNextConnectionNumber();
-            std::atomic<bool> go{false};
-            TolvaLogger* seen[2] = {nullptr, nullptr};
-            std::thread threads[2];
-            for (int i = 0; i < 2; ++i)
+            for (int round = 0; round < 20; ++round)
             {
-                threads[i] = std::thread([&, i] {
-                    while (!go.load())
-                    {
-                        std::this_thread::yield();
-                    }
-                    seen[i] = TolvaLogger::GetOrCreateConnectionLogger(logger, view);
-                });
+                std::unique_ptr<TolvaLogger> logger;
+                std::atomic<TolvaLogger*> view{nullptr};
+                const std::uint64_t before = TolvaLogger::PeekNextConnectionNumber();
+                std::atomic<bool> go{false};
+                std::vector<TolvaLogger*> seen(static_cast<std::size_t>(askers), nullptr);
+                std::vector<std::thread> threads;
+                for (int i = 0; i < askers; ++i)
+                {
+                    threads.emplace_back([&, i] {
+                        while (!go.load())
+                        {
+                            std::this_thread::yield();
+                        }
+                        seen[static_cast<std::size_t>(i)] = TolvaLogger::GetOrCreateConnectionLogger(logger, view);
+                    });
+                }
+                go = true;
+                for (std::thread& thread : threads)
+                {
+                    thread.join();
+                }
+                ASSERT_NE(nullptr, seen[0]) << askers;
+                for (TolvaLogger* const each : seen)
+                {
+                    EXPECT_EQ(seen[0], each) << askers;
+                }
+                EXPECT_EQ(logger.get(), seen[0]) << askers;
+                EXPECT_EQ(logger.get(), view.load()) << askers;
+                // One logger, one number.
+                EXPECT_EQ(before + 1, TolvaLogger::PeekNextConnectionNumber()) << askers;
             }
-            go = true;
-            for (std::thread& thread : threads)
-            {
-                thread.join();
-            }
-            ASSERT_NE(nullptr, seen[0]);
-            EXPECT_EQ(seen[0], seen[1]);
-            EXPECT_EQ(logger.get(), seen[0]);
-            // One logger, one number.
-            EXPECT_EQ(before + 1, TolvaLogger::PeekNextConnectionNumber());
         }
     }
 

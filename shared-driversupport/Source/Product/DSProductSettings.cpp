@@ -114,18 +114,22 @@ namespace Kelvo::DriverSupport
             }
         }
 
-        /// The store, loaded on the first call; the file path is fixed then.
+        /// The store, loaded on the first call; the file path is fixed then. Every connect reads
+        /// many settings through here from many threads at once: once loaded, the store is read
+        /// without the product-settings lock (nothing changes it after its load).
         const std::map<kelvo_wstring, kelvo_wstring>& GetStore()
         {
             ProductState& state = GetState();
-            {
-                std::lock_guard<std::recursive_mutex> guard(state.m_lock);
-                if (state.m_productFilePath.IsNull() || (0 == state.m_productFilePath.GetLength()))
+            std::call_once(state.m_storeLoaded, [&state] {
                 {
-                    state.m_productFilePath = DSProductSettings::GetModuleDirectory() + state.m_productFileName;
+                    std::lock_guard<std::recursive_mutex> guard(state.m_lock);
+                    if (state.m_productFilePath.IsNull() || (0 == state.m_productFilePath.GetLength()))
+                    {
+                        state.m_productFilePath = DSProductSettings::GetModuleDirectory() + state.m_productFileName;
+                    }
                 }
-            }
-            std::call_once(state.m_storeLoaded, [&state] { LoadStore(state); });
+                LoadStore(state);
+            });
             return state.m_settings;
         }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -313,6 +314,50 @@ TEST_F(PlatformTest, ProcessFacts)
     EXPECT_FALSE(user.IsNull());
     const struct passwd* entry = ::getpwuid(::geteuid());
     EXPECT_EQ((nullptr != entry) ? std::string(entry->pw_name) : std::string(), user.GetAsUTF8());
+}
+
+TEST_F(PlatformTest, DefaultLanguageScopeHoldsTheLanguageReadWhenTheOutermostScopeWasMade)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale previous = icu::Locale::getDefault();
+    icu::Locale::setDefault(icu::Locale::getUS(), status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    const auto language = [] { return Platform::GetDefaultLanguage().GetAsUTF8(); };
+    // Each step: whether a scope (or a nested one) lives, the default set before reading,
+    // and the language this thread and a thread without a scope read.
+    struct Step
+    {
+        const char* m_default;
+        const char* m_here;
+        const char* m_otherThread;
+    };
+    {
+        const Platform::DefaultLanguageScope outer;
+        for (const Step& step : {Step{"tr", "en", "tr"}, Step{"de", "en", "de"}})
+        {
+            icu::Locale::setDefault(icu::Locale(step.m_default), status);
+            EXPECT_EQ(step.m_here, language()) << step.m_default;
+            std::string other;
+            std::thread([&] { other = language(); }).join();
+            EXPECT_EQ(step.m_otherThread, other) << step.m_default;
+        }
+        {
+            // A nested scope keeps the outer reading, and its end does not end the outer one.
+            const Platform::DefaultLanguageScope inner;
+            EXPECT_EQ("en", language());
+        }
+        EXPECT_EQ("en", language());
+    }
+    // Without a scope every reading is ICU's current default.
+    EXPECT_EQ("de", language());
+    icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    EXPECT_EQ("tr", language());
+    {
+        const Platform::DefaultLanguageScope scope;
+        EXPECT_EQ("tr", language());
+    }
+    icu::Locale::setDefault(previous, status);
+    EXPECT_TRUE(U_SUCCESS(status));
 }
 
 TEST_F(PlatformTest, LastShutdownLeavesNoThreadRunning)

@@ -332,8 +332,9 @@ namespace
         const char* m_server;
         const char* m_keys;
         /// "exec", "again" (a second execution after the first failed), "prepared" (SQLPrepare
-        /// and SQLExecute), "columns", "tables", "schemas" (the list of every schema), or "poll" (a statement that never ends, the server paused or
-        /// failing once the execution polls).
+        /// and SQLExecute), "fetch" (SQLFetch once the execution succeeded), "columns",
+        /// "tables", "schemas" (the list of every schema), or "poll" (a statement that never
+        /// ends, the server paused or failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
         /// Faults of the server's that hold the call in place of a pause (the members of its
@@ -383,6 +384,12 @@ namespace
         if ("poll" == in_call)
         {
             return ExecDirectOn(in_statement, "select slow from t");
+        }
+        if ("fetch" == in_call)
+        {
+            // The execution's answer brings no rows: the fetch asks for them.
+            const SQLRETURN executed = ExecDirectOn(in_statement, "select held from t");
+            return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
         }
         if ("again" == in_call)
         {
@@ -445,6 +452,7 @@ namespace
     constexpr const char* SASL_DROPPED_EXECUTION =
         R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_COLUMNS = R"("faults": [{"method": "GetColumns", "call": 1, "kind": "dropAndPause"}])";
+    constexpr const char* SASL_DROPPED_FETCH = R"("faults": [{"method": "FetchResults", "call": 1, "kind": "dropAndPause"}])";
 
     TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
     {
@@ -510,12 +518,16 @@ namespace
             {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},
             {"SASL, SQLColumns, reconnect, time-out", "sasl", ";UseNativeQuery=1", "columns", false, SASL_DROPPED_COLUMNS},
             {"SASL, SQLColumns, reconnect, cancel", "sasl", ";UseNativeQuery=1", "columns", true, SASL_DROPPED_COLUMNS},
+            {"SASL, fetch, reconnect, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, SASL_DROPPED_FETCH},
+            {"SASL, fetch, reconnect, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, SASL_DROPPED_FETCH},
         };
         constexpr const char* CATALOG =
             ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
         constexpr const char* SCENARIOS =
             "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
             "  \"rows\": [[\"1\"]]},"
+            " {\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
+            "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
             " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
         constexpr const char* HS1_DOCUMENT = R"json(, "scenarios": [{"pattern": "select .*from (`default`.`t`.*|t)",
                 "columns": [{"name": "a", "type": "int"}], "rows": [["5"]]}],

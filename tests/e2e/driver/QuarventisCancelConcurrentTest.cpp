@@ -603,9 +603,16 @@ namespace
             }
             if (c.m_isCancel)
             {
-                // The held request reached the server: the call waits for its reply.
+                // The held request reached the server: the call waits for its reply. A server
+                // that drops a connection and then pauses itself may have read the next request
+                // before it stopped, which leaves no unread bytes: paused, it holds every call
+                // all the same, and a cancel made before the call reaches it ends it too.
                 const auto isHeld = [&] {
-                    return (nullptr != c.m_heldText) ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
+                    if (nullptr != c.m_heldText)
+                    {
+                        return c.m_heldCount <= HeldCount();
+                    }
+                    return HasUnreadBytesOnPort(port) || (isHeldByFaults && service && service->IsPaused());
                 };
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
                 while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))

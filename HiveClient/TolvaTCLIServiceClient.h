@@ -569,7 +569,7 @@ namespace Kelvo::Tolva
                                       const std::optional<std::uint64_t>* in_remainingMs,
                                       const char16_t* in_timeoutKey);
         /// Raises the context's cancel (HY008) or its time-out (HYT00 in_timeoutKey) when either
-        /// ended what the caller waited for.
+        /// ended what the caller waited for; an opening a cancel shut down raises the cancel.
         void ThrowIfGivenUp(TolvaHS2AutoQueryExecutionContext& io_context, const char16_t* in_timeoutKey);
         /// Under FastSQLPrepare: a text whose columns are not worth an execution.
         bool IsSchemaLearntWithoutExecution(const kelvo_string& in_text) const;
@@ -759,5 +759,8 @@ namespace Kelvo::Tolva
         /// The socket a reconnect for a statement opens (null: none), published under the
         /// interrupt lock so that the statement's cancel ends the opening's wait.
         apache::thrift::transport::TSocket* m_openingSocket = nullptr;
+        /// Set under the interrupt lock when a cancel shut the opening's socket down; cleared
+        /// as the next opening is published.
+        bool m_isOpeningInterrupted = false;
     };
 }

@@ -723,6 +723,10 @@ namespace Kelvo::Tolva
                 }
             })
         {
+            // Before the opening shows its socket: an interrupt of an earlier one says nothing
+            // of this one.
+            Support::CriticalSectionLock lock(m_client.m_interruptLock);
+            m_client.m_isOpeningInterrupted = false;
         }
 
         ~OpeningPublication()
@@ -756,8 +760,11 @@ namespace Kelvo::Tolva
         Support::CriticalSectionLock lock(m_interruptLock);
         if ((nullptr != m_openingSocket) && (m_openingSocket->getSocketFD() >= 0))
         {
-            // A reconnect opening for the statement: its wait ends, the opening fails.
+            // A reconnect opening for the statement: its wait ends, the opening fails, and
+            // fails as cancelled: the statement's cancel (SQLCancel) may interrupt before it
+            // sets the flag the opening's failure is checked against.
             ::shutdown(m_openingSocket->getSocketFD(), SHUT_RDWR);
+            m_isOpeningInterrupted = true;
         }
         if (nullptr == m_executeCxn)
         {
@@ -793,12 +800,15 @@ namespace Kelvo::Tolva
             ReconnectWithin(io_context, in_exception, true, timeoutKey);
             io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, timeoutKey));
         }
-        catch (const Support::ErrorException&)
+        catch (const Support::ErrorException& e)
         {
             // Given up while the statement runs on the server (its cancel or time-out ended the
-            // reconnect): the server is asked to cancel it, as a poll's end would.
+            // reconnect): the server is asked to cancel it, as a poll's end would. A cancel
+            // may end the reconnect before its flag is set.
             const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context);
-            if (in_hasHandle && io_context.GetCancelFlag().load())
+            const bool isCanceled =
+                io_context.GetCancelFlag().load() || (nullptr != dynamic_cast<const Support::OperationCanceledException*>(&e));
+            if (in_hasHandle && isCanceled)
             {
                 CancelOnServerAfterCancel(handle);
             }
@@ -880,6 +890,15 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::ThrowIfGivenUp(TolvaHS2AutoQueryExecutionContext& io_context, const char16_t* in_timeoutKey)
     {
         CheckCancel(io_context, nullptr);
+        {
+            Support::CriticalSectionLock lock(m_interruptLock);
+            if (m_isOpeningInterrupted)
+            {
+                // A cancel shut the opening down: the failure is the cancel's, not the
+                // server's.
+                throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
+            }
+        }
         if (const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context); left && (0 == *left))
         {
             ExecuteThrow(Support::DIAG_TIMEOUT_EXPIRED, in_timeoutKey);

@@ -432,6 +432,8 @@ namespace KelvoTest
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_stopping = true;
+                // A connection held by a pause ends with the stop.
+                m_changed.notify_all();
                 for (auto& entry : m_gates)
                 {
                     gates.push_back(entry.second);
@@ -466,6 +468,13 @@ namespace KelvoTest
 
         // One message ---------------------------------------------------------------------------
 
+        /// Holds the calling connection while a DropAndPause fault pauses the server.
+        void HoldWhilePausing()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_isPausing || m_stopping; });
+        }
+
         /// Serves one message; false when the connection is to be dropped.
         bool ServeMessage(ServiceOneCallProcessor& io_processor, ServiceCallContext& io_context,
                           ServiceRecordingTransport& io_recorder, TProtocol& io_input, TProtocol& io_output)
@@ -479,7 +488,10 @@ namespace KelvoTest
             std::optional<ServiceFault> fault;
             std::shared_ptr<ServiceGate> gate;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                // A call read while the server pauses is neither counted nor answered before
+                // it runs again.
+                m_changed.wait(lock, [this] { return !m_isPausing || m_stopping; });
                 io_context.m_callNumber = ++m_callCounts[method];
                 for (const ServiceFault& candidate : m_faults)
                 {
@@ -522,8 +534,14 @@ namespace KelvoTest
                 // The HTTP side answers a failed call with 500 and the text; the others close.
                 throw apache::thrift::TException(fault->m_text);
             case ServiceFaultKind::DropAndPause:
+            {
+                // From here on nothing is answered, on any connection, until the program runs
+                // again after its stop.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_isPausing = true;
                 io_context.m_isPausedAfterClose = true;
                 return false;
+            }
             case ServiceFaultKind::ExceptionReply:
             {
                 apache::thrift::TApplicationException exception(apache::thrift::TApplicationException::INTERNAL_ERROR,
@@ -598,6 +616,17 @@ namespace KelvoTest
             m_changed.notify_all();
         }
 
+        /// The journal's "Paused" line, written just before a DropAndPause fault stops the
+        /// program: once it is there, nothing more is answered until the program runs again.
+        void JournalPause()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_options.m_journalFile.empty())
+            {
+                std::ofstream(m_options.m_journalFile, std::ios::binary | std::ios::app) << "{\"method\": \"Paused\"}\n";
+            }
+        }
+
         void Record(const ServiceCallContext& in_context, std::any in_request)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -628,6 +657,9 @@ namespace KelvoTest
         mutable std::mutex m_mutex;
         mutable std::condition_variable m_changed;
         bool m_stopping = false;
+        /// Between a DropAndPause fault and the program's return from its stop: nothing is
+        /// answered (under m_mutex).
+        bool m_isPausing = false;
         std::vector<ServiceScenario> m_scenarios;
         /// The compiled pattern of each scenario, at its index: compiled once when the scenario
         /// is added, not per statement for every scenario tried before the one that matches.
@@ -1616,6 +1648,8 @@ namespace KelvoTest
 
     void ServiceTestServer::Impl::ServeConnection(int in_fd)
     {
+        // A connection accepted while the server pauses is served once it runs again.
+        HoldWhilePausing();
         ServiceCallContext context;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -1646,7 +1680,12 @@ namespace KelvoTest
             }
             sasl = std::make_unique<SaslServerConnection>(
                 settings, [socket](std::string& out_bytes, std::size_t in_length) { return socket->ReadExact(out_bytes, in_length); },
-                [socket](const std::string& in_bytes) { return socket->SendAll(in_bytes); }, m_mutex, *record);
+                [this, socket](const std::string& in_bytes) {
+                    // A hand-shake is answered no more than a call while the server pauses.
+                    HoldWhilePausing();
+                    return socket->SendAll(in_bytes);
+                },
+                m_mutex, *record);
             if (sasl->Negotiate())
             {
                 transport = std::make_shared<ServiceSaslTransport>(*sasl);
@@ -1685,9 +1724,15 @@ namespace KelvoTest
         EndConnection(context.m_connection);
         if (context.m_isPausedAfterClose)
         {
-            // The client sees the close before the program stops.
+            // The client sees the close before the program stops, and the journal says the
+            // pause holds every call from now on.
             ::shutdown(in_fd, SHUT_RDWR);
+            JournalPause();
             ::raise(SIGSTOP);
+            // Running again (SIGCONT): the held connections go on.
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_isPausing = false;
+            m_changed.notify_all();
         }
     }
 

@@ -171,7 +171,10 @@ namespace KelvoTest
         ServerError,
         /// Reads and records the request, closes the connection without a reply, then stops
         /// the program (SIGSTOP) as a pause would: new connections wait in the kernel's
-        /// backlog, unanswered, until SIGCONT. Not over HTTP.
+        /// backlog, unanswered, until SIGCONT. From the fault on the server answers nothing
+        /// on any connection (what another thread reads before the stop is held) until it
+        /// runs again, and the journal gets a line of the method "Paused" just before the
+        /// stop: a test that reads it knows every call waits. Not over HTTP.
         DropAndPause
     };
 

@@ -447,8 +447,8 @@ namespace
     constexpr const char* HTTP_LOST_SESSION_POLL =
         R"("faults": [{"method": "GetOperationStatus", "call": 1, "kind": "serverError", "text": "Invalid SessionHandle: lost"}],
             "gates": [{"method": "OpenSession", "call": 3}])";
-    /// The server drops the execution's connection and pauses: the reconnect's TCP connect
-    /// lands in the kernel's backlog, and its SASL hand-shake waits for an answer.
+    /// The server drops the execution's connection and pauses: the reconnect's SASL
+    /// hand-shake waits for an answer.
     constexpr const char* SASL_DROPPED_EXECUTION =
         R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_COLUMNS = R"("faults": [{"method": "GetColumns", "call": 1, "kind": "dropAndPause"}])";
@@ -604,15 +604,15 @@ namespace
             if (c.m_isCancel)
             {
                 // The held request reached the server: the call waits for its reply. A server
-                // that drops a connection and then pauses itself may have read the next request
-                // before it stopped, which leaves no unread bytes: paused, it holds every call
-                // all the same, and a cancel made before the call reaches it ends it too.
+                // that drops a connection and pauses itself answers nothing from the fault on
+                // and journals its pause before it stops: the call waits from then on, on
+                // whichever step it is (a request it read before the stop is held too).
                 const auto isHeld = [&] {
                     if (nullptr != c.m_heldText)
                     {
                         return c.m_heldCount <= HeldCount();
                     }
-                    return HasUnreadBytesOnPort(port) || (isHeldByFaults && service && service->IsPaused());
+                    return isHeldByFaults ? (1u <= journal.Count("Paused")) : HasUnreadBytesOnPort(port);
                 };
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
                 while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -185,20 +184,6 @@ namespace KelvoE2ETest
             return false;
         }
 
-        /// Whether the program is stopped now (by a signal or by itself).
-        bool IsStopped() const
-        {
-            if (0 == m_pid)
-            {
-                return false;
-            }
-            std::ifstream stat("/proc/" + std::to_string(m_pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            // "pid (name) state ...": the name may hold anything but the last ')'.
-            const std::size_t close = text.rfind(')');
-            return (std::string::npos != close) && (close + 2 < text.size()) && ('T' == text[close + 2]);
-        }
-
         /// Stops the program and waits for it. Idempotent.
         void Stop()
         {
@@ -337,12 +322,6 @@ namespace KelvoE2ETest
         void Resume() const
         {
             m_process.Signal(SIGCONT);
-        }
-
-        /// Whether the server is paused (also when it paused itself, as a fault may).
-        bool IsPaused() const
-        {
-            return m_process.IsStopped();
         }
 
         /// Whether bytes sent to the server wait unread on one of its connections: while it is

@@ -103,7 +103,7 @@ namespace KelvoTest
             std::int32_t m_sequenceId = 0;
             int m_callNumber = 0;
             bool m_invalidHandle = false;
-            /// The connection closes and the program stops itself (DropAndPause).
+            /// The connection closes and the server pauses (DropAndPause).
             bool m_isPausedAfterClose = false;
             /// The arguments' bytes as read so far.
             const std::string* m_arguments = nullptr;
@@ -535,8 +535,7 @@ namespace KelvoTest
                 throw apache::thrift::TException(fault->m_text);
             case ServiceFaultKind::DropAndPause:
             {
-                // From here on nothing is answered, on any connection, until the program runs
-                // again after its stop.
+                // From here on nothing is answered, on any connection, until EndPause.
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_isPausing = true;
                 io_context.m_isPausedAfterClose = true;
@@ -616,8 +615,8 @@ namespace KelvoTest
             m_changed.notify_all();
         }
 
-        /// The journal's "Paused" line, written just before a DropAndPause fault stops the
-        /// program: once it is there, nothing more is answered until the program runs again.
+        /// The journal's "Paused" line, written once a DropAndPause fault closed its
+        /// connection: nothing more is answered until EndPause.
         void JournalPause()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -657,8 +656,7 @@ namespace KelvoTest
         mutable std::mutex m_mutex;
         mutable std::condition_variable m_changed;
         bool m_stopping = false;
-        /// Between a DropAndPause fault and the program's return from its stop: nothing is
-        /// answered (under m_mutex).
+        /// Between a DropAndPause fault and EndPause: nothing is answered (under m_mutex).
         bool m_isPausing = false;
         std::vector<ServiceScenario> m_scenarios;
         /// The compiled pattern of each scenario, at its index: compiled once when the scenario
@@ -1724,15 +1722,10 @@ namespace KelvoTest
         EndConnection(context.m_connection);
         if (context.m_isPausedAfterClose)
         {
-            // The client sees the close before the program stops, and the journal says the
-            // pause holds every call from now on.
+            // The client sees the close, and the journal says the pause holds every call
+            // from now on.
             ::shutdown(in_fd, SHUT_RDWR);
             JournalPause();
-            ::raise(SIGSTOP);
-            // Running again (SIGCONT): the held connections go on.
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_isPausing = false;
-            m_changed.notify_all();
         }
     }
 
@@ -1955,6 +1948,13 @@ namespace KelvoTest
         }
         m_impl->m_gates[{in_method, in_callNumber}] = gate;
         return gate;
+    }
+
+    void ServiceTestServer::EndPause()
+    {
+        std::lock_guard<std::mutex> lock(m_impl->m_mutex);
+        m_impl->m_isPausing = false;
+        m_impl->m_changed.notify_all();
     }
 
     void ServiceTestServer::SetCatalog(ServiceCatalogModel in_model)

@@ -468,11 +468,21 @@ namespace KelvoTest
 
         // One message ---------------------------------------------------------------------------
 
-        /// Holds the calling connection while a DropAndPause fault pauses the server.
+        /// Holds the calling connection while a DropAndPause fault pauses the server; one it
+        /// holds is journaled ("Held") first.
         void HoldWhilePausing()
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return !m_isPausing || m_stopping; });
+            HoldWhilePausing(lock);
+        }
+
+        void HoldWhilePausing(std::unique_lock<std::mutex>& io_lock)
+        {
+            if (m_isPausing && !m_stopping)
+            {
+                JournalLine("Held");
+            }
+            m_changed.wait(io_lock, [this] { return !m_isPausing || m_stopping; });
         }
 
         /// Serves one message; false when the connection is to be dropped.
@@ -490,8 +500,8 @@ namespace KelvoTest
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
                 // A call read while the server pauses is neither counted nor answered before
-                // it runs again.
-                m_changed.wait(lock, [this] { return !m_isPausing || m_stopping; });
+                // the pause ends.
+                HoldWhilePausing(lock);
                 io_context.m_callNumber = ++m_callCounts[method];
                 for (const ServiceFault& candidate : m_faults)
                 {
@@ -615,14 +625,15 @@ namespace KelvoTest
             m_changed.notify_all();
         }
 
-        /// The journal's "Paused" line, written once a DropAndPause fault closed its
-        /// connection: nothing more is answered until EndPause.
-        void JournalPause()
+        /// A journal line of the pause (under m_mutex): "Paused" once a DropAndPause fault
+        /// closed its connection (nothing more is answered until EndPause), "Held" for each
+        /// connection or call the pause holds.
+        void JournalLine(const char* in_method)
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
             if (!m_options.m_journalFile.empty())
             {
-                std::ofstream(m_options.m_journalFile, std::ios::binary | std::ios::app) << "{\"method\": \"Paused\"}\n";
+                std::ofstream(m_options.m_journalFile, std::ios::binary | std::ios::app)
+                    << "{\"method\": \"" << in_method << "\"}\n";
             }
         }
 
@@ -1725,7 +1736,8 @@ namespace KelvoTest
             // The client sees the close, and the journal says the pause holds every call
             // from now on.
             ::shutdown(in_fd, SHUT_RDWR);
-            JournalPause();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            JournalLine("Paused");
         }
     }
 

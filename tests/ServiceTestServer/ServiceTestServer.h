@@ -173,7 +173,8 @@ namespace KelvoTest
         /// the server as a machine that stops answering would: from the fault on nothing is
         /// answered on any connection, new ones included (a request read meanwhile is
         /// held), until EndPause. The journal gets a line of the method "Paused" once the
-        /// connection is closed: a test that reads it knows every call waits. The pause is
+        /// connection is closed, and one of "Held" for each connection or call the pause
+        /// holds: a test that reads it knows the client's next step waits. The pause is
         /// the server's own, not a stopped process, so that nothing but EndPause (in the
         /// program: SIGUSR1) ends it. Not over HTTP.
         DropAndPause

@@ -604,15 +604,14 @@ namespace
             if (c.m_isCancel)
             {
                 // The held request reached the server: the call waits for its reply. A server
-                // that drops a connection and pauses itself answers nothing from the fault on
-                // and journals its pause before it stops: the call waits from then on, on
-                // whichever step it is (a request it read before the stop is held too).
+                // that drops a connection and pauses answers nothing from the fault on, and
+                // journals each connection or call it holds: the reconnect reached it.
                 const auto isHeld = [&] {
                     if (nullptr != c.m_heldText)
                     {
                         return c.m_heldCount <= HeldCount();
                     }
-                    return isHeldByFaults ? (1u <= journal.Count("Paused")) : HasUnreadBytesOnPort(port);
+                    return isHeldByFaults ? (1u <= journal.Count("Held")) : HasUnreadBytesOnPort(port);
                 };
                 const auto giveUp = std::chrono::steady_clock::now() + BOUND;
                 while (!isHeld() && (std::chrono::steady_clock::now() < giveUp))

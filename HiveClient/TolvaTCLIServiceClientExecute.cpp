@@ -832,12 +832,15 @@ namespace Kelvo::Tolva
             ReconnectWithin(io_context, in_exception, true, timeoutKey);
             io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, timeoutKey));
         }
-        catch (const Support::ErrorException&)
+        catch (const Support::ErrorException& e)
         {
             // Given up while the statement runs on the server (its cancel or time-out ended the
-            // reconnect): the server is asked to cancel it, as a poll's end would.
+            // reconnect): the server is asked to cancel it, as a poll's end would. A cancel
+            // may end the reconnect before its flag is set.
             const std::optional<std::uint64_t> left = RemainingTimeoutMs(io_context);
-            if (in_hasHandle && io_context.GetCancelFlag().load())
+            const bool isCanceled =
+                io_context.GetCancelFlag().load() || (nullptr != dynamic_cast<const Support::OperationCanceledException*>(&e));
+            if (in_hasHandle && isCanceled)
             {
                 CancelOnServerAfterCancel(handle);
             }

@@ -471,8 +471,7 @@ namespace Kelvo::Tolva
             }
             catch (const apache::thrift::transport::TTransportException& e)
             {
-                Reconnect(e, true);
-                io_context.m_executeRequest.__set_sessionHandle(m_sessionManager.GetSession(GetBackendCxn()));
+                ReconnectForFetch(io_context, e);
                 isReexecute = !ContinueFetchAfterReconnectOrAPIRetry(io_buffer, io_context);
             }
             if (io_buffer.m_isRetryOccurred)
@@ -728,6 +727,18 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceClient::ReconnectForFetch(TolvaHS2AutoQueryExecutionContext& io_context,
+                                                   const apache::thrift::transport::TTransportException& in_exception)
+    {
+        // The time-out counts from the start of the application's fetch, not of the
+        // execution: a result read long after it still gets the whole time-out for the
+        // reconnect, and a server that accepts and then stays silent ends it.
+        SetQueryTimeout(io_context);
+        ReconnectWithin(io_context, in_exception, true, u"TolvaFetchReconnectTimeout");
+        // A statement run again after the reconnect runs in the new connection's session.
+        io_context.m_executeRequest.__set_sessionHandle(SessionWithin(io_context, u"TolvaFetchReconnectTimeout"));
+    }
+
     bool TolvaTCLIServiceClient::ContinueFetchAfterReconnectOrAPIRetry(TolvaRowSetBuffer& io_buffer,
                                                                        TolvaHS2AutoQueryExecutionContext& io_context)
     {
@@ -780,7 +791,7 @@ namespace Kelvo::Tolva
             catch (const apache::thrift::transport::TTransportException& e)
             {
                 ++attempts;
-                Reconnect(e, true);
+                ReconnectForFetch(io_context, e);
                 if (SetFetchFirstOrFetchPrior(orientation, io_buffer, false))
                 {
                     return false;

@@ -103,7 +103,7 @@ namespace KelvoTest
             std::int32_t m_sequenceId = 0;
             int m_callNumber = 0;
             bool m_invalidHandle = false;
-            /// The connection closes and the program stops itself (DropAndPause).
+            /// The connection closes and the server pauses (DropAndPause).
             bool m_isPausedAfterClose = false;
             /// The arguments' bytes as read so far.
             const std::string* m_arguments = nullptr;
@@ -432,6 +432,8 @@ namespace KelvoTest
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_stopping = true;
+                // A connection held by a pause ends with the stop.
+                m_changed.notify_all();
                 for (auto& entry : m_gates)
                 {
                     gates.push_back(entry.second);
@@ -466,6 +468,23 @@ namespace KelvoTest
 
         // One message ---------------------------------------------------------------------------
 
+        /// Holds the calling connection while a DropAndPause fault pauses the server; one it
+        /// holds is journaled ("Held") first.
+        void HoldWhilePausing()
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            HoldWhilePausing(lock);
+        }
+
+        void HoldWhilePausing(std::unique_lock<std::mutex>& io_lock)
+        {
+            if (m_isPausing && !m_stopping)
+            {
+                JournalLine("Held");
+            }
+            m_changed.wait(io_lock, [this] { return !m_isPausing || m_stopping; });
+        }
+
         /// Serves one message; false when the connection is to be dropped.
         bool ServeMessage(ServiceOneCallProcessor& io_processor, ServiceCallContext& io_context,
                           ServiceRecordingTransport& io_recorder, TProtocol& io_input, TProtocol& io_output)
@@ -479,7 +498,10 @@ namespace KelvoTest
             std::optional<ServiceFault> fault;
             std::shared_ptr<ServiceGate> gate;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::unique_lock<std::mutex> lock(m_mutex);
+                // A call read while the server pauses is neither counted nor answered before
+                // the pause ends.
+                HoldWhilePausing(lock);
                 io_context.m_callNumber = ++m_callCounts[method];
                 for (const ServiceFault& candidate : m_faults)
                 {
@@ -522,8 +544,13 @@ namespace KelvoTest
                 // The HTTP side answers a failed call with 500 and the text; the others close.
                 throw apache::thrift::TException(fault->m_text);
             case ServiceFaultKind::DropAndPause:
+            {
+                // From here on nothing is answered, on any connection, until EndPause.
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_isPausing = true;
                 io_context.m_isPausedAfterClose = true;
                 return false;
+            }
             case ServiceFaultKind::ExceptionReply:
             {
                 apache::thrift::TApplicationException exception(apache::thrift::TApplicationException::INTERNAL_ERROR,
@@ -598,6 +625,18 @@ namespace KelvoTest
             m_changed.notify_all();
         }
 
+        /// A journal line of the pause (under m_mutex): "Paused" once a DropAndPause fault
+        /// closed its connection (nothing more is answered until EndPause), "Held" for each
+        /// connection or call the pause holds.
+        void JournalLine(const char* in_method)
+        {
+            if (!m_options.m_journalFile.empty())
+            {
+                std::ofstream(m_options.m_journalFile, std::ios::binary | std::ios::app)
+                    << "{\"method\": \"" << in_method << "\"}\n";
+            }
+        }
+
         void Record(const ServiceCallContext& in_context, std::any in_request)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -628,6 +667,8 @@ namespace KelvoTest
         mutable std::mutex m_mutex;
         mutable std::condition_variable m_changed;
         bool m_stopping = false;
+        /// Between a DropAndPause fault and EndPause: nothing is answered (under m_mutex).
+        bool m_isPausing = false;
         std::vector<ServiceScenario> m_scenarios;
         /// The compiled pattern of each scenario, at its index: compiled once when the scenario
         /// is added, not per statement for every scenario tried before the one that matches.
@@ -1616,6 +1657,8 @@ namespace KelvoTest
 
     void ServiceTestServer::Impl::ServeConnection(int in_fd)
     {
+        // A connection accepted while the server pauses is served once it runs again.
+        HoldWhilePausing();
         ServiceCallContext context;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -1646,7 +1689,12 @@ namespace KelvoTest
             }
             sasl = std::make_unique<SaslServerConnection>(
                 settings, [socket](std::string& out_bytes, std::size_t in_length) { return socket->ReadExact(out_bytes, in_length); },
-                [socket](const std::string& in_bytes) { return socket->SendAll(in_bytes); }, m_mutex, *record);
+                [this, socket](const std::string& in_bytes) {
+                    // A hand-shake is answered no more than a call while the server pauses.
+                    HoldWhilePausing();
+                    return socket->SendAll(in_bytes);
+                },
+                m_mutex, *record);
             if (sasl->Negotiate())
             {
                 transport = std::make_shared<ServiceSaslTransport>(*sasl);
@@ -1685,9 +1733,11 @@ namespace KelvoTest
         EndConnection(context.m_connection);
         if (context.m_isPausedAfterClose)
         {
-            // The client sees the close before the program stops.
+            // The client sees the close, and the journal says the pause holds every call
+            // from now on.
             ::shutdown(in_fd, SHUT_RDWR);
-            ::raise(SIGSTOP);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            JournalLine("Paused");
         }
     }
 
@@ -1910,6 +1960,13 @@ namespace KelvoTest
         }
         m_impl->m_gates[{in_method, in_callNumber}] = gate;
         return gate;
+    }
+
+    void ServiceTestServer::EndPause()
+    {
+        std::lock_guard<std::mutex> lock(m_impl->m_mutex);
+        m_impl->m_isPausing = false;
+        m_impl->m_changed.notify_all();
     }
 
     void ServiceTestServer::SetCatalog(ServiceCatalogModel in_model)

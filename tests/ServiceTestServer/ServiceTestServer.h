@@ -169,9 +169,14 @@ namespace KelvoTest
         /// text: over HTTP a 500 whose X-ThriftServer-Error-Message is the text, over the
         /// other transports the connection closes without a reply.
         ServerError,
-        /// Reads and records the request, closes the connection without a reply, then stops
-        /// the program (SIGSTOP) as a pause would: new connections wait in the kernel's
-        /// backlog, unanswered, until SIGCONT. Not over HTTP.
+        /// Reads and records the request, closes the connection without a reply, then pauses
+        /// the server as a machine that stops answering would: from the fault on nothing is
+        /// answered on any connection, new ones included (a request read meanwhile is
+        /// held), until EndPause. The journal gets a line of the method "Paused" once the
+        /// connection is closed, and one of "Held" for each connection or call the pause
+        /// holds: a test that reads it knows the client's next step waits. The pause is
+        /// the server's own, not a stopped process, so that nothing but EndPause (in the
+        /// program: SIGUSR1) ends it. Not over HTTP.
         DropAndPause
     };
 
@@ -462,6 +467,8 @@ namespace KelvoTest
         void AddFault(ServiceFault in_fault);
         /// A gate holding the reply of the method's in_callNumber-th call.
         std::shared_ptr<ServiceGate> AddGate(const std::string& in_method, int in_callNumber);
+        /// Ends the pause of a DropAndPause fault: the held calls are answered.
+        void EndPause();
         void SetCatalog(ServiceCatalogModel in_model);
 
         /// The status document's services: host, port, status.

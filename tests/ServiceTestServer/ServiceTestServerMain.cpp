@@ -5,7 +5,8 @@
 // Prints "listening <port>" (and, for TLS and HTTPS without the file's own certificate,
 // "ca <file>": the root of the certificate it made, which clients trust) once ready.
 // SIGUSR1 opens the gates of the scenario file (a test in another process holds a reply at
-// one until it has done what it must while the call waits).
+// one until it has done what it must while the call waits) and ends the pause of a
+// dropAndPause fault.
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
             {
                 gate->Open();
             }
+            server.EndPause();
         }
         server.Stop();
     }

@@ -332,8 +332,9 @@ namespace
         const char* m_server;
         const char* m_keys;
         /// "exec", "again" (a second execution after the first failed), "prepared" (SQLPrepare
-        /// and SQLExecute), "columns", "tables", "schemas" (the list of every schema), or "poll" (a statement that never ends, the server paused or
-        /// failing once the execution polls).
+        /// and SQLExecute), "fetch" (SQLFetch once the execution succeeded), "columns",
+        /// "tables", "schemas" (the list of every schema), or "poll" (a statement that never
+        /// ends, the server paused or failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
         /// Faults of the server's that hold the call in place of a pause (the members of its
@@ -383,6 +384,12 @@ namespace
         if ("poll" == in_call)
         {
             return ExecDirectOn(in_statement, "select slow from t");
+        }
+        if ("fetch" == in_call)
+        {
+            // The execution's answer brings no rows: the fetch asks for them.
+            const SQLRETURN executed = ExecDirectOn(in_statement, "select held from t");
+            return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
         }
         if ("again" == in_call)
         {
@@ -440,11 +447,12 @@ namespace
     constexpr const char* HTTP_LOST_SESSION_POLL =
         R"("faults": [{"method": "GetOperationStatus", "call": 1, "kind": "serverError", "text": "Invalid SessionHandle: lost"}],
             "gates": [{"method": "OpenSession", "call": 3}])";
-    /// The server drops the execution's connection and pauses: the reconnect's TCP connect
-    /// lands in the kernel's backlog, and its SASL hand-shake waits for an answer.
+    /// The server drops the execution's connection and pauses: the reconnect's SASL
+    /// hand-shake waits for an answer.
     constexpr const char* SASL_DROPPED_EXECUTION =
         R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_COLUMNS = R"("faults": [{"method": "GetColumns", "call": 1, "kind": "dropAndPause"}])";
+    constexpr const char* SASL_DROPPED_FETCH = R"("faults": [{"method": "FetchResults", "call": 1, "kind": "dropAndPause"}])";
 
     TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
     {
@@ -510,12 +518,16 @@ namespace
             {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},
             {"SASL, SQLColumns, reconnect, time-out", "sasl", ";UseNativeQuery=1", "columns", false, SASL_DROPPED_COLUMNS},
             {"SASL, SQLColumns, reconnect, cancel", "sasl", ";UseNativeQuery=1", "columns", true, SASL_DROPPED_COLUMNS},
+            {"SASL, fetch, reconnect, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, SASL_DROPPED_FETCH},
+            {"SASL, fetch, reconnect, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, SASL_DROPPED_FETCH},
         };
         constexpr const char* CATALOG =
             ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
         constexpr const char* SCENARIOS =
             "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
             "  \"rows\": [[\"1\"]]},"
+            " {\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
+            "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
             " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
         constexpr const char* HS1_DOCUMENT = R"json(, "scenarios": [{"pattern": "select .*from (`default`.`t`.*|t)",
                 "columns": [{"name": "a", "type": "int"}], "rows": [["5"]]}],
@@ -591,9 +603,15 @@ namespace
             }
             if (c.m_isCancel)
             {
-                // The held request reached the server: the call waits for its reply.
+                // The held request reached the server: the call waits for its reply. A server
+                // that drops a connection and pauses answers nothing from the fault on, and
+                // journals each connection or call it holds: the reconnect reached it.
                 const auto isHeld = [&] {
-                    return (nullptr != c.m_heldText) ? (c.m_heldCount <= HeldCount()) : HasUnreadBytesOnPort(port);
+                    if (nullptr != c.m_heldText)
+                    {
+                        return c.m_heldCount <= HeldCount();
+                    }
+                    return isHeldByFaults ? (1u <= journal.Count("Held")) : HasUnreadBytesOnPort(port);
                 };
                 // Seen once is enough: the kernel's socket table, read while other programs
                 // open and close sockets, may miss the entry on a later read.

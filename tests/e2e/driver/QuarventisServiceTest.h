@@ -331,7 +331,8 @@ namespace KelvoE2ETest
             return HasUnreadBytesOnPort(Port());
         }
 
-        /// Opens the gates of the scenario document ("gates"): their held replies go out.
+        /// Opens the gates of the scenario document ("gates"): their held replies go out; a
+        /// dropAndPause fault's pause ends too.
         void OpenGates() const
         {
             m_process.Signal(SIGUSR1);

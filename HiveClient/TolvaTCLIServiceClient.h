@@ -428,6 +428,11 @@ namespace Kelvo::Tolva
         /// Replaces the backend connection after a transport failure (under the operation
         /// lock), and opens a new session when the server forgot the old one.
         void Reconnect(const apache::thrift::transport::TTransportException& in_exception, bool in_flag) override;
+        /// The reconnect of a fetch whose request failed in transit: bounded as
+        /// ReconnectWithin by the query time-out of the application's current call (the
+        /// fetch) and ended by the statement's cancel.
+        void ReconnectForFetch(TolvaHS2AutoQueryExecutionContext& io_context,
+                               const apache::thrift::transport::TTransportException& in_exception);
         /// The reconnect of an execution whose request failed in transit: bounded as
         /// ReconnectWithin; ended by the cancel or the time-out while the statement runs on
         /// the server (in_hasHandle), the server is asked to cancel it.

@@ -181,6 +181,7 @@ namespace
         enum class Call
         {
             EXECUTE,
+            CANCEL,
             DETACH,
         };
         struct Case
@@ -190,6 +191,7 @@ namespace
         };
         const Case cases[] = {
             {"an execution on the client", Call::EXECUTE},
+            {"a cancel request on the client", Call::CANCEL},
             {"detaching the heartbeat", Call::DETACH},
         };
         // Far beyond what either takes; the held answer comes only after it.
@@ -211,6 +213,11 @@ namespace
                 {
                     return ExecuteOutcomeOf([&] { fixture.Client().Execute(*next); });
                 }
+                if (Call::CANCEL == c.m_call)
+                {
+                    return ExecuteOutcomeOf(
+                        [&] { fixture.Client().CancelOperation(finished->m_executeResponse.operationHandle); });
+                }
                 link->Detach();
                 return ExecuteOutcome();
             });
@@ -222,9 +229,9 @@ namespace
             }
             gate->Open();
             EXPECT_EQ("", called.get().m_key);
-            if (Call::EXECUTE == c.m_call)
+            if (Call::DETACH != c.m_call)
             {
-                EXPECT_TRUE(next->m_isExecuted);
+                EXPECT_EQ(Call::EXECUTE == c.m_call, next->m_isExecuted);
                 EXPECT_TRUE(heartbeat.get());
             }
             else

@@ -1,10 +1,34 @@
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 
+#include <sys/socket.h>
+
+#include <thrift/transport/TSocket.h>
+
 #include "HiveClient/TolvaTCLIServiceClient.h"
 #include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
 {
+    void TolvaHeartbeatInterrupt::Abandon()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_isAbandoned = true;
+        if ((nullptr != m_socket) && (m_socket->getSocketFD() >= 0))
+        {
+            // The descriptor stays open (the heartbeat's connection owns it); only its traffic
+            // ends, which wakes a blocked connect, send or read.
+            ::shutdown(m_socket->getSocketFD(), SHUT_RDWR);
+        }
+    }
+
+    bool TolvaHeartbeatInterrupt::Publish(apache::thrift::transport::TSocket* in_socket)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Under the lock: an abandonment either finds the socket or is seen here.
+        m_socket = m_isAbandoned.load() ? nullptr : in_socket;
+        return (nullptr == in_socket) || !m_isAbandoned.load();
+    }
+
     void TolvaFetchHeartbeatLink::Detach()
     {
         Stop();
@@ -15,13 +39,13 @@ namespace Kelvo::Tolva
     bool TolvaFetchHeartbeatLink::Send(const apache::hive::service::cli::thrift::TOperationHandle& in_handle)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_isStopped || (nullptr == m_client))
+        if (m_interrupt.IsAbandoned() || (nullptr == m_client))
         {
             return false;
         }
-        if (!m_client->SendFetchHeartbeat(in_handle, &m_isStopped))
+        if (!m_client->SendFetchHeartbeat(in_handle, &m_interrupt))
         {
-            m_isStopped = true;
+            m_interrupt.Abandon();
             return false;
         }
         return true;

@@ -11,9 +11,39 @@
 #include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"
 #include "generated/TCLIService.h"
 
+namespace apache::thrift::transport
+{
+    class TSocket;
+}
+
 namespace Kelvo::Tolva
 {
     class TolvaTCLIServiceClient;
+
+    /// Ends a heartbeat's waits from another thread: once abandoned, the heartbeat sends
+    /// nothing more, and the socket it waits on (published while it waits, on a connection it
+    /// holds alone) is shut down, which ends the wait at once whatever the server does.
+    class TolvaHeartbeatInterrupt
+    {
+    public:
+        /// Never blocks for long (a shutdown of a socket), so that it may be called with any
+        /// lock held.
+        void Abandon();
+
+        bool IsAbandoned() const
+        {
+            return m_isAbandoned.load();
+        }
+
+        /// Publishes the socket the heartbeat is about to wait on (null: withdraws it). False,
+        /// and nothing published, once abandoned: the heartbeat is not to wait.
+        bool Publish(apache::thrift::transport::TSocket* in_socket);
+
+    private:
+        std::mutex m_mutex;
+        apache::thrift::transport::TSocket* m_socket = nullptr;
+        std::atomic<bool> m_isAbandoned{false};
+    };
 
     /// What the heartbeat handler (owned by the manager) and the execution context (owned
     /// by the statement) share: the client to call, and whether the heartbeat is to stop.
@@ -24,20 +54,21 @@ namespace Kelvo::Tolva
         {
         }
 
-        /// The next heartbeat does nothing and stops its handler. Never blocks, so that it may
-        /// be called with any lock held.
+        /// The next heartbeat does nothing and stops its handler; a heartbeat in progress stops
+        /// waiting for the server. Never blocks, so that it may be called with any lock held.
         void Stop()
         {
-            m_isStopped = true;
+            m_interrupt.Abandon();
         }
 
         bool IsStopped() const
         {
-            return m_isStopped;
+            return m_interrupt.IsAbandoned();
         }
 
         /// Stops and forgets the client; waits for a heartbeat in progress, so that none uses
-        /// the client or the operation afterwards.
+        /// the client or the operation afterwards. That wait is short: a stopped heartbeat
+        /// waits for nothing, the server least of all.
         void Detach();
 
         /// Sends one heartbeat unless stopped or detached; false when the heartbeat is to stop.
@@ -46,7 +77,7 @@ namespace Kelvo::Tolva
     private:
         std::mutex m_mutex;
         TolvaTCLIServiceClient* m_client;
-        std::atomic<bool> m_isStopped{false};
+        TolvaHeartbeatInterrupt m_interrupt;
     };
 
     /// Detaches its link when the context that holds it goes.

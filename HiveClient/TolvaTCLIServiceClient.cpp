@@ -764,6 +764,13 @@ namespace Kelvo::Tolva
         ReconnectBoundedBy(&io_context, in_exception, in_flag, in_timeoutKey);
     }
 
+    bool TolvaTCLIServiceClient::IsReconnectSuppressed()
+    {
+        Support::CriticalSectionLock lock(m_settings.m_testClientSettings.m_testSettingsLock);
+        return m_settings.m_testClientSettings.m_isErrorEmulationEnabled &&
+               m_settings.m_testClientSettings.m_isSuppressReconnect;
+    }
+
     void TolvaTCLIServiceClient::ReconnectBoundedBy(TolvaHS2AutoQueryExecutionContext* io_context,
                                                     const apache::thrift::transport::TTransportException& in_exception,
                                                     bool in_flag,
@@ -787,13 +794,7 @@ namespace Kelvo::Tolva
         {
             ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaAutoReconnectNotAllowedError", cause);
         }
-        bool isSuppressed = false;
-        {
-            Support::CriticalSectionLock lock(m_settings.m_testClientSettings.m_testSettingsLock);
-            isSuppressed = m_settings.m_testClientSettings.m_isErrorEmulationEnabled &&
-                           m_settings.m_testClientSettings.m_isSuppressReconnect;
-        }
-        if (isSuppressed)
+        if (IsReconnectSuppressed())
         {
             KELVO_LOG_TRACE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS, "%s",
                             "Suppressing reconnect request according to connection configuration.");

@@ -41,6 +41,7 @@ namespace Kelvo::DriverSupport
 namespace Kelvo::Tolva
 {
     class TolvaFetchHeartbeatLink;
+    class TolvaHeartbeatInterrupt;
     class TolvaHiveCxnPool;
     class TolvaSessionManager;
     class TolvaSettings;
@@ -262,13 +263,15 @@ namespace Kelvo::Tolva
 
         /// One fetch heartbeat with one reconnect and retry; closes the operation and answers
         /// false once no fetch came for longer than FetchResultIdleTimeout. Never raises:
-        /// false stops the heartbeat. A heartbeat waiting for the connection gives up (false)
-        /// once in_isAbandoned turns true.
+        /// false stops the heartbeat. The heartbeat takes the client's connection and leaves
+        /// the connection lock before it waits on the server (see HeartbeatCxn); once
+        /// in_interrupt (null: none) is abandoned it waits no more and answers false.
         bool SendFetchHeartbeat(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
-                                const std::atomic<bool>* in_isAbandoned = nullptr);
-        /// One GetOperationStatus call; true for a success status and FINISHED_STATE. Raises
-        /// only a transport failure, for the caller's retry.
-        bool SendSingleHeartbeat(apache::hive::service::cli::thrift::TGetOperationStatusReq& in_request,
+                                TolvaHeartbeatInterrupt* in_interrupt = nullptr);
+        /// One GetOperationStatus call on the connection; true for a success status and
+        /// FINISHED_STATE. Raises only a transport failure, for the caller's retry.
+        bool SendSingleHeartbeat(TolvaTCLIServiceIf& io_cxn,
+                                 apache::hive::service::cli::thrift::TGetOperationStatusReq& in_request,
                                  apache::hive::service::cli::thrift::TGetOperationStatusResp& out_response);
         /// Stops the heartbeat of the link (null: none); with EnableTestStopHeartbeat raises
         /// "TolvaHeartbeatSuccessfullyStopped" as the test's proof.
@@ -524,6 +527,12 @@ namespace Kelvo::Tolva
     private:
         class FetchSocketPublication;
         class ExecuteCallPublication;
+        /// The connection a fetch heartbeat holds alone while it waits on the server.
+        class HeartbeatCxn;
+        /// How long a heartbeat's opening of a connection may take (it holds the pool).
+        std::optional<std::uint64_t> HeartbeatWaitMs() const;
+        /// Whether the test settings suppress reconnects.
+        bool IsReconnectSuppressed();
         /// While it lives, a connection opened on this thread for a request of the context
         /// opens within the time the context's query time-out left (TolvaOpenBoundScope), its
         /// socket published for the context's cancel.

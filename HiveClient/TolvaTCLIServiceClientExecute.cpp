@@ -1497,60 +1497,212 @@ namespace Kelvo::Tolva
         m_lastActivityMs = ExecutionNowMs();
     }
 
-    bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle,
-                                                    const std::atomic<bool>* in_isAbandoned)
+    /// The backend connection a heartbeat uses alone, borrowed from the pool as a cancel's
+    /// is: never the client's own, so that no application call on the client waits for the
+    /// heartbeat's server, and the heartbeat holds no lock of the client while it waits.
+    /// Every wait on it is published to the heartbeat's interrupt. Given back to the pool at
+    /// the end, or dropped when broken.
+    class TolvaTCLIServiceClient::HeartbeatCxn
     {
-        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
-        try
+    public:
+        HeartbeatCxn(TolvaTCLIServiceClient& io_client, TolvaHeartbeatInterrupt* in_interrupt) :
+            m_client(io_client), m_interrupt(in_interrupt)
         {
-            // Held throughout: a fetch or a reconnect of another thread never swaps the
-            // connection under this heartbeat. The wait must not be blind: a fetch that
-            // re-executes its statement replaces the heartbeat while holding the connection,
-            // and waits for a heartbeat in progress to end.
-            while (!m_connectionLock.TryEnter())
+        }
+
+        ~HeartbeatCxn()
+        {
+            try
             {
-                if ((nullptr != in_isAbandoned) && in_isAbandoned->load())
+                if (m_isBroken)
+                {
+                    // It may still owe a reply, which would be read as the next request's.
+                    m_client.m_pool.Discard(std::move(m_cxn));
+                }
+                m_cxn.reset();
+            }
+            catch (...)
+            {
+                // The connection is gone from the heartbeat either way.
+            }
+        }
+
+        HeartbeatCxn(const HeartbeatCxn&) = delete;
+        HeartbeatCxn& operator=(const HeartbeatCxn&) = delete;
+
+        bool IsAbandoned() const
+        {
+            return (nullptr != m_interrupt) && m_interrupt->IsAbandoned();
+        }
+
+        /// Enters the client's connection lock, waiting while an application call holds it
+        /// (within that call's own bounds); false once the heartbeat is abandoned (a fetch that
+        /// re-executes its statement replaces the heartbeat while holding the connection, and
+        /// waits for it to end).
+        bool EnterClient()
+        {
+            while (!m_client.m_connectionLock.TryEnter())
+            {
+                if (IsAbandoned())
                 {
                     return false;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
-            // Entered once above; the scope lock enters again (the lock counts) and the first
-            // entry is left at once, so that the scope lock alone holds it.
-            Support::CriticalSectionLock lock(m_connectionLock);
-            m_connectionLock.Leave();
-            if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
+            return true;
+        }
+
+        /// The connection to send on, borrowed (possibly opened) at the first request.
+        TolvaTCLIServiceIf& Get()
+        {
+            if (!m_cxn)
             {
-                const std::uint64_t now = ExecutionNowMs();
-                const std::uint64_t idleSeconds = (now - m_lastActivityMs) / 1000;
-                if (idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout))
+                const TolvaOpenBoundScope scope(m_client.HeartbeatWaitMs(), PublishOpening());
+                m_cxn = m_client.m_pool.GetHS2Cxn();
+                if (m_cxn->GetCxn() == m_client.m_pool.GetSessionOpeningCxn())
                 {
-                    KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
-                                      "The fetch result idle timeout value has been exceeded.");
-                    CloseOperationNoThrow(in_handle, GetBackendCxn(), m_logger);
+                    // The session's own connection closes the session from other threads:
+                    // another one, and that one back to the pool.
+                    std::unique_ptr<TolvaBackendCxn> other = m_client.m_pool.GetHS2Cxn();
+                    m_cxn = std::move(other);
+                }
+            }
+            return *m_cxn->GetCxn();
+        }
+
+        /// Runs one request on the connection, its socket published while it waits; false
+        /// (nothing sent) once abandoned. A transport failure marks the connection broken.
+        bool Run(const std::function<void(TolvaTCLIServiceIf&)>& in_call)
+        {
+            TolvaTCLIServiceIf& cxn = Get();
+            apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
+            apache::thrift::transport::TSocket* const socket = (nullptr != slot) ? *slot : nullptr;
+            if ((nullptr != m_interrupt) && !m_interrupt->Publish(socket))
+            {
+                return false;
+            }
+            // A socket shut down under a request that still ended well owes nothing, but it
+            // serves no further request either.
+            m_isBroken = true;
+            try
+            {
+                in_call(cxn);
+            }
+            catch (...)
+            {
+                Withdraw();
+                throw;
+            }
+            Withdraw();
+            m_isBroken = IsAbandoned();
+            return !m_isBroken;
+        }
+
+        /// Replaces the broken connection by a new one, opened within the heartbeat's bound
+        /// and published to its interrupt.
+        void Reconnect()
+        {
+            const TolvaOpenBoundScope scope(m_client.HeartbeatWaitMs(), PublishOpening());
+            m_cxn = m_client.m_pool.Reconnect(std::move(m_cxn), true);
+            m_isBroken = false;
+        }
+
+    private:
+        std::function<void(apache::thrift::transport::TSocket*)> PublishOpening()
+        {
+            return [this](apache::thrift::transport::TSocket* in_socket) {
+                if ((nullptr != m_interrupt) && !m_interrupt->Publish(in_socket))
+                {
+                    // Abandoned before the opening began: nothing opens.
+                    throw apache::thrift::transport::TTransportException(
+                        apache::thrift::transport::TTransportException::INTERRUPTED, "The heartbeat was stopped.");
+                }
+            };
+        }
+
+        void Withdraw()
+        {
+            if (nullptr != m_interrupt)
+            {
+                m_interrupt->Publish(nullptr);
+            }
+        }
+
+        TolvaTCLIServiceClient& m_client;
+        TolvaHeartbeatInterrupt* const m_interrupt;
+        std::unique_ptr<TolvaBackendCxn> m_cxn;
+        bool m_isBroken = false;
+    };
+
+    std::optional<std::uint64_t> TolvaTCLIServiceClient::HeartbeatWaitMs() const
+    {
+        // A heartbeat that opens a connection holds the pool meanwhile: never longer than
+        // its interval (at least a second).
+        return std::max<std::uint64_t>(1, m_settings.m_fetchHeartbeatInterval) * 1000;
+    }
+
+    bool TolvaTCLIServiceClient::SendFetchHeartbeat(const thrift::TOperationHandle& in_handle,
+                                                    TolvaHeartbeatInterrupt* in_interrupt)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS);
+        try
+        {
+            HeartbeatCxn held(*this, in_interrupt);
+            bool isIdle = false;
+            {
+                // The connection lock only to read the last fetch activity.
+                if (!held.EnterClient())
+                {
                     return false;
                 }
+                Support::CriticalSectionLock lock(m_connectionLock);
+                m_connectionLock.Leave();
+                if ((m_settings.m_fetchResultIdleTimeout > 0) && (0 != m_lastActivityMs))
+                {
+                    const std::uint64_t idleSeconds = (ExecutionNowMs() - m_lastActivityMs) / 1000;
+                    isIdle = idleSeconds > static_cast<std::uint64_t>(m_settings.m_fetchResultIdleTimeout);
+                }
+            }
+            if (isIdle)
+            {
+                KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "%s",
+                                  "The fetch result idle timeout value has been exceeded.");
+                held.Run([&](TolvaTCLIServiceIf& io_cxn) { CloseOperationNoThrow(in_handle, &io_cxn, m_logger); });
+                return false;
             }
             thrift::TGetOperationStatusReq request;
             request.__set_operationHandle(in_handle);
             const bool isTesting = m_settings.m_isTestHeartbeatTransportError;
+            bool isAlive = false;
+            const auto send = [&](TolvaTCLIServiceIf& io_cxn) {
+                thrift::TGetOperationStatusResp response;
+                isAlive = SendSingleHeartbeat(io_cxn, request, response);
+            };
             try
             {
-                thrift::TGetOperationStatusResp response;
-                if (SendSingleHeartbeat(request, response))
+                if (held.Run(send) && isAlive)
                 {
                     return true;
                 }
             }
             catch (const apache::thrift::transport::TTransportException& e)
             {
-                // A failed reconnect ends the heartbeat: there is nothing left to send on.
-                Reconnect(e, true);
+                // A stopped heartbeat waits for no new connection; a failed reconnect ends the
+                // heartbeat: there is nothing left to send on.
+                if (held.IsAbandoned() || !m_settings.m_isAutoReconnect)
+                {
+                    return false;
+                }
+                KELVO_LOG_TRACE(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
+                                "The fetch heartbeat reconnects after a transport failure: %s", e.what());
+                if (!IsReconnectSuppressed())
+                {
+                    held.Reconnect();
+                }
             }
             try
             {
-                thrift::TGetOperationStatusResp response;
-                if (!SendSingleHeartbeat(request, response))
+                if (!held.Run(send) || !isAlive)
                 {
                     return false;
                 }
@@ -1576,13 +1728,14 @@ namespace Kelvo::Tolva
         return false;
     }
 
-    bool TolvaTCLIServiceClient::SendSingleHeartbeat(thrift::TGetOperationStatusReq& in_request,
+    bool TolvaTCLIServiceClient::SendSingleHeartbeat(TolvaTCLIServiceIf& io_cxn,
+                                                     thrift::TGetOperationStatusReq& in_request,
                                                      thrift::TGetOperationStatusResp& out_response)
     {
         const char* message = nullptr;
         try
         {
-            GetBackendCxn()->GetOperationStatus(out_response, in_request);
+            io_cxn.GetOperationStatus(out_response, in_request);
             if (m_settings.m_isTestHeartbeatTransportError.Exchange(false))
             {
                 throw apache::thrift::transport::TTransportException("test");

@@ -2,6 +2,7 @@
 // while its reconnect opens; heartbeats sharing the connection with running statements.
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,20 @@ namespace
     {
         const auto requests = in_fixture.m_server.Requests(in_method);
         return requests.empty() ? -1 : requests.back().m_connection;
+    }
+
+    /// "select 1" executed to its end (its heartbeat may start), and "select 2" ready to run
+    /// after in_polls polls.
+    std::unique_ptr<Kelvo::Tolva::TolvaHS2AutoQueryExecutionContext> FinishedBeforeSelect2(ExecuteFixture& io_fixture,
+                                                                                          int in_polls)
+    {
+        io_fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 0));
+        io_fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 2", in_polls));
+        io_fixture.Client();
+        io_fixture.m_settings.m_isDirectResultsEnabledForSession = false;
+        auto finished = io_fixture.Context("select 1", true);
+        io_fixture.Client().Execute(*finished);
+        return finished;
     }
 
     TEST(TolvaTCLIServiceClientExecuteConcurrent, ACancelWhileRunningEndsInHY008)
@@ -135,12 +150,7 @@ namespace
     TEST(TolvaTCLIServiceClientExecuteConcurrent, DetachingAHeartbeatThatWaitsForTheConnectionReturns)
     {
         ExecuteFixture fixture;
-        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 1", 0));
-        fixture.m_server.AddScenario(ExecuteThreeRowsAfterPolls("select 2", 1));
-        fixture.Client();
-        fixture.m_settings.m_isDirectResultsEnabledForSession = false;
-        auto finished = fixture.Context("select 1", true);
-        fixture.Client().Execute(*finished);
+        auto finished = FinishedBeforeSelect2(fixture, 1);
         auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
         auto running = fixture.Context("select 2", true);
         ExecuteRunner runner(fixture, *running);
@@ -160,6 +170,79 @@ namespace
         gate->Open();
         const ExecuteOutcome outcome = runner.Join();
         EXPECT_EQ("", outcome.m_key);
+    }
+}
+
+namespace
+{
+    /// A heartbeat waits for the server's answer (held at a gate, as a server that stops
+    /// answering holds it): a call of the application on the same client runs meanwhile, and
+    /// detaching the heartbeat (a statement's close, a disconnect) ends its wait at once; the
+    /// heartbeat then says stop. Neither waits for the held answer.
+    TEST(TolvaTCLIServiceClientExecuteConcurrent, AHeartbeatWaitingForTheServerHoldsNoCallOfTheApplication)
+    {
+        enum class Call
+        {
+            EXECUTE,
+            CANCEL,
+            DETACH,
+        };
+        struct Case
+        {
+            const char* m_label;
+            Call m_call;
+        };
+        const Case cases[] = {
+            {"an execution on the client", Call::EXECUTE},
+            {"a cancel request on the client", Call::CANCEL},
+            {"detaching the heartbeat", Call::DETACH},
+        };
+        // Far beyond what either takes; the held answer comes only after it.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            ExecuteFixture fixture;
+            auto finished = FinishedBeforeSelect2(fixture, 0);
+            auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
+            auto link = std::make_shared<Kelvo::Tolva::TolvaFetchHeartbeatLink>(&fixture.Client());
+            std::future<bool> heartbeat =
+                std::async(std::launch::async, [&] { return link->Send(finished->m_executeResponse.operationHandle); });
+            gate->WaitUntilHeld();
+
+            auto next = fixture.Context("select 2", true);
+            std::future<ExecuteOutcome> called = std::async(std::launch::async, [&] {
+                if (Call::EXECUTE == c.m_call)
+                {
+                    return ExecuteOutcomeOf([&] { fixture.Client().Execute(*next); });
+                }
+                if (Call::CANCEL == c.m_call)
+                {
+                    return ExecuteOutcomeOf(
+                        [&] { fixture.Client().CancelOperation(finished->m_executeResponse.operationHandle); });
+                }
+                link->Detach();
+                return ExecuteOutcome();
+            });
+            const bool isEnded = (std::future_status::ready == called.wait_for(BOUND));
+            EXPECT_TRUE(isEnded) << "the call waits for the heartbeat's answer";
+            if (Call::DETACH == c.m_call)
+            {
+                EXPECT_TRUE(std::future_status::ready == heartbeat.wait_for(BOUND)) << "the heartbeat still waits";
+            }
+            gate->Open();
+            EXPECT_EQ("", called.get().m_key);
+            if (Call::DETACH != c.m_call)
+            {
+                EXPECT_EQ(Call::EXECUTE == c.m_call, next->m_isExecuted);
+                EXPECT_TRUE(heartbeat.get());
+            }
+            else
+            {
+                EXPECT_FALSE(heartbeat.get());
+                EXPECT_TRUE(link->IsStopped());
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -44,6 +45,10 @@ int main(int argc, char** argv)
     // the session (a test runner started in the background of a shell that has ended): a
     // server paused by a test would end in the middle of the pause.
     ::signal(SIGHUP, SIG_IGN);
+    // ... and continues them after the hang-up, which ends a test's pause as surely. A group of
+    // its own, linked to the session by the test that started it, is never left that way
+    // while the test lives.
+    ::setpgid(0, 0);
     try
     {
         std::ifstream input(argv[1]);

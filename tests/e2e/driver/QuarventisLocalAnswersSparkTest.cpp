@@ -167,6 +167,23 @@ namespace
             return attributes;
         }
 
+        /// The described columns (Described) after SQLPrepare and again after SQLExecute,
+        /// joined by " then "; the diagnostics where a call fails.
+        std::string DescribedPreparedAndExecuted(const std::string& in_text)
+        {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            if (!SQL_SUCCEEDED(SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+            const std::string prepared = Described();
+            if (!SQL_SUCCEEDED(SQLExecute(m_statement)))
+            {
+                return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+            return prepared + " then " + Described();
+        }
+
         /// One cell: floating values read as SQL_C_DOUBLE and written with every digit (so
         /// -0, NaN and the last bit show), others as SQL_C_CHAR text; NULL as "NULL".
         std::string Cell(SQLSMALLINT in_column)
@@ -772,6 +789,64 @@ namespace
             EXPECT_EQ(c.m_rows, Answer(Place(c.m_text, PUSHED_ROAD))) << PUSHED_ROAD.m_name;
         }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, TextColumnsOfATableAreDescribedWithTheirDeclaredLength)
+    {
+        // A CHAR(n) or VARCHAR(n) column selected as it is keeps its type and length, through
+        // names, derived tables, grouping, sorting, DISTINCT and joins; text a statement
+        // computes from it is the server's STRING. Prepared and executed, both alike.
+        Handles native;
+        ASSERT_TRUE(SQL_SUCCEEDED(native.DriverConnect(s_server->ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, native.Connection());
+        RunEach(native.Connection(), {"DROP TABLE IF EXISTS e2e_declared_text",
+                                      "CREATE TABLE e2e_declared_text (id INT, c CHAR(5), v VARCHAR(8), c3 CHAR(3), s STRING) USING parquet",
+                                      "INSERT INTO e2e_declared_text VALUES (1, 'ab', 'abcdefgh', 'x', 'hello'), (2, 'abcde', 'a ', 'xyz', NULL)"});
+        ASSERT_FALSE(HasFailure());
+        const std::string rows = " FROM e2e_declared_text t, (SELECT 1 AS one$ONE) o";
+        const std::string first = rows + " WHERE t.id = 1";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT t.c, t.v, t.s, t.c3, t.id" + first, {"1(5,0)|12(8,0)|12(255,0)|1(3,0)|4(10,0)", "ab   |abcdefgh|hello|x  |1"}},
+            {"SELECT t.c AS a, t.v b FROM (SELECT c, v, id FROM e2e_declared_text) t, (SELECT 1 AS one$ONE) o ORDER BY t.v",
+             {"1(5,0)|12(8,0)", "abcde|a ", "ab   |abcdefgh"}},
+            {"SELECT y FROM (SELECT x AS y FROM (SELECT t.v AS x" + first + ") p) q", {"12(8,0)", "abcdefgh"}},
+            {"SELECT DISTINCT t.c3" + rows + " ORDER BY 1", {"1(3,0)", "x  ", "xyz"}},
+            {"SELECT t.c3, COUNT(*), MAX(t.c), MIN(t.v)" + rows + " GROUP BY t.c3 ORDER BY t.c3",
+             {"1(3,0)|-5(19,0)|12(255,0)|12(255,0)", "x  |1|ab   |abcdefgh", "xyz|1|abcde|a "}},
+            {"SELECT k FROM (SELECT t.c AS k" + rows + ") x GROUP BY k HAVING k <> 'z' ORDER BY k", {"1(5,0)", "ab   ", "abcde"}},
+            {"SELECT a.c, b.v FROM e2e_declared_text a JOIN e2e_declared_text b ON a.id = b.id, (SELECT 1 AS one$ONE) o WHERE a.id = 2",
+             {"1(5,0)|12(8,0)", "abcde|a "}},
+            {"SELECT x FROM (SELECT t.c AS x" + first + " UNION ALL SELECT t.c" + first + ") u", {"12(255,0)", "ab   ", "ab   "}},
+            {"SELECT concat(t.c, t.c3), substring(t.c, 1, 2), upper(t.v), CASE WHEN t.id = 1 THEN t.c ELSE t.c3 END" + first,
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   x  |ab|ABCDEFGH|ab   "}},
+            {"SELECT COALESCE(t.c, t.c3), COALESCE(t.c3, t.c), CAST(t.c AS VARCHAR(3)), CAST(t.s AS CHAR(4)), {fn LCASE(t.c3)}" + first,
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   |x  |ab   |hello|x  "}},
+        };
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            const std::string local = Place(c.m_text, LOCAL_ROAD);
+            const std::string pushed = Place(c.m_text, PUSHED_ROAD);
+            std::vector<std::string> localRows;
+            const std::vector<std::string> sentLocally = SentDuring([&] { localRows = Answer(local, true); });
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_TRUE((0 == text.rfind("set", 0)) || ("SELECT * FROM `default`.`e2e_declared_text`" == text))
+                    << "sent while the driver ran the statement: " << text;
+            }
+            const std::vector<std::string> pushedRows = Answer(pushed, true);
+            // Spark describes a union of one CHAR(5) column with itself as CHAR(5); the driver
+            // says STRING for every set operation (a union of CHAR(3) and CHAR(5) holds values
+            // of 5 the server describes as 3).
+            if (std::string::npos == c.m_text.find("UNION"))
+            {
+                EXPECT_EQ(c.m_rows, pushedRows) << PUSHED_ROAD.m_name;
+                EXPECT_EQ(DescribedPreparedAndExecuted(pushed), DescribedPreparedAndExecuted(local));
+                EXPECT_EQ(Attributes(pushed), Attributes(local));
+            }
+            EXPECT_EQ(c.m_rows, localRows) << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_rows[0] + " then " + c.m_rows[0], DescribedPreparedAndExecuted(local));
+        }
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, CoalesceAndNullIfNestedInEachOtherAnswerAsTheServer)

@@ -216,14 +216,11 @@ namespace Kelvo::SQLEngine
         for (std::uint16_t i = 0; i < in_own.GetColumnCount(); ++i)
         {
             const DSI::IColumn* const own = in_own.GetColumn(i);
-            std::unique_ptr<Support::SqlTypeMetadata> type;
-            if (const Support::SqlTypeMetadata* const declared = DeclaredTextType(*own))
+            std::unique_ptr<Support::SqlTypeMetadata> type = in_engine.DescribeResultColumn(*own->GetMetadata());
+            const Support::SqlTypeMetadata* const declared = type ? DeclaredTextType(*own) : nullptr;
+            if (nullptr != declared)
             {
                 type = declared->Clone();
-            }
-            else
-            {
-                type = in_engine.DescribeResultColumn(*own->GetMetadata());
             }
             if (type && !IsSameKindOfValue(*own->GetMetadata(), *type))
             {
@@ -238,6 +235,9 @@ namespace Kelvo::SQLEngine
             metadata->m_name = own->GetName();
             metadata->m_label = own->GetLabel();
             metadata->m_unnamed = own->IsUnnamed();
+            const std::int32_t nullable = in_engine.DescribeResultNullability(metadata->m_nullable);
+            isChanged = isChanged || (nullable != metadata->m_nullable);
+            metadata->m_nullable = nullable;
             described->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(metadata)));
         }
         return isChanged ? std::move(described) : nullptr;

@@ -141,7 +141,7 @@ namespace
         }
 
         /// Every attribute an application sizes buffers by, of each column of the statement:
-        /// type name, column size, decimal digits, octet length, display size.
+        /// type name, column size, decimal digits, octet length, display size, nullability.
         std::string Attributes(const std::string& in_text)
         {
             SQLFreeStmt(m_statement, SQL_CLOSE);
@@ -157,7 +157,8 @@ namespace
                 SQLCHAR name[64] = {};
                 EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement, column, SQL_DESC_TYPE_NAME, name, sizeof(name), nullptr, nullptr)));
                 attributes += (1 == column ? "" : "|") + std::string(reinterpret_cast<const char*>(name));
-                for (const SQLUSMALLINT field : {SQL_DESC_LENGTH, SQL_DESC_PRECISION, SQL_DESC_SCALE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE})
+                for (const SQLUSMALLINT field :
+                     {SQL_DESC_LENGTH, SQL_DESC_PRECISION, SQL_DESC_SCALE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE, SQL_DESC_NULLABLE})
                 {
                     SQLLEN value = 0;
                     EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement, column, field, nullptr, 0, nullptr, &value)));

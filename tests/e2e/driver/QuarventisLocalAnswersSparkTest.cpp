@@ -573,6 +573,10 @@ namespace
              {"4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|-5(19,0)|-5(19,0)|-5(19,0)", "1|0|0|0|0|2|120|7200"}},
             {"SELECT {d '2024-03-01'} - {d '2024-02-28'}, m / 3, m * m" + m,
              {"110(21,9)|3(22,8)|3(38,9)", "2 00:00:00.000000000|.50000000|2.250000000"}},
+            // Beside a DECIMAL a BIGINT counts as DECIMAL(20,0).
+            {"SELECT m - b, b * m, m / b, COALESCE(m, b), CASE WHEN m > 1 THEN b ELSE m END, CAST(2.5 AS DECIMAL(3,1)) + b"
+             " FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m, CAST(7 AS BIGINT) AS b$ONE) x",
+             {"3(27,6)|3(38,6)|3(38,24)|3(26,6)|3(26,6)|3(22,1)", "-5.500000|10.500000|.214285714285714285714286|1.500000|7.000000|9.5"}},
         };
         CheckBothRoads(cases, true);
         // Beyond type, size and digits, every other attribute agrees: names, octet lengths,

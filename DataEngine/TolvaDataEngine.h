@@ -163,6 +163,9 @@ namespace Kelvo::Tolva
         /// As the same value's column of a statement the server runs is described: one
         /// statement describes its columns alike on both roads.
         std::unique_ptr<Support::SqlTypeMetadata> DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const override;
+        /// SQL_NULLABLE: the server describes every result column so, a constant or a count
+        /// included.
+        std::int32_t DescribeResultNullability(std::int32_t in_own) const override;
 
         /// The id of the last catalog function, -1 before the first.
         std::int32_t GetLastMetadataTableId() const

@@ -1,6 +1,8 @@
 // The catalog, table and procedure services of the data engine.
 #include "DataEngine/TolvaDataEngine.h"
 
+#include <sqlext.h>
+
 #include <typeinfo>
 
 #include "DataEngine/ITolvaDataEngineConnection.h"
@@ -517,6 +519,11 @@ namespace Kelvo::Tolva
     std::unique_ptr<Support::SqlTypeMetadata> TolvaDataEngine::DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const
     {
         return TolvaHiveResultSetUtilities::DescribeAsServer(in_type, *m_settings);
+    }
+
+    std::int32_t TolvaDataEngine::DescribeResultNullability(std::int32_t) const
+    {
+        return SQL_NULLABLE;
     }
 
     bool TolvaDataEngine::IsCustomBehaviorProviderReusable(const SQLEngine::DSIExtCustomBehaviorProvider& in_provider) const

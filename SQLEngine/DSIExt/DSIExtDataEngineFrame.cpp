@@ -198,6 +198,11 @@ namespace Kelvo::SQLEngine
         return nullptr;
     }
 
+    std::int32_t DSIExtDataEngineFrame::DescribeResultNullability(std::int32_t in_own) const
+    {
+        return in_own;
+    }
+
     Support::SharedPtr<DSIExtNativeResultSet> DSIExtDataEngineFrame::CreateNativeResultSet(
         const kelvo_wstring&,
         const std::vector<kelvo_wstring>&)

@@ -152,6 +152,10 @@ namespace Kelvo::SQLEngine
         /// values are read into it by conversion.
         virtual std::unique_ptr<Support::SqlTypeMetadata> DescribeResultColumn(const Support::SqlTypeMetadata& in_type) const;
 
+        /// The SQL_DESC_NULLABLE a result column of a statement the engine runs itself is
+        /// described with, where the engine's own is in_own: in_own in the base.
+        virtual std::int32_t DescribeResultNullability(std::int32_t in_own) const;
+
         /// Native result sets and value expressions, given the text and the names of the
         /// values passed to it: "FuncNotSupported" in the base.
         virtual Support::SharedPtr<DSIExtNativeResultSet> CreateNativeResultSet(

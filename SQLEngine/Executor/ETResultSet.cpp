@@ -15,6 +15,9 @@
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/Executor/Materializer/ETMaterializerUtils.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Common/SEUtilities.h"
@@ -63,6 +66,23 @@ namespace Kelvo::SQLEngine
             return (in_own.GetTDWType() == in_described.GetTDWType()) ||
                    (in_own.IsAnyCharacterType() && in_described.IsAnyCharacterType()) ||
                    (in_own.IsIntegerType() && in_described.IsIntegerType());
+        }
+
+        /// The text type a table declares for its column that the result column passes
+        /// through as it is (CHAR(n), VARCHAR(n)): the server describes such a column so, and
+        /// every value it holds fits. Null for any other column, text that the statement
+        /// computes (a function, a cast, an aggregate, a set operation) included.
+        const Support::SqlTypeMetadata* DeclaredTextType(const DSI::IColumn& in_own)
+        {
+            const auto* const holder = dynamic_cast<const AEColumnHolder*>(&in_own);
+            const auto* const value = (nullptr == holder) ? nullptr : dynamic_cast<const AEValueExpr*>(holder->GetWrappedColumn());
+            const AEValueExpr* const column = ETMaterializerUtils::FindBaseTableColumn(value, true);
+            if ((nullptr == column) || !in_own.GetMetadata()->IsAnyCharacterType())
+            {
+                return nullptr;
+            }
+            const Support::SqlTypeMetadata* const declared = column->GetMetadata();
+            return declared->IsAnyCharacterType() ? declared : nullptr;
         }
     }
 
@@ -197,6 +217,11 @@ namespace Kelvo::SQLEngine
         {
             const DSI::IColumn* const own = in_own.GetColumn(i);
             std::unique_ptr<Support::SqlTypeMetadata> type = in_engine.DescribeResultColumn(*own->GetMetadata());
+            const Support::SqlTypeMetadata* const declared = type ? DeclaredTextType(*own) : nullptr;
+            if (nullptr != declared)
+            {
+                type = declared->Clone();
+            }
             if (type && !IsSameKindOfValue(*own->GetMetadata(), *type))
             {
                 type.reset();
@@ -210,6 +235,9 @@ namespace Kelvo::SQLEngine
             metadata->m_name = own->GetName();
             metadata->m_label = own->GetLabel();
             metadata->m_unnamed = own->IsUnnamed();
+            const std::int32_t nullable = in_engine.DescribeResultNullability(metadata->m_nullable);
+            isChanged = isChanged || (nullable != metadata->m_nullable);
+            metadata->m_nullable = nullable;
             described->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(std::move(type), std::move(metadata)));
         }
         return isChanged ? std::move(described) : nullptr;

@@ -119,8 +119,11 @@ namespace Kelvo::SQLEngine
                              Support::IWarningListener* in_warnings);
 
         /// The columns in_own with each type the data engine describes otherwise in its place
-        /// (names and the other attributes kept); null when it describes every one as it is.
-        /// A description of another kind of value than the engine's is not taken.
+        /// (names and the other attributes kept, the nullability as the data engine describes
+        /// it); null when it describes every one as it is. Where it describes text otherwise,
+        /// a column that passes a table's text column through as it is takes the table's
+        /// declared type (CHAR(n), VARCHAR(n)). A description of another kind of value than
+        /// the engine's is not taken.
         static std::unique_ptr<DSI::DSIResultSetColumns> DescribeResultColumns(
             const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine);
 

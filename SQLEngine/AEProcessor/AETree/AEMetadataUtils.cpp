@@ -184,6 +184,11 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    std::int16_t AEMetadataUtils::ExactOperandPrecision(const SqlTypeMetadata& in_operand)
+    {
+        return (SQL_BIGINT == in_operand.GetSqlType()) ? 20 : in_operand.GetPrecision();
+    }
+
     std::int16_t AEMetadataUtils::CalcPrecision(
         std::int32_t in_operatorId,
         std::int16_t in_leftPrecision,
@@ -410,8 +415,10 @@ namespace Kelvo::SQLEngine
         const Support::SqlDataTypeUtilities& types = *Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance();
         if (types.IsExactNumericType(type))
         {
-            precision = CalcPrecision(operatorId, in_left.GetPrecision(), in_right.GetPrecision(), in_left.GetScale(), in_right.GetScale());
-            scale = CalcScale(operatorId, in_left.GetPrecision(), in_right.GetPrecision(), in_left.GetScale(), in_right.GetScale());
+            const std::int16_t leftPrecision = ExactOperandPrecision(in_left);
+            const std::int16_t rightPrecision = ExactOperandPrecision(in_right);
+            precision = CalcPrecision(operatorId, leftPrecision, rightPrecision, in_left.GetScale(), in_right.GetScale());
+            scale = CalcScale(operatorId, leftPrecision, rightPrecision, in_left.GetScale(), in_right.GetScale());
         }
         else if (types.IsCharacterOrBinaryType(type))
         {

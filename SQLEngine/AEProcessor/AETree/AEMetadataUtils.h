@@ -46,6 +46,10 @@ namespace Kelvo::SQLEngine
     class AEMetadataUtils
     {
     public:
+        /// The precision an exact operand counts with in an exact result: the server widens a
+        /// BIGINT to DECIMAL(20,0), any other exact type to its own precision.
+        static std::int16_t ExactOperandPrecision(const Support::SqlTypeMetadata& in_operand);
+
         /// The precision of an exact numeric result of the operator (0 add, 1 subtract,
         /// 2 multiply, 3 divide, 8 union, 9 except, 10 intersect), at most 134; another
         /// operator raises SEInvalidArgumentException.

@@ -313,59 +313,73 @@ namespace Kelvo::SQLEngine
         return std::make_unique<ETInVLPredicate>(in_metadata, std::move(operand), std::move(values), std::move(equalities));
     }
 
-    bool ETMaterializerUtils::IsFixedLengthTextColumn(const AEValueExpr* in_operand)
+    const AEValueExpr* ETMaterializerUtils::FindBaseTableColumn(const AEValueExpr* in_value, bool in_throughGroups)
     {
         // A derived table's column is followed to the value it selects, as far as the
         // nesting goes (bounded: a tree is never that deep).
         constexpr int MOST_LEVELS = 64;
-        const AEValueExpr* operand = in_operand;
-        for (int level = 0; (nullptr != operand) && (level < MOST_LEVELS); ++level)
+        const AEValueExpr* value = in_value;
+        for (int level = 0; (nullptr != value) && (level < MOST_LEVELS); ++level)
         {
-            if (AE_NT_VX_RENAME == operand->GetNodeType())
+            if (AE_NT_VX_RENAME == value->GetNodeType())
             {
                 // A select list's "x AS name" stands for x.
-                operand = static_cast<const AERename*>(operand)->GetOperand();
+                value = static_cast<const AERename*>(value)->GetOperand();
                 continue;
             }
-            if (AE_NT_VX_COLUMN != operand->GetNodeType())
+            if (in_throughGroups && (AE_NT_VX_PROXY_COLUMN == value->GetNodeType()))
             {
-                // A literal, a parameter or a function's answer: variable-length text to the
-                // server, compared exactly.
-                return false;
+                // A grouped select list's group key (or a column seen from an enclosing
+                // clause) holds the values of the expression it stands for.
+                value = static_cast<const AEProxyColumn*>(value)->GetProxiedExpr();
+                continue;
             }
-            const std::int16_t sqlType = operand->GetMetadata()->GetSqlType();
-            if ((SQL_CHAR != sqlType) && (SQL_WCHAR != sqlType))
+            if (AE_NT_VX_COLUMN != value->GetNodeType())
             {
-                return false;
+                // A literal, a parameter, a function's or an aggregate's answer.
+                return nullptr;
             }
-            const AEColumnInfo& column = static_cast<const AEColumn*>(operand)->GetColumnInfo();
+            const AEColumnInfo& column = static_cast<const AEColumn*>(value)->GetColumnInfo();
             const AENamedRelationalExpr* relation = column.GetNamedRelationalExpr();
             if (nullptr == relation)
             {
-                return false;
+                return nullptr;
             }
             if (AE_NT_RX_TABLE == relation->GetNodeType())
             {
-                return true;
+                return value;
             }
             if (AE_NT_RX_SUBQUERY != relation->GetNodeType())
             {
-                return false;
+                return nullptr;
             }
+            // A derived table of a set operation or of constructed rows stands for no one
+            // column.
             const AERelationalExpr* selected = static_cast<const AESubQuery*>(relation)->GetOperand();
             if ((nullptr == selected) || (AE_NT_RX_PROJECT != selected->GetNodeType()))
             {
-                return false;
+                return nullptr;
             }
             const AEValueList* list = static_cast<const AEProject*>(selected)->GetProjectionList();
             const std::uint16_t number = column.GetColumnNumberInNamedRelationalExpr();
             if ((nullptr == list) || (number >= list->GetSize()))
             {
-                return false;
+                return nullptr;
             }
-            operand = list->GetElement(number);
+            value = list->GetElement(number);
         }
-        return false;
+        return nullptr;
+    }
+
+    bool ETMaterializerUtils::IsFixedLengthTextColumn(const AEValueExpr* in_operand)
+    {
+        const AEValueExpr* const column = FindBaseTableColumn(in_operand);
+        if (nullptr == column)
+        {
+            return false;
+        }
+        const std::int16_t sqlType = column->GetMetadata()->GetSqlType();
+        return (SQL_CHAR == sqlType) || (SQL_WCHAR == sqlType);
     }
 
     namespace

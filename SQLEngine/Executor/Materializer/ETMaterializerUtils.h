@@ -95,6 +95,14 @@ namespace Kelvo::SQLEngine
             DSI::DSIColumnMetadata* in_columnMetadata,
             bool in_blankPadded = false);
 
+        /// The column of a table that in_value reads as it is, directly, renamed or through
+        /// a derived table's column standing for one (the column reference on the table);
+        /// null for any other value (a function, a cast, an aggregate, a set operation's
+        /// column). With in_throughGroups a column seen from an enclosing clause (a grouped
+        /// select list's group key, an ORDER BY's select-list column) is followed to the
+        /// expression it stands for too.
+        static const AEValueExpr* FindBaseTableColumn(const AEValueExpr* in_value, bool in_throughGroups = false);
+
         /// Whether the operand reads a fixed-length text column (CHAR or WCHAR) of a table,
         /// directly or through a derived table's column standing for one: the server compares
         /// such a value with a constant or another such column blank-padded.

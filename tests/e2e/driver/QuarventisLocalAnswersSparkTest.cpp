@@ -141,7 +141,7 @@ namespace
         }
 
         /// Every attribute an application sizes buffers by, of each column of the statement:
-        /// type name, column size, decimal digits, octet length, display size.
+        /// type name, column size, decimal digits, octet length, display size, nullability.
         std::string Attributes(const std::string& in_text)
         {
             SQLFreeStmt(m_statement, SQL_CLOSE);
@@ -157,7 +157,8 @@ namespace
                 SQLCHAR name[64] = {};
                 EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement, column, SQL_DESC_TYPE_NAME, name, sizeof(name), nullptr, nullptr)));
                 attributes += (1 == column ? "" : "|") + std::string(reinterpret_cast<const char*>(name));
-                for (const SQLUSMALLINT field : {SQL_DESC_LENGTH, SQL_DESC_PRECISION, SQL_DESC_SCALE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE})
+                for (const SQLUSMALLINT field :
+                     {SQL_DESC_LENGTH, SQL_DESC_PRECISION, SQL_DESC_SCALE, SQL_DESC_OCTET_LENGTH, SQL_DESC_DISPLAY_SIZE, SQL_DESC_NULLABLE})
                 {
                     SQLLEN value = 0;
                     EXPECT_TRUE(SQL_SUCCEEDED(SQLColAttribute(m_statement, column, field, nullptr, 0, nullptr, &value)));
@@ -165,6 +166,23 @@ namespace
                 }
             }
             return attributes;
+        }
+
+        /// The described columns (Described) after SQLPrepare and again after SQLExecute,
+        /// joined by " then "; the diagnostics where a call fails.
+        std::string DescribedPreparedAndExecuted(const std::string& in_text)
+        {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            if (!SQL_SUCCEEDED(SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+            const std::string prepared = Described();
+            if (!SQL_SUCCEEDED(SQLExecute(m_statement)))
+            {
+                return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+            return prepared + " then " + Described();
         }
 
         /// One cell: floating values read as SQL_C_DOUBLE and written with every digit (so
@@ -555,6 +573,10 @@ namespace
              {"4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|-5(19,0)|-5(19,0)|-5(19,0)", "1|0|0|0|0|2|120|7200"}},
             {"SELECT {d '2024-03-01'} - {d '2024-02-28'}, m / 3, m * m" + m,
              {"110(21,9)|3(22,8)|3(38,9)", "2 00:00:00.000000000|.50000000|2.250000000"}},
+            // Beside a DECIMAL a BIGINT counts as DECIMAL(20,0).
+            {"SELECT m - b, b * m, m / b, COALESCE(m, b), CASE WHEN m > 1 THEN b ELSE m END, CAST(2.5 AS DECIMAL(3,1)) + b"
+             " FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m, CAST(7 AS BIGINT) AS b$ONE) x",
+             {"3(27,6)|3(38,6)|3(38,24)|3(26,6)|3(26,6)|3(22,1)", "-5.500000|10.500000|.214285714285714285714286|1.500000|7.000000|9.5"}},
         };
         CheckBothRoads(cases, true);
         // Beyond type, size and digits, every other attribute agrees: names, octet lengths,
@@ -772,6 +794,64 @@ namespace
             EXPECT_EQ(c.m_rows, Answer(Place(c.m_text, PUSHED_ROAD))) << PUSHED_ROAD.m_name;
         }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, TextColumnsOfATableAreDescribedWithTheirDeclaredLength)
+    {
+        // A CHAR(n) or VARCHAR(n) column selected as it is keeps its type and length, through
+        // names, derived tables, grouping, sorting, DISTINCT and joins; text a statement
+        // computes from it is the server's STRING. Prepared and executed, both alike.
+        Handles native;
+        ASSERT_TRUE(SQL_SUCCEEDED(native.DriverConnect(s_server->ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, native.Connection());
+        RunEach(native.Connection(), {"DROP TABLE IF EXISTS e2e_declared_text",
+                                      "CREATE TABLE e2e_declared_text (id INT, c CHAR(5), v VARCHAR(8), c3 CHAR(3), s STRING) USING parquet",
+                                      "INSERT INTO e2e_declared_text VALUES (1, 'ab', 'abcdefgh', 'x', 'hello'), (2, 'abcde', 'a ', 'xyz', NULL)"});
+        ASSERT_FALSE(HasFailure());
+        const std::string rows = " FROM e2e_declared_text t, (SELECT 1 AS one$ONE) o";
+        const std::string first = rows + " WHERE t.id = 1";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT t.c, t.v, t.s, t.c3, t.id" + first, {"1(5,0)|12(8,0)|12(255,0)|1(3,0)|4(10,0)", "ab   |abcdefgh|hello|x  |1"}},
+            {"SELECT t.c AS a, t.v b FROM (SELECT c, v, id FROM e2e_declared_text) t, (SELECT 1 AS one$ONE) o ORDER BY t.v",
+             {"1(5,0)|12(8,0)", "abcde|a ", "ab   |abcdefgh"}},
+            {"SELECT y FROM (SELECT x AS y FROM (SELECT t.v AS x" + first + ") p) q", {"12(8,0)", "abcdefgh"}},
+            {"SELECT DISTINCT t.c3" + rows + " ORDER BY 1", {"1(3,0)", "x  ", "xyz"}},
+            {"SELECT t.c3, COUNT(*), MAX(t.c), MIN(t.v)" + rows + " GROUP BY t.c3 ORDER BY t.c3",
+             {"1(3,0)|-5(19,0)|12(255,0)|12(255,0)", "x  |1|ab   |abcdefgh", "xyz|1|abcde|a "}},
+            {"SELECT k FROM (SELECT t.c AS k" + rows + ") x GROUP BY k HAVING k <> 'z' ORDER BY k", {"1(5,0)", "ab   ", "abcde"}},
+            {"SELECT a.c, b.v FROM e2e_declared_text a JOIN e2e_declared_text b ON a.id = b.id, (SELECT 1 AS one$ONE) o WHERE a.id = 2",
+             {"1(5,0)|12(8,0)", "abcde|a "}},
+            {"SELECT x FROM (SELECT t.c AS x" + first + " UNION ALL SELECT t.c" + first + ") u", {"12(255,0)", "ab   ", "ab   "}},
+            {"SELECT concat(t.c, t.c3), substring(t.c, 1, 2), upper(t.v), CASE WHEN t.id = 1 THEN t.c ELSE t.c3 END" + first,
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   x  |ab|ABCDEFGH|ab   "}},
+            {"SELECT COALESCE(t.c, t.c3), COALESCE(t.c3, t.c), CAST(t.c AS VARCHAR(3)), CAST(t.s AS CHAR(4)), {fn LCASE(t.c3)}" + first,
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   |x  |ab   |hello|x  "}},
+        };
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            const std::string local = Place(c.m_text, LOCAL_ROAD);
+            const std::string pushed = Place(c.m_text, PUSHED_ROAD);
+            std::vector<std::string> localRows;
+            const std::vector<std::string> sentLocally = SentDuring([&] { localRows = Answer(local, true); });
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_TRUE((0 == text.rfind("set", 0)) || ("SELECT * FROM `default`.`e2e_declared_text`" == text))
+                    << "sent while the driver ran the statement: " << text;
+            }
+            const std::vector<std::string> pushedRows = Answer(pushed, true);
+            // Spark describes a union of one CHAR(5) column with itself as CHAR(5); the driver
+            // says STRING for every set operation (a union of CHAR(3) and CHAR(5) holds values
+            // of 5 the server describes as 3).
+            if (std::string::npos == c.m_text.find("UNION"))
+            {
+                EXPECT_EQ(c.m_rows, pushedRows) << PUSHED_ROAD.m_name;
+                EXPECT_EQ(DescribedPreparedAndExecuted(pushed), DescribedPreparedAndExecuted(local));
+                EXPECT_EQ(Attributes(pushed), Attributes(local));
+            }
+            EXPECT_EQ(c.m_rows, localRows) << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_rows[0] + " then " + c.m_rows[0], DescribedPreparedAndExecuted(local));
+        }
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, CoalesceAndNullIfNestedInEachOtherAnswerAsTheServer)

@@ -238,8 +238,10 @@ namespace Kelvo::SQLEngine
             const bool interval = (SQL_INTERVAL_YEAR <= type) && (type <= SQL_INTERVAL_MINUTE_TO_SECOND);
             if (exact)
             {
-                precision = AEMetadataUtils::CalcPrecision(operatorId, left.GetPrecision(), right.GetPrecision(), left.GetScale(), right.GetScale());
-                scale = AEMetadataUtils::CalcScale(operatorId, left.GetPrecision(), right.GetPrecision(), left.GetScale(), right.GetScale());
+                const std::int16_t leftPrecision = AEMetadataUtils::ExactOperandPrecision(left);
+                const std::int16_t rightPrecision = AEMetadataUtils::ExactOperandPrecision(right);
+                precision = AEMetadataUtils::CalcPrecision(operatorId, leftPrecision, rightPrecision, left.GetScale(), right.GetScale());
+                scale = AEMetadataUtils::CalcScale(operatorId, leftPrecision, rightPrecision, left.GetScale(), right.GetScale());
             }
             else if (interval)
             {

@@ -528,6 +528,17 @@ namespace
         EXPECT_EQ(SQL_DECIMAL, exact->GetSqlType());
         EXPECT_EQ(12, exact->GetPrecision());
         EXPECT_EQ(4, exact->GetScale());
+        // Beside a DECIMAL a BIGINT holds 20 digits, an INTEGER 10, as on the server.
+        const auto count = KelvoTest::Column(u"n", SQL_BIGINT);
+        const auto number = KelvoTest::Column(u"i", SQL_INTEGER);
+        for (const auto& [integer, precision] : {std::pair{count.Get(), 22}, std::pair{number.Get(), 12}})
+        {
+            const std::unique_ptr<SqlTypeMetadata> united =
+                AEMetadataUtils::CoerceTypeMetadataSetOp(*money->GetMetadata(), *integer->GetMetadata(), AE_LTC_UNION);
+            EXPECT_EQ(SQL_DECIMAL, united->GetSqlType());
+            EXPECT_EQ(precision, united->GetPrecision());
+            EXPECT_EQ(2, united->GetScale());
+        }
     }
 
     TEST_F(AETypeAlgebraTest, UnionOfColumnsFoldsLeftToRightAndIsUnnamed)

@@ -808,4 +808,85 @@ namespace
             EXPECT_LT(text.size(), 4 * statement.size()) << text.substr(0, 300);
         }
     }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ServerTextFunctionsAndTheStringTypeRunInTheDriver)
+    {
+        // Forty parts with one NULL among them: any NULL part makes the whole NULL.
+        std::string many = "concat(";
+        std::string withNull = "concat(";
+        for (int part = 0; part < 40; ++part)
+        {
+            many += std::string(0 == part ? "" : ", ") + "'" + static_cast<char>('a' + part % 26) + "'";
+            withNull += std::string(0 == part ? "" : ", ") + (33 == part ? "NULL" : "'x'");
+        }
+        many += ")";
+        withNull += ")";
+        const std::vector<AnswerCase> cases = {
+            // Spaces at both ends go, and nothing else: a tab stays.
+            {"SELECT trim(' ab '), trim('   '), trim(''), trim(CAST(NULL AS VARCHAR(3))), trim('\ta Été \t ')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab|||NULL|\ta Été \t"}},
+            {"SELECT concat('a', 'b', 'c'), concat('a', 'b', 'c', 'd', 'e'), concat('a', NULL, 'c'), concat('', '', ''),"
+             " concat('[', trim(' Été '), ']', '')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "abc|abcde|NULL||[Été]"}},
+            {"SELECT " + many + ", " + withNull + "$ONE", {"12(255,0)|12(255,0)", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn|NULL"}},
+            {"SELECT CAST(1 AS STRING), CAST(1.5 AS STRING), CAST(NULL AS STRING), CAST('Été ' AS STRING),"
+             " CAST(CAST(2.5 AS DOUBLE) AS STRING), CAST(DATE '2024-02-29' AS STRING), CAST(CAST(1.5 AS DECIMAL(5,2)) AS STRING)$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "1|1.5|NULL|Été |2.5|2024-02-29|1.50"}},
+            {"SELECT concat(CAST(1 AS STRING), '-', CAST(CAST(-0.5 AS DOUBLE) AS STRING), '-', trim(CAST(' 7 ' AS STRING)))$ONE",
+             {"12(255,0)", "1--0.5-7"}},
+        };
+        CheckBothRoads(cases, true);
+        // Sent as written, the statements without the driver's table answer alike.
+        Handles asIs;
+        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::swap(m_statement, nativeStatement);
+            const std::vector<std::string> server = Answer(Place(c.m_text, PUSHED_ROAD), true);
+            std::swap(m_statement, nativeStatement);
+            ASSERT_EQ(c.m_rows.size(), server.size());
+            EXPECT_EQ(c.m_rows.back(), server.back()) << "sent as it is";
+        }
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotRunIsRefusedByNameAndNotSent)
+    {
+        struct RefusedCase
+        {
+            std::string m_text;
+            /// What the refusal names.
+            std::string m_construct;
+            /// The server's answer to the statement over its own table.
+            std::string m_server;
+        };
+        const std::vector<RefusedCase> cases = {
+            {"SELECT nvl(NULL, 1)$ONE", "nvl", "1"},
+            {"SELECT substr('abc', 2)$ONE", "substr", "bc"},
+            {"SELECT date_format(DATE '2024-02-29', 'yyyy-MM')$ONE", "date_format", "2024-02"},
+            {"SELECT COUNT(*) FROM (SELECT 1 AS v$ONE AND nvl(NULL, 1) = 1) x", "nvl", "1"},
+        };
+        for (const RefusedCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD)); });
+            ASSERT_EQ(1u, local.size());
+            // The refusal names the table the server lacks and the function the driver cannot run.
+            EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("SPARK.spark_system.spark_system")) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("Unknown scalar function: " + c.m_construct)) << local[0];
+            EXPECT_EQ(std::string::npos, local[0].find("TABLE_OR_VIEW_NOT_FOUND")) << local[0];
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_EQ(0u, text.rfind("set", 0)) << "sent for a statement the driver refused: " << text;
+            }
+            // Over the server's own table the statement still goes to the server as written.
+            EXPECT_EQ(std::vector<std::string>{c.m_server}, Answer(Place(c.m_text, PUSHED_ROAD)));
+        }
+    }
 }

@@ -31,7 +31,7 @@ namespace Kelvo::SQLEngine
         Timestamp,
         TimeWithPrecision,      // CURRENT_TIME(p)
         TimestampWithPrecision, // CURRENT_TIMESTAMP(p)
-        Common,                 // IFNULL: the first argument's type, longer length for strings
+        Common,                 // IFNULL: the common type of both arguments, as COALESCE
         Mod,                    // the common numeric type of both arguments
         Extract,                // NUMERIC for SECOND, else INTEGER
         TimestampAdd,

@@ -184,6 +184,12 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    std::int16_t AEMetadataUtils::ServerExactDigits(const SqlTypeMetadata& in_type)
+    {
+        constexpr std::int16_t BIGINT_DECIMAL_DIGITS = 20;
+        return (SQL_BIGINT == in_type.GetSqlType()) ? BIGINT_DECIMAL_DIGITS : in_type.GetPrecision();
+    }
+
     std::int16_t AEMetadataUtils::CalcPrecision(
         std::int32_t in_operatorId,
         std::int16_t in_leftPrecision,
@@ -410,8 +416,10 @@ namespace Kelvo::SQLEngine
         const Support::SqlDataTypeUtilities& types = *Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance();
         if (types.IsExactNumericType(type))
         {
-            precision = CalcPrecision(operatorId, in_left.GetPrecision(), in_right.GetPrecision(), in_left.GetScale(), in_right.GetScale());
-            scale = CalcScale(operatorId, in_left.GetPrecision(), in_right.GetPrecision(), in_left.GetScale(), in_right.GetScale());
+            const std::int16_t leftDigits = ServerExactDigits(in_left);
+            const std::int16_t rightDigits = ServerExactDigits(in_right);
+            precision = CalcPrecision(operatorId, leftDigits, rightDigits, in_left.GetScale(), in_right.GetScale());
+            scale = CalcScale(operatorId, leftDigits, rightDigits, in_left.GetScale(), in_right.GetScale());
         }
         else if (types.IsCharacterOrBinaryType(type))
         {

@@ -97,6 +97,10 @@ namespace Kelvo::SQLEngine
             bool in_isLeftCharLiteral,
             bool in_isRightCharLiteral);
 
+        /// The digits of a value of in_type where it meets a DECIMAL: the server widens a
+        /// BIGINT to DECIMAL(20,0), every other type keeps its own precision.
+        static std::int16_t ServerExactDigits(const Support::SqlTypeMetadata& in_type);
+
         /// The column type of a set operation (lookup code 5, 6 or 7).
         static std::unique_ptr<Support::SqlTypeMetadata> CoerceTypeMetadataSetOp(
             const Support::SqlTypeMetadata& in_left,

@@ -798,6 +798,47 @@ namespace
             {mixed(16), {"4(10,0)", "10"}},
         };
         CheckBothRoads(cases, true);
+        // IFNULL, COALESCE, CASE and NULLIF of two types answer in the type the server gives
+        // them, which holds the value of either side unchanged: an INT and a DECIMAL make a
+        // DECIMAL wide enough for both (a BIGINT counts twenty digits), a bare NULL takes the
+        // other side's type.
+        CheckBothRoads(
+            {
+                {"SELECT {fn IFNULL(CAST(NULL AS INT), 1.5)}, {fn IFNULL(NULL, 1)}, {fn IFNULL(1, 1.5)}, {fn IFNULL(1, NULL)},"
+                 " {fn IFNULL(NULL, 'a')}$ONE",
+                 {"3(11,1)|4(10,0)|3(11,1)|4(10,0)|12(255,0)", "1.5|1|1.0|1|a"}},
+                {"SELECT {fn IFNULL(CAST(NULL AS INT), CAST(1.5 AS DOUBLE))}, {fn IFNULL(CAST(NULL AS DECIMAL(5,2)), CAST(1.5 AS DECIMAL(10,4)))},"
+                 " {fn IFNULL(CAST(1.25 AS DECIMAL(5,2)), CAST(1.5 AS DECIMAL(10,4)))}, {fn IFNULL(CAST(NULL AS DECIMAL(20,2)), CAST(1.5 AS DECIMAL(38,10)))}$ONE",
+                 {"8|3(10,4)|3(10,4)|3(38,10)", "1.5|1.5000|1.2500|1.5000000000"}},
+                {"SELECT {fn IFNULL(CAST(NULL AS BIGINT), 1.5)}, {fn IFNULL(DATE '2024-01-01', TIMESTAMP '2024-01-01 10:00:00')},"
+                 " {fn IFNULL(CAST(NULL AS INT), CAST(3000000000 AS BIGINT))}, {fn IFNULL(CAST(NULL AS SMALLINT), 7)}$ONE",
+                 {"3(21,1)|93(26,6)|-5(19,0)|4(10,0)", "1.5|2024-01-01 00:00:00|3000000000|7"}},
+                {"SELECT COALESCE(CAST(NULL AS INT), 1.5), COALESCE(CAST(NULL AS BIGINT), 1.5), COALESCE(CAST(NULL AS INT), CAST(3000000000 AS BIGINT)),"
+                 " COALESCE(CAST(NULL AS DATE), TIMESTAMP '2024-01-01 10:00:00'), COALESCE(NULL, 'a'), COALESCE(CAST(NULL AS FLOAT), 1)$ONE",
+                 {"3(11,1)|3(21,1)|-5(19,0)|93(26,6)|12(255,0)|8", "1.5|1.5|3000000000|2024-01-01 10:00:00|a|1"}},
+                {"SELECT CASE WHEN 1 = 1 THEN 1 ELSE 1.5 END, CASE WHEN 1 = 0 THEN 1 ELSE CAST(3000000000 AS BIGINT) END,"
+                 " CASE WHEN 1 = 1 THEN CAST(1 AS BIGINT) ELSE 1.5 END, CASE WHEN 1 = 1 THEN DATE '2024-01-01' ELSE TIMESTAMP '2024-01-01 10:00:00' END$ONE",
+                 {"3(11,1)|-5(19,0)|3(21,1)|93(26,6)", "1.0|3000000000|1.0|2024-01-01 00:00:00"}},
+                {"SELECT NULLIF(1, 1.5), NULLIF(1.5, 1), NULLIF(2, CAST(2 AS DOUBLE)), NULLIF(CAST(2 AS BIGINT), 1.5)$ONE",
+                 {"4(10,0)|3(2,1)|4(10,0)|-5(19,0)", "1|1.5|NULL|2"}},
+                // Arithmetic and UNION count a BIGINT's digits the same way.
+                {"SELECT CAST(NULL AS BIGINT) + 1.5, CAST(2 AS BIGINT) * 1.5, CAST(2 AS BIGINT) / 1.5, CAST(2 AS BIGINT) - CAST(1 AS DECIMAL(38,2))$ONE",
+                 {"3(22,1)|3(23,1)|3(27,6)|3(38,2)", "NULL|3.0|1.333333|1.00"}},
+                {"SELECT CAST(2 AS BIGINT) AS v$ONE UNION ALL SELECT 1.5$ONE", {"3(21,1)", "2.0", "1.5"}},
+            },
+            true);
+        // Sent as written, the server answers COALESCE alike (it has no IFNULL escape).
+        Handles asIs;
+        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        std::swap(m_statement, nativeStatement);
+        const std::vector<std::string> server = Answer(
+            Place("SELECT COALESCE(CAST(NULL AS BIGINT), 1.5), COALESCE(CAST(NULL AS INT), 1.5), COALESCE(NULL, 1)$ONE", PUSHED_ROAD), true);
+        std::swap(m_statement, nativeStatement);
+        EXPECT_EQ((std::vector<std::string>{"3(21,1)|3(11,1)|4(10,0)", "1.5|1.5|1"}), server);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
         // The text sent grows with the levels, not with their powers of two. (The server's own
         // work doubles with each NULLIF level: the levels stay few.)
         const std::string statement = Place(mixed(16), PUSHED_ROAD);

@@ -238,8 +238,10 @@ namespace Kelvo::SQLEngine
             const bool interval = (SQL_INTERVAL_YEAR <= type) && (type <= SQL_INTERVAL_MINUTE_TO_SECOND);
             if (exact)
             {
-                precision = AEMetadataUtils::CalcPrecision(operatorId, left.GetPrecision(), right.GetPrecision(), left.GetScale(), right.GetScale());
-                scale = AEMetadataUtils::CalcScale(operatorId, left.GetPrecision(), right.GetPrecision(), left.GetScale(), right.GetScale());
+                const std::int16_t leftDigits = AEMetadataUtils::ServerExactDigits(left);
+                const std::int16_t rightDigits = AEMetadataUtils::ServerExactDigits(right);
+                precision = AEMetadataUtils::CalcPrecision(operatorId, leftDigits, rightDigits, left.GetScale(), right.GetScale());
+                scale = AEMetadataUtils::CalcScale(operatorId, leftDigits, rightDigits, left.GetScale(), right.GetScale());
             }
             else if (interval)
             {

@@ -197,6 +197,9 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
         m_isPrepared = true;
+        m_driverOnlyTable.clear();
+        m_isSysEnvTableRead = false;
+        m_engineRefusal.reset();
         if (0 == in_sqlQuery.GetLength())
         {
             throw Support::ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, 100,
@@ -428,6 +431,7 @@ namespace Kelvo::Tolva
         {
             m_insertClause.clear();
         }
+        RefuseDriverOnlyStatement();
         kelvo_string rewritten;
         if (TolvaStatementText::RewriteCreateTableAsSelect(in_cleanedText, rewritten))
         {
@@ -477,8 +481,22 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaDataEngine::RefuseDriverOnlyStatement() const
+    {
+        if (m_driverOnlyTable.empty() || !m_engineRefusal)
+        {
+            return;
+        }
+        std::vector<Support::LocalizableString> parameters;
+        parameters.emplace_back(kelvo_wstring::CreateFromUTF8(m_driverOnlyTable));
+        parameters.push_back(m_engineRefusal->GetLocalizableDiagnostic());
+        throw Support::ErrorException(m_engineRefusal->GetDiagState(), 100, kelvo_wstring(u"TolvaDriverOnlyStatementRefused"),
+                                      parameters);
+    }
+
     void TolvaDataEngine::NoteParseFailure(const Support::ErrorException& in_exception, bool in_isSubQuery)
     {
+        m_engineRefusal.emplace(in_exception);
         // A table translation alone did not look up is not known to be missing.
         if (!m_isLookupLeftOut || (Support::DIAG_BASE_TABLE_OR_VIEW_MISSING != in_exception.GetDiagState()))
         {

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "DataEngine/TolvaMetadataCache.h"
 #include "SQLEngine/Pipeline/DSIExtSqlDataEngine.h"
 #include "Support/Variant.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoStringUtils.h"
 
 namespace Kelvo::Support
@@ -183,6 +185,16 @@ namespace Kelvo::Tolva
         /// Whether the name is an emulated temporary table's: EnableTempTable is on and the
         /// name begins with "#".
         bool IsTempTable(const std::string& in_tableName) const;
+
+        /// Notes a table only the driver has among those the statement being prepared reads.
+        void NoteDriverOnlyTable(const Support::kelvo_wstring& in_catalogName,
+                                 const Support::kelvo_wstring& in_schemaName,
+                                 const Support::kelvo_wstring& in_tableName);
+
+        /// Where the engine refused a statement that reads a table only the driver has: its
+        /// refusal, naming what it cannot run, rather than the server's answer to a table it
+        /// does not know.
+        void RefuseDriverOnlyStatement() const;
 
         // State ------------------------------------------------------------------------------
 
@@ -364,6 +376,13 @@ namespace Kelvo::Tolva
         /// Set when translation alone left out a look-up that would have sent a statement (a
         /// table only DESC describes, a procedure): the engine's refusal is then no answer.
         bool m_isLookupLeftOut = false;
+        /// The table only the driver has (the system-environment table, a temporary table)
+        /// that the statement being prepared reads, as written; empty when it reads none.
+        /// Such a statement cannot go to the server when the engine refuses it.
+        kelvo_string m_driverOnlyTable;
+        bool m_isSysEnvTableRead = false;
+        /// The engine's last refusal of the statement being prepared.
+        std::optional<Support::ErrorException> m_engineRefusal;
         /// Made by GetMetadataCache, from the parts below taken when the engine was made.
         mutable std::unique_ptr<TolvaMetadataCache> m_metadataCache;
         /// The kept tables OpenTable served before the cache was made; the cache takes them.

@@ -579,6 +579,28 @@ namespace Kelvo::Tolva
         return m_settings->m_isEnableTempTable && TolvaHiveTemporaryTable::IsTemporaryTableName(in_tableName);
     }
 
+    void TolvaDataEngine::NoteDriverOnlyTable(const Support::kelvo_wstring& in_catalogName,
+                                              const Support::kelvo_wstring& in_schemaName,
+                                              const Support::kelvo_wstring& in_tableName)
+    {
+        if (!m_isPrepared || !m_driverOnlyTable.empty())
+        {
+            return;
+        }
+        const std::string table = in_tableName.GetAsUTF8();
+        const std::string catalog = in_catalogName.IsNull() ? std::string() : in_catalogName.GetAsUTF8();
+        const std::string schema = in_schemaName.IsNull() ? std::string() : in_schemaName.GetAsUTF8();
+        if (Support::EqualsNoCase(catalog, TolvaMetadataCache::SYNTHETIC_CATALOG) && DataEngineIsSysEnvTable(schema, table))
+        {
+            m_driverOnlyTable = catalog + "." + schema + "." + table;
+            m_isSysEnvTableRead = true;
+        }
+        else if (IsTempTable(table))
+        {
+            m_driverOnlyTable = table;
+        }
+    }
+
     inline Support::SharedPtr<SQLEngine::DSIExtResultSet> TolvaDataEngine::OpenKeptTable(const TolvaTableColumnsStore& in_store,
                                                                                   const Support::kelvo_wstring& in_catalogName,
                                                                                   const Support::kelvo_wstring& in_schemaName,
@@ -629,6 +651,7 @@ namespace Kelvo::Tolva
         std::int32_t in_openType)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_CATALOG_NAMESPACE, DATA_ENGINE_CATALOG_CLASS);
+        NoteDriverOnlyTable(in_catalogName, in_schemaName, in_tableName);
         // Until the statement needs its cache, a reference an earlier statement wrote alike,
         // in the same state, is opened as that one was, from the connection's kept columns.
         TolvaTableColumnsStore* const store = m_metadataCache ? nullptr : m_statement->GetTableColumnsStore();

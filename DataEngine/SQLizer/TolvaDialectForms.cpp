@@ -137,6 +137,8 @@ namespace Kelvo::Tolva
                 {"NATIONAL CHAR VARYING", "VARCHAR"},
                 {"NCHAR VARYING", "VARCHAR"},
                 {"VARCHAR", "VARCHAR"},
+                // The server's own text type, without a length.
+                {"STRING", "STRING"},
             };
             for (const NameRow& row : NAMES)
             {
@@ -602,6 +604,10 @@ namespace Kelvo::Tolva
                     ThrowDialectError(u"CastArgumentTypeMismatch");
                 }
                 text += name;
+                if (std::string_view("STRING") == name)
+                {
+                    break;
+                }
                 if ((3 == in_target.m_argumentCount) && (nullptr != in_target.m_length) && IsDigits(*in_target.m_length))
                 {
                     text += "(" + *in_target.m_length + ")";

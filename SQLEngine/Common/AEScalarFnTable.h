@@ -12,7 +12,7 @@ namespace Kelvo::SQLEngine
     enum class AEScalarFnResultRule : std::uint8_t
     {
         NumericOfArgument,   // ABS, CEILING, FLOOR, ROUND, TRUNCATE, SIGN: the argument's numeric type, else DOUBLE
-        CharacterOfArgument, // LTRIM, RTRIM, UCASE, LEFT, RIGHT, SUBSTRING: the first argument's character type
+        CharacterOfArgument, // LTRIM, RTRIM, TRIM, UCASE, LEFT, RIGHT, SUBSTRING: the first argument's character type
         LowerCase,           // LCASE, LOWER: the first argument's type at its display size
         Repeat,              // 4096, or 2147483647 past 4096
         Soundex,             // VARCHAR(4)
@@ -31,7 +31,7 @@ namespace Kelvo::SQLEngine
         Timestamp,
         TimeWithPrecision,      // CURRENT_TIME(p)
         TimestampWithPrecision, // CURRENT_TIMESTAMP(p)
-        Common,                 // IFNULL: the first argument's type, longer length for strings
+        Common,                 // IFNULL: the common type of both arguments, as COALESCE
         Mod,                    // the common numeric type of both arguments
         Extract,                // NUMERIC for SECOND, else INTEGER
         TimestampAdd,
@@ -182,7 +182,8 @@ namespace Kelvo::SQLEngine
     X(72, CONVERT,            "CONVERT",           "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(RefuseConversion),          GI(CVT, CONVERT)) \
     X(73, CAST,               "CAST",              "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(RefuseConversion),          GI(CVT, CAST)) \
     X(74, LOWER,              "LOWER",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETLCaseFn),               GI0) \
-    X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn),               GI0)
+    X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn),               GI0) \
+    X(76, TRIM,               "TRIM",              "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETTrimFn),                GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine

@@ -296,6 +296,38 @@ namespace
         EXPECT_TRUE(fixture.Statements().empty() || (fixture.Sent("USE #temp") == 0));
     }
 
+    // The server does not have the system-environment table: a statement reading it that the
+    // engine refuses fails with the engine's reason, named as the driver's; over the server's
+    // own tables the same text still goes to the server as written.
+    TEST(TolvaDataEngineTest, RefusedStatementsOfTheDriversOwnTableAreNotSent)
+    {
+        DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}});
+        const char* const refused[] = {
+            "SELECT nvl(NULL, 1) FROM SPARK.spark_system.spark_system",
+            "select substr(envkey, 2) from spark.SPARK_SYSTEM.spark_system e",
+            "SELECT 1 FROM (SELECT 2 AS v) x WHERE EXISTS (SELECT 1 FROM SPARK.spark_system.spark_system WHERE nosuch(envkey) = 1)",
+        };
+        for (const char* text : refused)
+        {
+            const std::size_t before = fixture.Statements().size();
+            const KelvoTest::ExecuteOutcome outcome =
+                ExecuteOutcomeOf([&] { fixture.Engine()->Prepare(Kelvo::Support::kelvo_wstring::CreateFromUTF8(text), true); });
+            EXPECT_EQ("TolvaDriverOnlyStatementRefused", outcome.m_key) << text;
+            EXPECT_EQ("42000", outcome.m_state) << text;
+            const std::vector<std::string> sent = fixture.Statements();
+            for (std::size_t i = before; i < sent.size(); ++i)
+            {
+                EXPECT_EQ(0u, sent[i].rfind("set", 0)) << text << ": " << sent[i];
+            }
+        }
+        for (const char* text : {"SELECT nvl(NULL, 1)", "select substr('abc', 2) from (select 1 as v) x"})
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
+            ASSERT_NE(nullptr, executor) << text;
+            EXPECT_EQ(text, executor->GetStatementString());
+        }
+    }
+
     // The server reads no ODBC escape: a statement holding one that the engine cannot take
     // fails with the engine's reason rather than reaching the server as written.
     TEST(TolvaDataEngineTest, EscapesTheEngineRefusesReportItsReason)

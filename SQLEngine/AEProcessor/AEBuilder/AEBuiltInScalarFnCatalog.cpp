@@ -1036,6 +1036,33 @@ namespace Kelvo::SQLEngine
             return types;
         }
 
+        /// IFNULL(a, b) gives the value of COALESCE(a, b), so it takes the type COALESCE takes:
+        /// the common type of both (INT and DECIMAL(2,1) give DECIMAL(11,1), DATE and TIMESTAMP
+        /// a TIMESTAMP), a bare NULL taking the other's. Null when that is not for the types
+        /// to decide (a parameter) or when the pair has no common type.
+        std::unique_ptr<SqlTypeMetadata> IfNullCommonType(const AEValueExpr* in_first, const AEValueExpr* in_second)
+        {
+            if (IsParameter(in_first) || IsParameter(in_second))
+            {
+                return nullptr;
+            }
+            const bool firstNull = AE_NT_VX_NULL == in_first->GetNodeType();
+            const bool secondNull = AE_NT_VX_NULL == in_second->GetNodeType();
+            if (firstNull || secondNull)
+            {
+                return GetOperandMetadata((firstNull && !secondNull) ? in_second : in_first)->Clone();
+            }
+            try
+            {
+                return AEMetadataUtils::CoerceTypeMetadataSetOp(
+                    *GetOperandMetadata(in_first), *GetOperandMetadata(in_second), AE_LTC_UNION);
+            }
+            catch (const SESqlErrorException&)
+            {
+                return nullptr;
+            }
+        }
+
         AEScalarFnTypes MakeIfNull(const AEValueList* in_arguments)
         {
             CheckNumArgs(in_arguments, 2, kelvo_wstring(u"IFNULL"));
@@ -1043,10 +1070,14 @@ namespace Kelvo::SQLEngine
             const SqlTypeMetadata* m1 = GetOperandMetadata(Arg(in_arguments, 1));
             KELVO_ASSERT(nullptr != m0 && nullptr != m1);
             AEScalarFnTypes types;
-            types.m_result = m0->Clone();
-            if (m0->IsCharacterOrBinaryType() && m1->IsCharacterOrBinaryType())
+            types.m_result = IfNullCommonType(Arg(in_arguments, 0), Arg(in_arguments, 1));
+            if (!types.m_result)
             {
-                types.m_result->SetLength(std::max(m0->GetLength(), m1->GetLength()));
+                types.m_result = m0->Clone();
+                if (m0->IsCharacterOrBinaryType() && m1->IsCharacterOrBinaryType())
+                {
+                    types.m_result->SetLength(std::max(m0->GetLength(), m1->GetLength()));
+                }
             }
             types.m_arguments.push_back(types.m_result->Clone());
             types.m_arguments.push_back(types.m_result->Clone());

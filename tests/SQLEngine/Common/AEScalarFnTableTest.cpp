@@ -68,10 +68,10 @@ namespace Kelvo::SQLEngine
                 {"RAND", 0, 60}, {"rand", 1, 61},
                 {"CURRENT_TIME", 0, 22}, {"current_time", 1, 23},
                 {"CURRENT_TIMESTAMP", 0, 24}, {"Current_Timestamp", 1, 25},
-                {"minute", 1, 32}, {"now", 0, 35}, {"week_iso", 1, 41},
+                {"minute", 1, 32}, {"now", 0, 35}, {"week_iso", 1, 41}, {"Trim", 1, 76},
                 // A wrong count of a single-form function still finds it: the count check reports.
                 {"ABS", 3, 43},
-                {"no_such_fn", 1, 76}, {"", 0, 76}, {"ABSX", 1, 76}, {"AB", 1, 76}, {"LOCATE2", 2, 76},
+                {"no_such_fn", 1, 77}, {"", 0, 77}, {"ABSX", 1, 77}, {"AB", 1, 77}, {"LOCATE2", 2, 77},
                 // The grammar's EXTRACT (x FROM y) arrives as a call of that name.
                 {"EXTRACT", 2, 30}, {"extract", 2, 30},
             };

@@ -878,6 +878,47 @@ namespace
             {mixed(16), {"4(10,0)", "10"}},
         };
         CheckBothRoads(cases, true);
+        // IFNULL, COALESCE, CASE and NULLIF of two types answer in the type the server gives
+        // them, which holds the value of either side unchanged: an INT and a DECIMAL make a
+        // DECIMAL wide enough for both (a BIGINT counts twenty digits), a bare NULL takes the
+        // other side's type.
+        CheckBothRoads(
+            {
+                {"SELECT {fn IFNULL(CAST(NULL AS INT), 1.5)}, {fn IFNULL(NULL, 1)}, {fn IFNULL(1, 1.5)}, {fn IFNULL(1, NULL)},"
+                 " {fn IFNULL(NULL, 'a')}$ONE",
+                 {"3(11,1)|4(10,0)|3(11,1)|4(10,0)|12(255,0)", "1.5|1|1.0|1|a"}},
+                {"SELECT {fn IFNULL(CAST(NULL AS INT), CAST(1.5 AS DOUBLE))}, {fn IFNULL(CAST(NULL AS DECIMAL(5,2)), CAST(1.5 AS DECIMAL(10,4)))},"
+                 " {fn IFNULL(CAST(1.25 AS DECIMAL(5,2)), CAST(1.5 AS DECIMAL(10,4)))}, {fn IFNULL(CAST(NULL AS DECIMAL(20,2)), CAST(1.5 AS DECIMAL(38,10)))}$ONE",
+                 {"8|3(10,4)|3(10,4)|3(38,10)", "1.5|1.5000|1.2500|1.5000000000"}},
+                {"SELECT {fn IFNULL(CAST(NULL AS BIGINT), 1.5)}, {fn IFNULL(DATE '2024-01-01', TIMESTAMP '2024-01-01 10:00:00')},"
+                 " {fn IFNULL(CAST(NULL AS INT), CAST(3000000000 AS BIGINT))}, {fn IFNULL(CAST(NULL AS SMALLINT), 7)}$ONE",
+                 {"3(21,1)|93(26,6)|-5(19,0)|4(10,0)", "1.5|2024-01-01 00:00:00|3000000000|7"}},
+                {"SELECT COALESCE(CAST(NULL AS INT), 1.5), COALESCE(CAST(NULL AS BIGINT), 1.5), COALESCE(CAST(NULL AS INT), CAST(3000000000 AS BIGINT)),"
+                 " COALESCE(CAST(NULL AS DATE), TIMESTAMP '2024-01-01 10:00:00'), COALESCE(NULL, 'a'), COALESCE(CAST(NULL AS FLOAT), 1)$ONE",
+                 {"3(11,1)|3(21,1)|-5(19,0)|93(26,6)|12(255,0)|8", "1.5|1.5|3000000000|2024-01-01 10:00:00|a|1"}},
+                {"SELECT CASE WHEN 1 = 1 THEN 1 ELSE 1.5 END, CASE WHEN 1 = 0 THEN 1 ELSE CAST(3000000000 AS BIGINT) END,"
+                 " CASE WHEN 1 = 1 THEN CAST(1 AS BIGINT) ELSE 1.5 END, CASE WHEN 1 = 1 THEN DATE '2024-01-01' ELSE TIMESTAMP '2024-01-01 10:00:00' END$ONE",
+                 {"3(11,1)|-5(19,0)|3(21,1)|93(26,6)", "1.0|3000000000|1.0|2024-01-01 00:00:00"}},
+                {"SELECT NULLIF(1, 1.5), NULLIF(1.5, 1), NULLIF(2, CAST(2 AS DOUBLE)), NULLIF(CAST(2 AS BIGINT), 1.5)$ONE",
+                 {"4(10,0)|3(2,1)|4(10,0)|-5(19,0)", "1|1.5|NULL|2"}},
+                // Arithmetic and UNION count a BIGINT's digits the same way.
+                {"SELECT CAST(NULL AS BIGINT) + 1.5, CAST(2 AS BIGINT) * 1.5, CAST(2 AS BIGINT) / 1.5, CAST(2 AS BIGINT) - CAST(1 AS DECIMAL(38,2))$ONE",
+                 {"3(22,1)|3(23,1)|3(27,6)|3(38,2)", "NULL|3.0|1.333333|1.00"}},
+                {"SELECT CAST(2 AS BIGINT) AS v$ONE UNION ALL SELECT 1.5$ONE", {"3(21,1)", "2.0", "1.5"}},
+            },
+            true);
+        // Sent as written, the server answers COALESCE alike (it has no IFNULL escape).
+        Handles asIs;
+        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        std::swap(m_statement, nativeStatement);
+        const std::vector<std::string> server = Answer(
+            Place("SELECT COALESCE(CAST(NULL AS BIGINT), 1.5), COALESCE(CAST(NULL AS INT), 1.5), COALESCE(NULL, 1)$ONE", PUSHED_ROAD), true);
+        std::swap(m_statement, nativeStatement);
+        EXPECT_EQ((std::vector<std::string>{"3(21,1)|3(11,1)|4(10,0)", "1.5|1.5|1"}), server);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
         // The text sent grows with the levels, not with their powers of two. (The server's own
         // work doubles with each NULLIF level: the levels stay few.)
         const std::string statement = Place(mixed(16), PUSHED_ROAD);
@@ -886,6 +927,87 @@ namespace
         for (const std::string& text : sent)
         {
             EXPECT_LT(text.size(), 4 * statement.size()) << text.substr(0, 300);
+        }
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ServerTextFunctionsAndTheStringTypeRunInTheDriver)
+    {
+        // Forty parts with one NULL among them: any NULL part makes the whole NULL.
+        std::string many = "concat(";
+        std::string withNull = "concat(";
+        for (int part = 0; part < 40; ++part)
+        {
+            many += std::string(0 == part ? "" : ", ") + "'" + static_cast<char>('a' + part % 26) + "'";
+            withNull += std::string(0 == part ? "" : ", ") + (33 == part ? "NULL" : "'x'");
+        }
+        many += ")";
+        withNull += ")";
+        const std::vector<AnswerCase> cases = {
+            // Spaces at both ends go, and nothing else: a tab stays.
+            {"SELECT trim(' ab '), trim('   '), trim(''), trim(CAST(NULL AS VARCHAR(3))), trim('\ta Été \t ')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab|||NULL|\ta Été \t"}},
+            {"SELECT concat('a', 'b', 'c'), concat('a', 'b', 'c', 'd', 'e'), concat('a', NULL, 'c'), concat('', '', ''),"
+             " concat('[', trim(' Été '), ']', '')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "abc|abcde|NULL||[Été]"}},
+            {"SELECT " + many + ", " + withNull + "$ONE", {"12(255,0)|12(255,0)", "abcdefghijklmnopqrstuvwxyzabcdefghijklmn|NULL"}},
+            {"SELECT CAST(1 AS STRING), CAST(1.5 AS STRING), CAST(NULL AS STRING), CAST('Été ' AS STRING),"
+             " CAST(CAST(2.5 AS DOUBLE) AS STRING), CAST(DATE '2024-02-29' AS STRING), CAST(CAST(1.5 AS DECIMAL(5,2)) AS STRING)$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "1|1.5|NULL|Été |2.5|2024-02-29|1.50"}},
+            {"SELECT concat(CAST(1 AS STRING), '-', CAST(CAST(-0.5 AS DOUBLE) AS STRING), '-', trim(CAST(' 7 ' AS STRING)))$ONE",
+             {"12(255,0)", "1--0.5-7"}},
+        };
+        CheckBothRoads(cases, true);
+        // Sent as written, the statements without the driver's table answer alike.
+        Handles asIs;
+        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::swap(m_statement, nativeStatement);
+            const std::vector<std::string> server = Answer(Place(c.m_text, PUSHED_ROAD), true);
+            std::swap(m_statement, nativeStatement);
+            ASSERT_EQ(c.m_rows.size(), server.size());
+            EXPECT_EQ(c.m_rows.back(), server.back()) << "sent as it is";
+        }
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotRunIsRefusedByNameAndNotSent)
+    {
+        struct RefusedCase
+        {
+            std::string m_text;
+            /// What the refusal names.
+            std::string m_construct;
+            /// The server's answer to the statement over its own table.
+            std::string m_server;
+        };
+        const std::vector<RefusedCase> cases = {
+            {"SELECT nvl(NULL, 1)$ONE", "nvl", "1"},
+            {"SELECT substr('abc', 2)$ONE", "substr", "bc"},
+            {"SELECT date_format(DATE '2024-02-29', 'yyyy-MM')$ONE", "date_format", "2024-02"},
+            {"SELECT COUNT(*) FROM (SELECT 1 AS v$ONE AND nvl(NULL, 1) = 1) x", "nvl", "1"},
+        };
+        for (const RefusedCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(c.m_text, LOCAL_ROAD)); });
+            ASSERT_EQ(1u, local.size());
+            // The refusal names the table the server lacks and the function the driver cannot run.
+            EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("SPARK.spark_system.spark_system")) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("Unknown scalar function: " + c.m_construct)) << local[0];
+            EXPECT_EQ(std::string::npos, local[0].find("TABLE_OR_VIEW_NOT_FOUND")) << local[0];
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_EQ(0u, text.rfind("set", 0)) << "sent for a statement the driver refused: " << text;
+            }
+            // Over the server's own table the statement still goes to the server as written.
+            EXPECT_EQ(std::vector<std::string>{c.m_server}, Answer(Place(c.m_text, PUSHED_ROAD)));
         }
     }
 }

@@ -136,5 +136,34 @@ namespace
         EXPECT_EQ("sys.env.server.version\t3.5.0\t\nsys.env.distribution.vendor\tUNKNOWN\t", WebHdfsRead(*port, match[1].str()));
         ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
     }
+
+    /// The server knows a "#" table only by its backend name: a statement over one that the
+    /// driver cannot run is refused with what it cannot run, and never sent as written.
+    TEST_F(QuarventisTempTableWebHdfsTest, AStatementOverATemporaryTableTheDriverCannotRunIsRefusedByName)
+    {
+        std::string reason;
+        const std::optional<std::string> port = WebHdfsPort(reason);
+        if (!port)
+        {
+            GTEST_SKIP() << reason;
+        }
+        Connect(";UseNativeQuery=0;WebHDFSHost=127.0.0.1;WebHDFSPort=" + *port + ";HDFSTempTableDir=/kelvo-e2e/" +
+                std::to_string(::getpid()));
+        ASSERT_EQ(SQL_SUCCESS, Run("CREATE TABLE \"#u\" (k VARCHAR(64))")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        for (const char* text : {"SELECT nvl(k, 'x') FROM \"#u\"", "SELECT COUNT(*) FROM \"#u\" WHERE nvl(k, 'x') = 'x'"})
+        {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(SQL_ERROR, Run(text));
+            const std::string refusal = DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_NE(std::string::npos, refusal.find("[42000]")) << refusal;
+            EXPECT_NE(std::string::npos, refusal.find("#u")) << refusal;
+            EXPECT_NE(std::string::npos, refusal.find("Unknown scalar function: nvl")) << refusal;
+        }
+        for (const std::string& statement : Received())
+        {
+            EXPECT_EQ(std::string::npos, statement.find("nvl")) << statement;
+        }
+        ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#u\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+    }
 }
 #endif

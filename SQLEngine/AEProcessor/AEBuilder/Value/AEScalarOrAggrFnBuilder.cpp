@@ -13,6 +13,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
+#include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtCustomFunctions.h"
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
@@ -296,7 +297,6 @@ namespace Kelvo::SQLEngine
         {
             format = TakeCastFormat(*argsList, count);
         }
-        std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
         // The catalogue types the call with the data engine's conversions, properties and
         // type names; a scope without an engine context gets the plain engine's answers.
         DSIExtDataEngineContext* engineContext = m_queryScope->GetDataEngineContext();
@@ -306,6 +306,11 @@ namespace Kelvo::SQLEngine
             metadataContext.emplace(*engineContext);
         }
         AEMetadataContext* context = metadataContext ? &*metadataContext : nullptr;
+        if ((SE_FN_CONCAT == functionId) && (count > 2)) [[unlikely]]
+        {
+            return BuildConcatOfMany(*argsList, in_name, count, context);
+        }
+        std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
         // The catalogue is read once for the typing and the checks.
         AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
         AEScalarFnTypes types = catalog.MakeNodeMetadata(context, in_name, functionId, arguments.get());
@@ -357,25 +362,77 @@ namespace Kelvo::SQLEngine
             {
                 argument = TypeNameArgument(argument, in_functionId);
             }
-            // A column or a literal is built as the value builder builds it, without one.
-            AEValueExprPtr value;
-            if (IsParentOfKind(*argument, PS_NT_COLUMN_REFERENCE))
-            {
-                value = AEColumnBuilder::BuildReference(*argument, m_queryScope);
-            }
-            else if (!argument->IsInterior() && (PS_DT_LITERAL == argument->GetDataType()))
-            {
-                value = AEValueExprBuilder::BuildLiteral(*argument, *m_queryScope, true);
-            }
-            else [[unlikely]]
-            {
-                value = BuiltArgument(*argument, builder, m_queryScope);
-            }
-            KELVO_ASSERT(!value.IsNull());
-            argsList->AddValue(std::move(value));
+            argsList->AddValue(BuildArgument(*argument, builder));
         }
         KELVO_ASSERT(0 != argsList->GetChildCount());
         return argsList;
+    }
+
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildArgument(PSParseNode& in_argument, std::optional<AEValueExprBuilder>& io_builder)
+    {
+        // A column or a literal is built as the value builder builds it, without one.
+        AEValueExprPtr value;
+        if (IsParentOfKind(in_argument, PS_NT_COLUMN_REFERENCE))
+        {
+            value = AEColumnBuilder::BuildReference(in_argument, m_queryScope);
+        }
+        else if (!in_argument.IsInterior() && (PS_DT_LITERAL == in_argument.GetDataType()))
+        {
+            value = AEValueExprBuilder::BuildLiteral(in_argument, *m_queryScope, true);
+        }
+        else [[unlikely]]
+        {
+            value = BuiltArgument(in_argument, io_builder, m_queryScope);
+        }
+        KELVO_ASSERT(!value.IsNull());
+        return value;
+    }
+
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildConcatOfMany(PSParseNode& in_argsList,
+                                                                  const kelvo_wstring& in_name,
+                                                                  std::uint32_t in_argumentCount,
+                                                                  AEMetadataContext* in_context)
+    {
+        KELVO_ASSERT(in_argumentCount > 2);
+        std::vector<AEValueExprPtr> parts;
+        parts.reserve(in_argumentCount);
+        std::optional<AEValueExprBuilder> builder;
+        for (std::uint32_t i = 0; i < in_argumentCount; ++i)
+        {
+            PSParseNode* argument = in_argsList.GetChild(i);
+            if ((nullptr == argument) || IsNullLeaf(argument))
+            {
+                PS_THROW_INVALID_ARG(FN_UNIT);
+            }
+            parts.push_back(BuildArgument(*argument, builder));
+        }
+        // Joining is associative and any NULL part makes the whole NULL, as the server's
+        // CONCAT of many parts does: the parts are joined pairwise in a balanced tree of
+        // two-part calls, whose depth grows with the logarithm of the count.
+        AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
+        while (parts.size() > 1)
+        {
+            std::vector<AEValueExprPtr> joined;
+            joined.reserve((parts.size() + 1) / 2);
+            for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+            {
+                std::unique_ptr<AEValueList> pair = AEValueList::MakeWithRoom(2);
+                pair->AddValue(std::move(parts[i]));
+                pair->AddValue(std::move(parts[i + 1]));
+                const AEValueList* pairArguments = pair.get();
+                AEScalarFnTypes types = catalog.MakeNodeMetadata(in_context, in_name, SE_FN_CONCAT, pairArguments);
+                joined.push_back(AEValueExprPtr(new AEScalarFn(in_name, SE_FN_CONCAT, std::move(types.m_result),
+                                                               std::move(types.m_column), std::move(pair), types.m_arguments,
+                                                               types.m_unmadeArguments)));
+                catalog.ValidateMetadata(in_context, in_name, SE_FN_CONCAT, pairArguments);
+            }
+            if (1 == (parts.size() % 2))
+            {
+                joined.push_back(std::move(parts.back()));
+            }
+            parts = std::move(joined);
+        }
+        return std::move(parts.front());
     }
 
     AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildCustomScalarFn(const SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
@@ -10,7 +11,9 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AEMetadataContext;
     class AEQueryScope;
+    class AEValueExprBuilder;
     class DSIExtCustomAggregateFunction;
     class DSIExtCustomScalarFunction;
 
@@ -50,6 +53,14 @@ namespace Kelvo::SQLEngine
         AEValueExprPtr BuildScalarFn(PSNonTerminalParseNode& in_node, const Support::kelvo_wstring& in_name);
         AEValueExprPtr BuildCustomScalarFn(const Support::SharedPtr<DSIExtCustomScalarFunction>& in_scalarFn, PSParseNode* in_argsList);
         AEValueExprPtr BuildCustomAggregateFn(const Support::SharedPtr<DSIExtCustomAggregateFunction>& in_aggrFn, PSParseNode& in_argsList);
+        /// One argument: a column or a literal directly, anything else by the value builder
+        /// (made by the first such argument).
+        AEValueExprPtr BuildArgument(PSParseNode& in_argument, std::optional<AEValueExprBuilder>& io_builder);
+        /// CONCAT of more than two arguments, as two-argument calls joined pairwise.
+        AEValueExprPtr BuildConcatOfMany(PSParseNode& in_argsList,
+                                         const Support::kelvo_wstring& in_name,
+                                         std::uint32_t in_argumentCount,
+                                         AEMetadataContext* in_context);
 
         AEValueExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

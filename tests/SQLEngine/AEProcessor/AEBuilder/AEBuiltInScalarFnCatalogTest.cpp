@@ -14,6 +14,7 @@
 #include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeTestSupport.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AENegate.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AENull.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/DSIExt/DSIExtSupportedConversions.h"
 #include "SQLEngine/DSIExt/DataEnginePropertyKey.h"
@@ -164,7 +165,8 @@ namespace
             SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE,
             SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE,
             SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER,
-            SQL_WVARCHAR, SQL_INTEGER, SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR};
+            SQL_WVARCHAR, SQL_INTEGER, SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR,
+            SQL_VARCHAR};
         TestEngineContext context;
         for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
         {
@@ -249,6 +251,24 @@ namespace
             {"EXTRACT SECOND of a literal", 30, [&] { return List({Key("SECOND"), Str("2020-01-01 10:00:00.123")}); }, SQL_NUMERIC, -1, 5, 3},
             {"EXTRACT SECOND of a column", 30, [&] { return List({Key("SECOND"), V(30)}); }, SQL_NUMERIC, -1, 11, 9},
             {"EXTRACT YEAR", 30, [&] { return List({Key("YEAR"), V(30)}); }, SQL_INTEGER, -1, -1, -1},
+            // IFNULL takes the common type of its two arguments, as COALESCE does; a bare NULL
+            // takes the other's.
+            {"IFNULL of INTEGER and DECIMAL(2,1)", 69, [&] { return List({Column(u"i", SQL_INTEGER), Column(u"d", SQL_DECIMAL, 0, 2, 1)}); },
+             SQL_DECIMAL, -1, 11, 1},
+            {"IFNULL of BIGINT and DECIMAL(2,1)", 69, [&] { return List({Column(u"b", SQL_BIGINT), Column(u"d", SQL_DECIMAL, 0, 2, 1)}); },
+             SQL_DECIMAL, -1, 21, 1},
+            {"IFNULL of DECIMAL(5,2) and DECIMAL(10,4)", 69,
+             [&] { return List({Column(u"a", SQL_DECIMAL, 0, 5, 2), Column(u"b", SQL_DECIMAL, 0, 10, 4)}); }, SQL_DECIMAL, -1, 10, 4},
+            {"IFNULL of DECIMAL(20,2) and DECIMAL(38,10)", 69,
+             [&] { return List({Column(u"a", SQL_DECIMAL, 0, 20, 2), Column(u"b", SQL_DECIMAL, 0, 38, 10)}); }, SQL_DECIMAL, -1, 38, 10},
+            {"IFNULL of INTEGER and DOUBLE", 69, [&] { return List({Column(u"i", SQL_INTEGER), Column(u"f", SQL_DOUBLE)}); }, SQL_DOUBLE, -1, -1, -1},
+            {"IFNULL of INTEGER and BIGINT", 69, [&] { return List({Column(u"i", SQL_INTEGER), Column(u"b", SQL_BIGINT)}); }, SQL_BIGINT, -1, -1, -1},
+            {"IFNULL of DATE and TIMESTAMP", 69, [&] { return List({Column(u"d", SQL_TYPE_DATE), Column(u"t", SQL_TYPE_TIMESTAMP)}); },
+             SQL_TYPE_TIMESTAMP, -1, -1, -1},
+            {"IFNULL of NULL and INTEGER", 69, [&] { return List({AEValueExprPtr(new AENull()), Column(u"i", SQL_INTEGER)}); }, SQL_INTEGER, -1, -1, -1},
+            {"IFNULL of DECIMAL(5,2) and NULL", 69, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 5, 2), AEValueExprPtr(new AENull())}); },
+             SQL_DECIMAL, -1, 5, 2},
+            {"IFNULL of VARCHAR(3) and VARCHAR(10)", 69, [&] { return List({V(3), V(10)}); }, SQL_VARCHAR, 10, -1, -1},
             {"TIMESTAMPADD keeps the literal's digits", 38,
              [&] { return List({Key("SQL_TSI_DAY"), Int("1"), Str("2020-01-01 10:00:00.12")}); }, SQL_TYPE_TIMESTAMP, -1, 2, -1},
         };

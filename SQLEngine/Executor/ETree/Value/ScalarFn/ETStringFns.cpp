@@ -259,6 +259,22 @@ namespace Kelvo::SQLEngine
         return ETFnResult::Text(io_request, (std::u32string::npos == last) ? std::u32string() : text.substr(0, last + 1));
     }
 
+    bool ETTrimFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        // Spaces only, as the server trims: a tab or a line break at either end stays.
+        const std::size_t first = text.find_first_not_of(U' ');
+        if (std::u32string::npos == first)
+        {
+            return ETFnResult::Text(io_request, std::u32string());
+        }
+        return ETFnResult::Text(io_request, text.substr(first, text.find_last_not_of(U' ') - first + 1));
+    }
+
     bool ETReplaceFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;

@@ -100,6 +100,7 @@ namespace Kelvo::SQLEngine
     KELVO_ET_STRING_FN(ETLocate3Fn, ETFnArgsTextTextInt);
     KELVO_ET_STRING_FN(ETLTrimFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETRTrimFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETTrimFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETReplaceFn, ETFnArgsText3);
     KELVO_ET_STRING_FN(ETSoundExFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETSubstring2Fn, ETFnArgsTextInt);

@@ -185,6 +185,11 @@ namespace Kelvo::SQLEngine
                 {"REPLACE", Make<ETReplaceFn>(), {T("a.b.c"), T("."), T("--")}, SQL_VARCHAR, "a--b--c"},
                 {"LTRIM", Make<ETLTrimFn>(), {T("  a ")}, SQL_VARCHAR, "a "},
                 {"RTRIM", Make<ETRTrimFn>(), {T("  a ")}, SQL_VARCHAR, "  a"},
+                // Spaces at both ends only: tabs and inner spaces stay.
+                {"TRIM", Make<ETTrimFn>(), {T("  a b ")}, SQL_VARCHAR, "a b"},
+                {"TRIM tabs", Make<ETTrimFn>(), {T("\t a\t ")}, SQL_VARCHAR, "\t a\t"},
+                {"TRIM blanks", Make<ETTrimFn>(), {T("   ")}, SQL_VARCHAR, ""},
+                {"TRIM wide", Make<ETTrimFn>(), {W(" \xC3\x89t\xC3\xA9 ")}, SQL_WVARCHAR, "\xC3\x89t\xC3\xA9"},
                 {"UCASE", Make<ETUCaseFn>(), {T("ab\xC3\xA9")}, SQL_VARCHAR, "AB\xC3\x89"},
                 {"LCASE wide", Make<ETLCaseFn>(), {W("AB\xC3\x89")}, SQL_WVARCHAR, "ab\xC3\xA9"},
                 {"invalid byte kept", Make<ETLeftFn>(), {T("a\xFF" "b"), I(2)}, SQL_VARCHAR, "a\xFF"},

@@ -82,12 +82,13 @@ namespace Kelvo::SQLEngine
         DSI::IColumns* in_columns,
         DSI::IMemoryContext* in_memoryRequester,
         bool in_useCompression,
-        DSI::MemoryManager* in_memoryManager) :
+        DSI::MemoryManager* in_memoryManager,
+        bool in_fixedCells) :
         DSI::TemporaryTableInfo(in_columns)
     {
         const std::uint16_t nCols = (nullptr != in_columns) ? in_columns->GetColumnCount() : 0;
         KELVO_ASSERT(nCols > 0);
-        PrepareLongData(in_memoryRequester, in_useCompression, in_memoryManager);
+        PrepareLongData(in_memoryRequester, in_useCompression, in_memoryManager, in_fixedCells);
     }
 
     ETTemporaryTableInfo::ETTemporaryTableInfo(
@@ -102,9 +103,10 @@ namespace Kelvo::SQLEngine
         m_hasSourceRelation = true;
     }
 
-    void ETTemporaryTableInfo::PrepareLongData(DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager)
+    void ETTemporaryTableInfo::PrepareLongData(
+        DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager, bool in_fixedCells)
     {
-        std::unique_ptr<DSI::LongDataCachePreparation> preparation = DSI::LongDataCacheTable::Prepare(m_columns);
+        std::unique_ptr<DSI::LongDataCachePreparation> preparation = DSI::LongDataCacheTable::Prepare(m_columns, in_fixedCells);
         if (preparation->m_columnMap.empty())
         {
             return;

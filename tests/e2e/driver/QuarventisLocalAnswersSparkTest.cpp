@@ -830,6 +830,8 @@ namespace
         const std::vector<std::pair<std::string, std::size_t>> cases = {
             {"SELECT t.k, t.s" + rows + " ORDER BY t.s, t.k", 13},
             {"SELECT t.k, t.s" + rows + " ORDER BY t.s DESC, t.k", 13},
+            {"SELECT t.k, t.s" + rows + " ORDER BY t.s DESC, t.k LIMIT 3", 3},
+            {"SELECT t.k, t.s" + rows + " ORDER BY t.k DESC LIMIT 4", 4},
             {"SELECT DISTINCT t.s" + rows + " ORDER BY 1", 13},
             {"SELECT COUNT(DISTINCT t.s), COUNT(*), COUNT(DISTINCT {fn LENGTH(t.s)})" + rows, 1},
             {"SELECT t.s, COUNT(*)" + rows + " GROUP BY t.s ORDER BY 1", 13},

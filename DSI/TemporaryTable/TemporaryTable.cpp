@@ -181,7 +181,7 @@ namespace Kelvo::DSI
         m_isLastBlockFull = block->GetRowCount() >= block->GetWritableRowCount();
         m_currentRow = m_swapManager->GetRowCount() - 1;
         m_isAppending = true;
-        if (m_info->m_longDataCacheTable)
+        if (m_info->m_longDataCacheTable && m_info->m_cacheRowPerRow)
         {
             m_info->m_longDataCacheTable->AppendRow();
         }

@@ -43,7 +43,10 @@ namespace Kelvo::DSI
         IColumns* m_columns;
         /// Per column: its long values go through the cache table.
         std::vector<bool> m_isLongDataCached;
-        /// Present when some column is cached; it appends a row whenever the table does.
+        /// Present when some column is cached; it appends a row whenever the table does, or,
+        /// without m_cacheRowPerRow, only for a row that caches a value (the bookmark names
+        /// the cache's row either way).
         std::unique_ptr<LongDataCacheTable> m_longDataCacheTable;
+        bool m_cacheRowPerRow = true;
     };
 }

@@ -112,9 +112,13 @@ namespace Kelvo::SQLEngine
             return;
         }
         m_isLongDataCached.assign(m_columns->GetColumnCount(), false);
+        // Texts are cached only when they fill their cell, mostly never: the cache grows only
+        // by the rows that use it. A long column's every value is cached, row for row.
+        m_cacheRowPerRow = false;
         for (const auto& [mainColumn, cacheColumn] : preparation->m_columnMap)
         {
             m_isLongDataCached[mainColumn] = true;
+            m_cacheRowPerRow = m_cacheRowPerRow || m_columns->GetColumn(mainColumn)->GetMetadata()->IsLOBType();
         }
         DSI::MemoryManager& memory = (nullptr != in_memoryManager) ? *in_memoryManager : DSI::MemoryManager::GetInstance();
         m_longDataCacheTable = std::make_unique<ETLongDataCacheTable>(
@@ -156,6 +160,10 @@ namespace Kelvo::SQLEngine
         DSI::LongDataCacheTable& cache = *info.m_longDataCacheTable;
         if (m_lastBookmarkedRow != GetCurrentRow())
         {
+            if (!info.m_cacheRowPerRow)
+            {
+                cache.AppendRow();
+            }
             cache.GetBookmark(info.m_bookmarkData->GetBuffer(), info.m_bookmarkLength);
             GetCurrentBlock()->WriteData(info.m_bookmarkColumnIndex, info.m_bookmarkData->GetBuffer(), info.m_bookmarkLength);
             m_lastBookmarkedRow = GetCurrentRow();
@@ -168,6 +176,13 @@ namespace Kelvo::SQLEngine
                 in_column, (mapped == m_columnIndexMap.end()) ? in_sourceColumn : mapped->second, in_sqlData);
         }
         return false;
+    }
+
+    void ETTemporaryTable::CloseCursor()
+    {
+        // The rows are emptied: the next first row is bookmarked anew.
+        m_lastBookmarkedRow = UINT64_MAX;
+        DSI::TemporaryTable::CloseCursor();
     }
 
     void ETTemporaryTable::SetMappedIndex(std::uint16_t in_columnIndex, std::uint16_t in_sourceColumn)

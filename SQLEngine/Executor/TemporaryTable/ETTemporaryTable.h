@@ -104,6 +104,8 @@ namespace Kelvo::SQLEngine
 
         ~ETTemporaryTable() override;
 
+        void CloseCursor() override;
+
         /// A column read from another source column (assertion on a second mapping).
         void SetMappedIndex(std::uint16_t in_column, std::uint16_t in_sourceColumn);
 

@@ -103,41 +103,12 @@ namespace
         io_state.counters["rows"] = static_cast<double>(texts.size());
         io_state.counters["bytes read"] = static_cast<double>(bytes);
     }
-
-    void BM_FitCachedInMemory(benchmark::State& io_state)
-    {
-        Run(io_state, 24, true, 256);
-    }
-
-    void BM_FitPlainInMemory(benchmark::State& io_state)
-    {
-        Run(io_state, 24, false, 256);
-    }
-
-    void BM_LongerCachedInMemory(benchmark::State& io_state)
-    {
-        Run(io_state, 300, true, 256);
-    }
-
-    void BM_FitCachedSpilling8MiB(benchmark::State& io_state)
-    {
-        Run(io_state, 24, true, 8);
-    }
-
-    void BM_FitPlainSpilling8MiB(benchmark::State& io_state)
-    {
-        Run(io_state, 24, false, 8);
-    }
-
-    void BM_LongerCachedSpilling8MiB(benchmark::State& io_state)
-    {
-        Run(io_state, 300, true, 8);
-    }
 }
 
-BENCHMARK(BM_FitCachedInMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitPlainInMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongerCachedInMemory)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitCachedSpilling8MiB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FitPlainSpilling8MiB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LongerCachedSpilling8MiB)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Base length of the texts, the cached layout or not, the memory budget in MiB.
+BENCHMARK_CAPTURE(Run, FitCachedInMemory, 24, true, 256)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, FitPlainInMemory, 24, false, 256)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, LongerCachedInMemory, 300, true, 256)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, FitCachedSpilling8MiB, 24, true, 8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, FitPlainSpilling8MiB, 24, false, 8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, LongerCachedSpilling8MiB, 300, true, 8)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/RowBlock.h"
 #include "DSI/TemporaryTable/RowBlockProperties.h"
+#include "DSI/TemporaryTable/RowProperties.h"
 #include "DSI/TemporaryTable/SwapManager.h"
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
@@ -31,7 +32,7 @@ namespace Kelvo::DSI
             return std::make_unique<SwapManager>(
                 in_memoryContext,
                 in_hintBlockSize,
-                in_info.m_columns,
+                (nullptr != in_info.m_layoutColumns) ? in_info.m_layoutColumns : in_info.m_columns,
                 in_info.m_bookmarkColumn.get(),
                 in_longDataWidth,
                 in_minBlockCount,
@@ -206,8 +207,9 @@ namespace Kelvo::DSI
             const std::uint32_t kept = m_currentBlock->GetProperties()->GetCapacity(in_column);
             if (nullptr == in_source)
             {
+                // An empty value may hold no buffer: it is written as no bytes, not as NULL.
                 const std::uint32_t length = std::min(in_sqlData->GetLength(), kept);
-                m_currentBlock->WriteData(in_column, in_sqlData->GetBuffer(), length);
+                m_currentBlock->WriteData(in_column, RowProperties::CellData(*in_sqlData), length);
             }
             if (m_info->m_columns->GetColumn(in_column)->GetMetadata()->IsLOBType() || (in_sqlData->GetLength() >= kept))
             {

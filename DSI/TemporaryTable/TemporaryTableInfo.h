@@ -41,6 +41,8 @@ namespace Kelvo::DSI
         std::unique_ptr<IColumn> m_bookmarkColumn;
         /// The table's columns.
         IColumns* m_columns;
+        /// The columns the rows are laid out by, when not m_columns (not owned).
+        IColumns* m_layoutColumns = nullptr;
         /// Per column: its long values go through the cache table.
         std::vector<bool> m_isLongDataCached;
         /// Present when some column is cached; it appends a row whenever the table does, or,

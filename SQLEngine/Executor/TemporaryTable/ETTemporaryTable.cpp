@@ -7,6 +7,7 @@
 
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "DSI/MemoryManager.h"
@@ -120,6 +121,7 @@ namespace Kelvo::SQLEngine
             m_isLongDataCached[mainColumn] = true;
             m_cacheRowPerRow = m_cacheRowPerRow || m_columns->GetColumn(mainColumn)->GetMetadata()->IsLOBType();
         }
+        LayOutTextOneLonger();
         DSI::MemoryManager& memory = (nullptr != in_memoryManager) ? *in_memoryManager : DSI::MemoryManager::GetInstance();
         m_longDataCacheTable = std::make_unique<ETLongDataCacheTable>(
             in_memoryRequester, std::move(preparation), LONG_DATA_BLOCK_SIZE,
@@ -133,6 +135,34 @@ namespace Kelvo::SQLEngine
         m_bookmarkData->SetLength(m_bookmarkLength);
         m_bookmarkColumn = std::make_unique<DSI::DSIResultSetColumn>(std::move(metadata), std::make_unique<DSI::DSIColumnMetadata>());
         m_bookmarkColumnIndex = m_columns->GetColumnCount();
+    }
+
+    void ETTemporaryTableInfo::LayOutTextOneLonger()
+    {
+        // A text's cell holds one character more than the column declares: a value of the
+        // declared length (every CHAR value) never fills it, and only a longer one, cut where
+        // the cell ends, goes to the cache.
+        auto layout = std::make_unique<DSI::DSIResultSetColumns>();
+        bool isWidened = false;
+        for (std::uint16_t column = 0; column < m_columns->GetColumnCount(); ++column)
+        {
+            const DSI::IColumn* const source = m_columns->GetColumn(column);
+            std::unique_ptr<Support::SqlTypeMetadata> type = source->GetMetadata()->Clone();
+            if (m_isLongDataCached[column] && !type->IsLOBType())
+            {
+                type->SetLength(type->GetLength() + 1);
+                isWidened = true;
+            }
+            const DSI::DSIColumnMetadata* const description = source->GetColumnMetadata();
+            layout->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(
+                std::move(type),
+                (nullptr != description) ? std::make_unique<DSI::DSIColumnMetadata>(*description) : std::make_unique<DSI::DSIColumnMetadata>()));
+        }
+        if (isWidened)
+        {
+            m_ownedLayoutColumns = std::move(layout);
+            m_layoutColumns = m_ownedLayoutColumns.get();
+        }
     }
 
     ETTemporaryTable::ETTemporaryTable(

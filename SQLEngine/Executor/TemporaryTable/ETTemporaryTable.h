@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/TemporaryTable/LongDataCache.h"
 #include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
@@ -83,6 +84,10 @@ namespace Kelvo::SQLEngine
         bool m_hasSourceRelation = false;
 
     private:
+        void LayOutTextOneLonger();
+
+        std::unique_ptr<DSI::DSIResultSetColumns> m_ownedLayoutColumns;
+
         void PrepareLongData(DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager, bool in_fixedCells);
     };
 

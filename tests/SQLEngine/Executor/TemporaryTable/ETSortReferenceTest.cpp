@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -371,6 +372,59 @@ namespace SortReference
                 }
                 memory.CleanupMemoryRecords(context.GetQueryID());
             }
+        }
+    }
+
+    // A text's row keeps one character more than its column declares: values of the declared
+    // length (every CHAR value) stay in the row alone, and only a longer one goes to the
+    // cache, whole; each reads back as written, sorted.
+    TEST(ETSortReferenceTest, OnlyTextsLongerThanTheirColumnDeclaresGoToTheCache)
+    {
+        struct Case
+        {
+            std::vector<std::pair<std::string, std::string>> rows; // CHAR(3), VARCHAR(4)
+            std::uint64_t cacheRows;
+        };
+        const Case cases[] = {
+            {{{"abc", "abcd"}, {"ab ", ""}, {"a  ", "ab"}}, 0},
+            {{{"abc", "abcd"}, {"abc", "abcde"}, {"ab ", std::string(70000, 'q')}}, 2},
+            {{{"abcd", "x"}, {"ab ", "y"}}, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.cacheRows);
+            DSI::MemoryManager memory(Budget(1));
+            DSI::TestSupport::TestMemoryContext context;
+            auto columns = MakeColumns({{SQL_CHAR, 3}, {SQL_VARCHAR, 4}});
+            auto first = DSI::RowBlockTesting::MakeHolder(*columns, 0);
+            auto second = DSI::RowBlockTesting::MakeHolder(*columns, 1);
+            std::atomic<bool> canceled{false};
+            {
+                ETSortedTemporaryTable table(&context, {{1, true}}, std::make_unique<ETTemporaryTableInfo>(columns.get(), &context, false, &memory),
+                                             nullptr, 1024, 3, &canceled, nullptr, SQL_NC_LOW, false, &memory);
+                for (const auto& [c3, v4] : c.rows)
+                {
+                    table.AppendRow();
+                    SetBytes(*first, c3);
+                    SetBytes(*second, v4);
+                    table.WriteData(0, first.get(), nullptr);
+                    table.WriteData(1, second.get(), nullptr);
+                }
+                ASSERT_TRUE(table.GetInfo().m_longDataCacheTable);
+                EXPECT_EQ(c.cacheRows, table.GetInfo().m_longDataCacheTable->GetNumRows());
+                table.Sort();
+                std::vector<std::pair<std::string, std::string>> read;
+                while (table.Move(DSI::TEMP_TABLE_NEXT, 0))
+                {
+                    table.RetrieveData(0, first.get(), std::int32_t(0), std::int32_t(-1));
+                    table.RetrieveData(1, second.get(), std::int32_t(0), std::int32_t(-1));
+                    read.emplace_back(*GetBytes(*first), *GetBytes(*second));
+                }
+                std::vector<std::pair<std::string, std::string>> expected = c.rows;
+                std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+                EXPECT_EQ(expected, read);
+            }
+            memory.CleanupMemoryRecords(context.GetQueryID());
         }
     }
 }

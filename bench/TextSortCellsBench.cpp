@@ -5,6 +5,8 @@
 // appends a row of the cache table and nothing more), against "fit, plain" (the same cells
 // without a cache table, which refuses a longer text); "longer, cached" has texts of 300 to
 // 316 bytes, which only the cached layout holds. In memory (256 MiB) and spilling (8 MiB).
+// The texts differ in their first 12 bytes, which the rows keep: texts that differ only past
+// the kept bytes are compared on pieces read back from the cache, at a far higher cost.
 
 #include <atomic>
 #include <chrono>
@@ -41,7 +43,7 @@ namespace
             text.assign(in_baseLength + random() % 17, 'a');
             for (std::size_t i = 0; i < 12; ++i)
             {
-                text[text.size() - 1 - i] = static_cast<char>('a' + random() % 26);
+                text[i] = static_cast<char>('a' + random() % 26);
             }
         }
         return texts;

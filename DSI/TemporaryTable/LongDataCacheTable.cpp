@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <sqlext.h>
+
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
 #include "DSI/DSIResultSetColumns.h"
@@ -11,6 +13,8 @@
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
 #include "Support/Assertions.h"
+#include "Support/SingletonWrapperT.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadataFactory.h"
 #include "tools/PrintBuffer.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -34,7 +38,7 @@ namespace Kelvo::DSI
         LongDataCachePreparationHolder::~LongDataCachePreparationHolder() = default;
     }
 
-    std::unique_ptr<LongDataCachePreparation> LongDataCacheTable::Prepare(const IColumns* in_columns)
+    std::unique_ptr<LongDataCachePreparation> LongDataCacheTable::Prepare(const IColumns* in_columns, bool in_withText)
     {
         KELVO_ASSERT(in_columns);
         auto preparation = std::make_unique<LongDataCachePreparation>();
@@ -42,15 +46,30 @@ namespace Kelvo::DSI
         for (std::uint16_t column = 0; column < count; ++column)
         {
             const IColumn* const source = in_columns->GetColumn(column);
-            if (!source->GetMetadata()->IsLOBType())
+            const Support::SqlTypeMetadata* const type = source->GetMetadata();
+            const bool isText = in_withText && !type->IsLOBType() && type->IsAnyCharacterType();
+            if (!type->IsLOBType() && !isText)
             {
                 continue;
             }
             const auto cacheColumn = static_cast<std::uint16_t>(preparation->m_columnMap.size());
             preparation->m_columnMap.emplace(column, cacheColumn);
             const DSIColumnMetadata* const columnMetadata = source->GetColumnMetadata();
+            std::unique_ptr<Support::SqlTypeMetadata> cacheType;
+            if (isText)
+            {
+                // The cache column holds the value's indicator, whatever length the text
+                // column declares.
+                cacheType = Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(
+                    SQL_BINARY, false);
+                cacheType->SetLength(LongDataCache::INDICATOR_SIZE);
+            }
+            else
+            {
+                cacheType = type->Clone();
+            }
             preparation->m_columns->AddColumn(std::make_unique<DSIResultSetColumn>(
-                source->GetMetadata()->Clone(),
+                std::move(cacheType),
                 (nullptr != columnMetadata) ? std::make_unique<DSIColumnMetadata>(*columnMetadata) : std::make_unique<DSIColumnMetadata>()));
         }
         return preparation;

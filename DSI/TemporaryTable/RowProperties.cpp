@@ -112,7 +112,7 @@ namespace Kelvo::DSI
         ColumnProperties properties;
         properties.m_isVariableLength = in_column->GetMetadata()->IsCharacterOrBinaryType();
         properties.m_slickType = GetSlickType(in_column);
-        m_qualifiedNames.push_back(MakeQualifiedColumnName(in_column));
+        m_qualifiedNames.push_back(MakeQualifiedColumnName(in_column, m_qualifiedNames.size()));
         if (m_useCompression)
         {
             properties.m_width = width;
@@ -190,20 +190,21 @@ namespace Kelvo::DSI
         }
     }
 
-    Support::kelvo_wstring RowProperties::MakeQualifiedColumnName(const IColumn* in_column)
+    Support::kelvo_wstring RowProperties::MakeQualifiedColumnName(const IColumn* in_column, std::size_t in_position)
     {
         const Support::kelvo_wstring parts[] = {in_column->GetCatalogName(), in_column->GetSchemaName(), in_column->GetTableName(),
                                                 in_column->GetName()};
         std::u16string name;
         for (const Support::kelvo_wstring& part : parts)
         {
+            // A computed column belongs to no table: only the parts it has are named.
+            if (part.IsNull() || (0 == part.GetLength()))
+            {
+                continue;
+            }
             if (!name.empty())
             {
                 name += u'.';
-            }
-            if (part.IsNull())
-            {
-                continue;
             }
             name += u'"';
             for (char16_t c : part.GetAsPlatformWString())
@@ -215,6 +216,11 @@ namespace Kelvo::DSI
                 }
             }
             name += u'"';
+        }
+        if (name.empty())
+        {
+            // A column without a name is told by its place in the row, from 1.
+            return Support::kelvo_wstring(std::to_string(in_position + 1));
         }
         return Support::kelvo_wstring(name);
     }

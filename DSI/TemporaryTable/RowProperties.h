@@ -89,7 +89,8 @@ namespace Kelvo::DSI
             std::int32_t in_maxSize) const;
 
         /// "catalog"."schema"."table"."column" of a column, each part quoted with inner quotes
-        /// doubled, for messages.
+        /// doubled, for messages: the parts that are not empty; a column without any, its
+        /// position in the row from 1.
         const Support::kelvo_wstring& GetQualifiedColumnName(std::uint16_t in_column) const;
 
         /// Throws "SwapInvalidColumnNum" for a column past the last.
@@ -132,7 +133,7 @@ namespace Kelvo::DSI
 
         void AddColumn(const IColumn* in_column, std::uint32_t in_longDataWidth);
 
-        static Support::kelvo_wstring MakeQualifiedColumnName(const IColumn* in_column);
+        static Support::kelvo_wstring MakeQualifiedColumnName(const IColumn* in_column, std::size_t in_position);
 
         bool m_useCompression;
         std::uint64_t m_maxRowSize = 0;

@@ -1,14 +1,18 @@
 #include "DSI/TemporaryTable/TemporaryTable.h"
 
+#include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "DSI/TemporaryTable/ISwapAssistant.h"
 #include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/RowBlock.h"
+#include "DSI/TemporaryTable/RowBlockProperties.h"
+#include "DSI/TemporaryTable/RowProperties.h"
 #include "DSI/TemporaryTable/SwapManager.h"
 #include "DSI/TemporaryTable/TemporaryTableErrors.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/MessageKeys.h"
 
 namespace Kelvo::DSI
@@ -28,7 +32,7 @@ namespace Kelvo::DSI
             return std::make_unique<SwapManager>(
                 in_memoryContext,
                 in_hintBlockSize,
-                in_info.m_columns,
+                (nullptr != in_info.m_layoutColumns) ? in_info.m_layoutColumns : in_info.m_columns,
                 in_info.m_bookmarkColumn.get(),
                 in_longDataWidth,
                 in_minBlockCount,
@@ -110,16 +114,22 @@ namespace Kelvo::DSI
 
     bool TemporaryTable::RetrieveCachedLongData(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize)
     {
-        if (std::uint32_t(in_offset) < s_maxCachedLOBSize)
+        const std::uint32_t kept = m_currentBlock->GetProperties()->GetCapacity(in_column);
+        if (std::uint32_t(in_offset) < kept)
         {
             if (m_currentBlock->RetrieveData(m_currentRow, in_column, io_data, in_offset, in_maxSize))
             {
                 // The piece ended inside the prefix the row keeps.
-                KELVO_ASSERT(std::uint64_t(in_offset) + io_data->GetLength() < s_maxCachedLOBSize);
+                KELVO_ASSERT(std::uint64_t(in_offset) + io_data->GetLength() < kept);
                 return true;
             }
             if (io_data->IsNull())
             {
+                return false;
+            }
+            if (std::uint64_t(in_offset) + io_data->GetLength() < kept)
+            {
+                // A value shorter than the cell is all in the row.
                 return false;
             }
             // The piece reached the end of the prefix: the cache has the rest of the value.
@@ -172,7 +182,7 @@ namespace Kelvo::DSI
         m_isLastBlockFull = block->GetRowCount() >= block->GetWritableRowCount();
         m_currentRow = m_swapManager->GetRowCount() - 1;
         m_isAppending = true;
-        if (m_info->m_longDataCacheTable)
+        if (m_info->m_longDataCacheTable && m_info->m_cacheRowPerRow)
         {
             m_info->m_longDataCacheTable->AppendRow();
         }
@@ -192,12 +202,19 @@ namespace Kelvo::DSI
         CheckColumn(in_column);
         if (IsCachedLongColumn(in_column) && !in_sqlData->IsNull())
         {
+            // The row keeps the first bytes its cell holds; a long column's whole value, and a
+            // text that fills the cell, go to the cache too.
+            const std::uint32_t kept = m_currentBlock->GetProperties()->GetCapacity(in_column);
             if (nullptr == in_source)
             {
-                const std::uint32_t length = std::min(in_sqlData->GetLength(), s_maxCachedLOBSize);
-                m_currentBlock->WriteData(in_column, in_sqlData->GetBuffer(), length);
+                // An empty value may hold no buffer: it is written as no bytes, not as NULL.
+                const std::uint32_t length = std::min(in_sqlData->GetLength(), kept);
+                m_currentBlock->WriteData(in_column, RowProperties::CellData(*in_sqlData), length);
             }
-            WriteDataToCacheFromSource(in_column, in_column, in_sqlData, in_source);
+            if (m_info->m_columns->GetColumn(in_column)->GetMetadata()->IsLOBType() || (in_sqlData->GetLength() >= kept))
+            {
+                WriteDataToCacheFromSource(in_column, in_column, in_sqlData, in_source);
+            }
             return false;
         }
         if (nullptr != in_source)

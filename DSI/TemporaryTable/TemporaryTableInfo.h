@@ -41,9 +41,14 @@ namespace Kelvo::DSI
         std::unique_ptr<IColumn> m_bookmarkColumn;
         /// The table's columns.
         IColumns* m_columns;
+        /// The columns the rows are laid out by, when not m_columns (not owned).
+        IColumns* m_layoutColumns = nullptr;
         /// Per column: its long values go through the cache table.
         std::vector<bool> m_isLongDataCached;
-        /// Present when some column is cached; it appends a row whenever the table does.
+        /// Present when some column is cached; it appends a row whenever the table does, or,
+        /// without m_cacheRowPerRow, only for a row that caches a value (the bookmark names
+        /// the cache's row either way).
         std::unique_ptr<LongDataCacheTable> m_longDataCacheTable;
+        bool m_cacheRowPerRow = true;
     };
 }

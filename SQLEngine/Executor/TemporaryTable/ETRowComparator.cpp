@@ -7,6 +7,7 @@
 
 #include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/RowBlock.h"
+#include "DSI/TemporaryTable/RowBlockProperties.h"
 #include "DSI/TemporaryTable/RowProperties.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
@@ -137,10 +138,15 @@ namespace Kelvo::SQLEngine
 
     bool ETRowComparator::IsCut(const Cell& in_cell, std::uint16_t in_column) const
     {
-        // A row keeps at most the first bytes of a long value; a cell that fills them may
-        // have more in the cache.
+        // A row keeps at most the first bytes of a long value, or of a text, that its cell
+        // holds; a cell that fills them may have more in the cache.
         return (nullptr != in_cell.m_block) && (in_column < m_longData->m_isLongDataCached.size()) &&
-               m_longData->m_isLongDataCached[in_column] && (in_cell.m_length >= DSI::TemporaryTable::GetMaxCachedLOBSize());
+               m_longData->m_isLongDataCached[in_column] && (in_cell.m_length >= KeptBytes(in_cell, in_column));
+    }
+
+    std::uint32_t ETRowComparator::KeptBytes(const Cell& in_cell, std::uint16_t in_column)
+    {
+        return in_cell.m_block->GetProperties()->GetCapacity(in_column);
     }
 
     std::int32_t ETRowComparator::CompareCells(ETCellComparator& in_comparator, std::uint16_t in_column, const Cell& in_first, const Cell& in_second) const
@@ -188,7 +194,7 @@ namespace Kelvo::SQLEngine
         }
         const Support::SqlData& first = *m_pieces->m_holders[0];
         const Support::SqlData& second = *m_pieces->m_holders[1];
-        for (std::uint64_t offset = DSI::TemporaryTable::GetMaxCachedLOBSize();; offset += LONG_PIECE_SIZE)
+        for (std::uint64_t offset = KeptBytes(in_first, in_column);; offset += LONG_PIECE_SIZE)
         {
             const bool firstMore = ReadPiece(in_first, in_column, 0, offset, LONG_PIECE_SIZE);
             const bool secondMore = ReadPiece(in_second, in_column, 1, offset, LONG_PIECE_SIZE);

@@ -116,6 +116,9 @@ namespace Kelvo::SQLEngine
 
         bool IsCut(const Cell& in_cell, std::uint16_t in_column) const;
 
+        /// The bytes of a value its row keeps (a cut cell's length).
+        static std::uint32_t KeptBytes(const Cell& in_cell, std::uint16_t in_column);
+
         Cell GetCell(std::uint32_t in_side, std::uint16_t in_column, std::uint64_t in_row) const;
         Cell GetBufferCell(std::uint16_t in_column, const std::uint8_t* in_row) const;
 

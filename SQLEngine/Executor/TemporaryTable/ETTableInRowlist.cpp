@@ -28,7 +28,8 @@ namespace Kelvo::SQLEngine
         const Support::kelvo_wstring& in_folder,
         DSI::IMemoryContext* in_memoryRequester) :
         // Long values go whole to the long-data cache: the row keeps only their first bytes.
-        DSI::TableInRowlist(std::make_unique<ETTemporaryTableInfo>(in_columns, in_memoryRequester), in_viewSize, false, in_folder),
+        // A row list's cells are as long as their values: a text stays whole in its row.
+        DSI::TableInRowlist(std::make_unique<ETTemporaryTableInfo>(in_columns, in_memoryRequester, false, nullptr, false), in_viewSize, false, in_folder),
         m_operand(in_operand)
     {
         KELVO_ASSERT(m_operand);

@@ -7,6 +7,7 @@
 
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/DSIResultSetColumn.h"
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "DSI/MemoryManager.h"
@@ -82,12 +83,13 @@ namespace Kelvo::SQLEngine
         DSI::IColumns* in_columns,
         DSI::IMemoryContext* in_memoryRequester,
         bool in_useCompression,
-        DSI::MemoryManager* in_memoryManager) :
+        DSI::MemoryManager* in_memoryManager,
+        bool in_fixedCells) :
         DSI::TemporaryTableInfo(in_columns)
     {
         const std::uint16_t nCols = (nullptr != in_columns) ? in_columns->GetColumnCount() : 0;
         KELVO_ASSERT(nCols > 0);
-        PrepareLongData(in_memoryRequester, in_useCompression, in_memoryManager);
+        PrepareLongData(in_memoryRequester, in_useCompression, in_memoryManager, in_fixedCells);
     }
 
     ETTemporaryTableInfo::ETTemporaryTableInfo(
@@ -102,18 +104,24 @@ namespace Kelvo::SQLEngine
         m_hasSourceRelation = true;
     }
 
-    void ETTemporaryTableInfo::PrepareLongData(DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager)
+    void ETTemporaryTableInfo::PrepareLongData(
+        DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager, bool in_fixedCells)
     {
-        std::unique_ptr<DSI::LongDataCachePreparation> preparation = DSI::LongDataCacheTable::Prepare(m_columns);
+        std::unique_ptr<DSI::LongDataCachePreparation> preparation = DSI::LongDataCacheTable::Prepare(m_columns, in_fixedCells);
         if (preparation->m_columnMap.empty())
         {
             return;
         }
         m_isLongDataCached.assign(m_columns->GetColumnCount(), false);
+        // Texts are cached only when they fill their cell, mostly never: the cache grows only
+        // by the rows that use it. A long column's every value is cached, row for row.
+        m_cacheRowPerRow = false;
         for (const auto& [mainColumn, cacheColumn] : preparation->m_columnMap)
         {
             m_isLongDataCached[mainColumn] = true;
+            m_cacheRowPerRow = m_cacheRowPerRow || m_columns->GetColumn(mainColumn)->GetMetadata()->IsLOBType();
         }
+        LayOutTextOneLonger();
         DSI::MemoryManager& memory = (nullptr != in_memoryManager) ? *in_memoryManager : DSI::MemoryManager::GetInstance();
         m_longDataCacheTable = std::make_unique<ETLongDataCacheTable>(
             in_memoryRequester, std::move(preparation), LONG_DATA_BLOCK_SIZE,
@@ -127,6 +135,34 @@ namespace Kelvo::SQLEngine
         m_bookmarkData->SetLength(m_bookmarkLength);
         m_bookmarkColumn = std::make_unique<DSI::DSIResultSetColumn>(std::move(metadata), std::make_unique<DSI::DSIColumnMetadata>());
         m_bookmarkColumnIndex = m_columns->GetColumnCount();
+    }
+
+    void ETTemporaryTableInfo::LayOutTextOneLonger()
+    {
+        // A text's cell holds one character more than the column declares: a value of the
+        // declared length (every CHAR value) never fills it, and only a longer one, cut where
+        // the cell ends, goes to the cache.
+        auto layout = std::make_unique<DSI::DSIResultSetColumns>();
+        bool isWidened = false;
+        for (std::uint16_t column = 0; column < m_columns->GetColumnCount(); ++column)
+        {
+            const DSI::IColumn* const source = m_columns->GetColumn(column);
+            std::unique_ptr<Support::SqlTypeMetadata> type = source->GetMetadata()->Clone();
+            if (m_isLongDataCached[column] && !type->IsLOBType())
+            {
+                type->SetLength(type->GetLength() + 1);
+                isWidened = true;
+            }
+            const DSI::DSIColumnMetadata* const description = source->GetColumnMetadata();
+            layout->AddColumn(std::make_unique<DSI::DSIResultSetColumn>(
+                std::move(type),
+                (nullptr != description) ? std::make_unique<DSI::DSIColumnMetadata>(*description) : std::make_unique<DSI::DSIColumnMetadata>()));
+        }
+        if (isWidened)
+        {
+            m_ownedLayoutColumns = std::move(layout);
+            m_layoutColumns = m_ownedLayoutColumns.get();
+        }
     }
 
     ETTemporaryTable::ETTemporaryTable(
@@ -154,6 +190,10 @@ namespace Kelvo::SQLEngine
         DSI::LongDataCacheTable& cache = *info.m_longDataCacheTable;
         if (m_lastBookmarkedRow != GetCurrentRow())
         {
+            if (!info.m_cacheRowPerRow)
+            {
+                cache.AppendRow();
+            }
             cache.GetBookmark(info.m_bookmarkData->GetBuffer(), info.m_bookmarkLength);
             GetCurrentBlock()->WriteData(info.m_bookmarkColumnIndex, info.m_bookmarkData->GetBuffer(), info.m_bookmarkLength);
             m_lastBookmarkedRow = GetCurrentRow();
@@ -166,6 +206,13 @@ namespace Kelvo::SQLEngine
                 in_column, (mapped == m_columnIndexMap.end()) ? in_sourceColumn : mapped->second, in_sqlData);
         }
         return false;
+    }
+
+    void ETTemporaryTable::CloseCursor()
+    {
+        // The rows are emptied: the next first row is bookmarked anew.
+        m_lastBookmarkedRow = UINT64_MAX;
+        DSI::TemporaryTable::CloseCursor();
     }
 
     void ETTemporaryTable::SetMappedIndex(std::uint16_t in_columnIndex, std::uint16_t in_sourceColumn)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "DSI/DSIResultSetColumns.h"
 #include "DSI/TemporaryTable/LongDataCache.h"
 #include "DSI/TemporaryTable/LongDataCacheTable.h"
 #include "DSI/TemporaryTable/TemporaryTable.h"
@@ -61,12 +62,15 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// Over a source result or no source; the column count must be above 0 ("nCols > 0").
-        /// The requester, compression flag and memory manager serve the cache table.
+        /// The requester, compression flag and memory manager serve the cache table. A text
+        /// column's declared length bounds none of its values: in a table of fixed cells
+        /// (in_fixedCells), a text that fills its cell is kept whole in the cache too.
         explicit ETTemporaryTableInfo(
             DSI::IColumns* in_columns,
             DSI::IMemoryContext* in_memoryRequester = nullptr,
             bool in_useCompression = false,
-            DSI::MemoryManager* in_memoryManager = nullptr);
+            DSI::MemoryManager* in_memoryManager = nullptr,
+            bool in_fixedCells = true);
 
         /// Over a source relation.
         ETTemporaryTableInfo(
@@ -80,7 +84,11 @@ namespace Kelvo::SQLEngine
         bool m_hasSourceRelation = false;
 
     private:
-        void PrepareLongData(DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager);
+        void LayOutTextOneLonger();
+
+        std::unique_ptr<DSI::DSIResultSetColumns> m_ownedLayoutColumns;
+
+        void PrepareLongData(DSI::IMemoryContext* in_memoryRequester, bool in_useCompression, DSI::MemoryManager* in_memoryManager, bool in_fixedCells);
     };
 
     /// A temporary table of the engine that knows the relation its rows come from, maps its
@@ -100,6 +108,8 @@ namespace Kelvo::SQLEngine
             DSI::MemoryManager* in_memoryManager = nullptr);
 
         ~ETTemporaryTable() override;
+
+        void CloseCursor() override;
 
         /// A column read from another source column (assertion on a second mapping).
         void SetMappedIndex(std::uint16_t in_column, std::uint16_t in_sourceColumn);

@@ -38,10 +38,13 @@ namespace Kelvo::SQLEngine
 
     void SortedTemporaryTableWrapper::Open(const ETRelationalExpr::Context& in_context)
     {
+        // The heap's rows are of fixed cells: it takes no long value, nor a text, which no
+        // declared length bounds (a server's text is declared shorter than it may be).
         bool hasLob = false;
         for (std::uint16_t column = 0; column < m_columns->GetColumnCount(); ++column)
         {
-            hasLob = hasLob || m_columns->GetColumn(column)->GetMetadata()->IsLOBType();
+            const Support::SqlTypeMetadata* const type = m_columns->GetColumn(column)->GetMetadata();
+            hasLob = hasLob || type->IsLOBType() || type->IsAnyCharacterType();
         }
         m_useHeapTable = false;
         m_isLimitFromRowCount = false;

@@ -152,6 +152,46 @@ TEST(RowBlockTest, OverflowingCellsAreRefusedWithTheirColumn)
     }
 }
 
+TEST(RowBlockTest, AnOverflowingCellNamesItsColumnByTheNamesItHasOrItsPlace)
+{
+    // A computed column has no catalog, schema or table, and may have no name either.
+    struct Case
+    {
+        std::vector<const char16_t*> parts; // catalog, schema, table, column
+        std::string named;
+    };
+    const Case cases[] = {
+        {{u"SPARK", u"default", u"sl", u"s"}, "\"SPARK\".\"default\".\"sl\".\"s\""},
+        {{u"", u"", u"", u"EXPR_1"}, "\"EXPR_1\""},
+        {{nullptr, nullptr, nullptr, u"k"}, "\"k\""},
+        {{u"", u"", u"", u""}, "2"},
+        {{nullptr, nullptr, nullptr, nullptr}, "2"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.named);
+        auto columns = MakeColumns({{SQL_INTEGER}});
+        auto metadata = Support::Testing::MetadataFactory().CreateNewSqlTypeMetadata(SQL_VARCHAR);
+        metadata->SetLength(3);
+        auto description = std::make_unique<DSIColumnMetadata>();
+        Support::kelvo_wstring* const fields[] = {&description->m_catalogName, &description->m_schemaName, &description->m_tableName,
+                                                  &description->m_name};
+        for (std::size_t i = 0; i < 4; ++i)
+        {
+            *fields[i] = (nullptr == c.parts[i]) ? Support::kelvo_wstring() : Support::kelvo_wstring(c.parts[i]);
+        }
+        columns->AddColumn(std::make_unique<DSIResultSetColumn>(std::move(metadata), std::move(description)));
+        const RowBlockProperties properties(columns.get(), nullptr, 0, 4096, false);
+        RowBlock block(&properties);
+        block.PrepareWrite();
+        ASSERT_TRUE(block.AppendRow());
+        std::string key;
+        const std::vector<std::string> parameters = ThrownParameters([&] { block.WriteData(1, "abcd", 4); }, key);
+        EXPECT_EQ("TempTableCellOverflow", key);
+        EXPECT_EQ(std::vector<std::string>({c.named, "3", "4"}), parameters);
+    }
+}
+
 TEST(RowBlockTest, UncompressedRowsReadBackAndTheReadCacheSurvivesAppends)
 {
     const auto columns = MakeColumns({{SQL_INTEGER}, {SQL_VARCHAR, 10}});

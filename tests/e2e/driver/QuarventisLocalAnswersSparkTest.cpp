@@ -3,6 +3,7 @@
 // a Spark table of as many rows, which sends it to the server; both read the same values
 // back, and those are the server's.
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -1008,6 +1009,96 @@ namespace
             }
             // Over the server's own table the statement still goes to the server as written.
             EXPECT_EQ(std::vector<std::string>{c.m_server}, Answer(Place(c.m_text, PUSHED_ROAD)));
+        }
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ServerTextLongerThanItsDescribedLengthStaysWholeInEveryTable)
+    {
+        // The server's STRING is described 255 long and holds any length: the driver's own
+        // sorts, distinct sets, unions and subquery sets hold each value whole, as the
+        // unsorted statement and the server give it. Values of 100 to 70,000 characters, of
+        // one byte and of two, each ending in a digit of its own.
+        Handles native;
+        ASSERT_TRUE(SQL_SUCCEEDED(native.DriverConnect(s_server->ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, native.Connection());
+        RunEach(native.Connection(),
+                {"DROP TABLE IF EXISTS e2e_long_text", "CREATE TABLE e2e_long_text (k INT, s STRING) USING parquet",
+                 "INSERT INTO e2e_long_text SELECT k, CONCAT(REPEAT(IF(k % 2 = 0, 'x', '\xC3\xA9'), n - 1), CAST(k % 10 AS STRING))"
+                 " FROM VALUES (1, 100), (2, 100), (3, 255), (4, 255), (5, 256), (6, 256), (7, 300), (8, 300), (9, 5000),"
+                 " (10, 5000), (11, 70000), (12, 70000) AS v(k, n) UNION ALL SELECT 13, NULL"});
+        ASSERT_FALSE(HasFailure());
+        const std::string rows = " FROM e2e_long_text t, (SELECT 1 AS one$ONE) o";
+        // Each case: the statement and the row count both roads give.
+        const std::vector<std::pair<std::string, std::size_t>> cases = {
+            {"SELECT t.k, t.s" + rows + " ORDER BY t.s, t.k", 13},
+            {"SELECT t.k, t.s" + rows + " ORDER BY t.s DESC, t.k", 13},
+            {"SELECT t.k, t.s" + rows + " ORDER BY t.s DESC, t.k LIMIT 3", 3},
+            {"SELECT t.k, t.s" + rows + " ORDER BY t.k DESC LIMIT 4", 4},
+            {"SELECT DISTINCT t.s" + rows + " ORDER BY 1", 13},
+            {"SELECT COUNT(DISTINCT t.s), COUNT(*), COUNT(DISTINCT {fn LENGTH(t.s)})" + rows, 1},
+            {"SELECT t.s, COUNT(*)" + rows + " GROUP BY t.s ORDER BY 1", 13},
+            {"SELECT t.s" + rows + " UNION SELECT t.s" + rows + " ORDER BY 1", 13},
+            {"SELECT t.k" + rows + " WHERE t.s IN (SELECT u.s FROM e2e_long_text u, (SELECT 1 AS one$ONE) p WHERE u.k > 6) ORDER BY 1", 6},
+            {"SELECT MIN(t.s), MAX(t.s), MAX({fn LENGTH(t.s)})" + rows, 1},
+            {"SELECT t.k, {fn LENGTH(t.s)}, CONCAT(t.s, 'z')" + rows + " ORDER BY 3, 1", 13},
+            {"SELECT t.k, SUBSTRING(t.s, 2)" + rows + " ORDER BY 2, 1", 13},
+            {"SELECT t.k, CASE WHEN t.k > 0 THEN t.s END, COALESCE(t.s, 'n')" + rows + " ORDER BY 2, 1", 13},
+            {"SELECT DISTINCT {fn UCASE(t.s)}" + rows + " ORDER BY 1", 13},
+            // A hash join's blocks, in memory and in its file, hold every value whole.
+            {"SELECT a.k, b.k, a.s FROM e2e_long_text a JOIN e2e_long_text b ON a.s = b.s, (SELECT 1 AS one$ONE) o ORDER BY 1", 12},
+            {"SELECT a.k, b.s FROM e2e_long_text a JOIN e2e_long_text b ON a.k = b.k, (SELECT 1 AS one$ONE) o ORDER BY 1", 13},
+            {"SELECT a.k, b.s FROM e2e_long_text a LEFT JOIN e2e_long_text b ON a.k = b.k + 1, (SELECT 1 AS one$ONE) o ORDER BY 1", 13},
+        };
+        // Every cell read whole, in pieces.
+        const auto whole = [&](const std::string& in_text) {
+            std::vector<std::string> answer;
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return std::vector<std::string>{"error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement)};
+            }
+            SQLSMALLINT columns = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            for (SQLRETURN fetched = SQLFetch(m_statement); SQL_NO_DATA != fetched; fetched = SQLFetch(m_statement))
+            {
+                if (!SQL_SUCCEEDED(fetched))
+                {
+                    answer.push_back("error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
+                    break;
+                }
+                for (SQLSMALLINT column = 1; column <= columns; ++column)
+                {
+                    std::string cell;
+                    char piece[4096];
+                    SQLLEN length = 0;
+                    SQLRETURN got = SQL_SUCCESS_WITH_INFO;
+                    while (SQL_SUCCESS_WITH_INFO == got)
+                    {
+                        got = SQLGetData(m_statement, column, SQL_C_CHAR, piece, sizeof(piece), &length);
+                        if (SQL_SUCCEEDED(got) && (SQL_NULL_DATA != length))
+                        {
+                            cell += piece;
+                        }
+                    }
+                    answer.push_back((SQL_NO_DATA == got) || SQL_SUCCEEDED(got) ? ((SQL_NULL_DATA == length) ? "NULL" : cell)
+                                                                               : "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
+                }
+                answer.push_back("--");
+            }
+            return answer;
+        };
+        for (const auto& [text, count] : cases)
+        {
+            SCOPED_TRACE(text);
+            const std::vector<std::string> pushed = whole(Place(text, PUSHED_ROAD));
+            const std::vector<std::string> local = whole(Place(text, LOCAL_ROAD));
+            EXPECT_EQ(count, static_cast<std::size_t>(std::count(pushed.begin(), pushed.end(), std::string("--"))));
+            ASSERT_EQ(pushed.size(), local.size()) << (local.empty() ? std::string() : local.back().substr(0, 300));
+            for (std::size_t i = 0; i < pushed.size(); ++i)
+            {
+                EXPECT_TRUE(pushed[i] == local[i]) << "cell " << i << ": " << pushed[i].size() << " bytes pushed down, " << local[i].size()
+                                                   << " run by the driver: " << local[i].substr(0, 300);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -281,18 +282,30 @@ namespace SortReference
         return {order, count};
     }
 
-    // Long values keep only their first bytes in the row; two that differ after them (just
+    // Long values keep only their first bytes in the row, and texts only as many as their
+    // declared length gives their cell (no declared length bounds a text: the server's
+    // STRING is declared 255 long and holds any length); two that differ after them (just
     // after, past 4 KiB, past 64 KiB) are two values, ordered on their whole bytes: narrow
     // and wide text (UTF-16 in code point order: U+FF5E before U+1F600) and binary, in
     // memory and spilled.
     TEST(ETSortReferenceTest, LongValuesDifferingPastTheKeptBytesSortAndDedupAsSqliteDoes)
     {
-        const std::size_t kept = DSI::TemporaryTable::GetMaxCachedLOBSize();
-        for (const std::int16_t sqlType : {SQL_LONGVARCHAR, SQL_WLONGVARCHAR, SQL_LONGVARBINARY})
+        struct Column
+        {
+            std::int16_t sqlType;
+            std::int64_t length;
+            std::size_t kept; // characters the row keeps
+        };
+        const std::size_t longKept = DSI::TemporaryTable::GetMaxCachedLOBSize();
+        const Column kinds[] = {
+            {SQL_LONGVARCHAR, 1000000, longKept}, {SQL_WLONGVARCHAR, 1000000, longKept}, {SQL_LONGVARBINARY, 1000000, longKept},
+            {SQL_VARCHAR, 255, 255},              {SQL_WVARCHAR, 255, 255},              {SQL_VARCHAR, 4, 4},
+        };
+        for (const auto& [sqlType, declared, kept] : kinds)
         {
             for (const std::size_t differAt : {kept, kept + 1, std::size_t(4096) + 3, std::size_t(65536) + 5})
             {
-                SCOPED_TRACE(std::to_string(sqlType) + " at " + std::to_string(differAt));
+                SCOPED_TRACE(std::to_string(sqlType) + "(" + std::to_string(declared) + ") at " + std::to_string(differAt));
                 // Characters, not bytes: a wide value's first difference lies further still.
                 const std::string base(differAt + 40, 'm');
                 auto at = [&](const std::string& in_piece, std::size_t in_cut = std::string::npos) {
@@ -321,10 +334,11 @@ namespace SortReference
                 const auto [reference, referenceCount] = ReferenceDistinct(values);
                 ASSERT_EQ(std::set<std::string>(logical.begin(), logical.end()).size(), static_cast<std::size_t>(referenceCount));
 
-                auto stored = [&](const std::string& in_value) { return (SQL_WLONGVARCHAR == sqlType) ? Utf16Le(in_value) : in_value; };
+                const bool wide = (SQL_WLONGVARCHAR == sqlType) || (SQL_WVARCHAR == sqlType);
+                auto stored = [&](const std::string& in_value) { return wide ? Utf16Le(in_value) : in_value; };
                 DSI::MemoryManager memory(Budget(1));
                 DSI::TestSupport::TestMemoryContext context;
-                auto columns = MakeColumns({{sqlType, 1000000}});
+                auto columns = MakeColumns({{sqlType, declared}});
                 auto holder = DSI::RowBlockTesting::MakeHolder(*columns, 0);
                 std::atomic<bool> canceled{false};
                 {
@@ -358,6 +372,59 @@ namespace SortReference
                 }
                 memory.CleanupMemoryRecords(context.GetQueryID());
             }
+        }
+    }
+
+    // A text's row keeps one character more than its column declares: values of the declared
+    // length (every CHAR value) stay in the row alone, and only a longer one goes to the
+    // cache, whole; each reads back as written, sorted.
+    TEST(ETSortReferenceTest, OnlyTextsLongerThanTheirColumnDeclaresGoToTheCache)
+    {
+        struct Case
+        {
+            std::vector<std::pair<std::string, std::string>> rows; // CHAR(3), VARCHAR(4)
+            std::uint64_t cacheRows;
+        };
+        const Case cases[] = {
+            {{{"abc", "abcd"}, {"ab ", ""}, {"a  ", "ab"}}, 0},
+            {{{"abc", "abcd"}, {"abc", "abcde"}, {"ab ", std::string(70000, 'q')}}, 2},
+            {{{"abcd", "x"}, {"ab ", "y"}}, 1},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.cacheRows);
+            DSI::MemoryManager memory(Budget(1));
+            DSI::TestSupport::TestMemoryContext context;
+            auto columns = MakeColumns({{SQL_CHAR, 3}, {SQL_VARCHAR, 4}});
+            auto first = DSI::RowBlockTesting::MakeHolder(*columns, 0);
+            auto second = DSI::RowBlockTesting::MakeHolder(*columns, 1);
+            std::atomic<bool> canceled{false};
+            {
+                ETSortedTemporaryTable table(&context, {{1, true}}, std::make_unique<ETTemporaryTableInfo>(columns.get(), &context, false, &memory),
+                                             nullptr, 1024, 3, &canceled, nullptr, SQL_NC_LOW, false, &memory);
+                for (const auto& [c3, v4] : c.rows)
+                {
+                    table.AppendRow();
+                    SetBytes(*first, c3);
+                    SetBytes(*second, v4);
+                    table.WriteData(0, first.get(), nullptr);
+                    table.WriteData(1, second.get(), nullptr);
+                }
+                ASSERT_TRUE(table.GetInfo().m_longDataCacheTable);
+                EXPECT_EQ(c.cacheRows, table.GetInfo().m_longDataCacheTable->GetNumRows());
+                table.Sort();
+                std::vector<std::pair<std::string, std::string>> read;
+                while (table.Move(DSI::TEMP_TABLE_NEXT, 0))
+                {
+                    table.RetrieveData(0, first.get(), std::int32_t(0), std::int32_t(-1));
+                    table.RetrieveData(1, second.get(), std::int32_t(0), std::int32_t(-1));
+                    read.emplace_back(*GetBytes(*first), *GetBytes(*second));
+                }
+                std::vector<std::pair<std::string, std::string>> expected = c.rows;
+                std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+                EXPECT_EQ(expected, read);
+            }
+            memory.CleanupMemoryRecords(context.GetQueryID());
         }
     }
 }

@@ -35,18 +35,6 @@ namespace Kelvo::SQLEngine
             io_request.GetSqlData()->SetLength(0);
         }
 
-        /// Whether a value is longer than its column may hold (character and binary columns
-        /// of a declared length).
-        bool IsOverLong(const Support::SqlData& in_value, const Support::SqlTypeMetadata& in_type)
-        {
-            if (in_value.IsNull() || !(in_type.IsCharacterOrBinaryType()))
-            {
-                return false;
-            }
-            const std::int64_t declared = in_type.GetOctetLength();
-            return (declared > 0) && (static_cast<std::int64_t>(in_value.GetLength()) > declared);
-        }
-
         [[noreturn]] void ThrowRightTruncation()
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_RIGHT_DATA_TRUNCATION));
@@ -387,10 +375,10 @@ namespace Kelvo::SQLEngine
                 continue;
             }
             ResetRequest(cellRequest);
-            const bool more = m_relation->RetrieveData(column, cellRequest);
-            if (more || IsOverLong(*cellRequest.GetSqlData(), *cellRequest.GetMetadata()))
+            // The whole value, whatever length its column declares (a server's text is
+            // declared shorter than it may be): a block grows to hold it.
+            if (m_relation->RetrieveData(column, cellRequest))
             {
-                // Blocks are sized from the declared lengths; a longer value cannot be kept.
                 ThrowRightTruncation();
             }
             m_memblock->WriteData(cellRequest.GetSqlData());

@@ -97,7 +97,11 @@ namespace Kelvo::SQLEngine
     void PartitionFile::SerializeData(std::uint64_t in_offset, const MemBlock& in_block, std::uint64_t in_next)
     {
         const std::uint64_t size = in_block.GetSize();
-        KELVO_ASSERT_MSG(size <= GetBlockSize(false), "size <= GetBlockSize(false)");
+        if (size > GetBlockSize(false))
+        {
+            SerializeOversized(in_offset, in_block, in_next);
+            return;
+        }
         const std::uint64_t written = in_block.Save(m_tempMemoryCache.data() + 4);
         KELVO_ASSERT(written == size);
         PutLittleEndian(m_tempMemoryCache.data(), size, 4);
@@ -105,13 +109,59 @@ namespace Kelvo::SQLEngine
         WriteAt(*m_file, in_offset, m_tempMemoryCache.data(), GetBlockSize(true));
     }
 
+    void PartitionFile::SerializeOversized(std::uint64_t in_offset, const MemBlock& in_block, std::uint64_t in_next)
+    {
+        // A block that holds a value longer than its column declares: its bytes go to a run of
+        // new blocks at the end of the file, and its place in the chain says where.
+        const std::uint64_t size = in_block.GetSize();
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        const std::uint64_t written = in_block.Save(bytes.data());
+        KELVO_ASSERT(written == size);
+        const std::uint64_t length = GetBlockSize(true);
+        const std::uint64_t blocks = (size + length - 1) / length;
+        const std::uint64_t run = m_fileEnd;
+        m_fileEnd += blocks * length;
+        m_file->Extend(static_cast<std::int64_t>(m_fileEnd));
+        WriteAt(*m_file, run, bytes.data(), static_cast<std::uint32_t>(size));
+        m_oversized[in_offset] = Run{run, blocks, size};
+        std::fill(m_tempMemoryCache.begin(), m_tempMemoryCache.begin() + OVERSIZED_SLOT_BYTES, std::uint8_t(0));
+        PutLittleEndian(m_tempMemoryCache.data(), OVERSIZED, 4);
+        PutLittleEndian(m_tempMemoryCache.data() + 4, in_next, 8);
+        WriteAt(*m_file, in_offset, m_tempMemoryCache.data(), GetBlockSize(true));
+    }
+
     std::uint64_t PartitionFile::DeserializeData(std::uint64_t in_offset, MemBlock& io_block)
     {
         ReadAt(*m_file, in_offset, m_tempMemoryCache.data(), GetBlockSize(true));
         const std::uint64_t lengthIndicator = GetLittleEndian(m_tempMemoryCache.data(), 4);
+        if (OVERSIZED == lengthIndicator)
+        {
+            const auto found = m_oversized.find(in_offset);
+            KELVO_ASSERT(m_oversized.end() != found);
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(found->second.m_size));
+            ReadAt(*m_file, found->second.m_offset, bytes.data(), static_cast<std::uint32_t>(found->second.m_size));
+            io_block.Load(bytes.data(), found->second.m_size);
+            return GetLittleEndian(m_tempMemoryCache.data() + 4, 8);
+        }
         KELVO_ASSERT_MSG(lengthIndicator <= GetBlockSize(false), "lengthIndicator <= GetBlockSize(false)");
         io_block.Load(m_tempMemoryCache.data() + 4, lengthIndicator);
         return GetLittleEndian(m_tempMemoryCache.data() + 4 + lengthIndicator, 8);
+    }
+
+    void PartitionFile::FreeBlock(std::uint64_t in_offset)
+    {
+        m_freeBlocks.push_back(in_offset);
+        const auto found = m_oversized.find(in_offset);
+        if (m_oversized.end() == found)
+        {
+            return;
+        }
+        // The run's blocks are of the common length: they are reused like any other.
+        for (std::uint64_t i = 0; i < found->second.m_blocks; ++i)
+        {
+            m_freeBlocks.push_back(found->second.m_offset + i * GetBlockSize(true));
+        }
+        m_oversized.erase(found);
     }
 
     void PartitionFile::WriteBlock(std::uint64_t in_partitionNum, const MemBlock& in_block)
@@ -144,7 +194,7 @@ namespace Kelvo::SQLEngine
         const std::uint64_t next = DeserializeData(read, io_block);
         if (remove)
         {
-            m_freeBlocks.push_back(read);
+            FreeBlock(read);
         }
         chain.m_cursor = next;
         if (next != chain.m_tail)
@@ -153,7 +203,7 @@ namespace Kelvo::SQLEngine
         }
         if (remove)
         {
-            m_freeBlocks.push_back(chain.m_tail);
+            FreeBlock(chain.m_tail);
             m_partitionLookupMap.erase(entry);
             m_partitionToRemove = -1;
         }

@@ -17,7 +17,9 @@ namespace Kelvo::SQLEngine
     /// each partition a chain linked by the offset of its next block. A block holds a 4-byte
     /// payload length, the serialized memory block and the 8-byte offset of the next block
     /// (all little-endian). The chain ends at the tail, a block reserved but not yet written.
-    /// Freed blocks are reused first in first out, so the file never has holes.
+    /// Freed blocks are reused first in first out, so the file never has holes. A memory
+    /// block larger than the payload (a text longer than its column declares) lies in a run
+    /// of blocks at the file's end; its place in the chain holds only the next-block offset.
     class PartitionFile : public Support::UnsafeSharedObject
     {
     public:
@@ -79,9 +81,28 @@ namespace Kelvo::SQLEngine
             std::uint64_t m_cursor;
         };
 
+        /// Where the bytes of a block larger than the common length lie: a run of blocks of the
+        /// common length from the file's end, read back whole.
+        struct Run
+        {
+            std::uint64_t m_offset;
+            std::uint64_t m_blocks;
+            std::uint64_t m_size;
+        };
+
+        /// The payload length of a block whose bytes lie in a run; the next-block offset
+        /// follows it.
+        static constexpr std::uint64_t OVERSIZED = 0xFFFFFFFFu;
+        static constexpr std::size_t OVERSIZED_SLOT_BYTES = 12;
+
         std::uint64_t AllocateBlock();
 
+        /// Gives the block, and the run of an oversized one, back for reuse.
+        void FreeBlock(std::uint64_t in_offset);
+
         void SerializeData(std::uint64_t in_offset, const MemBlock& in_block, std::uint64_t in_next);
+
+        void SerializeOversized(std::uint64_t in_offset, const MemBlock& in_block, std::uint64_t in_next);
 
         /// Reads the block at the offset into io_block; answers the next offset.
         std::uint64_t DeserializeData(std::uint64_t in_offset, MemBlock& io_block);
@@ -93,5 +114,7 @@ namespace Kelvo::SQLEngine
         std::uint64_t m_nextPartitionNumber = 0;
         std::int64_t m_partitionToRemove = -1;
         std::vector<std::uint8_t> m_tempMemoryCache;
+        /// The runs of the oversized blocks, by their place in a chain.
+        std::map<std::uint64_t, Run> m_oversized;
     };
 }

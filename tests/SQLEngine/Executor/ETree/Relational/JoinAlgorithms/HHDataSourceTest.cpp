@@ -138,18 +138,37 @@ namespace Kelvo::SQLEngine
             EXPECT_THROW(partition.WriteBlock(m_block), std::runtime_error);
         }
 
-        TEST_F(HHDataSourceTest, OverLongValueIsARightTruncationError)
+        TEST_F(HHDataSourceTest, AValueLongerThanItsColumnDeclaresIsKeptWholeThroughThePartitionFile)
         {
-            std::unique_ptr<TextRelation> relation =
-                Relation({{Cell("0123456789"), std::nullopt}, {Cell(std::string(10 * 1024, 'x')), std::nullopt}});
-            HHRelationalDataSource source(relation.get(), &m_cache, &m_columnMap, 3, m_file);
-            source.SetCache(&m_staging);
-            source.Open(ETRelationalExpr::Context{});
-            ASSERT_TRUE(source.Move(NEXT));
-            EXPECT_EQ(10u, source.GetColumnSpan(0).second);
-            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { source.Move(NEXT); });
-            ASSERT_TRUE(failure.m_thrown);
-            EXPECT_EQ(Support::DIAG_STR_RIGHT_TRUNC_ERR, failure.m_state);
+            // A server's text is declared shorter than it may be: the block holds the whole
+            // value, and a block larger than the file's blocks is written and read back whole.
+            for (const std::size_t length : {std::size_t(11), std::size_t(10 * 1024), std::size_t(70000)})
+            {
+                SCOPED_TRACE(length);
+                std::string longer(length, ' ');
+                for (std::size_t i = 0; i < longer.size(); ++i)
+                {
+                    longer[i] = static_cast<char>('a' + (i * 7) % 26);
+                }
+                m_block.Clear();
+                std::unique_ptr<TextRelation> relation = Relation({{Cell("0123456789"), std::nullopt}, {Cell(longer), std::nullopt}});
+                HHRelationalDataSource source(relation.get(), &m_cache, &m_columnMap, 3, m_file);
+                source.SetCache(&m_staging);
+                StageAll(source);
+                EXPECT_EQ(&m_staging, source.ReleaseCache());
+
+                HHFileDataSource partition(source, m_file->NextPartitionNumber());
+                partition.WriteBlock(m_block);
+                partition.SetCache(&m_readBlock);
+                partition.Open(ETRelationalExpr::Context{});
+                std::vector<std::string> keys;
+                while (partition.Move(NEXT))
+                {
+                    const std::pair<const void*, std::uint32_t> span = partition.GetColumnSpan(0);
+                    keys.emplace_back(static_cast<const char*>(span.first), span.second);
+                }
+                EXPECT_EQ((std::vector<std::string>{"0123456789", longer}), keys);
+            }
         }
 
         TEST_F(HHDataSourceTest, HashIsTheStoredValueUntilARowIsStaged)

@@ -6,6 +6,7 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
@@ -40,6 +41,21 @@ namespace Kelvo::SQLEngine
                 }
             }
             return parameters;
+        }
+
+        /// Whether the statement reads a table whose rows cannot be read again once closed.
+        bool ReadsATableOnce(AEStatement* in_statement)
+        {
+            AETreeWalker walker(in_statement);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if ((AE_NT_RX_TABLE == node->GetNodeType()) && !static_cast<AETable*>(node)->GetTable()->CanBeReadAgain())
+                {
+                    return true;
+                }
+            }
+            return false;
         }
 
         /// The values of the next parameter set, poured into the tree's data. A datum that
@@ -164,8 +180,9 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_OPR("Execute");
         }
+        // A tree over a table read once has read it: the next execution needs a new tree.
         const bool isStale = (in_paramSetCount != m_numParameterSets) || in_hasDescriptorChanged ||
-            (HasParameters() && (1 == m_numParameterSets));
+            (HasParameters() && (1 == m_numParameterSets)) || ReadsATableOnce(m_aeStatement);
         if (!m_materializedStmt.IsNull() && isStale)
         {
             DiscardETree();

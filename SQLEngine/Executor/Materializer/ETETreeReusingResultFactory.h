@@ -77,8 +77,9 @@ namespace Kelvo::SQLEngine
         /// 0 sets raise SEInvalidArgumentException, an open execution
         /// SEInvalidOperationException ("Execute"). The tree is dropped (and made again at
         /// the next set) when the number of sets changes, when the application described a
-        /// parameter anew, or when a statement with parameters ran one set last time (its
-        /// values may have been folded into the tree).
+        /// parameter anew, when a statement with parameters ran one set last time (its
+        /// values may have been folded into the tree), or when the statement reads a table
+        /// that cannot be read again (DSIExtResultSet::CanBeReadAgain).
         std::unique_ptr<ETResultFactory::Execution> Execute(
             std::uint32_t in_paramSetCount,
             bool in_hasDescriptorChanged,

@@ -646,6 +646,14 @@ namespace KelvoTest
             return m_duplicate ? m_duplicate() : Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
         }
 
+        /// False: the table stands for one read forward once (as a server table is).
+        bool m_canBeReadAgain = true;
+
+        bool CanBeReadAgain() const override
+        {
+            return m_canBeReadAgain;
+        }
+
         std::uint32_t GetBookmarkSize() override
         {
             return m_hasBookmarks ? sizeof(std::size_t) : 0;

@@ -2,10 +2,12 @@
 // the service test server, with the rows written to the HDFS test cluster over WebHDFS: the
 // file the server is told to load holds them in the backend table's row format.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,68 @@ namespace
             << load;
         EXPECT_EQ(match[2].str(), match[3].str());
         EXPECT_EQ("sys.env.server.version\t3.5.0\t\nsys.env.distribution.vendor\tUNKNOWN\t", WebHdfsRead(*port, match[1].str()));
+        ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+    }
+
+    /// A prepared INSERT ... SELECT the driver runs itself executes again on the tree of its
+    /// first execution: a join whose inner side is kept in a row cache gives the same rows
+    /// each time.
+    TEST_F(QuarventisTempTableWebHdfsTest, APreparedInsertOfAJoinRunsAgainWithTheSameRows)
+    {
+        std::string reason;
+        const std::optional<std::string> port = WebHdfsPort(reason);
+        if (!port)
+        {
+            GTEST_SKIP() << reason;
+        }
+        const std::string directory = "/kelvo-e2e/" + std::to_string(::getpid()) + "-again";
+        Connect(";UseNativeQuery=0;WebHDFSHost=127.0.0.1;WebHDFSPort=" + *port + ";HDFSTempTableDir=" + directory);
+        ASSERT_EQ(SQL_SUCCESS, Run("CREATE TABLE \"#t\" (k VARCHAR(64), v VARCHAR(64))"))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        // The server's row and the two the driver adds: three pairs in key order.
+        const std::string text = "INSERT INTO \"#t\" SELECT e.envkey, f.envkey FROM SPARK.spark_system.spark_system e, "
+                                 "SPARK.spark_system.spark_system f WHERE e.envkey < f.envkey";
+        ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        for (int execution = 1; execution <= 3; ++execution)
+        {
+            SCOPED_TRACE(execution);
+            ASSERT_EQ(SQL_SUCCESS, SQLExecute(m_statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            SQLLEN inserted = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLRowCount(m_statement, &inserted));
+            EXPECT_EQ(3, inserted);
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+        }
+        // Read once: the rows of the three executions are loaded together.
+        ASSERT_EQ(SQL_SUCCESS, Run("SELECT k FROM \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        std::string load;
+        for (const std::string& statement : Received())
+        {
+            if (0 == statement.rfind("LOAD DATA INPATH '" + directory, 0))
+            {
+                EXPECT_TRUE(load.empty()) << "loaded twice: " << statement;
+                load = statement;
+            }
+        }
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(load, match, std::regex("LOAD DATA INPATH '(" + directory + "/[^']*)' INTO TABLE .*"))) << load;
+        const std::string rows = WebHdfsRead(*port, match[1].str());
+        std::vector<std::string> lines;
+        std::string line;
+        for (std::istringstream stream(rows); std::getline(stream, line);)
+        {
+            lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected;
+        for (int execution = 0; execution < 3; ++execution)
+        {
+            expected.insert(expected.end(), {"spark.app.name\tsys.env.distribution.vendor\t", "spark.app.name\tsys.env.server.version\t",
+                                             "sys.env.distribution.vendor\tsys.env.server.version\t"});
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, lines) << rows;
         ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#t\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
     }
 }

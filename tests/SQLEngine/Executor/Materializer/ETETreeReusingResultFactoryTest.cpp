@@ -192,6 +192,29 @@ namespace
         }
     }
 
+    /// A table read forward once cannot serve a second execution: each execution makes its
+    /// tree anew, over a duplicate of the table, and reads every row again; the sets of one
+    /// execution still share their tree.
+    TEST_F(ETETreeReusingResultFactoryTest, ATableReadOnceGetsANewTreeForEachExecution)
+    {
+        Engine().m_tableSetups["n"] = [this](EngineTestTable& io_table) {
+            FillN(io_table);
+            io_table.m_canBeReadAgain = false;
+        };
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        ASSERT_NE(nullptr, m_factory);
+        for (int execution = 1; execution <= 3; ++execution)
+        {
+            SCOPED_TRACE(execution);
+            m_factory->m_rowsPerSet.clear();
+            Execute(executor, {1, 3, 2});
+            executor.ClearCancel();
+            EXPECT_EQ((std::vector<FirstCells>{{1, 2}, {5}, {3, 4}}), m_factory->m_rowsPerSet);
+            EXPECT_EQ(execution, m_factory->m_trees);
+            EXPECT_EQ(execution, m_factory->m_ends);
+        }
+    }
+
     TEST_F(ETETreeReusingResultFactoryTest, MisuseIsRefusedAndLeavesTheFactoryUsable)
     {
         DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");

@@ -150,6 +150,19 @@ namespace
             }
         }
 
+        /// The rows of n in a table read forward once, whose duplicates are read once too.
+        void FillReadOnce(EngineTestTable& io_table)
+        {
+            FillN(io_table);
+            io_table.m_canBeReadAgain = false;
+            io_table.m_duplicate = [this] {
+                Kelvo::Support::SharedPtr<EngineTestTable> copy(new EngineTestTable(
+                    Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), Engine().m_tables["n"]));
+                FillReadOnce(*copy);
+                return Kelvo::Support::SharedPtr<DSIExtResultSet>(copy.Get());
+            };
+        }
+
         static ETETreeReusingResultFactoryTest* s_test;
         ReadingFactory* m_factory = nullptr;
         ETResultFactoryHelper::Creator m_previous = nullptr;
@@ -192,26 +205,40 @@ namespace
         }
     }
 
-    /// A table read forward once cannot serve a second execution: each execution makes its
-    /// tree anew, over a duplicate of the table, and reads every row again; the sets of one
-    /// execution still share their tree.
-    TEST_F(ETETreeReusingResultFactoryTest, ATableReadOnceGetsANewTreeForEachExecution)
+    /// A table read forward once serves one parameter set: each set of each execution makes
+    /// its tree anew, over a duplicate of the table, and reads what a single execution with
+    /// that set reads (a tree kept for the next set read nothing there).
+    TEST_F(ETETreeReusingResultFactoryTest, ATableReadOnceGetsANewTreeForEachParameterSet)
     {
-        Engine().m_tableSetups["n"] = [this](EngineTestTable& io_table) {
-            FillN(io_table);
-            io_table.m_canBeReadAgain = false;
-        };
+        Engine().m_tableSetups["n"] = [this](EngineTestTable& io_table) { FillReadOnce(io_table); };
         DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
         ASSERT_NE(nullptr, m_factory);
-        for (int execution = 1; execution <= 3; ++execution)
+        struct Step
         {
-            SCOPED_TRACE(execution);
+            std::vector<std::int16_t> m_values;
+            int m_trees;
+        };
+        const Step steps[] = {{{1, 3, 2}, 3}, {{2, 2}, 5}, {{3}, 6}, {{1, 3, 2}, 9}};
+        int executions = 0;
+        int sets = 0;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(executions);
+            std::vector<FirstCells> expected;
+            for (const std::int16_t value : step.m_values)
+            {
+                expected.push_back(RowsOfGroup(value));
+            }
             m_factory->m_rowsPerSet.clear();
-            Execute(executor, {1, 3, 2});
+            Execute(executor, step.m_values);
             executor.ClearCancel();
-            EXPECT_EQ((std::vector<FirstCells>{{1, 2}, {5}, {3, 4}}), m_factory->m_rowsPerSet);
-            EXPECT_EQ(execution, m_factory->m_trees);
-            EXPECT_EQ(execution, m_factory->m_ends);
+            ++executions;
+            sets += static_cast<int>(step.m_values.size());
+            EXPECT_EQ(expected, m_factory->m_rowsPerSet);
+            EXPECT_EQ(step.m_trees, m_factory->m_trees);
+            // Each set runs in an execution of its own, begun and ended on its own tree.
+            EXPECT_EQ(sets, m_factory->m_begins);
+            EXPECT_EQ(sets, m_factory->m_ends);
         }
     }
 

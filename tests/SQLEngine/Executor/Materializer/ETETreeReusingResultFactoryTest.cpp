@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,29 @@ namespace
             EXPECT_EQ(sets, m_factory->m_begins);
             EXPECT_EQ(sets, m_factory->m_ends);
         }
+    }
+
+    /// A set that fails over a table read once still ends its execution and leaves no tree:
+    /// the sets after it read their rows on new trees.
+    TEST_F(ETETreeReusingResultFactoryTest, ASetThatFailsOverATableReadOnceLeavesTheNextSetsTheirRows)
+    {
+        Engine().m_tableSetups["n"] = [this](EngineTestTable& io_table) { FillReadOnce(io_table); };
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        ASSERT_NE(nullptr, m_factory);
+        m_factory->m_read = [this](Kelvo::DSI::IResult& io_result) {
+            FirstCells rows = ReadRows(io_result);
+            if (RowsOfGroup(3) == rows)
+            {
+                throw std::runtime_error("set refused");
+            }
+            return rows;
+        };
+        Execute(executor, {1, 3, 2, 3, 1});
+        executor.ClearCancel();
+        EXPECT_EQ((std::vector<FirstCells>{{1, 2}, {3, 4}, {1, 2}}), m_factory->m_rowsPerSet);
+        EXPECT_EQ(5, m_factory->m_trees);
+        EXPECT_EQ(5, m_factory->m_begins);
+        EXPECT_EQ(5, m_factory->m_ends);
     }
 
     TEST_F(ETETreeReusingResultFactoryTest, MisuseIsRefusedAndLeavesTheFactoryUsable)

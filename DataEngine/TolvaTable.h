@@ -124,6 +124,12 @@ namespace Kelvo::Tolva
         /// statement's tree reads through its own tables).
         Support::SharedPtr<SQLEngine::DSIExtResultSet> Duplicate() override;
 
+        /// No: the rows come forward once from the table's own server statement.
+        bool CanBeReadAgain() const override
+        {
+            return false;
+        }
+
         /// The names as stored, decoded from UTF-8 at the first request (most opened tables are
         /// never asked) and kept for the next, unless given already.
         void GetCatalogName(Support::kelvo_wstring& out_catalogName) override;

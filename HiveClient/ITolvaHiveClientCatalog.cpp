@@ -7,6 +7,16 @@ namespace Kelvo::Tolva
 {
     using Support::kelvo_wstring;
 
+    namespace
+    {
+        /// Never reached: RefuseKeyCall throws in every client. The compiler's flow check
+        /// does not follow a virtual call's [[noreturn]], so the key calls end on this.
+        std::unique_ptr<TolvaQueryExecutionContext> RefusedKeys()
+        {
+            return nullptr;
+        }
+    }
+
     void ITolvaHiveClient::GetCatalogs(std::vector<std::string>&)
     {
         RefuseCall("GetCatalogs");
@@ -23,6 +33,7 @@ namespace Kelvo::Tolva
                                                                                  DSI::IColumns*)
     {
         RefuseKeyCall("GetPrimaryKeys");
+        return RefusedKeys();
     }
 
     std::unique_ptr<TolvaQueryExecutionContext> ITolvaHiveClient::GetForeignKeys(const kelvo_wstring&,
@@ -34,6 +45,7 @@ namespace Kelvo::Tolva
                                                                                  DSI::IColumns*)
     {
         RefuseKeyCall("GetForeignKeys");
+        return RefusedKeys();
     }
 
     void ITolvaHiveClient::GetProcedures(const kelvo_wstring&,

@@ -317,6 +317,14 @@ namespace Kelvo::DSI
         KELVO_ASSERT(m_appender);
         m_appender->Flush();
         m_isFlushed = true;
+        AccountFileGrowth();
+    }
+
+    void TableInRowlist::AccountFileGrowth()
+    {
+        // The map grows the file through its descriptor, past the swap file's own writes:
+        // the growth counts against the swap-disk budget every swap file shares.
+        m_file->AccountGrowth(filemap_size(m_fileMap));
     }
 
     bool TableInRowlist::CommitRow()
@@ -327,6 +335,7 @@ namespace Kelvo::DSI
             m_appender->Put(GetColumnCount(), m_bookmarkBuffer.data(), static_cast<std::uint32_t>(m_bookmarkBuffer.size()));
         }
         m_isFlushed = m_appender->Alloc();
+        AccountFileGrowth();
         return m_isFlushed;
     }
 

@@ -120,6 +120,8 @@ namespace Kelvo::DSI
         std::uint16_t GetColumnCount() const;
         bool IsCachedLongColumn(std::uint16_t in_column) const;
         bool CopyCell(std::uint16_t in_column, Support::SqlData* io_data, std::int32_t in_offset, std::int32_t in_maxSize);
+        /// Counts what the file grew by against the swap-disk budget; "SwapLimitErr" past it.
+        void AccountFileGrowth();
 
         std::unique_ptr<TemporaryTableInfo> m_info;
         std::uint64_t m_currentRow = 0;

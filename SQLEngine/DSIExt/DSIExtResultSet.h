@@ -113,6 +113,15 @@ namespace Kelvo::SQLEngine
         /// null (here) when the table cannot be duplicated.
         virtual Support::SharedPtr<DSIExtResultSet> Duplicate();
 
+        /// Whether the rows can be read again once the cursor was closed, so that a tree
+        /// holding the table can run again (true here). A table read forward once, from a
+        /// statement of its own, says no: a tree that reads it is made anew, from a copy
+        /// with a duplicate of the table, for each execution.
+        virtual bool CanBeReadAgain() const
+        {
+            return true;
+        }
+
         /// Goes back before the first row.
         virtual void Reset() = 0;
 

@@ -179,6 +179,14 @@ namespace Kelvo::Support
         }
     }
 
+    void SwapFile::AccountGrowth(std::uint64_t in_size)
+    {
+        if (in_size > m_fileSize)
+        {
+            ReserveSpace(KELVO_NUMERIC_CAST_OR_ABORT(std::int64_t, in_size - m_fileSize));
+        }
+    }
+
     bool SwapFile::ReserveForOperation(std::int64_t in_size, const char* in_functionName)
     {
         try

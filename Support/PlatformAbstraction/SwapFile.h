@@ -60,6 +60,11 @@ namespace Kelvo::Support
         /// Only closes: the file is gone once closed.
         void Delete() override;
 
+        /// Brings the accounted size up to in_size, the size the file reached through a
+        /// mapping of its descriptor (which grows it outside Write and Extend); a smaller
+        /// size changes nothing. Past the budget "SwapLimitErr", the accounted size kept.
+        void AccountGrowth(std::uint64_t in_size);
+
         /// The bytes this file holds against the budget.
         std::uint64_t GetAccountedSize() const
         {

@@ -1,7 +1,6 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEFilterOptimizer.h"
 
 #include <algorithm>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
@@ -73,54 +73,6 @@ namespace Kelvo::SQLEngine
             return false;
         }
 
-        /// What a sub-query reads from outside itself, from the blocks around it: columns of
-        /// their relations (a correlation), results of their aggregations. What it defines
-        /// itself, nested sub-queries included, is not outside. One walk of the sub-query.
-        struct OuterReferences
-        {
-            bool m_readsOuterRelation = false;
-            /// Also for a reference to an aggregation not known yet.
-            bool m_readsOuterAggregate = false;
-        };
-
-        OuterReferences FindOuterReferences(AENode* in_subQuery)
-        {
-            std::set<const AENode*> defined;
-            std::vector<const AERelationalExpr*> relations;
-            std::vector<const AERelationalExpr*> aggregates;
-            AETreeWalker walker(in_subQuery);
-            while (walker.HasMore())
-            {
-                AENode* node = walker.GetNext();
-                if (node->IsRelationalExpr())
-                {
-                    defined.insert(node);
-                    continue;
-                }
-                const AENodeType type = node->GetNodeType();
-                if (AE_NT_VX_COLUMN == type)
-                {
-                    AEColumn* column = node->GetAsValueExpr()->GetAsColumn();
-                    if (column->HasNamedRelation() && (nullptr != column->GetNamedRelationalExpr()))
-                    {
-                        relations.push_back(column->GetNamedRelationalExpr());
-                    }
-                }
-                else if (AE_NT_VX_PROXY_COLUMN == type)
-                {
-                    aggregates.push_back(node->GetAsValueExpr()->GetAsProxyColumn()->GetRelationalExpr());
-                }
-            }
-            // Read once the walk is over: a relation may be referred to before it is met.
-            const auto isOutside = [&defined](const AERelationalExpr* in_relation) {
-                return (nullptr == in_relation) || (0 == defined.count(in_relation));
-            };
-            OuterReferences found;
-            found.m_readsOuterRelation = std::any_of(relations.begin(), relations.end(), isOutside);
-            found.m_readsOuterAggregate = std::any_of(aggregates.begin(), aggregates.end(), isOutside);
-            return found;
-        }
-
         /// The filter reads a result of this block's aggregation: a reference to an aggregate
         /// outside any sub-query, or one inside a sub-query to an aggregate outside it. A
         /// sub-query's own grouping (a HAVING in it, its MIN) is not this block's.
@@ -136,7 +88,7 @@ namespace Kelvo::SQLEngine
                 }
                 if (IsSubQuery(node))
                 {
-                    if (FindOuterReferences(node).m_readsOuterAggregate)
+                    if (AEUtils::FindOuterReads(node).m_readsOuterAggregate)
                     {
                         return true;
                     }
@@ -565,7 +517,7 @@ namespace Kelvo::SQLEngine
                 // for each row it is asked about (below a join, for more rows than above it)
                 // and reads the outer row through the join that holds it: its filter stays
                 // where the statement put it.
-                if (FindOuterReferences(node).m_readsOuterRelation)
+                if (AEUtils::FindOuterReads(node).m_readsOuterRelation)
                 {
                     io_isPinned = true;
                     return relations;

@@ -329,6 +329,50 @@ namespace Kelvo::SQLEngine
         return false;
     }
 
+    AEUtils::OuterReads AEUtils::FindOuterReads(AENode* in_node)
+    {
+        KELVO_ASSERT(nullptr != in_node);
+        // A column or a proxy may come before the relation it reads in the walk: the
+        // relations of the subtree are known only at its end.
+        std::set<const AENode*> defined;
+        std::vector<const AERelationalExpr*> relations;
+        std::vector<const AERelationalExpr*> aggregates;
+        OuterReads found;
+        AETreeWalker walker(in_node);
+        while (walker.HasMore())
+        {
+            AENode* node = walker.GetNext();
+            if (node->IsRelationalExpr())
+            {
+                defined.insert(node);
+                continue;
+            }
+            const AENodeType type = node->GetNodeType();
+            if (AE_NT_VX_COLUMN == type)
+            {
+                const AEColumn* column = node->GetAsValueExpr()->GetAsColumn();
+                if (column->HasNamedRelation() && (nullptr != column->GetNamedRelationalExpr()))
+                {
+                    relations.push_back(column->GetNamedRelationalExpr());
+                }
+                else if (column->IsOuterReference())
+                {
+                    found.m_readsOuterRelation = true;
+                }
+            }
+            else if (AE_NT_VX_PROXY_COLUMN == type)
+            {
+                aggregates.push_back(node->GetAsValueExpr()->GetAsProxyColumn()->GetRelationalExpr());
+            }
+        }
+        const auto isOutside = [&defined](const AERelationalExpr* in_relation) {
+            return (nullptr == in_relation) || (0 == defined.count(in_relation));
+        };
+        found.m_readsOuterRelation = found.m_readsOuterRelation || std::any_of(relations.begin(), relations.end(), isOutside);
+        found.m_readsOuterAggregate = std::any_of(aggregates.begin(), aggregates.end(), isOutside);
+        return found;
+    }
+
     bool AEUtils::ReadsEnclosingQuery(AERelationalExpr* in_query)
     {
         KELVO_ASSERT(nullptr != in_query);
@@ -336,32 +380,8 @@ namespace Kelvo::SQLEngine
         {
             return true;
         }
-        // A proxy may come before the relation it reads in the walk: the relations of the
-        // query are known only at its end.
-        std::set<const AENode*> relations;
-        std::vector<const AERelationalExpr*> proxied;
-        AETreeWalker walker(in_query);
-        while (walker.HasMore())
-        {
-            AENode* node = walker.GetNext();
-            if (node->IsRelationalExpr())
-            {
-                relations.insert(node);
-            }
-            else if ((AE_NT_VX_COLUMN == node->GetNodeType()) && node->GetAsValueExpr()->GetAsColumn()->IsOuterReference())
-            {
-                return true;
-            }
-            else if (AE_NT_VX_PROXY_COLUMN == node->GetNodeType())
-            {
-                const AEProxyColumn* proxy = node->GetAsValueExpr()->GetAsProxyColumn();
-                if (nullptr != proxy->GetRelationalExpr())
-                {
-                    proxied.push_back(proxy->GetRelationalExpr());
-                }
-            }
-        }
-        return std::any_of(proxied.begin(), proxied.end(), [&](const AERelationalExpr* in_relation) { return 0 == relations.count(in_relation); });
+        const OuterReads found = FindOuterReads(in_query);
+        return found.m_readsOuterRelation || found.m_readsOuterAggregate;
     }
 
     SESetQuantifier AEUtils::GetSetQuantifier(const PSParseNode* in_parent, std::uint32_t in_childIndex)

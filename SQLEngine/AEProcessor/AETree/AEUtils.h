@@ -92,10 +92,26 @@ namespace Kelvo::SQLEngine
         /// Whether the subtree holds an aggregate function or a subquery; false for null.
         static bool ContainsAggrFnOrSubQuery(AENode* in_node);
 
+        /// What a subtree (a query, a subquery) reads from outside itself. What it defines
+        /// itself, nested subqueries included, is not outside: a nested subquery's reference
+        /// to a relation of the subtree is no reference out of it.
+        struct OuterReads
+        {
+            /// A column of a relation the subtree does not define (a correlation); also an
+            /// outer-reference column whose relation is not known.
+            bool m_readsOuterRelation = false;
+            /// A proxy of a relation the subtree does not define (an enclosing query's group
+            /// key or aggregate, as HAVING and the select list of a grouped query pass them
+            /// in); also a proxy whose aggregation is not known yet.
+            bool m_readsOuterAggregate = false;
+        };
+
+        /// One walk of the subtree (not null: assertion).
+        static OuterReads FindOuterReads(AENode* in_node);
+
         /// Whether the query reads a value of an enclosing query, so that it must be run again
-        /// for each of that query's rows: a correlated derived table, an outer column
-        /// reference, or a proxy of a relation outside the query (an enclosing query's group
-        /// key or aggregate, as HAVING and the select list of a grouped query pass them in).
+        /// for each of that query's rows: a correlated derived table, or anything
+        /// FindOuterReads finds.
         static bool ReadsEnclosingQuery(AERelationalExpr* in_query);
 
         /// The first node of the kind in pre-order from in_root; null when none.

@@ -6,6 +6,8 @@
 #include "SQLEngine/AEProcessor/AEOptimizer/AEKelvoOptimizer.h"
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEInsert.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/ETParameterData.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
@@ -40,6 +42,36 @@ namespace Kelvo::SQLEngine
                 }
             }
             return parameters;
+        }
+
+        /// Whether the statement reads a table whose rows cannot be read again once closed. The
+        /// table an INSERT writes is not read: a statement that only adds rows to such a table
+        /// keeps its tree.
+        bool ReadsATableOnce(AEStatement* in_statement)
+        {
+            std::set<const AENode*> written;
+            std::vector<const AETable*> tables;
+            AETreeWalker walker(in_statement);
+            while (walker.HasMore())
+            {
+                AENode* node = walker.GetNext();
+                if (AE_NT_STMT_INSERT == node->GetNodeType())
+                {
+                    written.insert(static_cast<AEInsert*>(node)->GetTargetTable());
+                }
+                else if ((AE_NT_RX_TABLE == node->GetNodeType()) && !static_cast<AETable*>(node)->GetTable()->CanBeReadAgain())
+                {
+                    tables.push_back(static_cast<AETable*>(node));
+                }
+            }
+            for (const AETable* table : tables)
+            {
+                if (0 == written.count(table))
+                {
+                    return true;
+                }
+            }
+            return false;
         }
 
         /// The values of the next parameter set, poured into the tree's data. A datum that
@@ -131,7 +163,46 @@ namespace Kelvo::SQLEngine
             DoBeginExecution();
             m_hasBegun = true;
         }
-        DoExecuteCurrentParameterSet(in_paramSet - 1);
+        if (!m_factory.IsReadOnce() || m_factory.HasOneResultForAllSets())
+        {
+            DoExecuteCurrentParameterSet(in_paramSet - 1);
+            return;
+        }
+        // The set has read the tables that are read once: its execution ends with it, and
+        // the next set runs on a new tree over new copies of them, as a single execution of
+        // that set would.
+        try
+        {
+            DoExecuteCurrentParameterSet(in_paramSet - 1);
+        }
+        catch (...)
+        {
+            try
+            {
+                EndAndDiscardTree();
+            }
+            catch (...)
+            {
+                // The set's own failure is the one reported.
+            }
+            throw;
+        }
+        EndAndDiscardTree();
+    }
+
+    void ETETreeReusingResultFactoryBase::Execution::EndAndDiscardTree()
+    {
+        m_hasBegun = false;
+        try
+        {
+            m_factory.DoEndExecution(*this);
+        }
+        catch (...)
+        {
+            m_factory.DiscardETree();
+            throw;
+        }
+        m_factory.DiscardETree();
     }
 
     ETETreeReusingResultFactoryBase::ETETreeReusingResultFactoryBase(
@@ -164,8 +235,9 @@ namespace Kelvo::SQLEngine
         {
             SETHROW_INVALID_OPR("Execute");
         }
+        // A tree over a table read once has read it: the next execution needs a new tree.
         const bool isStale = (in_paramSetCount != m_numParameterSets) || in_hasDescriptorChanged ||
-            (HasParameters() && (1 == m_numParameterSets));
+            (HasParameters() && (1 == m_numParameterSets)) || IsReadOnce();
         if (!m_materializedStmt.IsNull() && isStale)
         {
             DiscardETree();
@@ -175,6 +247,15 @@ namespace Kelvo::SQLEngine
         m_numParameterSets = in_paramSetCount;
         m_hasDescriptorChanged = in_hasDescriptorChanged;
         return execution;
+    }
+
+    bool ETETreeReusingResultFactoryBase::IsReadOnce()
+    {
+        if (!m_isReadOnce.has_value())
+        {
+            m_isReadOnce = ReadsATableOnce(m_aeStatement);
+        }
+        return *m_isReadOnce;
     }
 
     Support::kelvo_wstring ETETreeReusingResultFactoryBase::GetETreeLog()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
@@ -35,7 +36,9 @@ namespace Kelvo::SQLEngine
             ~Execution() override;
 
             /// Pours the set's values into the tree (materializing it when there is none),
-            /// begins the execution on the first set and runs the set. 0 is an assertion
+            /// begins the execution on the first set and runs the set. A statement that reads
+            /// a table that cannot be read again ends its execution and drops its tree after
+            /// each set (the next set makes a new one), whether the set failed or not. 0 is an assertion
             /// failure "in_currentParameterSet"; a number above the count raises
             /// SEInvalidOperationException ("ExecuteCurrentParameterSet").
             void ExecuteCurrentParameterSet(
@@ -68,6 +71,9 @@ namespace Kelvo::SQLEngine
             }
 
         private:
+            /// Ends the begun execution and drops the tree, also when the end fails.
+            void EndAndDiscardTree();
+
             ETETreeReusingResultFactoryBase& m_factory;
             bool m_hasBegun = false;
         };
@@ -77,8 +83,10 @@ namespace Kelvo::SQLEngine
         /// 0 sets raise SEInvalidArgumentException, an open execution
         /// SEInvalidOperationException ("Execute"). The tree is dropped (and made again at
         /// the next set) when the number of sets changes, when the application described a
-        /// parameter anew, or when a statement with parameters ran one set last time (its
-        /// values may have been folded into the tree).
+        /// parameter anew, when a statement with parameters ran one set last time (its
+        /// values may have been folded into the tree), or when the statement reads a table
+        /// that cannot be read again (DSIExtResultSet::CanBeReadAgain: such a statement has
+        /// no tree left between two executions anyway, each set drops its own).
         std::unique_ptr<ETResultFactory::Execution> Execute(
             std::uint32_t in_paramSetCount,
             bool in_hasDescriptorChanged,
@@ -101,6 +109,13 @@ namespace Kelvo::SQLEngine
         /// The statement's execution ends.
         virtual void DoEndExecution(Execution& io_execution) = 0;
 
+        /// Whether the execution's end makes the one result of all its sets: such an
+        /// execution cannot end after each set, and its sets share their tree (false here).
+        virtual bool HasOneResultForAllSets() const
+        {
+            return false;
+        }
+
         /// The statement as prepared.
         AEStatement* m_aeStatement;
         /// The copy the tree was made from; null while there is no tree.
@@ -120,6 +135,12 @@ namespace Kelvo::SQLEngine
             const DSIExtParameterChunks* in_pushedData);
 
         void DiscardETree();
+
+        /// Whether the statement reads (not only inserts into) a table whose rows cannot be
+        /// read again (DSIExtResultSet::CanBeReadAgain); found once.
+        bool IsReadOnce();
+
+        std::optional<bool> m_isReadOnce;
     };
 
     /// The tree-reusing factory of the statement kind T (T derives from it).

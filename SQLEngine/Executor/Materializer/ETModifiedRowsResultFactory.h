@@ -42,6 +42,12 @@ namespace Kelvo::SQLEngine
 
         void DoEndExecution(Execution& io_execution) override;
 
+        /// When the sets' rows are handed out as one result, made at the end.
+        bool HasOneResultForAllSets() const override
+        {
+            return m_resultSetCumulative;
+        }
+
     private:
         class ModifiedRowsExecution;
 

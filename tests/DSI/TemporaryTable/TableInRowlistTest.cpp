@@ -19,6 +19,7 @@
 #include "DSI/TemporaryTable/TemporaryTableInfo.h"
 #include "RowBlockTestSupport.h"
 #include "Support/Exceptions/InvalidArgumentException.h"
+#include "Support/PlatformAbstraction/SwapFile.h"
 #include "SwapTestSupport.h"
 
 using namespace Kelvo;
@@ -146,6 +147,59 @@ namespace
             ASSERT_TRUE(table.GetRowCount(count));
             EXPECT_EQ(0u, count);
         }
+    }
+
+    /// The file grows through its map, not its writes: that growth counts against the
+    /// swap-disk budget all swap files share, rows past the budget are refused with its
+    /// error, and the bytes go back when the table goes.
+    TEST_F(TableInRowlistTest, TheFileGrowsWithinTheSwapDiskBudget)
+    {
+        constexpr std::int32_t ROWS = 20000;
+        const std::uint64_t before = Support::SwapFile::GetUsedSwapDiskSize();
+        struct LimitGuard
+        {
+            ~LimitGuard()
+            {
+                Support::SwapFile::SetSwapFileLimit(0);
+            }
+        } guard;
+        // Every row written, flushed or not: the refusal's key and the rows written.
+        const auto fill = [this](std::uint64_t& out_grown) {
+            TableInRowlist table(std::make_unique<TemporaryTableInfo>(m_columns.get()), 4096, false, Folder());
+            table.InitializeColumns({0, 1});
+            const std::uint64_t start = Support::SwapFile::GetUsedSwapDiskSize();
+            std::string refusal;
+            std::int32_t row = 0;
+            try
+            {
+                for (; row < ROWS; ++row)
+                {
+                    Write(table, row);
+                    table.CommitRow();
+                }
+                table.FlushRows();
+            }
+            catch (const Support::ErrorException& error)
+            {
+                refusal = error.GetMessageKeyOrText().GetAsUTF8();
+            }
+            out_grown = Support::SwapFile::GetUsedSwapDiskSize() - start;
+            return std::make_pair(refusal, row);
+        };
+        std::uint64_t whole = 0;
+        EXPECT_EQ(std::make_pair(std::string(), ROWS), fill(whole));
+        // 20,000 rows of 4 to 50 bytes: more than 64 KiB of file.
+        EXPECT_GT(whole, 65536u);
+        EXPECT_EQ(before, Support::SwapFile::GetUsedSwapDiskSize());
+
+        Support::SwapFile::SetSwapFileLimit(before + whole / 2);
+        std::uint64_t half = 0;
+        const std::pair<std::string, std::int32_t> refused = fill(half);
+        EXPECT_EQ("SwapLimitErr", refused.first);
+        EXPECT_GT(refused.second, 0);
+        EXPECT_LT(refused.second, ROWS);
+        EXPECT_LE(half, whole / 2);
+        EXPECT_EQ(before, Support::SwapFile::GetUsedSwapDiskSize());
     }
 
     TEST_F(TableInRowlistTest, AppendingAfterReadingKeepsTheDecodedRowValid)

@@ -646,6 +646,15 @@ namespace KelvoTest
             return m_duplicate ? m_duplicate() : Kelvo::Support::SharedPtr<Kelvo::SQLEngine::DSIExtResultSet>();
         }
 
+        /// False: the table stands for one read forward once (as a server table is): once a
+        /// cursor that read a row is closed or rewound, no row comes any more.
+        bool m_canBeReadAgain = true;
+
+        bool CanBeReadAgain() const override
+        {
+            return m_canBeReadAgain;
+        }
+
         std::uint32_t GetBookmarkSize() override
         {
             return m_hasBookmarks ? sizeof(std::size_t) : 0;
@@ -676,17 +685,23 @@ namespace KelvoTest
         void DoCloseCursor() override
         {
             ++m_closes;
+            m_isSpent = m_isSpent || m_isStarted;
             m_isStarted = false;
         }
 
         void MoveToBeforeFirstRow() override
         {
             ++m_rewinds;
+            m_isSpent = m_isSpent || m_isStarted;
             m_isStarted = false;
         }
 
         bool MoveToNextRow() override
         {
+            if (m_isSpent && !m_canBeReadAgain)
+            {
+                return false;
+            }
             m_position = m_isStarted ? m_position + 1 : 0;
             m_isStarted = true;
             return m_position < m_rows.size();
@@ -696,6 +711,8 @@ namespace KelvoTest
         Kelvo::DSI::DSIResultSetColumns m_columns;
         std::size_t m_position = 0;
         bool m_isStarted = false;
+        /// A cursor read rows and was closed or rewound since.
+        bool m_isSpent = false;
     };
 
     /// Bookmarks over chosen row positions, in the given order.

@@ -296,7 +296,8 @@ namespace Kelvo::SQLEngine
                                  DSI::MemoryManager* in_memoryManager) :
         ETTable(std::move(in_table), in_supplyNullRow),
         m_memoryRequester(in_memoryRequester),
-        m_memoryManager(in_memoryManager)
+        m_memoryManager(in_memoryManager),
+        m_useCompression(in_useCompression)
     {
         m_isCaching = (0 == m_table->GetBookmarkSize());
         if (!m_isCaching)
@@ -381,6 +382,25 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    void ETCachedTable::RenewCache()
+    {
+        try
+        {
+            InitializeCache(m_useCompression);
+        }
+        catch (const DSI::DSIException& error)
+        {
+            // Refused memory: read uncached, as the constructor does, unless a reader has
+            // been told the cache's bookmark size.
+            if (m_bookmarkSizeAsked || (Support::kelvo_wstring(Support::MessageKeys::DSIMemAllocErr) != error.GetMessageKeyOrText()))
+            {
+                throw;
+            }
+            DeleteCache();
+            m_isCaching = false;
+        }
+    }
+
     Support::kelvo_wstring ETCachedTable::GetLogString() const
     {
         if (m_isCaching)
@@ -398,8 +418,10 @@ namespace Kelvo::SQLEngine
         }
         if (!IsNested() && m_isCaching && !m_noNeededColumns && !m_cacheColumns)
         {
-            // A top-level table gave its cache up when it was closed.
-            SETHROW_INVALID_OPR("Open");
+            // A top-level table gave its cache up when it was closed; the same tree runs
+            // again (a prepared statement executed once more): the rows are read anew into
+            // a new cache.
+            RenewCache();
         }
         if (!(m_isCaching && m_sourceExhausted) && !ETTable::IsOpen())
         {
@@ -426,7 +448,11 @@ namespace Kelvo::SQLEngine
             ETTable::Close();
             if (!IsNested())
             {
+                // Its rows are read again from the source at the next opening.
                 DeleteCache();
+                m_sourceExhausted = false;
+                m_rowsSeen = 0;
+                m_currentRow = 0;
             }
         }
         m_isCachedTableOpen = false;

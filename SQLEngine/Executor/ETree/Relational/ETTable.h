@@ -174,12 +174,15 @@ namespace Kelvo::SQLEngine
 
         void InitializeCache(bool in_useCompression);
         void DeleteCache();
+        /// A new cache for a top-level table opened again after its close gave the last up.
+        void RenewCache();
         /// Whether row in_target exists, reading source rows into the cache as needed; the
         /// cache then stands on it.
         bool BringIntoReach(std::uint64_t in_target);
 
         DSI::IMemoryContext* m_memoryRequester;
         DSI::MemoryManager* m_memoryManager;
+        bool m_useCompression;
         std::unique_ptr<ETTemporaryTable> m_cache;
         std::unique_ptr<ETTable> m_sourceTable;
         std::unique_ptr<ColumnSubset> m_cacheColumns;

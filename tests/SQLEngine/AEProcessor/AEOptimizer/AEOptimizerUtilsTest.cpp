@@ -7,6 +7,7 @@
 
 #include "SQLEngine/AEProcessor/AEOptimizer/AEOptimizerUtils.h"
 #include "SQLEngine/AEProcessor/AEOptimizer/AETreeSearcher.h"
+#include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AETable.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEColumn.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEProxyColumn.h"
@@ -35,6 +36,42 @@ namespace
         EXPECT_EQ(statement.get(), AEFindQueryRoot(outer));
         EXPECT_TRUE(IsSubQuery(subQuery));
         EXPECT_FALSE(IsSubQuery(table));
+    }
+
+    /// What the operand of the first EXISTS reads from outside itself, by one walk that the
+    /// filter optimizer and the materializer share: a reference that a nested subquery makes
+    /// to a relation of the operand stays inside it.
+    TEST_F(OptimizerUtilsTest, OuterReadsOfASubqueryLeaveOutWhatItDefines)
+    {
+        struct OuterCase
+        {
+            const char16_t* m_text;
+            bool m_outerRelation;
+            bool m_outerAggregate;
+        };
+        const OuterCase cases[] = {
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a)", true, false},
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x > 0)", false, false},
+            // The nested subquery reads u, which the operand defines.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE EXISTS (SELECT * FROM t t2 WHERE t2.a = u.x))", false, false},
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE EXISTS (SELECT * FROM t t2 WHERE t2.a = u.x AND t2.b = t.b))", true, false},
+            // An aggregate of the grouped query outside.
+            {u"SELECT a FROM t GROUP BY a HAVING EXISTS (SELECT * FROM u WHERE u.x = MAX(t.b))", false, true},
+        };
+        for (const OuterCase& c : cases)
+        {
+            SCOPED_TRACE(Kelvo::Support::kelvo_wstring(c.m_text).GetAsUTF8());
+            std::unique_ptr<AEStatement> statement = Build(c.m_text);
+            ASSERT_TRUE(statement);
+            AENode* exists = FindKind(statement.get(), AE_NT_BX_EXISTS);
+            ASSERT_NE(nullptr, exists);
+            ASSERT_TRUE(exists->GetChild(0)->IsRelationalExpr());
+            AERelationalExpr* operand = exists->GetChild(0)->GetAsRelationalExpr();
+            const AEUtils::OuterReads found = AEUtils::FindOuterReads(operand);
+            EXPECT_EQ(c.m_outerRelation, found.m_readsOuterRelation);
+            EXPECT_EQ(c.m_outerAggregate, found.m_readsOuterAggregate);
+            EXPECT_EQ(c.m_outerRelation || c.m_outerAggregate, AEUtils::ReadsEnclosingQuery(operand));
+        }
     }
 
     TEST_F(OptimizerUtilsTest, TablesOfAJoinAndRefusalOfOtherKinds)

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,19 @@ namespace
             }
         }
 
+        /// The rows of n in a table read forward once, whose duplicates are read once too.
+        void FillReadOnce(EngineTestTable& io_table)
+        {
+            FillN(io_table);
+            io_table.m_canBeReadAgain = false;
+            io_table.m_duplicate = [this] {
+                Kelvo::Support::SharedPtr<EngineTestTable> copy(new EngineTestTable(
+                    Engine().GetStatement()->GetParentConnection()->GetSqlTypeMetadataFactory(), Engine().m_tables["n"]));
+                FillReadOnce(*copy);
+                return Kelvo::Support::SharedPtr<DSIExtResultSet>(copy.Get());
+            };
+        }
+
         static ETETreeReusingResultFactoryTest* s_test;
         ReadingFactory* m_factory = nullptr;
         ETResultFactoryHelper::Creator m_previous = nullptr;
@@ -190,6 +204,66 @@ namespace
             EXPECT_EQ(executions, m_factory->m_begins);
             EXPECT_EQ(executions, m_factory->m_ends);
         }
+    }
+
+    /// A table read forward once serves one parameter set: each set of each execution makes
+    /// its tree anew, over a duplicate of the table, and reads what a single execution with
+    /// that set reads (a tree kept for the next set read nothing there).
+    TEST_F(ETETreeReusingResultFactoryTest, ATableReadOnceGetsANewTreeForEachParameterSet)
+    {
+        Engine().m_tableSetups["n"] = [this](EngineTestTable& io_table) { FillReadOnce(io_table); };
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        ASSERT_NE(nullptr, m_factory);
+        struct Step
+        {
+            std::vector<std::int16_t> m_values;
+            int m_trees;
+        };
+        const Step steps[] = {{{1, 3, 2}, 3}, {{2, 2}, 5}, {{3}, 6}, {{1, 3, 2}, 9}};
+        int executions = 0;
+        int sets = 0;
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(executions);
+            std::vector<FirstCells> expected;
+            for (const std::int16_t value : step.m_values)
+            {
+                expected.push_back(RowsOfGroup(value));
+            }
+            m_factory->m_rowsPerSet.clear();
+            Execute(executor, step.m_values);
+            executor.ClearCancel();
+            ++executions;
+            sets += static_cast<int>(step.m_values.size());
+            EXPECT_EQ(expected, m_factory->m_rowsPerSet);
+            EXPECT_EQ(step.m_trees, m_factory->m_trees);
+            // Each set runs in an execution of its own, begun and ended on its own tree.
+            EXPECT_EQ(sets, m_factory->m_begins);
+            EXPECT_EQ(sets, m_factory->m_ends);
+        }
+    }
+
+    /// A set that fails over a table read once still ends its execution and leaves no tree:
+    /// the sets after it read their rows on new trees.
+    TEST_F(ETETreeReusingResultFactoryTest, ASetThatFailsOverATableReadOnceLeavesTheNextSetsTheirRows)
+    {
+        Engine().m_tableSetups["n"] = [this](EngineTestTable& io_table) { FillReadOnce(io_table); };
+        DSIExtQueryExecutor& executor = Prepare(u"SELECT k FROM n WHERE g = ?");
+        ASSERT_NE(nullptr, m_factory);
+        m_factory->m_read = [this](Kelvo::DSI::IResult& io_result) {
+            FirstCells rows = ReadRows(io_result);
+            if (RowsOfGroup(3) == rows)
+            {
+                throw std::runtime_error("set refused");
+            }
+            return rows;
+        };
+        Execute(executor, {1, 3, 2, 3, 1});
+        executor.ClearCancel();
+        EXPECT_EQ((std::vector<FirstCells>{{1, 2}, {3, 4}, {1, 2}}), m_factory->m_rowsPerSet);
+        EXPECT_EQ(5, m_factory->m_trees);
+        EXPECT_EQ(5, m_factory->m_begins);
+        EXPECT_EQ(5, m_factory->m_ends);
     }
 
     TEST_F(ETETreeReusingResultFactoryTest, MisuseIsRefusedAndLeavesTheFactoryUsable)

@@ -565,9 +565,6 @@ namespace
         void RestartWithCachedInnerTables()
         {
             Restart(DEP_RELATIONAL_POST_PASS, u"Y");
-            // A row cache outside any correlated subquery is given up when its table closes:
-            // such a tree is opened once.
-            m_readsTwice = false;
         }
 
         /// Every column of every table the statement reads is needed.
@@ -626,11 +623,10 @@ namespace
             }
             QueryReader reader(*statement, std::move(tree));
             outcome.m_rows = reader.ReadAll();
-            if (m_readsTwice)
-            {
-                // Opened again, the same tree gives the same rows in the same order.
-                EXPECT_EQ(outcome.m_rows, reader.ReadAll()) << "read again";
-            }
+            // Opened again (as a prepared statement runs again), the same tree gives the
+            // same rows in the same order: a row cache given up at a close is made anew.
+            EXPECT_EQ(outcome.m_rows, reader.ReadAll()) << "read a second time";
+            EXPECT_EQ(outcome.m_rows, reader.ReadAll()) << "read a third time";
             return outcome;
         }
 
@@ -691,7 +687,6 @@ namespace
         }
 
         Data m_data;
-        bool m_readsTwice = true;
     };
 
     // A CHAR value compared with a constant or with another CHAR value compares as the server
@@ -1478,9 +1473,8 @@ namespace
             {"SELECT a, s FROM t WHERE s NOT LIKE ? AND a > ?", {{Cell{std::u16string(u"%a%")}, n(0)}, {Cell{std::u16string(u"_")}, n(-10)}}},
             {"SELECT a + ?, b * ? FROM t", {{n(1), n(2)}, {n(-3), null}}},
         };
-        // Over tables with bookmarks too, where correlated filters keep rows by key: there
-        // the statements of those filters only (a cached table outside a correlated
-        // subquery gives its rows up when closed and refuses a second execution).
+        // Over tables with bookmarks too, where correlated filters keep rows by key, and
+        // over row caches, made anew for each execution of the same tree.
         for (const bool cachedInnerTables : {false, true})
         {
             SCOPED_TRACE(cachedInnerTables ? "cached inner tables" : "tables as they are");
@@ -1491,10 +1485,6 @@ namespace
             Oracle oracle(m_data);
             for (const ParameterCase& c : cases)
             {
-                if (cachedInnerTables && (nullptr == std::strstr(c.m_sql, "u.x = t.a")))
-                {
-                    continue;
-                }
                 SCOPED_TRACE(c.m_sql);
                 std::unique_ptr<AEStatement> statement = Build(Utf16(c.m_sql).c_str());
                 ASSERT_NE(nullptr, statement);

@@ -154,7 +154,56 @@ namespace
         const std::uint64_t unseen = 3; // rows 0 to 2 were reached
         EXPECT_THROW(table->GotoBookmark(&unseen), SEInvalidArgumentException);
         table->Close();
-        EXPECT_THROW(table->Open({}), SEInvalidOperationException); // a top-level cache is gone once closed
+        // Opened again, the table has a new cache: bookmarks are numbers of rows seen since.
+        table->Open({});
+        EXPECT_THROW(table->GotoBookmark(&mark), SEInvalidArgumentException);
+        ASSERT_TRUE(table->Move({DSI::DSI_DIR_ABSOLUTE, 4}));
+        ASSERT_TRUE(table->GotoBookmark(&mark));
+        EXPECT_EQ(OptionalInt(10), Number(*table));
+        table->Close();
+    }
+
+    /// A top-level table is closed and opened again when the same tree runs again (a prepared
+    /// statement executed once more): each opening reads the source's rows as they are then,
+    /// kept whole or only counted.
+    TEST_F(ETTableTest, CachingTableOpenedAgainReadsItsSourceAgain)
+    {
+        for (const bool allNeeded : {true, false})
+        {
+            SCOPED_TRACE(allNeeded ? "every column needed" : "no column needed");
+            Support::SharedPtr<EngineTestTable> engine = Table(4);
+            for (std::uint16_t column = 0; column < 3; ++column)
+            {
+                engine->SetDataNeeded(column, allNeeded);
+            }
+            std::unique_ptr<ETCachedTable> table = Cached(engine);
+            ASSERT_TRUE(table->IsCaching());
+            const auto readAll = [&] {
+                std::vector<OptionalInt> numbers;
+                table->Open({});
+                while (table->Move({DSI::DSI_DIR_NEXT, 1}))
+                {
+                    numbers.push_back(allNeeded ? Number(*table) : OptionalInt());
+                }
+                // Read twice in one opening, as the inner side of a join is.
+                table->Reset();
+                EXPECT_EQ(!numbers.empty(), table->Move({DSI::DSI_DIR_NEXT, 1}));
+                table->Close();
+                return numbers;
+            };
+            const std::vector<OptionalInt> first = readAll();
+            ASSERT_EQ(4u, first.size());
+            if (allNeeded)
+            {
+                EXPECT_EQ((std::vector<OptionalInt>{0, 10, 20, 30}), first);
+            }
+            EXPECT_EQ(first, readAll());
+            engine->m_rows.pop_back();
+            const std::vector<OptionalInt> third = readAll();
+            EXPECT_EQ(std::vector<OptionalInt>(first.begin(), first.end() - 1), third);
+            engine->m_rows.clear();
+            EXPECT_EQ(std::vector<OptionalInt>{}, readAll());
+        }
     }
 
     TEST_F(ETTableTest, LongValueComesBackWholeFromTheCacheAndThroughASort)

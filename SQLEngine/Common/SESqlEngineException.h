@@ -14,6 +14,7 @@ namespace Kelvo::SQLEngine
     inline constexpr const char16_t* SE_EK_OPERATION_CANCELED = u"OperationCanceled";
     inline constexpr const char16_t* SE_EK_QUERY_TIMEOUT_EXPIRED = u"QueryTimeoutExpired";
     inline constexpr const char16_t* SE_EK_RESULT_SET_NOT_OPEN = u"ResultSetNotOpen";
+    inline constexpr const char16_t* SE_EK_SET_OPERATION_NOT_RUN_HERE = u"SetOperationNotRunHere";
     inline constexpr const char16_t* KV_EK_INVALID_ARG = u"InvalidArgument";
     inline constexpr const char16_t* KV_EK_INVALID_OPR = u"InvalidOperation";
 

@@ -790,13 +790,19 @@ namespace Kelvo::SQLEngine
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeExcept(AEExcept* in_node, IPushDownContainer*)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        SETHROW_INVALID_OPR("MaterializeExcept");
+        // Only a data engine that takes the set operation over runs it: the user is told
+        // which operation, not the engine's step.
+        KELVO_THROW(SESqlEngineException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::kelvo_wstring(SE_EK_SET_OPERATION_NOT_RUN_HERE),
+                                         {Support::LocalizableString(Support::kelvo_wstring(u"EXCEPT"))}));
     }
 
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeIntersect(AEIntersect* in_node, IPushDownContainer*)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
-        SETHROW_INVALID_OPR("MaterializeIntersect");
+        // Only a data engine that takes the set operation over runs it: the user is told
+        // which operation, not the engine's step.
+        KELVO_THROW(SESqlEngineException(Support::DIAG_OPTL_FEAT_NOT_IMPLD, Support::kelvo_wstring(SE_EK_SET_OPERATION_NOT_RUN_HERE),
+                                         {Support::LocalizableString(Support::kelvo_wstring(u"INTERSECT"))}));
     }
 
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSelect(AESelect* in_node, IPushDownContainer* in_container)

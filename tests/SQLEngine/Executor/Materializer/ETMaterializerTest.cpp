@@ -93,10 +93,6 @@ namespace
         };
         const Case cases[] = {
             {u"MERGE INTO t USING u ON t.a = u.x WHEN MATCHED THEN UPDATE SET b = u.y", "VisitMerge"},
-            // EXCEPT and INTERSECT run only where the data engine takes them over: the query
-            // fails inside, the same way.
-            {u"SELECT a FROM t EXCEPT SELECT x FROM u", "MaterializeExcept"},
-            {u"SELECT a FROM t INTERSECT SELECT x FROM u", "MaterializeIntersect"},
         };
         for (const Case& c : cases)
         {
@@ -109,6 +105,30 @@ namespace
             EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
             ASSERT_FALSE(failure.m_parameters.empty());
             EXPECT_EQ(c.m_operation, failure.m_parameters.front());
+            EXPECT_EQ(nullptr, m_context->GetCurrentlyMaterializingStatement());
+        }
+    }
+
+    TEST_F(ETMaterializerTest, SetOperationsOnlyADataEngineRunsAreRefusedByTheirNames)
+    {
+        // EXCEPT and INTERSECT run only where the data engine takes them over: the user is
+        // told which operation the driver cannot run itself, as an optional feature.
+        const std::pair<const char16_t*, const char*> cases[] = {
+            {u"SELECT a FROM t EXCEPT SELECT x FROM u", "EXCEPT"},
+            {u"SELECT a FROM t INTERSECT SELECT x FROM u", "INTERSECT"},
+        };
+        for (const auto& [text, operation] : cases)
+        {
+            SCOPED_TRACE(operation);
+            std::unique_ptr<AEStatement> statement = Build(text);
+            ASSERT_NE(nullptr, statement);
+            RecordingMaterializer materializer(m_context);
+            const KelvoTest::Failure failure = KelvoTest::CaptureFailure([&] { materializer.Materialize(statement.get()); });
+            ASSERT_TRUE(failure.m_thrown);
+            EXPECT_EQ(Kelvo::Support::DIAG_OPTL_FEAT_NOT_IMPLD, failure.m_state);
+            EXPECT_EQ("SetOperationNotRunHere", failure.m_keyOrText);
+            ASSERT_EQ(1u, failure.m_parameters.size());
+            EXPECT_EQ(operation, failure.m_parameters.front());
             EXPECT_EQ(nullptr, m_context->GetCurrentlyMaterializingStatement());
         }
     }

@@ -49,6 +49,19 @@ namespace
         EXPECT_EQ(in_state, records[0].m_state) << records[0].m_text;
     }
 
+    /// "select a from t" on the statement reads its one row, 5: what a statement after a
+    /// given-up call gets.
+    void ExpectSelectReadsFive(SQLHSTMT in_statement)
+    {
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(in_statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(in_statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        SQLINTEGER value = 0;
+        SQLLEN indicator = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(in_statement, 1, SQL_C_SLONG, &value, 0, &indicator)))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        EXPECT_EQ(5, value);
+    }
+
     class QuarventisCancelTest : public ::testing::Test
     {
     protected:
@@ -310,13 +323,7 @@ namespace
             ExpectFirstState(statement, "HY008");
 
             SQLFreeStmt(statement, SQL_CLOSE);
-            EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            SQLINTEGER value = 0;
-            SQLLEN indicator = 0;
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &value, 0, &indicator)))
-                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            EXPECT_EQ(5, value);
+            ExpectSelectReadsFive(statement);
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }
@@ -348,6 +355,9 @@ namespace
         /// The statement had started on the server when the driver gave up on it: the server
         /// is asked to cancel it.
         bool m_isCancelledOnServer = false;
+        /// Once the held reply went out, a next statement on the connection gets its rows (a
+        /// connection given up is replaced).
+        bool m_isConnectionReused = false;
     };
 
     /// How many times the text shows in the file.
@@ -388,7 +398,7 @@ namespace
         if ("fetch" == in_call)
         {
             // The execution's answer brings no rows: the fetch asks for them.
-            const SQLRETURN executed = ExecDirectOn(in_statement, "select held from t");
+            const SQLRETURN executed = ExecDirectOn(in_statement, "select a from h");
             return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
         }
         if ("again" == in_call)
@@ -453,6 +463,8 @@ namespace
         R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_COLUMNS = R"("faults": [{"method": "GetColumns", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_FETCH = R"("faults": [{"method": "FetchResults", "call": 1, "kind": "dropAndPause"}])";
+    /// The reply to the first fetch's page is held.
+    constexpr const char* HELD_FETCH = R"("gates": [{"method": "FetchResults", "call": 1}])";
 
     TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
     {
@@ -520,13 +532,31 @@ namespace
             {"SASL, SQLColumns, reconnect, cancel", "sasl", ";UseNativeQuery=1", "columns", true, SASL_DROPPED_COLUMNS},
             {"SASL, fetch, reconnect, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, SASL_DROPPED_FETCH},
             {"SASL, fetch, reconnect, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, SASL_DROPPED_FETCH},
+            // The server holds the reply to the page the first fetch asks for: the fetch's
+            // own wait, its operation running on the server.
+            {"TCP, fetch held, time-out", "tcp", ";UseNativeQuery=1", "fetch", false, HELD_FETCH, "FetchResults", 1, true, true},
+            {"TCP, fetch held, cancel", "tcp", ";UseNativeQuery=1", "fetch", true, HELD_FETCH, "FetchResults", 1, true, true},
+            {"TCP, fetch held, the engine's road, time-out", "tcp", ";UseNativeQuery=0", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true},
+            {"TCP, fetch held, the engine's road, cancel", "tcp", ";UseNativeQuery=0", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true},
+            {"SASL, fetch held, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, HELD_FETCH, "FetchResults", 1, true, true},
+            {"SASL, fetch held, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, HELD_FETCH, "FetchResults", 1, true, true},
+            {"HTTP, fetch held, time-out", "http", ";UseNativeQuery=1", "fetch", false, HELD_FETCH, "FetchResults", 1, true, true},
+            {"HTTP, fetch held, cancel", "http", ";UseNativeQuery=1", "fetch", true, HELD_FETCH, "FetchResults", 1, true, true},
+            {"HTTP, fetch held, the engine's road, time-out", "http", ";UseNativeQuery=0", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true},
+            {"HTTP, fetch held, the engine's road, cancel", "http", ";UseNativeQuery=0", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true},
         };
         constexpr const char* CATALOG =
-            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
+            " {\"name\": \"h\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        // The rows of "h" are not part of the execution's answer: the first fetch asks for them.
         constexpr const char* SCENARIOS =
             "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
             "  \"rows\": [[\"1\"]]},"
-            " {\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
+            " {\"pattern\": \"select .*from (`default`.`h`.*|h)\", \"directParts\": [\"status\", \"metadata\"],"
             "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
             " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
         constexpr const char* HS1_DOCUMENT = R"json(, "scenarios": [{"pattern": "select .*from (`default`.`t`.*|t)",
@@ -673,6 +703,13 @@ namespace
                 EXPECT_LE(1u, journal.Count("CancelOperation")) << "the server was not asked to cancel the statement";
             }
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+            if (c.m_isConnectionReused)
+            {
+                SQLHSTMT next = SQL_NULL_HSTMT;
+                ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &next));
+                ExpectSelectReadsFive(next);
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, next));
+            }
         }
     }
 

@@ -344,17 +344,15 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::InterruptFetch(TolvaQueryExecutionContext&)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        Support::CriticalSectionLock lock(m_interruptLock);
+        if (!m_isFetchInProgress)
         {
-            Support::CriticalSectionLock lock(m_interruptLock);
-            if (!m_isFetchInProgress)
-            {
-                return;
-            }
-            // Sticks until the fetch ends: a request of it not yet sent is never sent.
-            m_isFetchInterrupted = true;
+            return;
         }
-        // The request waiting for its reply (if any) is woken; the transport stays owned by
-        // the fetch.
+        // Sticks until the fetch ends: a request of it not yet sent is never sent.
+        m_isFetchInterrupted = true;
+        // The request waiting for its reply (if any) is woken, under the same hold of the
+        // lock: what is published is the fetch's; the transport stays owned by the fetch.
         InterruptCallInProgress();
     }
 

@@ -190,7 +190,7 @@ namespace Kelvo::Tolva
         std::uint8_t index = 0;
         {
             Support::CriticalSectionLock lock(m_state);
-            if (m_isStopping)
+            if (m_isStopping || m_isGivenUp)
             {
                 m_isPending = false;
                 m_state.NotifyAll();
@@ -244,13 +244,36 @@ namespace Kelvo::Tolva
 
     void TolvaFetchThread::GiveUpFetch(std::uint8_t in_index)
     {
-        // The fetch's wait ends; it sends nothing more and ends at once.
-        m_client->InterruptFetch(*m_context);
+        bool isQueued = false;
+        {
+            // Under the state lock: a fetch not begun yet sees it and does nothing.
+            Support::CriticalSectionLock lock(m_state);
+            m_isGivenUp = true;
+            isQueued = m_isPending && !m_isFetching;
+        }
+        if (isQueued && (nullptr != m_pool) && m_pool->RemoveTask(this))
         {
             Support::CriticalSectionLock lock(m_state);
-            while (m_isPending)
+            m_isPending = false;
+        }
+        // The fetch's wait ends; it sends nothing more and ends at once. Asked again while
+        // it runs: a fetch that had not reached the client yet when asked first is reached
+        // then.
+        constexpr std::uint32_t INTERRUPT_AGAIN_MS = 50;
+        for (;;)
+        {
             {
-                m_state.Wait();
+                Support::CriticalSectionLock lock(m_state);
+                if (!m_isPending)
+                {
+                    break;
+                }
+            }
+            m_client->InterruptFetch(*m_context);
+            Support::CriticalSectionLock lock(m_state);
+            if (m_isPending)
+            {
+                m_state.Wait(INTERRUPT_AGAIN_MS);
             }
         }
         // The statement still runs on the server: it is asked to cancel it. The error says

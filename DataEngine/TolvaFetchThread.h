@@ -113,5 +113,7 @@ namespace Kelvo::Tolva
         bool m_isEnded = false;
         /// The destructor runs: a fetch that has not begun does nothing.
         bool m_isStopping = false;
+        /// The reader gave the fetch up (GiveUpFetch): a fetch that has not begun does nothing.
+        bool m_isGivenUp = false;
     };
 }

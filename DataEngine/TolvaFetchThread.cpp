@@ -1,13 +1,18 @@
 #include "DataEngine/TolvaFetchThread.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaQueryExecutionContext.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
+#include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/PlatformAbstraction/Threading/ThreadPool.h"
 
@@ -185,7 +190,7 @@ namespace Kelvo::Tolva
         std::uint8_t index = 0;
         {
             Support::CriticalSectionLock lock(m_state);
-            if (m_isStopping)
+            if (m_isStopping || m_isGivenUp)
             {
                 m_isPending = false;
                 m_state.NotifyAll();
@@ -237,18 +242,95 @@ namespace Kelvo::Tolva
         m_state.NotifyAll();
     }
 
+    void TolvaFetchThread::GiveUpFetch(std::uint8_t in_index)
+    {
+        bool isQueued = false;
+        {
+            // Under the state lock: a fetch not begun yet sees it and does nothing.
+            Support::CriticalSectionLock lock(m_state);
+            m_isGivenUp = true;
+            isQueued = m_isPending && !m_isFetching;
+        }
+        if (isQueued && (nullptr != m_pool) && m_pool->RemoveTask(this))
+        {
+            Support::CriticalSectionLock lock(m_state);
+            m_isPending = false;
+        }
+        // The fetch's wait ends; it sends nothing more and ends at once. Asked again while
+        // it runs: a fetch that had not reached the client yet when asked first is reached
+        // then.
+        constexpr std::uint32_t INTERRUPT_AGAIN_MS = 50;
+        for (;;)
+        {
+            {
+                Support::CriticalSectionLock lock(m_state);
+                if (!m_isPending)
+                {
+                    break;
+                }
+            }
+            m_client->InterruptFetch(*m_context);
+            Support::CriticalSectionLock lock(m_state);
+            if (m_isPending)
+            {
+                m_state.Wait(INTERRUPT_AGAIN_MS);
+            }
+        }
+        // The statement still runs on the server: it is asked to cancel it. The error says
+        // whether it took the cancel.
+        bool isCanceled = false;
+        try
+        {
+            isCanceled = m_client->CancelFetchOnServer(*m_context);
+        }
+        catch (...)
+        {
+            // Not known to be cancelled.
+        }
+        const Support::ErrorException timeout(
+            Support::DIAG_TIMEOUT_EXPIRED, 100,
+            Support::kelvo_wstring(isCanceled ? u"TolvaQueryExecTimeoutError" : u"TolvaQueryExecTimeoutOutcomeUnknown"));
+        // No fetch follows; a later read raises the time-out again, not what the interrupted
+        // fetch left in the buffer.
+        Support::CriticalSectionLock lock(m_state);
+        m_errors[in_index] = std::make_exception_ptr(timeout);
+        m_buffers[in_index]->m_hasRows = false;
+        m_isEnded = true;
+    }
+
     bool TolvaFetchThread::GetNextBuffer(TolvaRowSetBuffer*& io_currentBuffer)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_THREAD_NAMESPACE, FETCH_THREAD_CLASS);
         const std::uint8_t index = m_consumerIndex;
+        // The application's call waits for the page no longer than its query time-out leaves.
+        const std::optional<std::uint64_t> leftMs = m_client->FetchWaitLeftMs(*m_context);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(leftMs.value_or(0));
+        bool isTimedOut = false;
         {
             // The buffer at the consumer index is ready once the producer has moved past it,
             // or once the fetch that ended the result has returned.
             Support::CriticalSectionLock lock(m_state);
             while (m_isPending && (index == m_producerIndex))
             {
-                m_state.Wait();
+                if (!leftMs)
+                {
+                    m_state.Wait();
+                    continue;
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= deadline)
+                {
+                    isTimedOut = true;
+                    break;
+                }
+                // At least a millisecond: 0 would wait without limit.
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+                m_state.Wait(static_cast<std::uint32_t>(std::clamp<long long>(wait, 1, UINT32_MAX)));
             }
+        }
+        if (isTimedOut)
+        {
+            GiveUpFetch(index);
         }
         io_currentBuffer = m_buffers[index].get();
         if (m_errors[index])

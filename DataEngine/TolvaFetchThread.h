@@ -54,8 +54,9 @@ namespace Kelvo::Tolva
         void Start();
 
         /// Hands the next buffer over into io_currentBuffer, waiting for its fetch while it
-        /// runs; false when no buffer with rows came (the end, or a cancel). Raises the fetch
-        /// error the buffer carries (the service client's ThrowOnFetchFailure).
+        /// runs, within what the application's call has left of its query time-out (then
+        /// GiveUpFetch); false when no buffer with rows came (the end, or a cancel). Raises
+        /// the fetch error the buffer carries (the service client's ThrowOnFetchFailure).
         bool GetNextBuffer(TolvaRowSetBuffer*& io_currentBuffer);
 
         /// Counts one more holder of the process's fetch pool and returns it, making and
@@ -79,6 +80,11 @@ namespace Kelvo::Tolva
         /// Begins the next fetch: on this thread when it needs no round trip, else on the
         /// pool. Called by the reader when no fetch is under way.
         void BeginFetch();
+
+        /// The reader's wait for the buffer of the index ran out (the query time-out): the
+        /// fetch is interrupted and waited for, the server asked to cancel the statement, and
+        /// the buffer carries the time-out (HYT00) in place of what the fetch left.
+        void GiveUpFetch(std::uint8_t in_index);
 
         TolvaQueryExecutionContext* m_context;
         ITolvaHiveClient* m_client;
@@ -107,5 +113,7 @@ namespace Kelvo::Tolva
         bool m_isEnded = false;
         /// The destructor runs: a fetch that has not begun does nothing.
         bool m_isStopping = false;
+        /// The reader gave the fetch up (GiveUpFetch): a fetch that has not begun does nothing.
+        bool m_isGivenUp = false;
     };
 }

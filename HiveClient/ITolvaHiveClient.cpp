@@ -68,6 +68,16 @@ namespace Kelvo::Tolva
     {
     }
 
+    std::optional<std::uint64_t> ITolvaHiveClient::FetchWaitLeftMs(TolvaQueryExecutionContext&)
+    {
+        return std::nullopt;
+    }
+
+    bool ITolvaHiveClient::CancelFetchOnServer(TolvaQueryExecutionContext&)
+    {
+        return false;
+    }
+
     void ITolvaHiveClient::ShelvePageBytes(TolvaRowSetBuffer&)
     {
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,16 @@ namespace Kelvo::Tolva
         /// breaks that wait (the fetch then fails as a lost connection). Nothing in the base:
         /// a client without a transport of its own has no wait to break.
         virtual void InterruptFetch(TolvaQueryExecutionContext& io_context);
+
+        /// How long (milliseconds) the application's current call on the context's statement
+        /// may still wait for a fetch's page: what its query time-out leaves, counted from the
+        /// call's start. None without a time-out or outside a call, and in the base.
+        virtual std::optional<std::uint64_t> FetchWaitLeftMs(TolvaQueryExecutionContext& io_context);
+
+        /// Once a fetch of the context was given up (its wait ran out and the fetch was
+        /// interrupted and has ended): asks the server to cancel the context's statement.
+        /// True when the server took the cancel; false in the base.
+        virtual bool CancelFetchOnServer(TolvaQueryExecutionContext& io_context);
 
         /// Takes the page a buffer no longer needs (its result is done with), for the
         /// connection's next fetches to read into. Nothing in the base: the buffer keeps it.

@@ -786,9 +786,6 @@ namespace Kelvo::Tolva
                 // fetch's publication drops the connection as it ends.
                 ClientThrow(Support::DIAG_COMM_LINK_FAILURE, u"TolvaConnFailedWithError", cause);
             }
-            // The published socket goes with the broken connection: withdrawn before its
-            // descriptor can be reused.
-            m_fetchSocket = -1;
         }
         if (!m_settings.m_isAutoReconnect)
         {

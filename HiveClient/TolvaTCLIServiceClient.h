@@ -345,16 +345,28 @@ namespace Kelvo::Tolva
         /// Never raises for server or transport failures: they stay in the buffer, for the
         /// application's thread to raise. False when the buffer received no rows.
         bool FetchNext(TolvaRowSetBuffer& io_buffer, TolvaQueryExecutionContext& io_context) override;
-        /// Shuts the socket of a fetch in progress down (a client over HTTP has none to shut);
-        /// the broken fetch then fails without a reconnect.
         /// True for a context that was not run, a page the execution's direct results hold
         /// that ends the result, and a result whose end the last page announced.
         bool IsNextFetchLocal(const TolvaQueryExecutionContext& in_context) override;
+        /// Ends the wait of a fetch in progress for its reply (over every transport, as a
+        /// cancel ends an execute call's); the broken fetch then fails without a reconnect,
+        /// sends nothing more, and its connection is given up.
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
+        /// The statement's query time-out less what its current call took.
+        std::optional<std::uint64_t> FetchWaitLeftMs(TolvaQueryExecutionContext& io_context) override;
+        /// Sends CancelOperation for the context's operation (within CancelTimeout).
+        bool CancelFetchOnServer(TolvaQueryExecutionContext& io_context) override;
         /// The buffer's Arrow batches go to the connection's shelf (TolvaPageShelf).
         void ShelvePageBytes(TolvaRowSetBuffer& io_buffer) override;
         void InterruptExecute(TolvaQueryExecutionContext& io_context) override;
         void FetchNRowsWithConnRetry(TolvaRowSetBuffer& io_buffer, TolvaHS2AutoQueryExecutionContext& io_context);
+        /// Sends one FetchResults of the context (FetchSend) as a published request
+        /// (SendWithinStatementBounds, its reply not bounded by a time-out: the reader bounds
+        /// its own wait), so that SQLCancel and InterruptFetch end its wait. Ended by the
+        /// statement's cancel, the server is asked to cancel the statement.
+        void SendFetchWithinBounds(TolvaRowSetBuffer& io_buffer,
+                                   apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
+                                   TolvaHS2AutoQueryExecutionContext& io_context);
         void FetchNRowsInternal(TolvaRowSetBuffer& io_buffer,
                                 apache::hive::service::cli::thrift::TFetchResultsReq& io_request,
                                 bool in_checkStatus,
@@ -443,6 +455,11 @@ namespace Kelvo::Tolva
                                    const apache::thrift::transport::TTransportException& in_exception,
                                    bool in_hasHandle,
                                    bool in_isNeverSent);
+        /// The reconnect of a fetch whose request failed in transit: bounded as
+        /// ReconnectWithin by the query time-out of the application's current call (the
+        /// fetch) and ended by the statement's cancel.
+        void ReconnectForFetch(TolvaHS2AutoQueryExecutionContext& io_context,
+                               const apache::thrift::transport::TTransportException& in_exception);
         /// Reconnect for a request of the context: the new connection's opening and the new
         /// session run under the context's query time-out and cancel. A cancel raises
         /// "TolvaQueryCancelled" (HY008), a time-out in_timeoutKey (HYT00).
@@ -525,7 +542,7 @@ namespace Kelvo::Tolva
         }
 
     private:
-        class FetchSocketPublication;
+        class FetchPublication;
         class ExecuteCallPublication;
         /// The connection a fetch heartbeat holds alone while it waits on the server.
         class HeartbeatCxn;
@@ -758,10 +775,11 @@ namespace Kelvo::Tolva
         /// The last fetch activity on the execution clock (0: none yet), read and written
         /// under m_connectionLock.
         std::uint64_t m_lastActivityMs = 0;
-        /// The socket of the fetch in progress (-1: none), published by FetchNext under the
-        /// interrupt lock for InterruptFetch; while published the socket stays open.
-        int m_fetchSocket = -1;
-        /// Set by InterruptFetch: the broken fetch is not repaired by a reconnect.
+        /// A fetch is in progress (FetchNext), under the interrupt lock: InterruptFetch
+        /// marks it interrupted.
+        bool m_isFetchInProgress = false;
+        /// Set by InterruptFetch: the broken fetch is not repaired by a reconnect, and no
+        /// request of it is sent after.
         std::atomic<bool> m_isFetchInterrupted{false};
         Support::CriticalSection m_interruptLock;
         /// The connection of the execute call in progress (null: none), published under the

@@ -677,8 +677,9 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_client.m_interruptLock);
             io_cxn.ResetInterrupt();
             m_client.m_isExecuteInterrupted = false;
-            // Under the lock: a cancel either sees the publication or its flag is seen here.
-            if (in_context.GetCancelFlag().load())
+            // Under the lock: a cancel either sees the publication or its flag is seen here
+            // (an interrupted fetch's too: nothing more of it is sent).
+            if (in_context.GetCancelFlag().load() || m_client.m_isFetchInterrupted.load())
             {
                 throw Support::OperationCanceledException(100, kelvo_wstring(u"TolvaQueryCancelled"));
             }

@@ -18,6 +18,8 @@
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/ITolvaStatementLimits.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaMessageText.h"
@@ -29,6 +31,7 @@
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/ErrorException.h"
+#include "Support/Exceptions/OperationCanceledException.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LocalizableString.h"
 #include "Support/KelvoStringUtils.h"
@@ -293,28 +296,28 @@ namespace Kelvo::Tolva
         io_context.m_driverSideStartRowOffset += std::max<std::int64_t>(static_cast<std::int64_t>(in_buffer.m_rowSetRowCount) - in_buffer.m_rowsToSkip, 0);
     }
 
-    /// Publishes the socket of the client's backend connection for InterruptFetch while a
-    /// fetch runs (the caller holds the connection lock), and withdraws it after.
-    class TolvaTCLIServiceClient::FetchSocketPublication
+    /// Marks a fetch in progress for InterruptFetch while it runs (the caller holds the
+    /// connection lock); each of its requests is published as it is sent
+    /// (SendFetchWithinBounds).
+    class TolvaTCLIServiceClient::FetchPublication
     {
     public:
-        explicit FetchSocketPublication(TolvaTCLIServiceClient& io_client) : m_client(io_client)
+        explicit FetchPublication(TolvaTCLIServiceClient& io_client) : m_client(io_client)
         {
-            apache::thrift::transport::TSocket** const slot = m_client.GetBackendCxn()->GetTSocketPtrRef();
             Support::CriticalSectionLock lock(m_client.m_interruptLock);
             m_client.m_isFetchInterrupted = false;
-            m_client.m_fetchSocket = ((nullptr != slot) && (nullptr != *slot)) ? static_cast<int>((*slot)->getSocketFD()) : -1;
+            m_client.m_isFetchInProgress = true;
         }
 
-        ~FetchSocketPublication()
+        ~FetchPublication()
         {
             bool isInterrupted = false;
             {
                 Support::CriticalSectionLock lock(m_client.m_interruptLock);
-                m_client.m_fetchSocket = -1;
+                m_client.m_isFetchInProgress = false;
                 isInterrupted = m_client.m_isFetchInterrupted.exchange(false);
             }
-            if (!isInterrupted)
+            if (!isInterrupted || !m_client.m_backendCxn)
             {
                 return;
             }
@@ -331,8 +334,8 @@ namespace Kelvo::Tolva
             }
         }
 
-        FetchSocketPublication(const FetchSocketPublication&) = delete;
-        FetchSocketPublication& operator=(const FetchSocketPublication&) = delete;
+        FetchPublication(const FetchPublication&) = delete;
+        FetchPublication& operator=(const FetchPublication&) = delete;
 
     private:
         TolvaTCLIServiceClient& m_client;
@@ -342,14 +345,73 @@ namespace Kelvo::Tolva
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
         Support::CriticalSectionLock lock(m_interruptLock);
-        if (m_fetchSocket < 0)
+        if (!m_isFetchInProgress)
         {
             return;
         }
+        // Sticks until the fetch ends: a request of it not yet sent is never sent.
         m_isFetchInterrupted = true;
-        // The descriptor stays open (the fetch owns it); only its traffic ends, which wakes
-        // the blocked read.
-        ::shutdown(m_fetchSocket, SHUT_RDWR);
+        // The request waiting for its reply (if any) is woken, under the same hold of the
+        // lock: what is published is the fetch's; the transport stays owned by the fetch.
+        InterruptCallInProgress();
+    }
+
+    std::optional<std::uint64_t> TolvaTCLIServiceClient::FetchWaitLeftMs(TolvaQueryExecutionContext& io_context)
+    {
+        const auto* const context = dynamic_cast<const TolvaHS2AutoQueryExecutionContext*>(&io_context);
+        if (nullptr == context)
+        {
+            return std::nullopt;
+        }
+        DSI::IStatement* const statement =
+            (nullptr != context->GetStatement()) ? context->GetStatement() : context->m_boundingStatement;
+        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(statement);
+        if ((nullptr == limits) || (0 == limits->GetCallStartMs()))
+        {
+            // Between the application's calls nothing waits.
+            return std::nullopt;
+        }
+        const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger);
+        if (0 == timeout)
+        {
+            return std::nullopt;
+        }
+        const std::uint64_t limit = timeout * 1000;
+        const std::uint64_t elapsed = TolvaHiveClientUtils::GetCallElapsedMs(statement);
+        return (elapsed >= limit) ? 0 : limit - elapsed;
+    }
+
+    bool TolvaTCLIServiceClient::CancelFetchOnServer(TolvaQueryExecutionContext& io_context)
+    {
+        KELVO_LOG_FUNCTION_ENTRANCE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS);
+        const auto* const context = dynamic_cast<const TolvaHS2AutoQueryExecutionContext*>(&io_context);
+        if ((nullptr == context) || !context->m_isExecuted)
+        {
+            return false;
+        }
+        return CancelOperation(context->m_executeResponse.operationHandle);
+    }
+
+    void TolvaTCLIServiceClient::SendFetchWithinBounds(TolvaRowSetBuffer& io_buffer,
+                                                       thrift::TFetchResultsReq& io_request,
+                                                       TolvaHS2AutoQueryExecutionContext& io_context)
+    {
+        try
+        {
+            SendWithinStatementBounds(io_context, std::nullopt, u"TolvaQueryExecTimeoutError", [&](TolvaTCLIServiceIf& io_cxn) {
+                FetchSend(io_cxn, io_buffer, io_request, &io_context, m_pageShelf);
+            });
+        }
+        catch (const Support::OperationCanceledException&)
+        {
+            // The statement's cancel ended the wait: the statement still runs on the server.
+            // An interrupt of the fetch's owner asks the server itself.
+            if (!m_isFetchInterrupted.load())
+            {
+                CancelOnServerAfterCancel(io_context.m_executeResponse.operationHandle);
+            }
+            throw;
+        }
     }
 
     bool TolvaTCLIServiceClient::IsNextFetchLocal(const TolvaQueryExecutionContext& in_context)
@@ -402,7 +464,7 @@ namespace Kelvo::Tolva
             io_buffer.SetHS2ResultSetColsMetadata(&context->m_resultSetMetadata->schema.columns);
         }
         {
-            FetchSocketPublication publication(*this);
+            FetchPublication publication(*this);
             FetchNRowsWithConnRetry(io_buffer, *context);
         }
         // A fetch keeps the operation's heartbeats from reaching the idle timeout.
@@ -615,6 +677,15 @@ namespace Kelvo::Tolva
             io_context->m_downloadContext->m_stragglerManager.ResetStragglerMitigation();
         }
         thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
+        // A statement's page is asked for as a published request, which its cancel ends.
+        const auto send = [&] {
+            if (nullptr != io_context)
+            {
+                SendFetchWithinBounds(io_buffer, io_request, *io_context);
+                return;
+            }
+            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
+        };
         if ((nullptr != io_context) && io_context->m_hasDirectResultSet && (nullptr != io_context->m_directResults))
         {
             KELVO_LOG_TRACE(m_logger, FETCH_LOG_NAMESPACE, FETCH_LOG_CLASS, "%s", "Using TFetchResultsResp from TSparkDirectResults");
@@ -652,7 +723,7 @@ namespace Kelvo::Tolva
         }
         else
         {
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
+            send();
         }
         if (in_checkStatus)
         {
@@ -682,7 +753,7 @@ namespace Kelvo::Tolva
                                                    " empty pages in a row while announcing more rows.");
                 return;
             }
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
+            send();
             if (in_checkStatus)
             {
                 TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "FetchResults", m_logger, &m_settings);
@@ -714,7 +785,7 @@ namespace Kelvo::Tolva
                 // Measures the transfer alone: every page is read and dropped.
                 while (io_context->m_hasMoreRows && IsSuccessStatus(response.status) && !io_context->GetCancelFlag().load())
                 {
-                    FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
+                    send();
                     GetRowSetInformation(io_buffer, io_context, nullptr);
                 }
                 FetchMarkNoRows(io_buffer);

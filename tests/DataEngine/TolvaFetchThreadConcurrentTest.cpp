@@ -1,11 +1,15 @@
 // The fetch work of result sets on threads that the process keeps: many results on many
 // connections share a few threads, a result that arrived whole with its execution needs
-// none, and a result closed or cancelled while its fetch waits on the server or in the
-// queue neither hangs nor holds the others back.
+// none, a result closed or cancelled while its fetch waits on the server or in the queue
+// neither hangs nor holds the others back, and a read whose time-out runs out while the
+// server holds the page ends with the time-out.
 #include "DataEngine/TolvaFetchThread.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -155,6 +159,35 @@ namespace
         std::unique_ptr<Kelvo::Tolva::TolvaTCLIServiceClient> m_client;
         std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutionContext> m_context;
         std::unique_ptr<TolvaFetchThread> m_fetch;
+    };
+
+    /// A client whose reader has in_leftMs of its call's query time-out left, and that
+    /// counts the cancels it sends for given-up fetches.
+    class TimedFetchClient : public Kelvo::Tolva::TolvaTCLIServiceClient
+    {
+    public:
+        TimedFetchClient(FetchConnection& io_connection, std::uint64_t in_leftMs, std::vector<Kelvo::Tolva::TolvaSSPropertyManager*>& in_listeners)
+            : TolvaTCLIServiceClient(&io_connection.m_fixture.m_logger, io_connection.m_fixture.m_settings, nullptr, nullptr,
+                                     *io_connection.m_fixture.m_pool, *io_connection.m_fixture.m_session, in_listeners),
+              m_leftMs(in_leftMs)
+        {
+        }
+
+        std::optional<std::uint64_t> FetchWaitLeftMs(Kelvo::Tolva::TolvaQueryExecutionContext&) override
+        {
+            return m_leftMs;
+        }
+
+        bool CancelFetchOnServer(Kelvo::Tolva::TolvaQueryExecutionContext& io_context) override
+        {
+            ++m_cancels;
+            return TolvaTCLIServiceClient::CancelFetchOnServer(io_context);
+        }
+
+        std::atomic<int> m_cancels{0};
+
+    private:
+        const std::uint64_t m_leftMs;
     };
 
     std::vector<int> Numbers(int in_count)
@@ -313,5 +346,51 @@ namespace
         // The two pages of the running result, nothing of the closed one.
         EXPECT_EQ(2u, connection.Fetches());
         single.Stop();
+    }
+
+    // The server holds the first page past what the reader's call has left of its query
+    // time-out: the read ends with the time-out (HYT00) while the page is still held, the
+    // server is asked once to cancel the statement, a later read raises the time-out again,
+    // and the connection serves the next statement.
+    TEST(TolvaFetchThreadConcurrentTest, AReadWhoseTimeOutRunsOutEndsTheHeldFetchWithTheTimeOut)
+    {
+        constexpr int ROWS = 15;
+        FetchThreadCounter counter;
+        FetchConnection connection(ROWS);
+        std::shared_ptr<ServiceGate> gate = connection.m_fixture.m_server.AddGate("FetchResults", 1);
+        std::vector<Kelvo::Tolva::TolvaSSPropertyManager*> listeners;
+        TimedFetchClient client(connection, 200, listeners);
+        std::atomic<bool> cancel{false};
+        std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutionContext> context(
+            client.CreateQueryExecutionContext(FETCH_QUERY, cancel, false, nullptr, nullptr, nullptr));
+        client.Execute(*context);
+        auto fetch = std::make_unique<TolvaFetchThread>(context.get(), &client, &connection.m_fixture.m_logger,
+                                                        connection.m_fixture.m_settings);
+        fetch->Start();
+        const auto read = [&] {
+            Kelvo::Tolva::TolvaRowSetBuffer* buffer = nullptr;
+            try
+            {
+                fetch->GetNextBuffer(buffer);
+            }
+            catch (const Kelvo::Support::ErrorException& e)
+            {
+                return std::optional<Kelvo::Support::DiagState>(e.GetDiagState());
+            }
+            return std::optional<Kelvo::Support::DiagState>();
+        };
+        std::future<std::optional<Kelvo::Support::DiagState>> first = std::async(std::launch::async, read);
+        // Far beyond the 200 ms: a read still waiting then waits for the held page.
+        const bool isEnded = (std::future_status::ready == first.wait_for(std::chrono::seconds(30)));
+        EXPECT_TRUE(isEnded) << "the read still waits for the held page";
+        EXPECT_TRUE(gate->IsHeld());
+        gate->Open();
+        EXPECT_EQ(std::optional<Kelvo::Support::DiagState>(Kelvo::Support::DIAG_TIMEOUT_EXPIRED), first.get());
+        EXPECT_EQ(1, client.m_cancels.load());
+        EXPECT_EQ(1u, connection.m_fixture.m_server.Requests("CancelOperation").size());
+        EXPECT_EQ(std::optional<Kelvo::Support::DiagState>(Kelvo::Support::DIAG_TIMEOUT_EXPIRED), read());
+        fetch.reset();
+        FetchedStatement next(connection);
+        EXPECT_EQ(Numbers(ROWS), next.ReadAll());
     }
 }

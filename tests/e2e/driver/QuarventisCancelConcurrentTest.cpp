@@ -49,6 +49,19 @@ namespace
         EXPECT_EQ(in_state, records[0].m_state) << records[0].m_text;
     }
 
+    /// "select a from t" on the statement reads its one row, 5: what a statement after a
+    /// given-up call gets.
+    void ExpectSelectReadsFive(SQLHSTMT in_statement)
+    {
+        EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(in_statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(in_statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        SQLINTEGER value = 0;
+        SQLLEN indicator = 0;
+        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(in_statement, 1, SQL_C_SLONG, &value, 0, &indicator)))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+        EXPECT_EQ(5, value);
+    }
+
     class QuarventisCancelTest : public ::testing::Test
     {
     protected:
@@ -310,13 +323,7 @@ namespace
             ExpectFirstState(statement, "HY008");
 
             SQLFreeStmt(statement, SQL_CLOSE);
-            EXPECT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from t"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            SQLINTEGER value = 0;
-            SQLLEN indicator = 0;
-            EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SLONG, &value, 0, &indicator)))
-                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-            EXPECT_EQ(5, value);
+            ExpectSelectReadsFive(statement);
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }
     }
@@ -348,6 +355,9 @@ namespace
         /// The statement had started on the server when the driver gave up on it: the server
         /// is asked to cancel it.
         bool m_isCancelledOnServer = false;
+        /// Once the held reply went out, a next statement on the connection gets its rows (a
+        /// connection given up is replaced).
+        bool m_isConnectionReused = false;
     };
 
     /// How many times the text shows in the file.
@@ -388,7 +398,7 @@ namespace
         if ("fetch" == in_call)
         {
             // The execution's answer brings no rows: the fetch asks for them.
-            const SQLRETURN executed = ExecDirectOn(in_statement, "select held from t");
+            const SQLRETURN executed = ExecDirectOn(in_statement, "select a from h");
             return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
         }
         if ("again" == in_call)
@@ -453,80 +463,20 @@ namespace
         R"("faults": [{"method": "ExecuteStatement", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_COLUMNS = R"("faults": [{"method": "GetColumns", "call": 1, "kind": "dropAndPause"}])";
     constexpr const char* SASL_DROPPED_FETCH = R"("faults": [{"method": "FetchResults", "call": 1, "kind": "dropAndPause"}])";
+    /// The reply to the first fetch's page is held.
+    constexpr const char* HELD_FETCH = R"("gates": [{"method": "FetchResults", "call": 1}])";
 
-    TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
+    /// Runs the cases of the paused-server table, one server each.
+    void RunPausedServerTable(const std::vector<PausedServerCase>& in_cases)
     {
-        const PausedServerCase cases[] = {
-            {"HTTP, native execution, time-out", "http", ";UseNativeQuery=1", "exec", false},
-            {"HTTP, native execution, no socket time-out", "http", ";UseNativeQuery=1;SocketTimeout=0", "exec", false},
-            {"HTTP, prepared, the engine's road", "http", ";UseNativeQuery=0", "prepared", false},
-            {"HTTP, the engine's column look-up", "http", ";UseNativeQuery=0", "exec", false},
-            {"HTTP, SQLColumns", "http", ";UseNativeQuery=1", "columns", false},
-            {"HTTP, SQLTables, the engine's road", "http", ";UseNativeQuery=0", "tables", false},
-            {"HTTP, paused while polled", "http", ";UseNativeQuery=1", "poll", false},
-            {"HTTP, native execution, cancel", "http", ";UseNativeQuery=1", "exec", true},
-            {"Hive 0.13, execution, time-out", "0.13", "", "exec", false},
-            {"Hive 0.13, SQLTables, cancel", "0.13", "", "tables", true},
-            {"Hive 1.2, execution, time-out", "1.2", "", "exec", false},
-            {"Hive 1.2, execution, cancel", "1.2", ";UseNativeQuery=1", "exec", true},
-            {"Hive 1.2, prepared, time-out", "1.2", "", "prepared", false},
-            {"Hive 1.2, SQLColumns, time-out", "1.2", "", "columns", false},
-            {"Hive 1.2, SQLColumns, cancel", "1.2", "", "columns", true},
-            // A catalog call whose connection is lost: the new connection's "use" is held.
-            {"Hive 1.2, SQLColumns, reconnect, time-out", "1.2", ";SocketTimeout=0", "columns", false, HS1_LOST_LOOK_UP,
-             HS1_USE, 3},
-            {"Hive 1.2, SQLColumns, reconnect, cancel", "1.2", ";SocketTimeout=0", "columns", true, HS1_LOST_LOOK_UP,
-             HS1_USE, 3},
-            {"Hive 1.2, SQLTables, reconnect, time-out", "1.2", ";SocketTimeout=0", "tables", false, HS1_LOST_TABLES,
-             HS1_USE, 3},
-            // The server no longer knows the session: the new session's opening is held.
-            {"TCP, SQLColumns, new session, time-out", "tcp", ";UseNativeQuery=1", "columns", false, SERVICE_LOST_SESSION_COLUMNS,
-             "OpenSession", 3},
-            {"TCP, SQLColumns, new session, cancel", "tcp", ";UseNativeQuery=1", "columns", true, SERVICE_LOST_SESSION_COLUMNS,
-             "OpenSession", 3},
-            {"TCP, native execution, new session, time-out", "tcp", ";UseNativeQuery=1", "exec", false,
-             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
-            {"TCP, native execution, new session, cancel", "tcp", ";UseNativeQuery=1", "exec", true,
-             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
-            // A catalog statement's rows are held.
-            {"Hive 0.13, SQLTables, rows held, time-out", "0.13", ";SocketTimeout=0", "tables", false, HS1_HELD_ROWS,
-             "\"fetchAll\"", 1},
-            {"Hive 0.13, SQLTables, rows held, cancel", "0.13", ";SocketTimeout=0", "tables", true, HS1_HELD_ROWS,
-             "\"fetchAll\"", 1},
-            // The list of schemas finds the session gone: the new session's opening is held.
-            {"TCP, schema list, new session, time-out", "tcp", ";UseNativeQuery=1", "schemas", false, SERVICE_LOST_SESSION_SCHEMAS,
-             "OpenSession", 3},
-            {"TCP, schema list, new session, cancel", "tcp", ";UseNativeQuery=1", "schemas", true, SERVICE_LOST_SESSION_SCHEMAS,
-             "OpenSession", 3},
-            // Over HTTP the lost session fails the transport: the reconnect's new session is
-            // held. A poll's failure comes once the statement runs on the server.
-            {"HTTP, native execution, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "exec", false,
-             HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
-            {"HTTP, native execution, reconnect's new session, cancel", "http", ";UseNativeQuery=1", "exec", true,
-             HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
-            {"HTTP, polled, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "poll", false, HTTP_LOST_SESSION_POLL,
-             "OpenSession", 3, true},
-            // A paused server: the call's connection, given up, is not replaced by one whose
-            // SASL hand-shake would wait for the server again.
-            {"SASL, native execution, time-out", "sasl", ";UseNativeQuery=1", "exec", false},
-            {"SASL, native execution, cancel", "sasl", ";UseNativeQuery=1", "exec", true},
-            {"SASL, paused while polled", "sasl", ";UseNativeQuery=1", "poll", false},
-            {"SASL, native execution once more, time-out", "sasl", ";UseNativeQuery=1", "again", false},
-            {"SASL, the engine's road once more, time-out", "sasl", ";UseNativeQuery=0", "again", false},
-            // The reconnect reaches a paused server: its SASL hand-shake gets no answer.
-            {"SASL, native execution, reconnect, time-out", "sasl", ";UseNativeQuery=1", "exec", false, SASL_DROPPED_EXECUTION},
-            {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},
-            {"SASL, SQLColumns, reconnect, time-out", "sasl", ";UseNativeQuery=1", "columns", false, SASL_DROPPED_COLUMNS},
-            {"SASL, SQLColumns, reconnect, cancel", "sasl", ";UseNativeQuery=1", "columns", true, SASL_DROPPED_COLUMNS},
-            {"SASL, fetch, reconnect, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, SASL_DROPPED_FETCH},
-            {"SASL, fetch, reconnect, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, SASL_DROPPED_FETCH},
-        };
         constexpr const char* CATALOG =
-            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
+            " {\"name\": \"h\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        // The rows of "h" are not part of the execution's answer: the first fetch asks for them.
         constexpr const char* SCENARIOS =
             "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
             "  \"rows\": [[\"1\"]]},"
-            " {\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
+            " {\"pattern\": \"select .*from (`default`.`h`.*|h)\", \"directParts\": [\"status\", \"metadata\"],"
             "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
             " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
         constexpr const char* HS1_DOCUMENT = R"json(, "scenarios": [{"pattern": "select .*from (`default`.`t`.*|t)",
@@ -535,7 +485,7 @@ namespace
         // Far beyond the two-second time-out and the cancel, far short of the HTTP socket's
         // own 60 s: a call still waiting then waits for the paused server.
         constexpr auto BOUND = std::chrono::seconds(30);
-        for (const PausedServerCase& c : cases)
+        for (const PausedServerCase& c : in_cases)
         {
             SCOPED_TRACE(c.m_label);
             E2EConfiguration& config = QuarventisConfiguration();
@@ -673,7 +623,107 @@ namespace
                 EXPECT_LE(1u, journal.Count("CancelOperation")) << "the server was not asked to cancel the statement";
             }
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+            if (c.m_isConnectionReused)
+            {
+                SQLHSTMT next = SQL_NULL_HSTMT;
+                ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &next));
+                ExpectSelectReadsFive(next);
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, next));
+            }
         }
+    }
+
+    TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndTheWaitOverHttpAndOnFirstGenerationServers)
+    {
+        RunPausedServerTable({
+            {"HTTP, native execution, time-out", "http", ";UseNativeQuery=1", "exec", false},
+            {"HTTP, native execution, no socket time-out", "http", ";UseNativeQuery=1;SocketTimeout=0", "exec", false},
+            {"HTTP, prepared, the engine's road", "http", ";UseNativeQuery=0", "prepared", false},
+            {"HTTP, the engine's column look-up", "http", ";UseNativeQuery=0", "exec", false},
+            {"HTTP, SQLColumns", "http", ";UseNativeQuery=1", "columns", false},
+            {"HTTP, SQLTables, the engine's road", "http", ";UseNativeQuery=0", "tables", false},
+            {"HTTP, paused while polled", "http", ";UseNativeQuery=1", "poll", false},
+            {"HTTP, native execution, cancel", "http", ";UseNativeQuery=1", "exec", true},
+            {"Hive 0.13, execution, time-out", "0.13", "", "exec", false},
+            {"Hive 0.13, SQLTables, cancel", "0.13", "", "tables", true},
+            {"Hive 1.2, execution, time-out", "1.2", "", "exec", false},
+            {"Hive 1.2, execution, cancel", "1.2", ";UseNativeQuery=1", "exec", true},
+            {"Hive 1.2, prepared, time-out", "1.2", "", "prepared", false},
+            {"Hive 1.2, SQLColumns, time-out", "1.2", "", "columns", false},
+            {"Hive 1.2, SQLColumns, cancel", "1.2", "", "columns", true},
+            // A catalog call whose connection is lost: the new connection's "use" is held.
+            {"Hive 1.2, SQLColumns, reconnect, time-out", "1.2", ";SocketTimeout=0", "columns", false, HS1_LOST_LOOK_UP,
+             HS1_USE, 3},
+            {"Hive 1.2, SQLColumns, reconnect, cancel", "1.2", ";SocketTimeout=0", "columns", true, HS1_LOST_LOOK_UP,
+             HS1_USE, 3},
+            {"Hive 1.2, SQLTables, reconnect, time-out", "1.2", ";SocketTimeout=0", "tables", false, HS1_LOST_TABLES,
+             HS1_USE, 3},
+            // The server no longer knows the session: the new session's opening is held.
+            {"TCP, SQLColumns, new session, time-out", "tcp", ";UseNativeQuery=1", "columns", false, SERVICE_LOST_SESSION_COLUMNS,
+             "OpenSession", 3},
+            {"TCP, SQLColumns, new session, cancel", "tcp", ";UseNativeQuery=1", "columns", true, SERVICE_LOST_SESSION_COLUMNS,
+             "OpenSession", 3},
+            {"TCP, native execution, new session, time-out", "tcp", ";UseNativeQuery=1", "exec", false,
+             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"TCP, native execution, new session, cancel", "tcp", ";UseNativeQuery=1", "exec", true,
+             SERVICE_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            // A catalog statement's rows are held.
+            {"Hive 0.13, SQLTables, rows held, time-out", "0.13", ";SocketTimeout=0", "tables", false, HS1_HELD_ROWS,
+             "\"fetchAll\"", 1},
+            {"Hive 0.13, SQLTables, rows held, cancel", "0.13", ";SocketTimeout=0", "tables", true, HS1_HELD_ROWS,
+             "\"fetchAll\"", 1},
+            // The list of schemas finds the session gone: the new session's opening is held.
+            {"TCP, schema list, new session, time-out", "tcp", ";UseNativeQuery=1", "schemas", false, SERVICE_LOST_SESSION_SCHEMAS,
+             "OpenSession", 3},
+            {"TCP, schema list, new session, cancel", "tcp", ";UseNativeQuery=1", "schemas", true, SERVICE_LOST_SESSION_SCHEMAS,
+             "OpenSession", 3},
+            // Over HTTP the lost session fails the transport: the reconnect's new session is
+            // held. A poll's failure comes once the statement runs on the server.
+            {"HTTP, native execution, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "exec", false,
+             HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"HTTP, native execution, reconnect's new session, cancel", "http", ";UseNativeQuery=1", "exec", true,
+             HTTP_LOST_SESSION_EXECUTION, "OpenSession", 3},
+            {"HTTP, polled, reconnect's new session, time-out", "http", ";UseNativeQuery=1", "poll", false, HTTP_LOST_SESSION_POLL,
+             "OpenSession", 3, true},
+            // A paused server: the call's connection, given up, is not replaced by one whose
+            // SASL hand-shake would wait for the server again.
+            {"SASL, native execution, time-out", "sasl", ";UseNativeQuery=1", "exec", false},
+            {"SASL, native execution, cancel", "sasl", ";UseNativeQuery=1", "exec", true},
+            {"SASL, paused while polled", "sasl", ";UseNativeQuery=1", "poll", false},
+            {"SASL, native execution once more, time-out", "sasl", ";UseNativeQuery=1", "again", false},
+            {"SASL, the engine's road once more, time-out", "sasl", ";UseNativeQuery=0", "again", false},
+            // The reconnect reaches a paused server: its SASL hand-shake gets no answer.
+            {"SASL, native execution, reconnect, time-out", "sasl", ";UseNativeQuery=1", "exec", false, SASL_DROPPED_EXECUTION},
+            {"SASL, native execution, reconnect, cancel", "sasl", ";UseNativeQuery=1", "exec", true, SASL_DROPPED_EXECUTION},
+            {"SASL, SQLColumns, reconnect, time-out", "sasl", ";UseNativeQuery=1", "columns", false, SASL_DROPPED_COLUMNS},
+            {"SASL, SQLColumns, reconnect, cancel", "sasl", ";UseNativeQuery=1", "columns", true, SASL_DROPPED_COLUMNS},
+            {"SASL, fetch, reconnect, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, SASL_DROPPED_FETCH},
+            {"SASL, fetch, reconnect, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, SASL_DROPPED_FETCH},
+        });
+    }
+
+    /// The server holds the reply to the page the first fetch asks for, over TCP, SASL and
+    /// HTTP, both roads: the query time-out of the application's SQLFetch ends its wait with
+    /// HYT00 and a cancel from a second thread with HY008 while the reply is still held, the
+    /// server is asked to cancel the statement, and the connection serves a next statement.
+    TEST(QuarventisPausedServer, TheQueryTimeOutAndACancelEndAFetchsWaitForItsPage)
+    {
+        RunPausedServerTable({
+            {"TCP, fetch held, time-out", "tcp", ";UseNativeQuery=1", "fetch", false, HELD_FETCH, "FetchResults", 1, true, true},
+            {"TCP, fetch held, cancel", "tcp", ";UseNativeQuery=1", "fetch", true, HELD_FETCH, "FetchResults", 1, true, true},
+            {"TCP, fetch held, the engine's road, time-out", "tcp", ";UseNativeQuery=0", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true},
+            {"TCP, fetch held, the engine's road, cancel", "tcp", ";UseNativeQuery=0", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true},
+            {"SASL, fetch held, time-out", "sasl", ";UseNativeQuery=1", "fetch", false, HELD_FETCH, "FetchResults", 1, true, true},
+            {"SASL, fetch held, cancel", "sasl", ";UseNativeQuery=1", "fetch", true, HELD_FETCH, "FetchResults", 1, true, true},
+            {"HTTP, fetch held, time-out", "http", ";UseNativeQuery=1", "fetch", false, HELD_FETCH, "FetchResults", 1, true, true},
+            {"HTTP, fetch held, cancel", "http", ";UseNativeQuery=1", "fetch", true, HELD_FETCH, "FetchResults", 1, true, true},
+            {"HTTP, fetch held, the engine's road, time-out", "http", ";UseNativeQuery=0", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true},
+            {"HTTP, fetch held, the engine's road, cancel", "http", ";UseNativeQuery=0", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true},
+        });
     }
 
     /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the

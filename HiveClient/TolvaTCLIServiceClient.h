@@ -455,11 +455,6 @@ namespace Kelvo::Tolva
                                    const apache::thrift::transport::TTransportException& in_exception,
                                    bool in_hasHandle,
                                    bool in_isNeverSent);
-        /// The reconnect of a fetch whose request failed in transit: bounded as
-        /// ReconnectWithin by the query time-out of the application's current call (the
-        /// fetch) and ended by the statement's cancel.
-        void ReconnectForFetch(TolvaHS2AutoQueryExecutionContext& io_context,
-                               const apache::thrift::transport::TTransportException& in_exception);
         /// Reconnect for a request of the context: the new connection's opening and the new
         /// session run under the context's query time-out and cancel. A cancel raises
         /// "TolvaQueryCancelled" (HY008), a time-out in_timeoutKey (HYT00).

@@ -321,7 +321,7 @@ namespace
         }
         for (const char16_t* extra :
              {SE_EK_LOGIC_ERROR, SE_EK_INVALID_PT, KV_EK_INVALID_ARG, SE_EK_OPERATION_CANCELED, SE_EK_QUERY_TIMEOUT_EXPIRED, AE_EK_INVALID_AET,
-              SE_EK_RESULT_SET_NOT_OPEN})
+              SE_EK_RESULT_SET_NOT_OPEN, SE_EK_SET_OPERATION_NOT_RUN_HERE})
         {
             EXPECT_EQ(1U, keys.count(kelvo_wstring(extra).GetAsUTF8())) << kelvo_wstring(extra).GetAsUTF8();
         }
@@ -331,6 +331,6 @@ namespace
         {
             EXPECT_EQ(1U, keys.count(parserKey)) << parserKey;
         }
-        EXPECT_EQ(184U, keys.size());
+        EXPECT_EQ(185U, keys.size());
     }
 }

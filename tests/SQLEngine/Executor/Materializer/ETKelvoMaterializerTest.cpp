@@ -944,7 +944,7 @@ namespace
             const KelvoTest::Failure failure =
                 KelvoTest::CaptureFailure([&] { materializer.MaterializeBooleanExpr(static_cast<AEBooleanExpr*>(predicate)); });
             ASSERT_TRUE(failure.m_thrown);
-            EXPECT_EQ("InvalidOperation", failure.m_keyOrText);
+            EXPECT_EQ("SetOperationNotRunHere", failure.m_keyOrText);
             // The same context, neither a fresh one nor none.
             EXPECT_EQ(context, materializer.GetMaterializerContext());
         }

@@ -69,20 +69,26 @@ namespace Kelvo::SQLEngine
         }
 
         /// The text type a table declares for its column that the result column passes
-        /// through as it is (CHAR(n), VARCHAR(n)): the server describes such a column so, and
-        /// every value it holds fits. Null for any other column, text that the statement
-        /// computes (a function, a cast, an aggregate, a set operation) included.
-        const Support::SqlTypeMetadata* DeclaredTextType(const DSI::IColumn& in_own)
+        /// through as it is (CHAR(n), VARCHAR(n)), or that every branch of a UNION does: the
+        /// server describes such a column so, and every value it holds fits. Null for any
+        /// other column, text that the statement computes (a function, a cast, an aggregate)
+        /// and a UNION of branches of other types or lengths included. in_body is the
+        /// statement's body (its columns are the result columns), or null.
+        const Support::SqlTypeMetadata* DeclaredTextType(const DSI::IColumn& in_own, std::uint16_t in_column, const AEQueryOperation* in_body)
         {
-            const auto* const holder = dynamic_cast<const AEColumnHolder*>(&in_own);
-            const auto* const value = (nullptr == holder) ? nullptr : dynamic_cast<const AEValueExpr*>(holder->GetWrappedColumn());
-            const AEValueExpr* const column = ETMaterializerUtils::FindBaseTableColumn(value, true);
-            if ((nullptr == column) || !in_own.GetMetadata()->IsAnyCharacterType())
+            if (!in_own.GetMetadata()->IsAnyCharacterType())
             {
                 return nullptr;
             }
-            const Support::SqlTypeMetadata* const declared = column->GetMetadata();
-            return declared->IsAnyCharacterType() ? declared : nullptr;
+            const auto* const holder = dynamic_cast<const AEColumnHolder*>(&in_own);
+            const auto* const value = (nullptr == holder) ? nullptr : dynamic_cast<const AEValueExpr*>(holder->GetWrappedColumn());
+            if (nullptr != value)
+            {
+                return ETMaterializerUtils::FindDeclaredTextType(value);
+            }
+            // A set operation's own column: found from the statement's body.
+            const auto* const body = dynamic_cast<const AERelationalExpr*>(in_body);
+            return ((nullptr == holder) || (nullptr == body)) ? nullptr : ETMaterializerUtils::FindDeclaredTextType(body, in_column);
         }
     }
 
@@ -209,7 +215,7 @@ namespace Kelvo::SQLEngine
     }
 
     std::unique_ptr<DSI::DSIResultSetColumns> ETResultSet::DescribeResultColumns(
-        const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine)
+        const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine, const AEQueryOperation* in_body)
     {
         auto described = std::make_unique<DSI::DSIResultSetColumns>(true);
         bool isChanged = false;
@@ -217,7 +223,7 @@ namespace Kelvo::SQLEngine
         {
             const DSI::IColumn* const own = in_own.GetColumn(i);
             std::unique_ptr<Support::SqlTypeMetadata> type = in_engine.DescribeResultColumn(*own->GetMetadata());
-            const Support::SqlTypeMetadata* const declared = type ? DeclaredTextType(*own) : nullptr;
+            const Support::SqlTypeMetadata* const declared = type ? DeclaredTextType(*own, i, in_body) : nullptr;
             if (nullptr != declared)
             {
                 type = declared->Clone();
@@ -250,7 +256,7 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(nullptr != in_converters);
         KELVO_ASSERT(nullptr != in_dataFactory);
-        std::unique_ptr<DSI::DSIResultSetColumns> described = DescribeResultColumns(*m_columns, in_engine);
+        std::unique_ptr<DSI::DSIResultSetColumns> described = DescribeResultColumns(*m_columns, in_engine, m_aeQuery->GetOperand());
         if (!described)
         {
             return;

@@ -28,6 +28,7 @@ namespace Kelvo::Support
 namespace Kelvo::SQLEngine
 {
     class AEQuery;
+    class AEQueryOperation;
     class DSIExtDataEngineFrame;
     class ETQuery;
     class ETRelationalExpr;
@@ -122,10 +123,12 @@ namespace Kelvo::SQLEngine
         /// (names and the other attributes kept, the nullability as the data engine describes
         /// it); null when it describes every one as it is. Where it describes text otherwise,
         /// a column that passes a table's text column through as it is takes the table's
-        /// declared type (CHAR(n), VARCHAR(n)). A description of another kind of value than
-        /// the engine's is not taken.
+        /// declared type (CHAR(n), VARCHAR(n)), and so does a UNION's column whose branches
+        /// all pass through columns of that same type and length (in_body, the statement's
+        /// body whose columns in_own holds, or null). A description of another kind of value
+        /// than the engine's is not taken.
         static std::unique_ptr<DSI::DSIResultSetColumns> DescribeResultColumns(
-            const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine);
+            const DSI::IColumns& in_own, const DSIExtDataEngineFrame& in_engine, const AEQueryOperation* in_body);
 
     private:
         /// A column read in the engine's own type and converted into the described one.

@@ -313,62 +313,167 @@ namespace Kelvo::SQLEngine
         return std::make_unique<ETInVLPredicate>(in_metadata, std::move(operand), std::move(values), std::move(equalities));
     }
 
+    namespace
+    {
+        /// A derived table's column whose body is not a select list (a set operation's).
+        struct DerivedColumn
+        {
+            const AERelationalExpr* m_body = nullptr;
+            std::uint16_t m_column = 0;
+        };
+
+        /// FindBaseTableColumn; at a derived table's column of a body other than a select
+        /// list, that body and column go to out_derived (when given).
+        const AEValueExpr* FollowToBaseTableColumn(const AEValueExpr* in_value, bool in_throughGroups, DerivedColumn* out_derived)
+        {
+            // A derived table's column is followed to the value it selects, as far as the
+            // nesting goes (bounded: a tree is never that deep).
+            constexpr int MOST_LEVELS = 64;
+            const AEValueExpr* value = in_value;
+            for (int level = 0; (nullptr != value) && (level < MOST_LEVELS); ++level)
+            {
+                if (AE_NT_VX_RENAME == value->GetNodeType())
+                {
+                    // A select list's "x AS name" stands for x.
+                    value = static_cast<const AERename*>(value)->GetOperand();
+                    continue;
+                }
+                if (in_throughGroups && (AE_NT_VX_PROXY_COLUMN == value->GetNodeType()))
+                {
+                    // A grouped select list's group key (or a column seen from an enclosing
+                    // clause) holds the values of the expression it stands for.
+                    value = static_cast<const AEProxyColumn*>(value)->GetProxiedExpr();
+                    continue;
+                }
+                if (AE_NT_VX_COLUMN != value->GetNodeType())
+                {
+                    // A literal, a parameter, a function's or an aggregate's answer.
+                    return nullptr;
+                }
+                const AEColumnInfo& column = static_cast<const AEColumn*>(value)->GetColumnInfo();
+                const AENamedRelationalExpr* relation = column.GetNamedRelationalExpr();
+                if (nullptr == relation)
+                {
+                    return nullptr;
+                }
+                if (AE_NT_RX_TABLE == relation->GetNodeType())
+                {
+                    return value;
+                }
+                if (AE_NT_RX_SUBQUERY != relation->GetNodeType())
+                {
+                    return nullptr;
+                }
+                // A derived table of a set operation or of constructed rows stands for no one
+                // column.
+                const AERelationalExpr* selected = static_cast<const AESubQuery*>(relation)->GetOperand();
+                if ((nullptr == selected) || (AE_NT_RX_PROJECT != selected->GetNodeType()))
+                {
+                    if ((nullptr != selected) && (nullptr != out_derived))
+                    {
+                        out_derived->m_body = selected;
+                        out_derived->m_column = column.GetColumnNumberInNamedRelationalExpr();
+                    }
+                    return nullptr;
+                }
+                const AEValueList* list = static_cast<const AEProject*>(selected)->GetProjectionList();
+                const std::uint16_t number = column.GetColumnNumberInNamedRelationalExpr();
+                if ((nullptr == list) || (number >= list->GetSize()))
+                {
+                    return nullptr;
+                }
+                value = list->GetElement(number);
+            }
+            return nullptr;
+        }
+    }
+
     const AEValueExpr* ETMaterializerUtils::FindBaseTableColumn(const AEValueExpr* in_value, bool in_throughGroups)
     {
-        // A derived table's column is followed to the value it selects, as far as the
-        // nesting goes (bounded: a tree is never that deep).
-        constexpr int MOST_LEVELS = 64;
-        const AEValueExpr* value = in_value;
-        for (int level = 0; (nullptr != value) && (level < MOST_LEVELS); ++level)
+        return FollowToBaseTableColumn(in_value, in_throughGroups, nullptr);
+    }
+
+    namespace
+    {
+        // Derived tables and parenthesised unions nested deeper than this are described
+        // with the engine's own type (a tree is never that deep).
+        constexpr int MOST_DECLARED_TYPE_LEVELS = 64;
+
+        const Support::SqlTypeMetadata* DeclaredTextTypeOf(const AERelationalExpr* in_relation, std::uint16_t in_column, int in_levels);
+
+        const Support::SqlTypeMetadata* DeclaredTextTypeOf(const AEValueExpr* in_value, int in_levels)
         {
-            if (AE_NT_VX_RENAME == value->GetNodeType())
+            DerivedColumn derived;
+            const AEValueExpr* const column = FollowToBaseTableColumn(in_value, true, &derived);
+            if (nullptr != column)
             {
-                // A select list's "x AS name" stands for x.
-                value = static_cast<const AERename*>(value)->GetOperand();
-                continue;
+                const Support::SqlTypeMetadata* const declared = column->GetMetadata();
+                return declared->IsAnyCharacterType() ? declared : nullptr;
             }
-            if (in_throughGroups && (AE_NT_VX_PROXY_COLUMN == value->GetNodeType()))
-            {
-                // A grouped select list's group key (or a column seen from an enclosing
-                // clause) holds the values of the expression it stands for.
-                value = static_cast<const AEProxyColumn*>(value)->GetProxiedExpr();
-                continue;
-            }
-            if (AE_NT_VX_COLUMN != value->GetNodeType())
-            {
-                // A literal, a parameter, a function's or an aggregate's answer.
-                return nullptr;
-            }
-            const AEColumnInfo& column = static_cast<const AEColumn*>(value)->GetColumnInfo();
-            const AENamedRelationalExpr* relation = column.GetNamedRelationalExpr();
-            if (nullptr == relation)
-            {
-                return nullptr;
-            }
-            if (AE_NT_RX_TABLE == relation->GetNodeType())
-            {
-                return value;
-            }
-            if (AE_NT_RX_SUBQUERY != relation->GetNodeType())
-            {
-                return nullptr;
-            }
-            // A derived table of a set operation or of constructed rows stands for no one
-            // column.
-            const AERelationalExpr* selected = static_cast<const AESubQuery*>(relation)->GetOperand();
-            if ((nullptr == selected) || (AE_NT_RX_PROJECT != selected->GetNodeType()))
-            {
-                return nullptr;
-            }
-            const AEValueList* list = static_cast<const AEProject*>(selected)->GetProjectionList();
-            const std::uint16_t number = column.GetColumnNumberInNamedRelationalExpr();
-            if ((nullptr == list) || (number >= list->GetSize()))
-            {
-                return nullptr;
-            }
-            value = list->GetElement(number);
+            return (nullptr == derived.m_body) ? nullptr : DeclaredTextTypeOf(derived.m_body, derived.m_column, in_levels + 1);
         }
-        return nullptr;
+
+        bool IsSameDeclaredType(const Support::SqlTypeMetadata* in_first, const Support::SqlTypeMetadata* in_second)
+        {
+            return (nullptr != in_first) && (nullptr != in_second) && (in_first->GetSqlType() == in_second->GetSqlType()) &&
+                   (in_first->GetColumnSize() == in_second->GetColumnSize());
+        }
+
+        const Support::SqlTypeMetadata* DeclaredTextTypeOf(const AERelationalExpr* in_relation, std::uint16_t in_column, int in_levels)
+        {
+            const AERelationalExpr* relation = in_relation;
+            // ORDER BY and a row limit keep their operand's columns in order.
+            while ((nullptr != relation) && (in_levels < MOST_DECLARED_TYPE_LEVELS) &&
+                   ((AE_NT_RX_SORT == relation->GetNodeType()) || (AE_NT_RX_TOP == relation->GetNodeType()) ||
+                    (AE_NT_RX_TOPNSORT == relation->GetNodeType())))
+            {
+                relation = static_cast<const AEUnaryRelationalExpr*>(relation)->GetOperand();
+                ++in_levels;
+            }
+            if ((nullptr == relation) || (in_levels >= MOST_DECLARED_TYPE_LEVELS))
+            {
+                return nullptr;
+            }
+            if (AE_NT_RX_PROJECT == relation->GetNodeType())
+            {
+                const AEValueList* list = static_cast<const AEProject*>(relation)->GetProjectionList();
+                return ((nullptr == list) || (in_column >= list->GetSize())) ? nullptr : DeclaredTextTypeOf(list->GetElement(in_column), in_levels + 1);
+            }
+            if (AE_NT_RX_UNION != relation->GetNodeType())
+            {
+                return nullptr;
+            }
+            // A long UNION is a chain down its left operands: walked link by link, each
+            // branch on its right must declare the type the first one found does.
+            const Support::SqlTypeMetadata* declared = nullptr;
+            while (AE_NT_RX_UNION == relation->GetNodeType())
+            {
+                const auto* const link = static_cast<const AEBinaryRelationalExpr*>(relation);
+                const Support::SqlTypeMetadata* const branch = DeclaredTextTypeOf(link->GetRightOperand(), in_column, in_levels + 1);
+                if ((nullptr == branch) || ((nullptr != declared) && !IsSameDeclaredType(declared, branch)))
+                {
+                    return nullptr;
+                }
+                declared = branch;
+                relation = link->GetLeftOperand();
+                if (nullptr == relation)
+                {
+                    return nullptr;
+                }
+            }
+            const Support::SqlTypeMetadata* const first = DeclaredTextTypeOf(relation, in_column, in_levels + 1);
+            return IsSameDeclaredType(declared, first) ? first : nullptr;
+        }
+    }
+
+    const Support::SqlTypeMetadata* ETMaterializerUtils::FindDeclaredTextType(const AEValueExpr* in_value)
+    {
+        return DeclaredTextTypeOf(in_value, 0);
+    }
+
+    const Support::SqlTypeMetadata* ETMaterializerUtils::FindDeclaredTextType(const AERelationalExpr* in_relation, std::uint16_t in_column)
+    {
+        return DeclaredTextTypeOf(in_relation, in_column, 0);
     }
 
     bool ETMaterializerUtils::IsFixedLengthTextColumn(const AEValueExpr* in_operand)

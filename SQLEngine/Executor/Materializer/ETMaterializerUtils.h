@@ -103,6 +103,17 @@ namespace Kelvo::SQLEngine
         /// expression it stands for too.
         static const AEValueExpr* FindBaseTableColumn(const AEValueExpr* in_value, bool in_throughGroups = false);
 
+        /// The text type a table declares (CHAR(n), VARCHAR(n)) for the column that in_value
+        /// passes through as it is, following grouped columns too; a UNION's column (at the
+        /// top or as a derived table) has it when every branch passes through a column of
+        /// that very type and length. Null otherwise: text the statement computes, a branch
+        /// of another type or length (its values may be longer than one branch declares).
+        static const Support::SqlTypeMetadata* FindDeclaredTextType(const AEValueExpr* in_value);
+
+        /// The same for column in_column of a query's body (a select list, a UNION, either
+        /// under ORDER BY or a row limit).
+        static const Support::SqlTypeMetadata* FindDeclaredTextType(const AERelationalExpr* in_relation, std::uint16_t in_column);
+
         /// Whether the operand reads a fixed-length text column (CHAR or WCHAR) of a table,
         /// directly or through a derived table's column standing for one: the server compares
         /// such a value with a constant or another such column blank-padded.

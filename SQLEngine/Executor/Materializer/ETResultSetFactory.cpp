@@ -104,7 +104,7 @@ namespace Kelvo::SQLEngine
             const DSIExtDataEngineFrame* const engine = GetExecutorContext()->GetDataEngineContext()->GetDataEngine();
             if (nullptr != engine)
             {
-                if (std::unique_ptr<DSI::DSIResultSetColumns> described = ETResultSet::DescribeResultColumns(*m_prepareColumns, *engine))
+                if (std::unique_ptr<DSI::DSIResultSetColumns> described = ETResultSet::DescribeResultColumns(*m_prepareColumns, *engine, m_statement->GetOperand()))
                 {
                     m_prepareColumns = std::move(described);
                 }

@@ -822,13 +822,28 @@ namespace
             {"SELECT k FROM (SELECT t.c AS k" + rows + ") x GROUP BY k HAVING k <> 'z' ORDER BY k", {"1(5,0)", "ab   ", "abcde"}},
             {"SELECT a.c, b.v FROM e2e_declared_text a JOIN e2e_declared_text b ON a.id = b.id, (SELECT 1 AS one$ONE) o WHERE a.id = 2",
              {"1(5,0)|12(8,0)", "abcde|a "}},
-            {"SELECT x FROM (SELECT t.c AS x" + first + " UNION ALL SELECT t.c" + first + ") u", {"12(255,0)", "ab   ", "ab   "}},
+            {"SELECT x FROM (SELECT t.c AS x" + first + " UNION ALL SELECT t.c" + first + ") u", {"1(5,0)", "ab   ", "ab   "}},
+            {"SELECT t.c, t.v" + first + " UNION ALL SELECT t.c, t.v" + rows + " WHERE t.id = 2 UNION ALL SELECT t.c, t.v" + first,
+             {"1(5,0)|12(8,0)", "ab   |abcdefgh", "abcde|a ", "ab   |abcdefgh"}},
+            {"SELECT t.v, t.c3" + rows + " UNION SELECT t.v, t.c3" + first + " ORDER BY 1", {"12(8,0)|1(3,0)", "a |xyz", "abcdefgh|x  "}},
             {"SELECT concat(t.c, t.c3), substring(t.c, 1, 2), upper(t.v), CASE WHEN t.id = 1 THEN t.c ELSE t.c3 END" + first,
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   x  |ab|ABCDEFGH|ab   "}},
             {"SELECT COALESCE(t.c, t.c3), COALESCE(t.c3, t.c), CAST(t.c AS VARCHAR(3)), CAST(t.s AS CHAR(4)), {fn LCASE(t.c3)}" + first,
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   |x  |ab   |hello|x  "}},
         };
-        for (const AnswerCase& c : cases)
+        // The server describes a union by its first branch's column, though a later one of
+        // another type or length gives longer values (CHAR(3) then CHAR(5) holds 'abcde'):
+        // the driver says STRING whenever the branches differ.
+        const std::vector<AnswerCase> differing = {
+            {"SELECT t.c3" + first + " UNION ALL SELECT t.c" + rows + " WHERE t.id = 2", {"12(255,0)", "x  ", "abcde"}},
+            {"SELECT t.v, t.c" + first + " UNION ALL SELECT t.s, t.v" + first, {"12(255,0)|12(255,0)", "abcdefgh|ab   ", "hello|abcdefgh"}},
+        };
+        const auto isDiffering = [&](const AnswerCase& in_case) {
+            return std::any_of(differing.begin(), differing.end(), [&](const AnswerCase& d) { return d.m_text == in_case.m_text; });
+        };
+        std::vector<AnswerCase> all = cases;
+        all.insert(all.end(), differing.begin(), differing.end());
+        for (const AnswerCase& c : all)
         {
             SCOPED_TRACE(c.m_text);
             const std::string local = Place(c.m_text, LOCAL_ROAD);
@@ -841,10 +856,15 @@ namespace
                     << "sent while the driver ran the statement: " << text;
             }
             const std::vector<std::string> pushedRows = Answer(pushed, true);
-            // Spark describes a union of one CHAR(5) column with itself as CHAR(5); the driver
-            // says STRING for every set operation (a union of CHAR(3) and CHAR(5) holds values
-            // of 5 the server describes as 3).
-            if (std::string::npos == c.m_text.find("UNION"))
+            if (isDiffering(c))
+            {
+                // The same values, described otherwise.
+                ASSERT_FALSE(pushedRows.empty());
+                EXPECT_EQ(std::vector<std::string>(c.m_rows.begin() + 1, c.m_rows.end()),
+                          std::vector<std::string>(pushedRows.begin() + 1, pushedRows.end()))
+                    << PUSHED_ROAD.m_name;
+            }
+            else
             {
                 EXPECT_EQ(c.m_rows, pushedRows) << PUSHED_ROAD.m_name;
                 EXPECT_EQ(DescribedPreparedAndExecuted(pushed), DescribedPreparedAndExecuted(local));

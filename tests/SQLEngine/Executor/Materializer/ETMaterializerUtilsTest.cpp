@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -241,6 +242,58 @@ namespace
             EXPECT_TRUE(AETreeSearcher::IsRelationReferencedInSubTree(subquery, select->GetSelectCond()));
             rewritten.front()->SetPushedDown();
             EXPECT_TRUE(filter.WasPushedDown());
+        }
+    }
+}
+
+#include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
+#include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+
+namespace
+{
+    TEST_F(ETMaterializerUtilsTest, AUnionHasTheDeclaredTextTypeOnlyWhenEveryBranchDeclaresTheSame)
+    {
+        Engine().m_tables["w"] = {{u"c5", SQL_CHAR, 5}, {u"d5", SQL_CHAR, 5}, {u"c3", SQL_CHAR, 3}, {u"v8", SQL_VARCHAR, 8}, {u"w8", SQL_VARCHAR, 8}};
+        struct Case
+        {
+            const char16_t* m_text;
+            std::int16_t m_sqlType; // 0: none
+            std::int64_t m_length;
+        };
+        const Case cases[] = {
+            {u"SELECT c5 FROM w UNION ALL SELECT d5 FROM w", SQL_CHAR, 5},
+            {u"SELECT v8 FROM w UNION SELECT w8 FROM w UNION ALL SELECT v8 AS z FROM w ORDER BY 1", SQL_VARCHAR, 8},
+            {u"SELECT x FROM (SELECT c5 AS x FROM w UNION ALL SELECT d5 FROM w) s", SQL_CHAR, 5},
+            {u"SELECT y FROM (SELECT x AS y FROM (SELECT v8 AS x FROM w UNION SELECT w8 FROM w) s) r", SQL_VARCHAR, 8},
+            {u"SELECT c5 FROM w", SQL_CHAR, 5},
+            // A branch of another length or type, or text the statement computes.
+            {u"SELECT c3 FROM w UNION ALL SELECT c5 FROM w", 0, 0},
+            {u"SELECT c5 FROM w UNION ALL SELECT c5 FROM w UNION ALL SELECT c3 FROM w", 0, 0},
+            {u"SELECT c3 FROM w UNION ALL SELECT c5 FROM w UNION ALL SELECT c5 FROM w", 0, 0},
+            {u"SELECT c5 FROM w UNION ALL SELECT v8 FROM w", 0, 0},
+            {u"SELECT c5 FROM w UNION ALL SELECT 'abcde' FROM w", 0, 0},
+            {u"SELECT x FROM (SELECT c3 AS x FROM w UNION ALL SELECT c5 FROM w) s", 0, 0},
+            {u"SELECT a FROM t UNION ALL SELECT a FROM t", 0, 0},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.m_text, c.m_text + std::char_traits<char16_t>::length(c.m_text)));
+            std::unique_ptr<AEStatement> statement = Build(c.m_text);
+            ASSERT_NE(nullptr, statement);
+            const auto* const query = dynamic_cast<const AEQuery*>(statement.get());
+            ASSERT_NE(nullptr, query);
+            const auto* const body = dynamic_cast<const AERelationalExpr*>(query->GetOperand());
+            ASSERT_NE(nullptr, body);
+            const SqlTypeMetadata* const declared = ETMaterializerUtils::FindDeclaredTextType(body, 0);
+            if (0 == c.m_sqlType)
+            {
+                EXPECT_EQ(nullptr, declared);
+                continue;
+            }
+            ASSERT_NE(nullptr, declared);
+            EXPECT_EQ(c.m_sqlType, declared->GetSqlType());
+            EXPECT_EQ(c.m_length, declared->GetColumnSize());
         }
     }
 }

@@ -198,7 +198,6 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, DATA_ENGINE_NAMESPACE, DATA_ENGINE_CLASS);
         m_isPrepared = true;
         m_driverOnlyTable.clear();
-        m_isSysEnvTableRead = false;
         m_engineRefusal.reset();
         if (0 == in_sqlQuery.GetLength())
         {

@@ -380,7 +380,6 @@ namespace Kelvo::Tolva
         /// that the statement being prepared reads, as written; empty when it reads none.
         /// Such a statement cannot go to the server when the engine refuses it.
         kelvo_string m_driverOnlyTable;
-        bool m_isSysEnvTableRead = false;
         /// The engine's last refusal of the statement being prepared.
         std::optional<Support::ErrorException> m_engineRefusal;
         /// Made by GetMetadataCache, from the parts below taken when the engine was made.

@@ -593,7 +593,6 @@ namespace Kelvo::Tolva
         if (Support::EqualsNoCase(catalog, TolvaMetadataCache::SYNTHETIC_CATALOG) && DataEngineIsSysEnvTable(schema, table))
         {
             m_driverOnlyTable = catalog + "." + schema + "." + table;
-            m_isSysEnvTableRead = true;
         }
         else if (IsTempTable(table))
         {

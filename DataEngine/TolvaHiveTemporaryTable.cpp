@@ -57,9 +57,9 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, HIVE_TEMPORARY_TABLE_LOG_NAMESPACE, "~QOHiveTemporaryTable");
         try
         {
-            // A TEMPORARY table goes with the server session; an ordinary backend table of an
-            // older server must be dropped here.
-            if (m_isTableCreated && !HasServerTemporaryTables(*m_settings) && (nullptr != m_clientFactory))
+            // A TEMPORARY table goes with the server session; an ordinary backend table must be
+            // dropped here.
+            if (m_isTableCreated && !IsBackendTableTemporary(*m_settings) && (nullptr != m_clientFactory))
             {
                 const std::unique_ptr<ITolvaHiveClient> client = m_clientFactory->CreateClient(nullptr);
                 DropTable(client.get());
@@ -82,6 +82,11 @@ namespace Kelvo::Tolva
     bool TolvaHiveTemporaryTable::HasServerTemporaryTables(const TolvaSettings& in_settings)
     {
         return (in_settings.m_hiveMajorVersion > 0) || (in_settings.m_hiveMinorVersion >= 14);
+    }
+
+    bool TolvaHiveTemporaryTable::IsBackendTableTemporary(const TolvaSettings& in_settings)
+    {
+        return HasServerTemporaryTables(in_settings) && !in_settings.IsServerVersionAtLeast(4, 0, 0);
     }
 
     void TolvaHiveTemporaryTable::GenerateBackendTempTableName()
@@ -114,7 +119,7 @@ namespace Kelvo::Tolva
         GenerateBackendTempTableName();
         TolvaTable::CreateTable(Support::kelvo_wstring(u"SPARK"), m_catalog, m_schema, m_backendName, in_columns,
                                 *m_settings, in_client, m_logger, true,
-                                HasServerTemporaryTables(*m_settings) ? "TEMPORARY" : nullptr, in_metadataCache);
+                                IsBackendTableTemporary(*m_settings) ? "TEMPORARY" : nullptr, in_metadataCache);
         m_columnCount = in_columns.GetColumnCount();
         m_isTableCreated = true;
     }

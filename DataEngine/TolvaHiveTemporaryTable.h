@@ -47,8 +47,9 @@ namespace Kelvo::Tolva
                                 const TolvaSettings* in_settings,
                                 Support::ILogger* in_logger);
 
-        /// On older servers drops the backend table and its pending file through a client of
-        /// its own; every failure is logged and dropped.
+        /// Where the backend table is an ordinary table (older servers, and servers that have
+        /// no TEMPORARY table of a row format) drops it through a client of its own, then
+        /// deletes its pending file; every failure is logged and dropped.
         ~TolvaHiveTemporaryTable();
 
         TolvaHiveTemporaryTable(const TolvaHiveTemporaryTable&) = delete;
@@ -57,8 +58,16 @@ namespace Kelvo::Tolva
         /// Whether the name is a temporary-table name (begins with "#").
         static bool IsTemporaryTableName(const std::string& in_name);
 
-        /// Whether the server has TEMPORARY tables (version 0.14 or later).
+        /// Whether the server has TEMPORARY tables (version 0.14 or later): backend tables are
+        /// named for the connection alone and no expiry sweep is needed.
         static bool HasServerTemporaryTables(const TolvaSettings& in_settings);
+
+        /// Whether the backend table is created TEMPORARY, so that the server drops it when
+        /// the session ends. A server of version 4 or later parses the definition itself and
+        /// refuses a TEMPORARY table of a delimited row format (it has temporary views only,
+        /// into which LOAD DATA cannot load): there the backend table is an ordinary table of
+        /// the same definition, which the driver drops when the connection closes.
+        static bool IsBackendTableTemporary(const TolvaSettings& in_settings);
 
         /// Creates the backend table with the columns; the metadata cache (may be null) learns
         /// the backend table.

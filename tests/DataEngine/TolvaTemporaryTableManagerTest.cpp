@@ -131,23 +131,56 @@ namespace
         EXPECT_FALSE(m_manager->HasTempTable("db", "#t"));
     }
 
-    TEST_F(TolvaTemporaryTableManagerTest, NewerServerBackendTableIsTemporaryAndCloseSendsNothing)
+    TEST_F(TolvaTemporaryTableManagerTest, BackendTableIsTemporaryUnlessTheServerVersionRefusesItAndOnlyAnOrdinaryOneIsDroppedAtClose)
     {
-        MakeManager(14);
-        const auto columns = KelvoTest::TemporaryTableColumns({{u"c", SQL_INTEGER, 0, 0, 0, 0, SQL_NULLABLE, u"INT"}});
-        KelvoTest::TemporaryTableRecordingClient client;
-        m_manager->CreateTable("db", "#t", *columns, client);
+        // The server version decides whether the backend table can be TEMPORARY: from
+        // version 4 the server refuses a TEMPORARY table of a row format, so the table is an
+        // ordinary one of the same definition that closing the connection drops.
+        struct Case
         {
-            const auto locked = m_manager->GetLockedBackendTemporaryTable("db", "#t");
-            EXPECT_EQ("TMP_" + KelvoTest::TemporaryTableOwnId() + "6462" + "2374", locked->Get()->GetBackendTableName());
-        }
-        const std::vector<std::string> statements = KelvoTest::TemporaryTableRecordingClient::Statements();
-        ASSERT_EQ(1u, statements.size());
-        EXPECT_EQ(0u, statements[0].rfind("CREATE TEMPORARY TABLE `db`.`TMP_", 0)) << statements[0];
+            const char* m_label;
+            std::uint16_t m_serverMajor;
+            std::uint16_t m_serverMinor;
+            const char* m_created;
+            bool m_isDroppedAtClose;
+        };
+        const Case cases[] = {
+            {"version unknown", 0, 0, "CREATE TEMPORARY TABLE `db`.`TMP_", false},
+            {"version 3.5", 3, 5, "CREATE TEMPORARY TABLE `db`.`TMP_", false},
+            {"version 4.0", 4, 0, "CREATE TABLE `db`.`TMP_", true},
+            {"version 4.3", 4, 3, "CREATE TABLE `db`.`TMP_", true},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            KelvoTest::TemporaryTableRecordingClient::Clear();
+            MakeManager(14);
+            m_settings->m_serverMajorVersion = c.m_serverMajor;
+            m_settings->m_serverMinorVersion = c.m_serverMinor;
+            const auto columns = KelvoTest::TemporaryTableColumns({{u"c", SQL_INTEGER, 0, 0, 0, 0, SQL_NULLABLE, u"INT"}});
+            KelvoTest::TemporaryTableRecordingClient client;
+            m_manager->CreateTable("db", "#t", *columns, client);
+            const std::string backend = "TMP_" + KelvoTest::TemporaryTableOwnId() + "6462" + "2374";
+            {
+                const auto locked = m_manager->GetLockedBackendTemporaryTable("db", "#t");
+                EXPECT_EQ(backend, locked->Get()->GetBackendTableName());
+            }
+            const std::vector<std::string> statements = KelvoTest::TemporaryTableRecordingClient::Statements();
+            ASSERT_EQ(1u, statements.size());
+            EXPECT_EQ(0u, statements[0].rfind(std::string(c.m_created) + KelvoTest::TemporaryTableOwnId() + "64622374` (`c` INT)"
+                                              " ROW FORMAT DELIMITED", 0))
+                << statements[0];
 
-        m_manager.reset();
-        EXPECT_EQ(1u, KelvoTest::TemporaryTableRecordingClient::Statements().size());
-        EXPECT_EQ(0, m_server.Connections());
+            m_manager.reset();
+            std::vector<std::string> expected = statements;
+            if (c.m_isDroppedAtClose)
+            {
+                expected.push_back("DROP TABLE IF EXISTS `db`.`" + backend + "`");
+            }
+            EXPECT_EQ(expected, KelvoTest::TemporaryTableRecordingClient::Statements());
+            // Neither road asks the file system anything: no expiry sweep, no timestamp.
+            EXPECT_EQ(0, m_server.Connections());
+        }
     }
 
     TEST_F(TolvaTemporaryTableManagerTest, CreatingTheSameTableTwiceFailsAndKeepsTheFirst)

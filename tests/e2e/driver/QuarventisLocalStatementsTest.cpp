@@ -362,6 +362,46 @@ namespace
         EXPECT_EQ(std::string::npos, created.find(backend)) << created;
     }
 
+    /// A server of version 4 or later refuses a TEMPORARY table of a row format: the backend
+    /// table is an ordinary table of the same definition, filled and read the same way, and
+    /// closing the connection drops it.
+    TEST_F(QuarventisLocalStatementsTest, ServerOfVersion4GetsAnOrdinaryBackendTableThatClosingDrops)
+    {
+        ServiceJournal journal(m_config.Folder());
+        ServiceServerProcess server(m_config.Folder(), "4.3.0", 0xA507, LOCAL_SCENARIOS,
+                                    journal.Option() + ", " + LOCAL_CATALOG);
+        {
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys(ENGINE_KEYS))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            for (const char* text : {"CREATE TABLE \"#t\" (a INT, b VARCHAR(10))", "INSERT INTO \"#t\" VALUES (1, 'x'), (2, NULL)"})
+            {
+                SQLFreeStmt(statement, SQL_CLOSE);
+                EXPECT_EQ(SQL_SUCCESS, SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS))
+                    << text << "\n"
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+        std::vector<std::string> sent;
+        for (const JournalStatement& statement : journal.Statements())
+        {
+            sent.push_back(statement.m_statement);
+        }
+        ASSERT_EQ(3u, sent.size()) << ::testing::PrintToString(sent);
+        std::smatch name;
+        ASSERT_TRUE(std::regex_search(sent[0], name, std::regex("`default`\\.`TMP_[0-9a-f]{32}64656661756c742374`"))) << sent[0];
+        const std::string backend = name[0].str();
+        EXPECT_EQ("CREATE TABLE " + backend +
+                      " (`a` INT, `b` VARCHAR(10)) ROW FORMAT DELIMITED FIELDS TERMINATED BY '\\t' ESCAPED BY '\\\\'"
+                      " LINES TERMINATED BY '\\n' NULL DEFINED AS '\\\\N' TBLPROPERTIES ('serialization.escape.crlf'='true')",
+                  sent[0]);
+        EXPECT_EQ("INSERT INTO TABLE " + backend + " VALUES (1, 'x'), (2, NULL)", sent[1]);
+        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent[2]);
+    }
+
 #ifdef KELVO_E2E_RUN_CLIENTS
     /// The same statements through pyodbc and isql: the system-environment query sends no
     /// statement of its own, a "#" table goes through its backend table, a change of a server

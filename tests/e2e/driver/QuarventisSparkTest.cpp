@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -501,6 +502,94 @@ namespace
                                             "dt:" + std::to_string(SQL_TYPE_DATE), "ts:" + std::to_string(SQL_TYPE_TIMESTAMP),
                                             "bin:" + std::to_string(SQL_VARBINARY)}),
                   columns);
+    }
+
+    /// A "#" table on Spark, through a forwarding server that reports Spark's own version:
+    /// Spark refuses a TEMPORARY table of a row format, so the backend table is an ordinary
+    /// one of the same definition; the rows inserted directly and through a prepared INSERT
+    /// ... SELECT come back, a statement the driver runs itself fails with a clear error
+    /// without WebHDFS and inserts nothing, and closing the connection drops the table.
+    TEST_F(QuarventisSparkTest, HashTableHoldsItsRowsAndIsDroppedWhenTheConnectionCloses)
+    {
+        E2EConfiguration& config = QuarventisConfiguration();
+        ServiceJournal journal(config.Folder());
+        ServiceServerProcess server(config.Folder(), s_spark.m_version, 0xA509, "[]",
+                                    "\"forwardPort\": " + std::to_string(s_spark.m_port) +
+                                        ", \"forwardWaitMs\": 2000, " + journal.Option());
+        const auto run = [](SQLHSTMT in_statement, const char* in_text) {
+            SQLFreeStmt(in_statement, SQL_CLOSE);
+            return SQLExecDirect(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text)), SQL_NTS);
+        };
+        const auto rows = [&run](SQLHSTMT in_statement) {
+            std::vector<std::pair<SQLINTEGER, std::optional<std::string>>> found;
+            EXPECT_EQ(SQL_SUCCESS, run(in_statement, "SELECT a, b FROM \"#t\" ORDER BY a"))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, in_statement);
+            while (SQL_SUCCEEDED(SQLFetch(in_statement)))
+            {
+                SQLINTEGER a = 0;
+                char b[16] = {};
+                SQLLEN lengthB = 0;
+                EXPECT_EQ(SQL_SUCCESS, SQLGetData(in_statement, 1, SQL_C_SLONG, &a, 0, nullptr));
+                EXPECT_EQ(SQL_SUCCESS, SQLGetData(in_statement, 2, SQL_C_CHAR, b, sizeof(b), &lengthB));
+                found.emplace_back(a, (SQL_NULL_DATA == lengthB) ? std::nullopt : std::optional<std::string>(b));
+            }
+            return found;
+        };
+        {
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(server.ConnectionKeys())))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            ASSERT_EQ(SQL_SUCCESS, run(statement, "CREATE TABLE \"#t\" (a INT, b VARCHAR(10))"))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_EQ(SQL_SUCCESS, run(statement, "INSERT INTO \"#t\" VALUES (1, 'x'), (2, NULL)"))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            SQLFreeStmt(statement, SQL_CLOSE);
+            ASSERT_EQ(SQL_SUCCESS, SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(
+                                                             "INSERT INTO \"#t\" SELECT ?, ?")),
+                                              SQL_NTS))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            SQLINTEGER a = 3;
+            char b[] = "y";
+            SQLLEN lengthB = 1;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 10, 0, &a, 0, nullptr));
+            ASSERT_EQ(SQL_SUCCESS,
+                      SQLBindParameter(statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, b, sizeof(b), &lengthB));
+            ASSERT_EQ(SQL_SUCCESS, SQLExecute(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+            const std::vector<std::pair<SQLINTEGER, std::optional<std::string>>> expected = {
+                {1, "x"}, {2, std::nullopt}, {3, "y"}};
+            EXPECT_EQ(expected, rows(statement));
+            // The join with the system-environment table makes the driver run the statement
+            // itself, writing the rows over WebHDFS, which is not there.
+            EXPECT_EQ(SQL_ERROR, run(statement, "INSERT INTO \"#t\" SELECT 4, envkey FROM SPARK.spark_system.spark_system "
+                                                "WHERE envkey = 'sys.env.server.version'"));
+            EXPECT_NE(std::string::npos, DescribeDiagnostics(SQL_HANDLE_STMT, statement).find("WebHDFS"))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            EXPECT_EQ(expected, rows(statement));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+        const std::vector<JournalStatement> sent = journal.Statements();
+        ASSERT_FALSE(sent.empty());
+        std::smatch name;
+        ASSERT_TRUE(std::regex_search(sent.front().m_statement, name, std::regex("`default`\\.`TMP_[0-9a-f]{32}64656661756c742374`")))
+            << sent.front().m_statement;
+        const std::string backend = name[0].str();
+        EXPECT_EQ(0u, sent.front().m_statement.rfind("CREATE TABLE " + backend + " (`a` INT, `b` VARCHAR(10)) ROW FORMAT DELIMITED", 0))
+            << sent.front().m_statement;
+        EXPECT_EQ("DROP TABLE IF EXISTS " + backend, sent.back().m_statement);
+
+        // Spark no longer has it.
+        Handles other;
+        ASSERT_TRUE(SQL_SUCCEEDED(other.DriverConnect(server.ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, other.Connection());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, other.Connection(), &statement));
+        EXPECT_EQ(SQL_ERROR, run(statement, ("SELECT * FROM " + backend).c_str()));
+        EXPECT_NE(std::string::npos, DescribeDiagnostics(SQL_HANDLE_STMT, statement).find("TABLE_OR_VIEW_NOT_FOUND"))
+            << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
     }
 
 #ifdef KELVO_E2E_RUN_CLIENTS

@@ -457,6 +457,16 @@ namespace
             {"SELECT SUM(m), AVG(m) FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m FROM $ROWS r) x",
              {"3(30,6)|3(24,10)", "3.000000|1.5000000000"}},
             {"SELECT CAST(-0.000001 AS DECIMAL(20,0)), -(m - m), ROUND(-0.4, 0)" + m, {"3(20,0)|3(21,6)|3(1,0)", "0|0|0"}},
+            // A remainder has the fewer integral digits of its operands and the larger scale
+            // (an integer column counts its type's digits, a BIGINT twenty, an integer literal
+            // its own), its dividend's sign, and every digit however wide the dividend.
+            {"SELECT MOD(p, bi), MOD(p, i), {fn MOD(p, bi)}, MOD(bi, p), MOD(p, 7), MOD(7, p), MOD(p, 2.5), MOD(p, t)"
+             " FROM (SELECT CAST(12345678.91 AS DECIMAL(10,2)) AS p, CAST(7 AS BIGINT) AS bi, CAST(7 AS INT) AS i, CAST(7 AS TINYINT) AS t$ONE) x",
+             {"3(10,2)|3(10,2)|3(10,2)|3(10,2)|3(3,2)|3(3,2)|3(3,2)|3(5,2)", "2.91|2.91|2.91|7.00|2.91|7.00|1.41|2.91"}},
+            {"SELECT MOD(p, d), MOD(d, p), MOD(-p, d), MOD(p, -d), MOD(CAST(7.5 AS DECIMAL(38,2)), CAST(2 AS DECIMAL(38,10))),"
+             " MOD(CAST(9 AS BIGINT), CAST(99999999999999999999.5 AS DECIMAL(38,1))), MOD(-7.5, 2)"
+             " FROM (SELECT CAST(-7.5 AS DECIMAL(10,2)) AS p, CAST(2.25 AS DECIMAL(5,3)) AS d$ONE) x",
+             {"3(5,3)|3(5,3)|3(5,3)|3(5,3)|3(38,10)|3(21,1)|3(2,1)", "-.750|2.250|.750|-.750|1.5000000000|9.0|-1.5"}},
         }, true);
     }
 

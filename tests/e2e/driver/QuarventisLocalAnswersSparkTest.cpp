@@ -936,6 +936,19 @@ namespace
                 {"SELECT CAST(NULL AS BIGINT) + 1.5, CAST(2 AS BIGINT) * 1.5, CAST(2 AS BIGINT) / 1.5, CAST(2 AS BIGINT) - CAST(1 AS DECIMAL(38,2))$ONE",
                  {"3(22,1)|3(23,1)|3(27,6)|3(38,2)", "NULL|3.0|1.333333|1.00"}},
                 {"SELECT CAST(2 AS BIGINT) AS v$ONE UNION ALL SELECT 1.5$ONE", {"3(21,1)", "2.0", "1.5"}},
+                // Text beside a number is read as a BIGINT beside an integer, as a DOUBLE beside
+                // any other number, as a timestamp beside one; text that does not read so fails.
+                {"SELECT COALESCE(s, 1), COALESCE(1, s), CASE WHEN 1 = 1 THEN s ELSE 1 END, {fn IFNULL(s, 1)},"
+                 " COALESCE(CAST(NULL AS STRING), CAST(2.5 AS DECIMAL(5,2))), COALESCE(' 12 ', CAST(1 AS TINYINT)),"
+                 " COALESCE(CAST(NULL AS VARCHAR(3)), CAST(1.5 AS REAL)), COALESCE('2024-02-03 10:00:00', TIMESTAMP '2024-01-01 00:00:00')"
+                 " FROM (SELECT '7' AS s$ONE) x",
+                 {"-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|8|-5(19,0)|8|93(26,6)", "7|1|7|7|2.5|12|1.5|2024-02-03 10:00:00"}},
+                {"SELECT COALESCE(s, 1) FROM (SELECT 'ab' AS s$ONE) x", {"error 22018"}},
+                {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE s END FROM (SELECT 'x' AS s$ONE) x", {"error 22018"}},
+                {"SELECT '7' AS v$ONE UNION ALL SELECT 1$ONE", {"-5(19,0)", "7", "1"}},
+                {"SELECT CAST('7' AS VARCHAR(3)) AS v$ONE UNION ALL SELECT 1.5$ONE", {"8", "7", "1.5"}},
+                // A bare NULL takes the other branch's type.
+                {"SELECT NULL AS v$ONE UNION ALL SELECT 1$ONE", {"4(10,0)", "NULL", "1"}},
             },
             true);
         // Sent as written, the server answers COALESCE alike (it has no IFNULL escape).

@@ -836,6 +836,12 @@ namespace
             {"SELECT t.c, t.v" + first + " UNION ALL SELECT t.c, t.v" + rows + " WHERE t.id = 2 UNION ALL SELECT t.c, t.v" + first,
              {"1(5,0)|12(8,0)", "ab   |abcdefgh", "abcde|a ", "ab   |abcdefgh"}},
             {"SELECT t.v, t.c3" + rows + " UNION SELECT t.v, t.c3" + first + " ORDER BY 1", {"12(8,0)|1(3,0)", "a |xyz", "abcdefgh|x  "}},
+            // The first branch's type where it holds every other branch's values: a shorter
+            // column of either text type, a literal no longer than it; each value as its own
+            // branch gives it (a CHAR(3) keeps its three characters).
+            {"SELECT t.c, t.v" + first + " UNION ALL SELECT t.c3, t.c" + rows + " WHERE t.id = 2 UNION ALL SELECT 'xyz', 'abcdefgh'" + first,
+             {"1(5,0)|12(8,0)", "ab   |abcdefgh", "xyz|abcde", "xyz|abcdefgh"}},
+            {"SELECT x FROM (SELECT t.v AS x" + first + " UNION SELECT t.c3" + rows + " WHERE t.id = 2) u ORDER BY 1", {"12(8,0)", "abcdefgh", "xyz"}},
             {"SELECT concat(t.c, t.c3), substring(t.c, 1, 2), upper(t.v), CASE WHEN t.id = 1 THEN t.c ELSE t.c3 END" + first,
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   x  |ab|ABCDEFGH|ab   "}},
             {"SELECT COALESCE(t.c, t.c3), COALESCE(t.c3, t.c), CAST(t.c AS VARCHAR(3)), CAST(t.s AS CHAR(4)), {fn LCASE(t.c3)}" + first,
@@ -847,6 +853,7 @@ namespace
         const std::vector<AnswerCase> differing = {
             {"SELECT t.c3" + first + " UNION ALL SELECT t.c" + rows + " WHERE t.id = 2", {"12(255,0)", "x  ", "abcde"}},
             {"SELECT t.v, t.c" + first + " UNION ALL SELECT t.s, t.v" + first, {"12(255,0)|12(255,0)", "abcdefgh|ab   ", "hello|abcdefgh"}},
+            {"SELECT t.c" + first + " UNION ALL SELECT 'abcdef'" + first, {"12(255,0)", "ab   ", "abcdef"}},
         };
         const auto isDiffering = [&](const AnswerCase& in_case) {
             return std::any_of(differing.begin(), differing.end(), [&](const AnswerCase& d) { return d.m_text == in_case.m_text; });

@@ -897,10 +897,43 @@ namespace Kelvo::SQLEngine
                 types.m_result = AEMetadataUtils::MakeMetadata(type, a.IsUnsigned() && b.IsUnsigned());
                 if (SQL_NUMERIC == type || SQL_DECIMAL == type)
                 {
-                    types.m_result->SetPrecision(AEMetadataUtils::CalcPrecision(
+                    // Both arguments are read in a type that holds either one whole; the
+                    // remainder, no larger than either, takes the server's type: the fewer
+                    // integral digits of the two, the larger scale. An integer written as a
+                    // literal counts its own digits, an integer column its type's (twenty
+                    // for a BIGINT).
+                    const auto isDecimal = [](const SqlTypeMetadata& in_type) {
+                        return (SQL_DECIMAL == in_type.GetSqlType()) || (SQL_NUMERIC == in_type.GetSqlType());
+                    };
+                    const auto digits = [&](const AEValueExpr* in_operand, const SqlTypeMetadata& in_type, const SqlTypeMetadata& in_other) {
+                        const AELiteral* literal = DirectLiteral(in_operand);
+                        if ((nullptr == literal) || !in_type.IsIntegerType() || !isDecimal(in_other))
+                        {
+                            return AEMetadataUtils::ExactOperandPrecision(in_type);
+                        }
+                        std::int16_t count = 0;
+                        for (const char16_t c : literal->GetLiteralValue().GetAsPlatformWString())
+                        {
+                            if ((u'0' <= c) && (c <= u'9') && ((0 != count) || (u'0' != c)))
+                            {
+                                ++count;
+                            }
+                        }
+                        return std::max<std::int16_t>(count, 1);
+                    };
+                    const std::int16_t pa = digits(a0, a, b);
+                    const std::int16_t pb = digits(a1, b, a);
+                    const std::int16_t scale = std::max(a.GetScale(), b.GetScale());
+                    MetadataPtr wide = AEMetadataUtils::MakeMetadata(type, false);
+                    wide->SetPrecision(AEMetadataUtils::CalcPrecision(
                         MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
-                    types.m_result->SetScale(AEMetadataUtils::CalcScale(
+                    wide->SetScale(AEMetadataUtils::CalcScale(
                         MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
+                    types.m_result->SetPrecision(static_cast<std::int16_t>(std::min(pa - a.GetScale(), pb - b.GetScale()) + scale));
+                    types.m_result->SetScale(scale);
+                    types.m_arguments.push_back(wide->Clone());
+                    types.m_arguments.push_back(std::move(wide));
+                    return types;
                 }
             }
             types.m_unmadeArguments.Add(AEScalarFnUnmadeArguments::COPY_OF_RESULT);

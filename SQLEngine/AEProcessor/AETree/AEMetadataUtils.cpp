@@ -17,6 +17,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AERelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEUnaryValueExpr.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/ICoercionHandler.h"
@@ -399,6 +400,38 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    std::unique_ptr<SqlTypeMetadata> AEMetadataUtils::TextReadAsOther(const SqlTypeMetadata& in_left, const SqlTypeMetadata& in_right)
+    {
+        // Text beside a value of another kind is read as that kind, as the server reads it:
+        // beside any integer as a BIGINT, beside a DECIMAL or a floating number as a DOUBLE,
+        // beside a date, a timestamp or a truth value as one of those. Text that does not read
+        // so is an error of the row that holds it.
+        const bool leftText = in_left.IsAnyCharacterType();
+        const bool rightText = in_right.IsAnyCharacterType();
+        if (leftText == rightText)
+        {
+            return nullptr;
+        }
+        const SqlTypeMetadata& other = leftText ? in_right : in_left;
+        if (other.IsIntegerType())
+        {
+            return MakeMetadata(SQL_BIGINT, false);
+        }
+        if (other.IsExactNumericType() || other.IsApproximateNumericType())
+        {
+            return MakeMetadata(SQL_DOUBLE, false);
+        }
+        switch (other.GetSqlType())
+        {
+            case SQL_TYPE_DATE:
+            case SQL_TYPE_TIMESTAMP:
+            case SQL_BIT:
+                return other.Clone();
+            default:
+                return nullptr;
+        }
+    }
+
     std::unique_ptr<SqlTypeMetadata> AEMetadataUtils::CoerceTypeMetadataSetOp(
         const SqlTypeMetadata& in_left,
         const SqlTypeMetadata& in_right,
@@ -406,6 +439,10 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT(IsSetOperationCode(in_setOpLookupCode));
         const std::int32_t operatorId = AESqlTypesLookupTable::LUTCodeToOperatorID(in_setOpLookupCode);
+        if (std::unique_ptr<SqlTypeMetadata> read = TextReadAsOther(in_left, in_right))
+        {
+            return read;
+        }
         std::int16_t type = AESqlTypesLookupTable::GetEntry(in_setOpLookupCode, in_left, in_right);
 
         std::int16_t precision = 0;
@@ -527,8 +564,19 @@ namespace Kelvo::SQLEngine
             {
                 const DSI::IColumn& left = *in_left.GetColumn(index);
                 const DSI::IColumn& right = *in_right.GetColumn(index);
+                // A bare NULL takes the other branch's type, as a NULL branch of a CASE does.
+                const auto isNull = [](const DSI::IColumn& in_column) {
+                    const auto* value = dynamic_cast<const AEValueExpr*>(&in_column);
+                    while ((nullptr != value) && (AE_NT_VX_RENAME == value->GetNodeType()))
+                    {
+                        value = static_cast<const AEUnaryValueExpr*>(value)->GetOperand();
+                    }
+                    return (nullptr != value) && (AE_NT_VX_NULL == value->GetNodeType());
+                };
                 std::unique_ptr<SqlTypeMetadata> type =
-                    CoerceTypeMetadataSetOpDSII(in_handler, operatorId, in_setOpLookupCode, *left.GetMetadata(), *right.GetMetadata());
+                    (isNull(left) != isNull(right))
+                        ? (isNull(left) ? right : left).GetMetadata()->Clone()
+                        : CoerceTypeMetadataSetOpDSII(in_handler, operatorId, in_setOpLookupCode, *left.GetMetadata(), *right.GetMetadata());
                 if (!type)
                 {
                     SETHROW_SQL_ERROR(

@@ -101,6 +101,14 @@ namespace Kelvo::SQLEngine
             bool in_isLeftCharLiteral,
             bool in_isRightCharLiteral);
 
+        /// The type text and a value of another kind share in a set operation, CASE,
+        /// COALESCE or IFNULL (the other kind's, a BIGINT for any integer, a DOUBLE for any
+        /// other number); none where both or neither are text, or the other kind has no such
+        /// reading.
+        static std::unique_ptr<Support::SqlTypeMetadata> TextReadAsOther(
+            const Support::SqlTypeMetadata& in_left,
+            const Support::SqlTypeMetadata& in_right);
+
         /// The column type of a set operation (lookup code 5, 6 or 7).
         static std::unique_ptr<Support::SqlTypeMetadata> CoerceTypeMetadataSetOp(
             const Support::SqlTypeMetadata& in_left,

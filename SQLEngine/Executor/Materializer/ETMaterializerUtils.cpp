@@ -413,10 +413,21 @@ namespace Kelvo::SQLEngine
             return (nullptr == derived.m_body) ? nullptr : DeclaredTextTypeOf(derived.m_body, derived.m_column, in_levels + 1);
         }
 
-        bool IsSameDeclaredType(const Support::SqlTypeMetadata* in_first, const Support::SqlTypeMetadata* in_second)
+        /// The type of a select list's text literal (as written or renamed) at in_column, or none.
+        const Support::SqlTypeMetadata* TextLiteralTypeOf(const AERelationalExpr* in_relation, std::uint16_t in_column)
         {
-            return (nullptr != in_first) && (nullptr != in_second) && (in_first->GetSqlType() == in_second->GetSqlType()) &&
-                   (in_first->GetColumnSize() == in_second->GetColumnSize());
+            if ((nullptr == in_relation) || (AE_NT_RX_PROJECT != in_relation->GetNodeType()))
+            {
+                return nullptr;
+            }
+            const AEValueList* list = static_cast<const AEProject*>(in_relation)->GetProjectionList();
+            const AEValueExpr* value = ((nullptr == list) || (in_column >= list->GetSize())) ? nullptr : list->GetElement(in_column);
+            while ((nullptr != value) && (AE_NT_VX_RENAME == value->GetNodeType()))
+            {
+                value = static_cast<const AERename*>(value)->GetOperand();
+            }
+            const bool text = (nullptr != value) && (AE_NT_VX_LITERAL == value->GetNodeType()) && value->GetMetadata()->IsAnyCharacterType();
+            return text ? value->GetMetadata() : nullptr;
         }
 
         const Support::SqlTypeMetadata* DeclaredTextTypeOf(const AERelationalExpr* in_relation, std::uint16_t in_column, int in_levels)
@@ -443,18 +454,26 @@ namespace Kelvo::SQLEngine
             {
                 return nullptr;
             }
-            // A long UNION is a chain down its left operands: walked link by link, each
-            // branch on its right must declare the type the first one found does.
-            const Support::SqlTypeMetadata* declared = nullptr;
+            // The server describes a UNION's column with its first branch's declared type,
+            // whatever the others hold; that type is taken where it holds every value of
+            // the others too (each a declared text column or a text literal no longer than
+            // it), and the default STRING length kept where it would not. A long UNION is a
+            // chain down its left operands, walked link by link.
+            std::uint64_t longest = 0;
             while (AE_NT_RX_UNION == relation->GetNodeType())
             {
                 const auto* const link = static_cast<const AEBinaryRelationalExpr*>(relation);
-                const Support::SqlTypeMetadata* const branch = DeclaredTextTypeOf(link->GetRightOperand(), in_column, in_levels + 1);
-                if ((nullptr == branch) || ((nullptr != declared) && !IsSameDeclaredType(declared, branch)))
+                const AERelationalExpr* const right = link->GetRightOperand();
+                const Support::SqlTypeMetadata* branch = DeclaredTextTypeOf(right, in_column, in_levels + 1);
+                if (nullptr == branch)
+                {
+                    branch = TextLiteralTypeOf(right, in_column);
+                }
+                if (nullptr == branch)
                 {
                     return nullptr;
                 }
-                declared = branch;
+                longest = std::max<std::uint64_t>(longest, branch->GetColumnSize());
                 relation = link->GetLeftOperand();
                 if (nullptr == relation)
                 {
@@ -462,7 +481,7 @@ namespace Kelvo::SQLEngine
                 }
             }
             const Support::SqlTypeMetadata* const first = DeclaredTextTypeOf(relation, in_column, in_levels + 1);
-            return IsSameDeclaredType(declared, first) ? first : nullptr;
+            return ((nullptr != first) && (longest <= first->GetColumnSize())) ? first : nullptr;
         }
     }
 

@@ -457,6 +457,16 @@ namespace
             {"SELECT SUM(m), AVG(m) FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m FROM $ROWS r) x",
              {"3(30,6)|3(24,10)", "3.000000|1.5000000000"}},
             {"SELECT CAST(-0.000001 AS DECIMAL(20,0)), -(m - m), ROUND(-0.4, 0)" + m, {"3(20,0)|3(21,6)|3(1,0)", "0|0|0"}},
+            // A remainder has the fewer integral digits of its operands and the larger scale
+            // (an integer column counts its type's digits, a BIGINT twenty, an integer literal
+            // its own), its dividend's sign, and every digit however wide the dividend.
+            {"SELECT MOD(p, bi), MOD(p, i), {fn MOD(p, bi)}, MOD(bi, p), MOD(p, 7), MOD(7, p), MOD(p, 2.5), MOD(p, t)"
+             " FROM (SELECT CAST(12345678.91 AS DECIMAL(10,2)) AS p, CAST(7 AS BIGINT) AS bi, CAST(7 AS INT) AS i, CAST(7 AS TINYINT) AS t$ONE) x",
+             {"3(10,2)|3(10,2)|3(10,2)|3(10,2)|3(3,2)|3(3,2)|3(3,2)|3(5,2)", "2.91|2.91|2.91|7.00|2.91|7.00|1.41|2.91"}},
+            {"SELECT MOD(p, d), MOD(d, p), MOD(-p, d), MOD(p, -d), MOD(CAST(7.5 AS DECIMAL(38,2)), CAST(2 AS DECIMAL(38,10))),"
+             " MOD(CAST(9 AS BIGINT), CAST(99999999999999999999.5 AS DECIMAL(38,1))), MOD(-7.5, 2)"
+             " FROM (SELECT CAST(-7.5 AS DECIMAL(10,2)) AS p, CAST(2.25 AS DECIMAL(5,3)) AS d$ONE) x",
+             {"3(5,3)|3(5,3)|3(5,3)|3(5,3)|3(38,10)|3(21,1)|3(2,1)", "-.750|2.250|.750|-.750|1.5000000000|9.0|-1.5"}},
         }, true);
     }
 
@@ -826,6 +836,12 @@ namespace
             {"SELECT t.c, t.v" + first + " UNION ALL SELECT t.c, t.v" + rows + " WHERE t.id = 2 UNION ALL SELECT t.c, t.v" + first,
              {"1(5,0)|12(8,0)", "ab   |abcdefgh", "abcde|a ", "ab   |abcdefgh"}},
             {"SELECT t.v, t.c3" + rows + " UNION SELECT t.v, t.c3" + first + " ORDER BY 1", {"12(8,0)|1(3,0)", "a |xyz", "abcdefgh|x  "}},
+            // The first branch's type where it holds every other branch's values: a shorter
+            // column of either text type, a literal no longer than it; each value as its own
+            // branch gives it (a CHAR(3) keeps its three characters).
+            {"SELECT t.c, t.v" + first + " UNION ALL SELECT t.c3, t.c" + rows + " WHERE t.id = 2 UNION ALL SELECT 'xyz', 'abcdefgh'" + first,
+             {"1(5,0)|12(8,0)", "ab   |abcdefgh", "xyz|abcde", "xyz|abcdefgh"}},
+            {"SELECT x FROM (SELECT t.v AS x" + first + " UNION SELECT t.c3" + rows + " WHERE t.id = 2) u ORDER BY 1", {"12(8,0)", "abcdefgh", "xyz"}},
             {"SELECT concat(t.c, t.c3), substring(t.c, 1, 2), upper(t.v), CASE WHEN t.id = 1 THEN t.c ELSE t.c3 END" + first,
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab   x  |ab|ABCDEFGH|ab   "}},
             {"SELECT COALESCE(t.c, t.c3), COALESCE(t.c3, t.c), CAST(t.c AS VARCHAR(3)), CAST(t.s AS CHAR(4)), {fn LCASE(t.c3)}" + first,
@@ -837,6 +853,7 @@ namespace
         const std::vector<AnswerCase> differing = {
             {"SELECT t.c3" + first + " UNION ALL SELECT t.c" + rows + " WHERE t.id = 2", {"12(255,0)", "x  ", "abcde"}},
             {"SELECT t.v, t.c" + first + " UNION ALL SELECT t.s, t.v" + first, {"12(255,0)|12(255,0)", "abcdefgh|ab   ", "hello|abcdefgh"}},
+            {"SELECT t.c" + first + " UNION ALL SELECT 'abcdef'" + first, {"12(255,0)", "ab   ", "abcdef"}},
         };
         const auto isDiffering = [&](const AnswerCase& in_case) {
             return std::any_of(differing.begin(), differing.end(), [&](const AnswerCase& d) { return d.m_text == in_case.m_text; });
@@ -926,6 +943,19 @@ namespace
                 {"SELECT CAST(NULL AS BIGINT) + 1.5, CAST(2 AS BIGINT) * 1.5, CAST(2 AS BIGINT) / 1.5, CAST(2 AS BIGINT) - CAST(1 AS DECIMAL(38,2))$ONE",
                  {"3(22,1)|3(23,1)|3(27,6)|3(38,2)", "NULL|3.0|1.333333|1.00"}},
                 {"SELECT CAST(2 AS BIGINT) AS v$ONE UNION ALL SELECT 1.5$ONE", {"3(21,1)", "2.0", "1.5"}},
+                // Text beside a number is read as a BIGINT beside an integer, as a DOUBLE beside
+                // any other number, as a timestamp beside one; text that does not read so fails.
+                {"SELECT COALESCE(s, 1), COALESCE(1, s), CASE WHEN 1 = 1 THEN s ELSE 1 END, {fn IFNULL(s, 1)},"
+                 " COALESCE(CAST(NULL AS STRING), CAST(2.5 AS DECIMAL(5,2))), COALESCE(' 12 ', CAST(1 AS TINYINT)),"
+                 " COALESCE(CAST(NULL AS VARCHAR(3)), CAST(1.5 AS REAL)), COALESCE('2024-02-03 10:00:00', TIMESTAMP '2024-01-01 00:00:00')"
+                 " FROM (SELECT '7' AS s$ONE) x",
+                 {"-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|8|-5(19,0)|8|93(26,6)", "7|1|7|7|2.5|12|1.5|2024-02-03 10:00:00"}},
+                {"SELECT COALESCE(s, 1) FROM (SELECT 'ab' AS s$ONE) x", {"error 22018"}},
+                {"SELECT CASE WHEN 1 = 0 THEN 1 ELSE s END FROM (SELECT 'x' AS s$ONE) x", {"error 22018"}},
+                {"SELECT '7' AS v$ONE UNION ALL SELECT 1$ONE", {"-5(19,0)", "7", "1"}},
+                {"SELECT CAST('7' AS VARCHAR(3)) AS v$ONE UNION ALL SELECT 1.5$ONE", {"8", "7", "1.5"}},
+                // A bare NULL takes the other branch's type.
+                {"SELECT NULL AS v$ONE UNION ALL SELECT 1$ONE", {"4(10,0)", "NULL", "1"}},
             },
             true);
         // Sent as written, the server answers COALESCE alike (it has no IFNULL escape).

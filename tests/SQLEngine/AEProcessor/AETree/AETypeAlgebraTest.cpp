@@ -541,6 +541,55 @@ namespace
         }
     }
 
+    TEST_F(AETypeAlgebraTest, TextBesideAnotherKindIsReadAsThatKind)
+    {
+        // Each row: the other side's type, precision and scale, and the shared type (either
+        // side first); 0 where the pair has no shared type.
+        struct Row
+        {
+            std::int16_t m_other;
+            std::int16_t m_precision;
+            std::int16_t m_scale;
+            std::int16_t m_shared;
+        };
+        const Row rows[] = {
+            {SQL_INTEGER, 0, 0, SQL_BIGINT},   {SQL_TINYINT, 0, 0, SQL_BIGINT},   {SQL_SMALLINT, 0, 0, SQL_BIGINT},
+            {SQL_BIGINT, 0, 0, SQL_BIGINT},    {SQL_DECIMAL, 5, 2, SQL_DOUBLE},   {SQL_REAL, 0, 0, SQL_DOUBLE},
+            {SQL_DOUBLE, 0, 0, SQL_DOUBLE},    {SQL_TYPE_DATE, 0, 0, SQL_TYPE_DATE}, {SQL_TYPE_TIMESTAMP, 6, 0, SQL_TYPE_TIMESTAMP},
+            {SQL_BIT, 0, 0, SQL_BIT},          {SQL_VARBINARY, 0, 0, 0},
+        };
+        for (const std::int16_t text : {SQL_VARCHAR, SQL_CHAR, SQL_WVARCHAR, SQL_WCHAR})
+        {
+            const auto words = KelvoTest::Column(u"s", text, 10);
+            for (const Row& row : rows)
+            {
+                SCOPED_TRACE(std::to_string(text) + " with " + std::to_string(row.m_other));
+                const auto other = KelvoTest::Column(u"o", row.m_other, 8, (0 == row.m_precision) ? -1 : row.m_precision, row.m_scale);
+                for (const bool textFirst : {true, false})
+                {
+                    const SqlTypeMetadata& left = *(textFirst ? words : other)->GetMetadata();
+                    const SqlTypeMetadata& right = *(textFirst ? other : words)->GetMetadata();
+                    const std::unique_ptr<SqlTypeMetadata> shared = AEMetadataUtils::TextReadAsOther(left, right);
+                    ASSERT_EQ(0 != row.m_shared, nullptr != shared);
+                    if (shared)
+                    {
+                        EXPECT_EQ(row.m_shared, shared->GetSqlType());
+                        EXPECT_EQ(shared->GetSqlType(), AEMetadataUtils::CoerceTypeMetadataSetOp(left, right, AE_LTC_UNION)->GetSqlType());
+                    }
+                }
+            }
+            // Two texts, or two of no text, share no such reading.
+            EXPECT_EQ(nullptr, AEMetadataUtils::TextReadAsOther(*words->GetMetadata(), *words->GetMetadata()));
+        }
+        const auto number = KelvoTest::Column(u"i", SQL_INTEGER);
+        EXPECT_EQ(nullptr, AEMetadataUtils::TextReadAsOther(*number->GetMetadata(), *number->GetMetadata()));
+        // A timestamp keeps its fraction digits.
+        const auto instant = KelvoTest::Column(u"t", SQL_TYPE_TIMESTAMP, 0, 3, 0);
+        const auto words = KelvoTest::Column(u"s", SQL_VARCHAR, 30);
+        EXPECT_EQ(instant->GetMetadata()->GetPrecision(),
+                  AEMetadataUtils::TextReadAsOther(*words->GetMetadata(), *instant->GetMetadata())->GetPrecision());
+    }
+
     TEST_F(AETypeAlgebraTest, UnionOfColumnsFoldsLeftToRightAndIsUnnamed)
     {
         DSIExtCoercionHandler handler;

@@ -252,7 +252,7 @@ namespace
 
 namespace
 {
-    TEST_F(ETMaterializerUtilsTest, AUnionHasTheDeclaredTextTypeOnlyWhenEveryBranchDeclaresTheSame)
+    TEST_F(ETMaterializerUtilsTest, AUnionHasItsFirstBranchsDeclaredTextTypeOnlyWhereThatHoldsEveryBranch)
     {
         Engine().m_tables["w"] = {{u"c5", SQL_CHAR, 5}, {u"d5", SQL_CHAR, 5}, {u"c3", SQL_CHAR, 3}, {u"v8", SQL_VARCHAR, 8}, {u"w8", SQL_VARCHAR, 8}};
         struct Case
@@ -267,12 +267,19 @@ namespace
             {u"SELECT x FROM (SELECT c5 AS x FROM w UNION ALL SELECT d5 FROM w) s", SQL_CHAR, 5},
             {u"SELECT y FROM (SELECT x AS y FROM (SELECT v8 AS x FROM w UNION SELECT w8 FROM w) s) r", SQL_VARCHAR, 8},
             {u"SELECT c5 FROM w", SQL_CHAR, 5},
-            // A branch of another length or type, or text the statement computes.
+            // The first branch's type where it holds every later branch: shorter columns of
+            // either text type, literals no longer than it.
+            {u"SELECT c5 FROM w UNION ALL SELECT c5 FROM w UNION ALL SELECT c3 FROM w", SQL_CHAR, 5},
+            {u"SELECT c5 FROM w UNION ALL SELECT 'abcde' FROM w", SQL_CHAR, 5},
+            {u"SELECT v8 FROM w UNION ALL SELECT c5 FROM w UNION SELECT 'abc' AS z FROM w", SQL_VARCHAR, 8},
+            {u"SELECT x FROM (SELECT v8 AS x FROM w UNION ALL SELECT c3 FROM w) s", SQL_VARCHAR, 8},
+            // A later branch longer than the first, or text the statement computes.
             {u"SELECT c3 FROM w UNION ALL SELECT c5 FROM w", 0, 0},
-            {u"SELECT c5 FROM w UNION ALL SELECT c5 FROM w UNION ALL SELECT c3 FROM w", 0, 0},
             {u"SELECT c3 FROM w UNION ALL SELECT c5 FROM w UNION ALL SELECT c5 FROM w", 0, 0},
             {u"SELECT c5 FROM w UNION ALL SELECT v8 FROM w", 0, 0},
-            {u"SELECT c5 FROM w UNION ALL SELECT 'abcde' FROM w", 0, 0},
+            {u"SELECT c5 FROM w UNION ALL SELECT 'abcdef' FROM w", 0, 0},
+            {u"SELECT 'abc' FROM w UNION ALL SELECT c5 FROM w", 0, 0},
+            {u"SELECT c5 FROM w UNION ALL SELECT UPPER(c3) FROM w", 0, 0},
             {u"SELECT x FROM (SELECT c3 AS x FROM w UNION ALL SELECT c5 FROM w) s", 0, 0},
             {u"SELECT a FROM t UNION ALL SELECT a FROM t", 0, 0},
         };

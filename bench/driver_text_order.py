@@ -30,8 +30,8 @@ from concurrent.futures import ThreadPoolExecutor
 from engine_cost_cachesim import arguments, probe_dump
 
 # (benchmark binary, filter, tag, probe variable, smaller count, larger count)
-PROBES = [("bench_EngineStatementCostBench", f":{kind}/", f"statement{kind}", "KELVO_COST_BENCH_PROBE", 20, 120)
-          for kind in (0, 1, 2)] + \
+PROBES = [("bench_EngineStatementCostBench", f"statement:{kind}/", f"statement{kind}", "KELVO_COST_BENCH_PROBE", 20, 120)
+          for kind in (0, 1, 2, 3)] + \
          [("bench_EngineCatalogBrowseBench", "", "browse", "KELVO_BROWSE_BENCH_PROBE", 1, 3)]
 # A function counts as per statement from one instruction a statement (or browse) on.
 MIN_PER_RUN = 1

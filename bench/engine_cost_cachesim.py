@@ -86,7 +86,7 @@ def probe_dump(bench, benchmark, tag, variable, road, count, folder, options):
 
 def run(bench, kind, road, count, folder, last):
     """The driver process's counts for count statements on one road, with the last level last."""
-    return summary(probe_dump(bench, f":{kind}/", kind, "KELVO_COST_BENCH_PROBE", road, count, folder,
+    return summary(probe_dump(bench, f"statement:{kind}/", kind, "KELVO_COST_BENCH_PROBE", road, count, folder,
                               ["--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64", f"--LL={last}"]))
 
 

@@ -11,7 +11,8 @@ compiler's order after the named ones, so a stale file costs speed, never correc
 again after larger changes.
 
 The functions come from the benchmarks' probe modes under callgrind: the statement-cost
-benchmark (SELECT 1, the 20-column SELECT, the prepared INSERT) at 20 and at 120 statements, and
+benchmark (SELECT 1, the 20-column SELECT, the prepared INSERT, the thread-scaling benchmark's
+one-column SELECT) at 20 and at 120 statements, and
 the catalog browse at 1 and at 3 browses, each on both roads; a function runs per statement (or
 per browse) when the larger count runs it more.
 

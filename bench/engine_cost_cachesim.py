@@ -7,7 +7,8 @@ cost of one statement.
 Usage: python3 bench/engine_cost_cachesim.py <build>/bench/bench_EngineStatementCostBench [kinds]
                                              [--last-level=BYTES,WAYS]
   kinds: statement kinds of the benchmark, comma-separated (default 0,1,2: SELECT 1, the
-  20-column SELECT, the prepared INSERT). KELVO_BENCH_DRIVER picks another build of the driver.
+  20-column SELECT, the prepared INSERT; 3 is the thread-scaling benchmark's one-column SELECT).
+  KELVO_BENCH_DRIVER picks another build of the driver.
   --last-level: the simulated last-level cache (default 524288,8; BYTES / 64 / WAYS must be a
   power of two, e.g. 786432,12 or 1048576,16).
 Needs valgrind (Debian's package).

@@ -4,7 +4,8 @@
 // against the loopback service test server in a child process (so this process's CPU
 // seconds are the application's and the driver's alone, every driver thread counted).
 // Arguments: the statement (0: SELECT 1; 1: a 20-column SELECT with WHERE, ORDER BY and two
-// escapes; 2: a prepared 4-column INSERT, one row per execute). Counters: CPU and wall
+// escapes; 2: a prepared 4-column INSERT, one row per execute; 3: the thread-scaling benchmark's
+// one-column SELECT with a WHERE). Counters: CPU and wall
 // microseconds per statement of both, their ratios and the engine's share in percent.
 // For an instruction count (the machine's load moves CPU figures), KELVO_COST_BENCH_PROBE
 // set to "engine" or "native" and a count (e.g. "engine:120") runs only that many statements
@@ -38,8 +39,9 @@ namespace
         "SELECT c1, c2, c3, c4, c5, c6, c7, c8, c9, c10, c11, c12, c13, c14, c15, c16, c17, c18, c19, c20 "
         "FROM cost_wide WHERE c1 > 0 AND {fn ABS(c2)} >= 0 AND {fn MOD(c3, 7)} >= 0 ORDER BY c4, c5";
     const char* const COST_BENCH_INSERT = "INSERT INTO cost_narrow (a, b, c, d) VALUES (?, ?, ?, ?)";
+    const char* const COST_BENCH_SMALL_SELECT = "SELECT n FROM small WHERE n >= 0";
 
-    /// The server: the tables cost_wide (c1 .. c20 INT) and cost_narrow (a, b, c, d INT); a
+    /// The server: the tables cost_wide (c1 .. c20 INT), cost_narrow (a, b, c, d INT) and small (n INT); a
     /// SELECT of cost_wide answers one row of 20 INTs, any other SELECT one INT, an INSERT
     /// one modified row.
     std::unique_ptr<KelvoTest::ServiceTestServer> MakeCostBenchServer()
@@ -49,7 +51,7 @@ namespace
         {
             wide.push_back("c" + std::to_string(c));
         }
-        auto server = KelvoBench::ArrowOdbcBenchCatalogServer({{"cost_wide", wide}, {"cost_narrow", {"a", "b", "c", "d"}}});
+        auto server = KelvoBench::ArrowOdbcBenchCatalogServer({{"cost_wide", wide}, {"cost_narrow", {"a", "b", "c", "d"}}, {"small", {"n"}}});
 
         KelvoTest::ServiceScenario wideRows;
         wideRows.m_pattern = "\\s*select[\\s\\S]*cost_wide[\\s\\S]*";
@@ -123,7 +125,7 @@ namespace
             ++io_connection.m_parameters[0];
             return SQL_SUCCEEDED(in_odbc.Execute(io_connection.m_statement));
         }
-        const char* const text = (0 == in_kind) ? COST_BENCH_SELECT_ONE : COST_BENCH_WIDE_SELECT;
+        const char* const text = (0 == in_kind) ? COST_BENCH_SELECT_ONE : (1 == in_kind) ? COST_BENCH_WIDE_SELECT : COST_BENCH_SMALL_SELECT;
         if (!SQL_SUCCEEDED(in_odbc.ExecDirect(io_connection.m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS)))
         {
             return false;
@@ -255,6 +257,7 @@ namespace
         ->Arg(0)
         ->Arg(1)
         ->Arg(2)
+        ->Arg(3)
         ->Iterations(3)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

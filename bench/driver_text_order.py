@@ -11,7 +11,8 @@ compiler's order after the named ones, so a stale file costs speed, never correc
 again after larger changes.
 
 The functions come from the benchmarks' probe modes under callgrind: the statement-cost
-benchmark (SELECT 1, the 20-column SELECT, the prepared INSERT) at 20 and at 120 statements, and
+benchmark (SELECT 1, the 20-column SELECT, the prepared INSERT, the thread-scaling benchmark's
+one-column SELECT) at 20 and at 120 statements, and
 the catalog browse at 1 and at 3 browses, each on both roads; a function runs per statement (or
 per browse) when the larger count runs it more.
 
@@ -30,8 +31,8 @@ from concurrent.futures import ThreadPoolExecutor
 from engine_cost_cachesim import arguments, probe_dump
 
 # (benchmark binary, filter, tag, probe variable, smaller count, larger count)
-PROBES = [("bench_EngineStatementCostBench", f":{kind}/", f"statement{kind}", "KELVO_COST_BENCH_PROBE", 20, 120)
-          for kind in (0, 1, 2)] + \
+PROBES = [("bench_EngineStatementCostBench", f"statement:{kind}/", f"statement{kind}", "KELVO_COST_BENCH_PROBE", 20, 120)
+          for kind in (0, 1, 2, 3)] + \
          [("bench_EngineCatalogBrowseBench", "", "browse", "KELVO_BROWSE_BENCH_PROBE", 1, 3)]
 # A function counts as per statement from one instruction a statement (or browse) on.
 MIN_PER_RUN = 1

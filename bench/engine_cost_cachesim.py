@@ -7,7 +7,8 @@ cost of one statement.
 Usage: python3 bench/engine_cost_cachesim.py <build>/bench/bench_EngineStatementCostBench [kinds]
                                              [--last-level=BYTES,WAYS]
   kinds: statement kinds of the benchmark, comma-separated (default 0,1,2: SELECT 1, the
-  20-column SELECT, the prepared INSERT). KELVO_BENCH_DRIVER picks another build of the driver.
+  20-column SELECT, the prepared INSERT; 3 is the thread-scaling benchmark's one-column SELECT).
+  KELVO_BENCH_DRIVER picks another build of the driver.
   --last-level: the simulated last-level cache (default 524288,8; BYTES / 64 / WAYS must be a
   power of two, e.g. 786432,12 or 1048576,16).
 Needs valgrind (Debian's package).
@@ -86,7 +87,7 @@ def probe_dump(bench, benchmark, tag, variable, road, count, folder, options):
 
 def run(bench, kind, road, count, folder, last):
     """The driver process's counts for count statements on one road, with the last level last."""
-    return summary(probe_dump(bench, f":{kind}/", kind, "KELVO_COST_BENCH_PROBE", road, count, folder,
+    return summary(probe_dump(bench, f"statement:{kind}/", kind, "KELVO_COST_BENCH_PROBE", road, count, folder,
                               ["--cache-sim=yes", "--I1=32768,8,64", "--D1=32768,8,64", f"--LL={last}"]))
 
 

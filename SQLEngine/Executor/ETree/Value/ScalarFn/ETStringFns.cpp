@@ -215,8 +215,7 @@ namespace Kelvo::SQLEngine
     {
         std::u32string find;
         std::u32string text;
-        const bool hasFind = ReadText(0, find);
-        if (!ReadText(1, text) || !hasFind)
+        if (!ReadTwoTexts(find, text))
         {
             return ETFnResult::Null(io_request);
         }
@@ -383,8 +382,7 @@ namespace Kelvo::SQLEngine
     {
         std::u32string text;
         std::int64_t start = 0;
-        const bool hasText = ReadText(0, text);
-        if (!ReadInt(1, start) || !hasText)
+        if (!ReadTextAndInts(text, start))
         {
             return ETFnResult::Null(io_request);
         }
@@ -396,9 +394,7 @@ namespace Kelvo::SQLEngine
         std::u32string text;
         std::int64_t start = 0;
         std::int64_t length = 0;
-        const bool hasText = ReadText(0, text);
-        const bool hasStart = ReadInt(1, start);
-        if (!ReadInt(2, length) || !hasText || !hasStart)
+        if (!ReadTextAndInts(text, start, &length))
         {
             return ETFnResult::Null(io_request);
         }
@@ -454,5 +450,109 @@ namespace Kelvo::SQLEngine
         SatisfyWith(io_request, piece.data(), static_cast<std::uint32_t>(piece.size()));
         io_request.SetOffset(requestedOffset);
         return offset + length < total;
+    }
+
+    // The server's functions of bare names ------------------------------------------------
+
+    namespace
+    {
+        /// The server's substring of characters: a start of 0 counts as 1, a negative one
+        /// from the end (the characters before the text's first are none), a count of 0 or
+        /// less gives the empty text.
+        std::u32string ServerSubstring(const std::u32string& in_text, std::int64_t in_start, std::int64_t in_count)
+        {
+            const std::int64_t size = Size(in_text);
+            const std::int64_t start = (in_start > 0) ? in_start - 1 : ((in_start < 0) ? size + in_start : 0);
+            const std::int64_t end = (in_count >= std::numeric_limits<std::int64_t>::max() - std::max<std::int64_t>(start, 0))
+                                         ? std::numeric_limits<std::int64_t>::max()
+                                         : start + in_count;
+            const std::int64_t first = std::max<std::int64_t>(start, 0);
+            if (first >= end)
+            {
+                return std::u32string();
+            }
+            return Part(in_text, first, end - first);
+        }
+
+        /// The server's position: 0 before a start of 1; an empty text is found at 1.
+        std::int64_t ServerLocate(const std::u32string& in_find, const std::u32string& in_text, std::int64_t in_start)
+        {
+            if (in_start < 1)
+            {
+                return 0;
+            }
+            if (in_find.empty())
+            {
+                return 1;
+            }
+            if (in_start - 1 >= Size(in_text))
+            {
+                return 0;
+            }
+            const std::size_t found = in_text.find(in_find, static_cast<std::size_t>(in_start - 1));
+            return (std::u32string::npos == found) ? 0 : static_cast<std::int64_t>(found) + 1;
+        }
+    }
+
+    bool ETServerLengthFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, Size(text));
+    }
+
+    bool ETServerLocate2Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string find;
+        std::u32string text;
+        if (!ReadTwoTexts(find, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, ServerLocate(find, text, 1));
+    }
+
+    bool ETServerLocate3Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string find;
+        std::u32string text;
+        std::int64_t start = 0;
+        const bool hasTexts = ReadTwoTexts(find, text);
+        // A NULL start finds nothing: 0, whatever the texts are.
+        if (!ReadInt(2, start))
+        {
+            return ETFnResult::Integer(io_request, 0);
+        }
+        if (!hasTexts)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, ServerLocate(find, text, start));
+    }
+
+    bool ETServerSubstr2Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        if (!ReadTextAndInts(text, start))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, ServerSubstring(text, start, std::numeric_limits<std::int32_t>::max()));
+    }
+
+    bool ETServerSubstr3Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        std::int64_t length = 0;
+        if (!ReadTextAndInts(text, start, &length))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, ServerSubstring(text, start, length));
     }
 }

@@ -324,12 +324,14 @@ namespace Kelvo::SQLEngine
             if (IsWideCharacter(in_type))
             {
                 result->SetLength(length);
-                result->SetEncoding(Support::ENC_UTF16_LE);
             }
             else
             {
                 result->SetLength(256);
             }
+            // A number or a date-time value is written as wide text in UTF-16, as a wide
+            // operand is read: read as another encoding, "12345" was two characters.
+            result->SetEncoding(Support::ENC_UTF16_LE);
             return result;
         }
 

@@ -1035,6 +1035,10 @@ namespace
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
               "2024-02-29 13:04:05.123 PM Thu Thursday Feb February 2024 2 29 13|2024-02|12:04 AM 12 9 987654 24|it's 2024T13|NULL|"
               "5 005 0005 05 00005"}},
+            // A number or a date is read as its text.
+            {"SELECT substr(12345, 2), length(12345), locate(3, 12345), substr(DATE '2024-02-29', 6), length(1.5), upper(1.5),"
+             " trim(12345)$ONE",
+             {"12(255,0)|4(10,0)|4(10,0)|12(255,0)|4(10,0)|12(255,0)|12(255,0)", "2345|5|3|02-29|3|1.5|12345"}},
             // Over the rows of a derived table (the grammar's road) and sorted.
             {"SELECT length(s), substr(s, -2), locate(' ', s), nvl(s, '-'), substring(s, 0, 2), length(substr(s, 2))" + texts,
              {"4(10,0)|12(255,0)|4(10,0)|12(255,0)|12(255,0)|4(10,0)", "NULL|NULL|NULL|-|NULL|NULL", "3|b |3|ab |ab|2", "4|é |4|Été |Ét|3"}},

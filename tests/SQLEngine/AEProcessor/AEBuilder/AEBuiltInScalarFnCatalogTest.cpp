@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +292,31 @@ namespace
             ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
             EXPECT_EQ(c.m_type, types.m_result->GetSqlType());
             ExpectSizes(*types.m_result, c.m_length, c.m_precision, c.m_scale);
+        }
+    }
+
+    // A number or a date-time value read as text is read in the encoding the engine writes
+    // wide text in (UTF-16): read otherwise, "12345" was two characters and UCASE gave "1234".
+    TEST_F(AEBuiltInScalarFnCatalogTest, ANumberOrDateReadAsTextIsReadAsItIsWritten)
+    {
+        const std::pair<std::int32_t, std::int16_t> cases[] = {
+            {SE_FN_LTRIM, SQL_DECIMAL}, {SE_FN_UCASE, SQL_INTEGER}, {SE_FN_SERVER_LENGTH, SQL_INTEGER}, {SE_FN_SUBSTR, SQL_TYPE_DATE}};
+        for (const auto& [id, type] : cases)
+        {
+            SCOPED_TRACE(id);
+            TestEngineContext context;
+            const std::unique_ptr<AEValueList> args =
+                (SE_FN_SUBSTR == id) ? List({Column(u"v", type), Int("2")}) : List({Column(u"v", type, 0, 10, 2)});
+            AEScalarFnTypes types;
+            const KelvoTest::Failure failure = CaptureFailure([&] { types = Make(context, id, args.get()); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ASSERT_FALSE(types.m_arguments.empty());
+            EXPECT_EQ(SQL_WVARCHAR, types.m_arguments[0]->GetSqlType());
+            EXPECT_EQ(Kelvo::Support::ENC_UTF16_LE, types.m_arguments[0]->GetEncoding());
+            if (types.m_result->IsWideCharacterType())
+            {
+                EXPECT_EQ(Kelvo::Support::ENC_UTF16_LE, types.m_result->GetEncoding());
+            }
         }
     }
 

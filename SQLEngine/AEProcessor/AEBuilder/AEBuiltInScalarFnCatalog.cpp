@@ -1090,9 +1090,19 @@ namespace Kelvo::SQLEngine
         // The server's own text functions -------------------------------------------------
 
         /// DATE_FORMAT: the server's STRING, the value read as a timestamp and the pattern as
-        /// text.
+        /// text. The server's SOUNDEX: four characters, or a text that begins with no letter
+        /// as it is.
         AEScalarFnTypes MakeServerText(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
+            if (SE_FN_SERVER_SOUNDEX == in_row.m_id)
+            {
+                AEScalarFnTypes types;
+                const TypeAndLength text = GetTypeAndLength(Arg(in_arguments, 0));
+                types.m_result = MakeCharacterMetadata(text.m_type, std::max<std::uint64_t>(4, text.m_length));
+                types.m_column = FreshColumn();
+                types.m_arguments.push_back(MakeCharacterMetadata(text.m_type, text.m_length));
+                return types;
+            }
             KELVO_ASSERT(SE_FN_DATE_FORMAT == in_row.m_id);
             AEScalarFnTypes types;
             types.m_result = MakeCharacterMetadata(SQL_VARCHAR, 4096);

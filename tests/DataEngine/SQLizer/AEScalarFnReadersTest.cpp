@@ -78,7 +78,9 @@ namespace
         }
         // The server's form of an ODBC name is what a bare call of the name means.
         const bool serverForm = (SE_FN_SERVER_LENGTH == in_row.m_id) || (SE_FN_SERVER_LOCATE == in_row.m_id) ||
-                                (SE_FN_SERVER_LOCATE3 == in_row.m_id);
+                                (SE_FN_SERVER_LOCATE3 == in_row.m_id) || (SE_FN_SERVER_CHAR == in_row.m_id) ||
+                                (SE_FN_SERVER_REPEAT == in_row.m_id) || (SE_FN_SERVER_SOUNDEX == in_row.m_id) ||
+                                (SE_FN_SERVER_SIGN == in_row.m_id);
         return serverForm ? name + "(" + arguments + ")" : "{fn " + name + "(" + arguments + ")}";
     }
 

@@ -50,7 +50,9 @@ namespace Kelvo::SQLEngine
                 // The server's form of an ODBC name is reached from a bare call of that name
                 // (AEServerFormOfBareName), the lookup finding ODBC's row.
                 const bool serverForm = (SE_FN_SERVER_LENGTH == row.m_id) || (SE_FN_SERVER_LOCATE == row.m_id) ||
-                                        (SE_FN_SERVER_LOCATE3 == row.m_id);
+                                        (SE_FN_SERVER_LOCATE3 == row.m_id) || (SE_FN_SERVER_CHAR == row.m_id) ||
+                                        (SE_FN_SERVER_REPEAT == row.m_id) || (SE_FN_SERVER_SOUNDEX == row.m_id) ||
+                                        (SE_FN_SERVER_SIGN == row.m_id);
                 for (std::size_t count = row.m_minArgs; !serverForm && (count <= row.m_maxArgs); ++count)
                 {
                     EXPECT_EQ(row.m_id, AELookupScalarFn(row.m_name, count));
@@ -76,7 +78,7 @@ namespace Kelvo::SQLEngine
                 {"minute", 1, 32}, {"now", 0, 35}, {"week_iso", 1, 41}, {"Trim", 1, 76},
                 // A wrong count of a single-form function still finds it: the count check reports.
                 {"ABS", 3, 43},
-                {"no_such_fn", 1, 84}, {"", 0, 84}, {"ABSX", 1, 84}, {"AB", 1, 84}, {"LOCATE2", 2, 84},
+                {"no_such_fn", 1, 88}, {"", 0, 88}, {"ABSX", 1, 88}, {"AB", 1, 88}, {"LOCATE2", 2, 88},
                 // The grammar's EXTRACT (x FROM y) arrives as a call of that name.
                 {"EXTRACT", 2, 30}, {"extract", 2, 30},
             };
@@ -95,6 +97,8 @@ namespace Kelvo::SQLEngine
             const std::pair<std::int32_t, std::int32_t> forms[] = {
                 {SE_FN_LENGTH, SE_FN_SERVER_LENGTH}, {SE_FN_LOCATE, SE_FN_SERVER_LOCATE}, {SE_FN_LOCATE3, SE_FN_SERVER_LOCATE3},
                 {SE_FN_SUBSTRING2, SE_FN_SUBSTR},    {SE_FN_SUBSTRING, SE_FN_SUBSTR3},
+                {SE_FN_CHAR, SE_FN_SERVER_CHAR},     {SE_FN_REPEAT, SE_FN_SERVER_REPEAT}, {SE_FN_SOUNDEX, SE_FN_SERVER_SOUNDEX},
+                {SE_FN_SIGN, SE_FN_SERVER_SIGN},
                 // Those that answer alike on both keep their one row.
                 {SE_FN_LEFT, SE_FN_LEFT}, {SE_FN_RIGHT, SE_FN_RIGHT}, {SE_FN_LTRIM, SE_FN_LTRIM}, {SE_FN_RTRIM, SE_FN_RTRIM},
                 {SE_FN_ASCII, SE_FN_ASCII}, {SE_FN_IFNULL, SE_FN_IFNULL}, {SE_FN_SUBSTR, SE_FN_SUBSTR},

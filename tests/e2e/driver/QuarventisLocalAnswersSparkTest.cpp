@@ -1035,6 +1035,13 @@ namespace
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
               "2024-02-29 13:04:05.123 PM Thu Thursday Feb February 2024 2 29 13|2024-02|12:04 AM 12 9 987654 24|it's 2024T13|NULL|"
               "5 005 0005 05 00005"}},
+            // CHAR of the code modulo 256, nothing for a negative code; REPEAT nothing for a
+            // negative count; SOUNDEX of any text; SIGN a DOUBLE.
+            {"SELECT char(65), char(321), char(233), char(-1), repeat('ab', -1), repeat('Été', 2), soundex('Robert'), soundex('Ashcraft'),"
+             " soundex('Été'), soundex(''), soundex('Bwb'), soundex('zÉta')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+              "A|A|é|||ÉtéÉté|R163|A261|Été||B000|Z300"}},
+            {"SELECT sign(-2.5), sign(0), sign(CAST(-3 AS INT)), sign(7)$ONE", {"8|8|8|8", "-1|0|-1|1"}},
             // A number or a date is read as its text.
             {"SELECT substr(12345, 2), length(12345), locate(3, 12345), substr(DATE '2024-02-29', 6), length(1.5), upper(1.5),"
              " trim(12345)$ONE",

@@ -167,7 +167,8 @@ namespace
             SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE,
             SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER,
             SQL_WVARCHAR, SQL_INTEGER, SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR,
-            SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER};
+            SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER,
+            SQL_CHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_DOUBLE};
         TestEngineContext context;
         for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
         {
@@ -279,6 +280,11 @@ namespace
             {"SUBSTR of VARCHAR(10), 3 arguments", 78, [&] { return List({V(10), Int("2"), Int("3")}); }, SQL_VARCHAR, 10, -1, -1},
             {"DATE_FORMAT of a TIMESTAMP", 80, [&] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy-MM-dd")}); }, SQL_VARCHAR, 4096, -1, -1},
             {"LENGTH, the server's", 81, [&] { return List({V(10)}); }, SQL_INTEGER, -1, -1, -1},
+            // The server's SOUNDEX keeps a text that begins with no letter: four characters or
+            // the text's length.
+            {"SOUNDEX of VARCHAR(2), the server's", 86, [&] { return List({V(2)}); }, SQL_VARCHAR, 4, -1, -1},
+            {"SOUNDEX of VARCHAR(10), the server's", 86, [&] { return List({V(10)}); }, SQL_VARCHAR, 10, -1, -1},
+            {"SIGN of DECIMAL, the server's", 87, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }, SQL_DOUBLE, -1, -1, -1},
             {"TIMESTAMPADD keeps the literal's digits", 38,
              [&] { return List({Key("SQL_TSI_DAY"), Int("1"), Str("2020-01-01 10:00:00.12")}); }, SQL_TYPE_TIMESTAMP, -1, 2, -1},
         };

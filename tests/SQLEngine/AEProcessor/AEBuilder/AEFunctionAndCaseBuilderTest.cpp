@@ -364,6 +364,8 @@ namespace
             {u"substr(s, 2)", "substr#77(s,2)", "substr#77/2"},
             {u"{fn substr(s, 2)}", "substr#77(s,2)", "substr#77/2"},
             {u"LEFT(s, 2)", "LEFT#5(s,2)", "LEFT#5/2"},
+            {u"sign(a)", "sign#87(a)", "sign#87/1"},
+            {u"{fn SIGN(a)}", "SIGN#63(a)", "SIGN#63/1"},
             {u"{fn NOW()}", "NOW#35()", "NOW#35/none"},
             {u"CAST(a AS VARCHAR(10))", "CAST#73(a,VARCHAR,10)", "CAST#73/3"},
             {u"CAST(a AS DECIMAL(10, 0))", "CAST#73(a,DECIMAL,10,0)", "CAST#73/4"},

@@ -133,6 +133,11 @@ namespace Kelvo::SQLEngine
     KELVO_ET_STRING_FN(ETServerLocate3Fn, ETFnArgsTextTextInt);
     KELVO_ET_STRING_FN(ETServerSubstr2Fn, ETFnArgsTextInt);
     KELVO_ET_STRING_FN(ETServerSubstr3Fn, ETFnArgsTextIntInt);
+    // CHAR: the character of the code modulo 256, none for a negative code; REPEAT: nothing
+    // for a negative count; SOUNDEX: any text, one that begins with no letter as it is.
+    KELVO_ET_STRING_FN(ETServerCharFn, ETFnArgsInt);
+    KELVO_ET_STRING_FN(ETServerRepeatFn, ETFnArgsTextInt);
+    KELVO_ET_STRING_FN(ETServerSoundExFn, ETFnArgsText);
 #undef KELVO_ET_STRING_FN
 
     /// SPACE(k): k spaces, k limited to 0..255. The spaces are encoded once, in the result

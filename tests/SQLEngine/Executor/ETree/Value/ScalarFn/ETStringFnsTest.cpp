@@ -195,6 +195,29 @@ namespace Kelvo::SQLEngine
                 {"LOCATE NULL start", Make<ETServerLocate3Fn>(), {T("b"), T("abc"), NI()}, SQL_INTEGER, "0"},
                 {"LOCATE NULL start and text", Make<ETServerLocate3Fn>(), {T("b"), NT(), NI()}, SQL_INTEGER, "0"},
                 {"LOCATE NULL text from 1", Make<ETServerLocate3Fn>(), {NT(), T("abc"), I(1)}, SQL_INTEGER, "NULL"},
+                // CHAR of the code modulo 256 (0 too), nothing for a negative code.
+                {"CHAR 65", Make<ETServerCharFn>(), {I(65)}, SQL_VARCHAR, "A"},
+                {"CHAR 321", Make<ETServerCharFn>(), {I(321)}, SQL_VARCHAR, "A"},
+                {"CHAR 256", Make<ETServerCharFn>(), {I(256)}, SQL_VARCHAR, std::string(1, '\0')},
+                {"CHAR 233", Make<ETServerCharFn>(), {I(233)}, SQL_VARCHAR, "\xC3\xA9"},
+                {"CHAR -1", Make<ETServerCharFn>(), {I(-1)}, SQL_VARCHAR, ""},
+                {"CHAR NULL", Make<ETServerCharFn>(), {NI()}, SQL_VARCHAR, "NULL"},
+                {"REPEAT -1", Make<ETServerRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, ""},
+                {"REPEAT 2", Make<ETServerRepeatFn>(), {T(ete), I(2)}, SQL_VARCHAR, ete + ete},
+                {"REPEAT NULL count", Make<ETServerRepeatFn>(), {T("ab"), NI()}, SQL_VARCHAR, "NULL"},
+                // The server's codes: H and W pass over without ending a run, a vowel or any
+                // other character ends it; a text that begins with no letter stays as it is.
+                {"SOUNDEX Robert", Make<ETServerSoundExFn>(), {T("Robert")}, SQL_VARCHAR, "R163"},
+                {"SOUNDEX Ashcraft", Make<ETServerSoundExFn>(), {T("Ashcraft")}, SQL_VARCHAR, "A261"},
+                {"SOUNDEX Pfister", Make<ETServerSoundExFn>(), {T("Pfister")}, SQL_VARCHAR, "P236"},
+                {"SOUNDEX Bwb", Make<ETServerSoundExFn>(), {T("Bwb")}, SQL_VARCHAR, "B000"},
+                {"SOUNDEX Bab", Make<ETServerSoundExFn>(), {T("Bab")}, SQL_VARCHAR, "B100"},
+                {"SOUNDEX a-b", Make<ETServerSoundExFn>(), {T("a-b")}, SQL_VARCHAR, "A100"},
+                {"SOUNDEX z, accent, ta", Make<ETServerSoundExFn>(), {T("z\xC3\x89ta")}, SQL_VARCHAR, "Z300"},
+                {"SOUNDEX no letter first", Make<ETServerSoundExFn>(), {T(ete)}, SQL_VARCHAR, ete},
+                {"SOUNDEX digit first", Make<ETServerSoundExFn>(), {T("1ab")}, SQL_VARCHAR, "1ab"},
+                {"SOUNDEX empty", Make<ETServerSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
+                {"SOUNDEX NULL", Make<ETServerSoundExFn>(), {NT()}, SQL_VARCHAR, "NULL"},
             };
             for (const Case& c : cases)
             {

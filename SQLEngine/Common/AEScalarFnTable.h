@@ -36,6 +36,7 @@ namespace Kelvo::SQLEngine
         Extract,                // NUMERIC for SECOND, else INTEGER
         TimestampAdd,
         Cast,                   // named by an argument
+        ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX (the server's)
     };
 
     /// The types an argument position accepts: an argument passes when the data engine
@@ -105,6 +106,11 @@ namespace Kelvo::SQLEngine
 //   GI2(K, B, C)       the bits SQL_FN_K_B and SQL_FN_K_C (the grammar reads POSITION as LOCATE)
 //   GI0                no bit: the function is none of ODBC's
 // A name that appears on two rows is overloaded by argument count.
+// The server's own functions follow ODBC's (SUBSTR, NVL, DATE_FORMAT), and the server's forms
+// of ODBC names whose meaning differs (LENGTH keeps trailing blanks, LOCATE's start and empty
+// text, CHAR, REPEAT, SOUNDEX and SIGN): a lookup by name finds ODBC's row first, which an
+// escape ({fn ...}) keeps; the
+// builder takes the server's form of a bare name (AEServerFormOfBareName).
 // clang-format off
 #define AE_SCALAR_FN_ROWS(X) \
     X(0,  ASCII,              "ASCII",             "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETAsciiFn),           GI(STR, ASCII)) \
@@ -183,7 +189,18 @@ namespace Kelvo::SQLEngine
     X(73, CAST,               "CAST",              "",  2, 4, Cast,                   NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(RefuseConversion),          GI(CVT, CAST)) \
     X(74, LOWER,              "LOWER",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETLCaseFn),               GI0) \
     X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn),               GI0) \
-    X(76, TRIM,               "TRIM",              "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETTrimFn),                GI0)
+    X(76, TRIM,               "TRIM",              "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETTrimFn),                GI0) \
+    X(77, SUBSTR,             "SUBSTR",            "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           MessagesOnly, ET_FN_TEXT(ETServerSubstr2Fn),       GI0) \
+    X(78, SUBSTR3,            "SUBSTR",            "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           MessagesOnly, ET_FN_TEXT(ETServerSubstr3Fn),       GI0) \
+    X(79, NVL,                "NVL",               "",  2, 2, Common,                 NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(MakeIfNull),                GI0) \
+    X(80, DATE_FORMAT,        "DATE_FORMAT",       "",  2, 2, ServerText,             A(Da, Ch),      None,              None,           MessagesOnly, ET_FN_NEW(ETDateFormatFn),           GI0) \
+    X(81, SERVER_LENGTH,      "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_NEW(ETServerLengthFn),         GI0) \
+    X(82, SERVER_LOCATE,      "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerLocate2Fn),   GI0) \
+    X(83, SERVER_LOCATE3,     "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerLocate3Fn),   GI0) \
+    X(84, SERVER_CHAR,        "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETServerCharFn),           GI0) \
+    X(85, SERVER_REPEAT,      "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETServerRepeatFn),         GI0) \
+    X(86, SERVER_SOUNDEX,     "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerSoundExFn),   GI0) \
+    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETServerSignFn),           GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine
@@ -300,4 +317,26 @@ namespace Kelvo::SQLEngine
     /// count matches, so the count error names the function. AE_SCALAR_FN_COUNT for any other
     /// name.
     std::int32_t AELookupScalarFn(std::string_view in_name, std::size_t in_argumentCount);
+
+    /// The id of the server's function a bare (unescaped) call of in_id means: a bare name
+    /// is the server's function, whose answer differs from ODBC's for LENGTH (trailing
+    /// blanks counted), LOCATE (a start below 1 and an empty text), SUBSTRING (a start of 0
+    /// or below), CHAR (any code, taken modulo 256), REPEAT (a negative count), SOUNDEX (any
+    /// text) and SIGN (a DOUBLE). Any other id is its own.
+    constexpr std::int32_t AEServerFormOfBareName(std::int32_t in_id)
+    {
+        switch (in_id)
+        {
+            case SE_FN_LENGTH: return SE_FN_SERVER_LENGTH;
+            case SE_FN_LOCATE: return SE_FN_SERVER_LOCATE;
+            case SE_FN_LOCATE3: return SE_FN_SERVER_LOCATE3;
+            case SE_FN_SUBSTRING2: return SE_FN_SUBSTR;
+            case SE_FN_SUBSTRING: return SE_FN_SUBSTR3;
+            case SE_FN_CHAR: return SE_FN_SERVER_CHAR;
+            case SE_FN_REPEAT: return SE_FN_SERVER_REPEAT;
+            case SE_FN_SOUNDEX: return SE_FN_SERVER_SOUNDEX;
+            case SE_FN_SIGN: return SE_FN_SERVER_SIGN;
+            default: return in_id;
+        }
+    }
 }

@@ -1217,7 +1217,12 @@ namespace Kelvo::SQLEngine
                 // The function's node of its name and arguments, as the grammar's action makes it.
                 PSParseNode* const functionName = m_builder->BuildScalarOrAggrFnNode(name);
                 PSParseNode* const function = (nullptr == functionName) ? nullptr : Node(PS_NT_FUNC, {functionName, arguments});
-                return (nullptr == function) ? nullptr : Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
+                if (nullptr == function)
+                {
+                    return nullptr;
+                }
+                static_cast<PSScalarOrAggrFnParseNode*>(functionName)->SetEscaped();
+                return Node(PS_NT_SCALAR_OR_AGGR_FN, {function});
             }
 
             /// Values separated by commas up to a closing parenthesis (a function's arguments, an

@@ -487,6 +487,19 @@ namespace Kelvo::SQLEngine
         return PSGBuild(in_builder, PS_NT_FUNC, {in_builder->BuildScalarOrAggrFnNode(in_name), in_params});
     }
 
+    PSParseNode* PSGEscapedFunction(PSBuilder* in_builder, PSParseNode* in_function)
+    {
+        if ((nullptr != in_function) && in_function->IsInterior() && (0 != in_function->GetChildCount()))
+        {
+            PSParseNode* const name = in_function->GetChild(0);
+            if ((nullptr != name) && (PS_DT_SCALARORAGGRFN == name->GetDataType()))
+            {
+                static_cast<PSScalarOrAggrFnParseNode*>(name)->SetEscaped();
+            }
+        }
+        return PSGBuild(in_builder, PS_NT_SCALAR_OR_AGGR_FN, {in_function});
+    }
+
     PSParseNode* PSGCustomAggregate(PSBuilder* in_builder, const char* in_name, PSParseNode* in_quantifier, PSParseNode* in_argument)
     {
         if (nullptr == in_name)

@@ -231,6 +231,7 @@ namespace Kelvo::SQLEngine
     {
         auto clone = std::make_unique<PSScalarOrAggrFnParseNode>(m_functionName);
         clone->m_value = m_value;
+        clone->m_isEscaped = m_isEscaped;
         return clone;
     }
 

@@ -230,8 +230,21 @@ namespace Kelvo::SQLEngine
         const Support::kelvo_wstring& ToString() const override;
         std::unique_ptr<PSParseNode> Clone() const override;
 
+        /// Whether the call was written inside an ODBC escape ({fn ...}): such a call keeps
+        /// ODBC's meaning, while a bare name of the server's is the server's function.
+        bool IsEscaped() const noexcept
+        {
+            return m_isEscaped;
+        }
+
+        void SetEscaped() noexcept
+        {
+            m_isEscaped = true;
+        }
+
     private:
         Support::kelvo_wstring m_functionName;
+        bool m_isEscaped = false;
     };
 
     /// A literal as written (character literals keep their quotes).

@@ -1522,7 +1522,7 @@ StdVendorEnd
 
 ValueVT
     : DateTimeTSGuidValueVT { PS_OK($$ = PSGPass($1)); }
-    | T_FN ScalarOrAggrFn { PS_OK($$ = PSGBuild(PS_B, PS_NT_SCALAR_OR_AGGR_FN, {$2})); }
+    | T_FN ScalarOrAggrFn { PS_OK($$ = PSGEscapedFunction(PS_B, $2)); }
     ;
 
 DateTimeTSGuidValueVT

@@ -303,8 +303,8 @@ namespace
     {
         DataEngineFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "0"}});
         const char* const refused[] = {
-            "SELECT nvl(NULL, 1) FROM SPARK.spark_system.spark_system",
-            "select substr(envkey, 2) from spark.SPARK_SYSTEM.spark_system e",
+            "SELECT initcap('a') FROM SPARK.spark_system.spark_system",
+            "select instr(envkey, 'e') from spark.SPARK_SYSTEM.spark_system e",
             "SELECT 1 FROM (SELECT 2 AS v) x WHERE EXISTS (SELECT 1 FROM SPARK.spark_system.spark_system WHERE nosuch(envkey) = 1)",
         };
         for (const char* text : refused)
@@ -320,7 +320,7 @@ namespace
                 EXPECT_EQ(0u, sent[i].rfind("set", 0)) << text << ": " << sent[i];
             }
         }
-        for (const char* text : {"SELECT nvl(NULL, 1)", "select substr('abc', 2) from (select 1 as v) x"})
+        for (const char* text : {"SELECT initcap('a')", "select instr('abc', 'b') from (select 1 as v) x"})
         {
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
             ASSERT_NE(nullptr, executor) << text;

@@ -19,6 +19,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEUnaryValueExpr.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEServerDatePattern.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEUtilities.h"
@@ -323,12 +324,14 @@ namespace Kelvo::SQLEngine
             if (IsWideCharacter(in_type))
             {
                 result->SetLength(length);
-                result->SetEncoding(Support::ENC_UTF16_LE);
             }
             else
             {
                 result->SetLength(256);
             }
+            // A number or a date-time value is written as wide text in UTF-16, as a wide
+            // operand is read: read as another encoding, "12345" was two characters.
+            result->SetEncoding(Support::ENC_UTF16_LE);
             return result;
         }
 
@@ -1117,6 +1120,48 @@ namespace Kelvo::SQLEngine
             return types;
         }
 
+        // The server's own text functions -------------------------------------------------
+
+        /// DATE_FORMAT: the server's STRING, the value read as a timestamp and the pattern as
+        /// text. The server's SOUNDEX: four characters, or a text that begins with no letter
+        /// as it is.
+        AEScalarFnTypes MakeServerText(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
+        {
+            if (SE_FN_SERVER_SOUNDEX == in_row.m_id)
+            {
+                AEScalarFnTypes types;
+                const TypeAndLength text = GetTypeAndLength(Arg(in_arguments, 0));
+                types.m_result = MakeCharacterMetadata(text.m_type, std::max<std::uint64_t>(4, text.m_length));
+                types.m_column = FreshColumn();
+                types.m_arguments.push_back(MakeCharacterMetadata(text.m_type, text.m_length));
+                return types;
+            }
+            KELVO_ASSERT(SE_FN_DATE_FORMAT == in_row.m_id);
+            AEScalarFnTypes types;
+            types.m_result = MakeCharacterMetadata(SQL_VARCHAR, 4096);
+            types.m_column = FreshColumn();
+            MetadataPtr value = New(SQL_TYPE_TIMESTAMP);
+            value->SetPrecision(MAX_FRACTION_DIGITS);
+            types.m_arguments.push_back(std::move(value));
+            const TypeAndLength pattern = GetTypeAndLength(Arg(in_arguments, 1));
+            const bool text = IsNarrowCharacter(pattern.m_type) || IsWideCharacter(pattern.m_type);
+            types.m_arguments.push_back(MakeCharacterMetadata(text ? pattern.m_type : SQL_VARCHAR, text ? pattern.m_length : 255));
+            return types;
+        }
+
+        /// A literal DATE_FORMAT pattern is read when the statement is prepared: a letter the
+        /// driver does not format is refused by name then, not at the first row.
+        void ValidateServerDatePattern(const AEValueList* in_arguments)
+        {
+            const AELiteral* literal = DirectLiteral(Arg(in_arguments, 1));
+            if ((nullptr == literal) || (PS_LITERAL_CHARSTR != literal->GetLiteralType()))
+            {
+                return;
+            }
+            const kelvo_wstring& text = literal->GetLiteralValue();
+            SEReadServerDatePattern(text.IsNull() ? std::string() : text.GetAsUTF8());
+        }
+
         // Validation -----------------------------------------------------------------------
 
         /// The types of each class, in the order they are tried.
@@ -1356,19 +1401,23 @@ namespace Kelvo::SQLEngine
                 break;
             case AEScalarFnResultRule::Cast:
                 return MakeCast(context, in_arguments, SE_FN_CONVERT == row.m_id);
+            case AEScalarFnResultRule::ServerText:
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                return MakeServerText(row, in_arguments);
             case AEScalarFnResultRule::Integer:
                 if (AEScalarFnArgClass::Character == row.m_classes[0])
                 {
                     // ASCII, LENGTH, LOCATE
                     CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
-                    if (SE_FN_LOCATE == row.m_id || SE_FN_LOCATE3 == row.m_id)
+                    if (SE_FN_LOCATE == row.m_id || SE_FN_LOCATE3 == row.m_id || SE_FN_SERVER_LOCATE == row.m_id ||
+                        SE_FN_SERVER_LOCATE3 == row.m_id)
                     {
                         AEScalarFnTypes types;
                         types.m_result = New(SQL_INTEGER);
                         const std::int16_t common = StringCommonType(Arg(in_arguments, 0), Arg(in_arguments, 1));
                         types.m_arguments.push_back(MakeCharacterMetadata(common, GetTypeAndLength(Arg(in_arguments, 0)).m_length));
                         types.m_arguments.push_back(MakeCharacterMetadata(common, GetTypeAndLength(Arg(in_arguments, 1)).m_length));
-                        if (SE_FN_LOCATE3 == row.m_id)
+                        if (3 == row.m_minArgs)
                         {
                             types.m_arguments.push_back(New(SQL_INTEGER));
                         }
@@ -1452,6 +1501,10 @@ namespace Kelvo::SQLEngine
             case SE_FN_CAST:
                 ValidateCastCall(context, in_arguments, SE_FN_CONVERT == row.m_id);
                 return;
+            case SE_FN_DATE_FORMAT:
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                ValidateServerDatePattern(in_arguments);
+                break;
             default:
                 break;
         }

@@ -60,6 +60,10 @@ namespace
                 {
                     return "{fn IFNULL(a, b)}";
                 }
+                if ("NVL" == name)
+                {
+                    return "nvl(a, b)";
+                }
                 if ("CONVERT" == name)
                 {
                     return "{fn CONVERT(s, SQL_INTEGER)}";
@@ -72,7 +76,12 @@ namespace
         {
             arguments += (0 == i ? "" : ", ") + ArgumentOf(in_row.m_classes[i]);
         }
-        return "{fn " + name + "(" + arguments + ")}";
+        // The server's form of an ODBC name is what a bare call of the name means.
+        const bool serverForm = (SE_FN_SERVER_LENGTH == in_row.m_id) || (SE_FN_SERVER_LOCATE == in_row.m_id) ||
+                                (SE_FN_SERVER_LOCATE3 == in_row.m_id) || (SE_FN_SERVER_CHAR == in_row.m_id) ||
+                                (SE_FN_SERVER_REPEAT == in_row.m_id) || (SE_FN_SERVER_SOUNDEX == in_row.m_id) ||
+                                (SE_FN_SERVER_SIGN == in_row.m_id);
+        return serverForm ? name + "(" + arguments + ")" : "{fn " + name + "(" + arguments + ")}";
     }
 
     TEST_F(AEScalarFnReadersTest, EveryRowReachesEveryReader)

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
@@ -46,7 +47,13 @@ namespace Kelvo::SQLEngine
                     const std::string message = SEGetStringForScalarFn(row.m_id).GetAsUTF8();
                     EXPECT_EQ(0u, message.rfind(std::string(row.m_name), 0)) << message;
                 }
-                for (std::size_t count = row.m_minArgs; count <= row.m_maxArgs; ++count)
+                // The server's form of an ODBC name is reached from a bare call of that name
+                // (AEServerFormOfBareName), the lookup finding ODBC's row.
+                const bool serverForm = (SE_FN_SERVER_LENGTH == row.m_id) || (SE_FN_SERVER_LOCATE == row.m_id) ||
+                                        (SE_FN_SERVER_LOCATE3 == row.m_id) || (SE_FN_SERVER_CHAR == row.m_id) ||
+                                        (SE_FN_SERVER_REPEAT == row.m_id) || (SE_FN_SERVER_SOUNDEX == row.m_id) ||
+                                        (SE_FN_SERVER_SIGN == row.m_id);
+                for (std::size_t count = row.m_minArgs; !serverForm && (count <= row.m_maxArgs); ++count)
                 {
                     EXPECT_EQ(row.m_id, AELookupScalarFn(row.m_name, count));
                     EXPECT_EQ(row.m_id, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(Lower(row.m_name)), count));
@@ -71,7 +78,7 @@ namespace Kelvo::SQLEngine
                 {"minute", 1, 32}, {"now", 0, 35}, {"week_iso", 1, 41}, {"Trim", 1, 76},
                 // A wrong count of a single-form function still finds it: the count check reports.
                 {"ABS", 3, 43},
-                {"no_such_fn", 1, 77}, {"", 0, 77}, {"ABSX", 1, 77}, {"AB", 1, 77}, {"LOCATE2", 2, 77},
+                {"no_such_fn", 1, 88}, {"", 0, 88}, {"ABSX", 1, 88}, {"AB", 1, 88}, {"LOCATE2", 2, 88},
                 // The grammar's EXTRACT (x FROM y) arrives as a call of that name.
                 {"EXTRACT", 2, 30}, {"extract", 2, 30},
             };
@@ -81,6 +88,33 @@ namespace Kelvo::SQLEngine
                 EXPECT_EQ(c.m_id, AELookupScalarFn(c.m_name, c.m_count));
             }
             EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(), 0));
+        }
+
+        // A bare call is the server's function where its meaning differs from ODBC's; an
+        // escaped one keeps ODBC's row. Each server form has ODBC's name and counts.
+        TEST(AEScalarFnTableTest, BareNamesTakeTheServersForm)
+        {
+            const std::pair<std::int32_t, std::int32_t> forms[] = {
+                {SE_FN_LENGTH, SE_FN_SERVER_LENGTH}, {SE_FN_LOCATE, SE_FN_SERVER_LOCATE}, {SE_FN_LOCATE3, SE_FN_SERVER_LOCATE3},
+                {SE_FN_SUBSTRING2, SE_FN_SUBSTR},    {SE_FN_SUBSTRING, SE_FN_SUBSTR3},
+                {SE_FN_CHAR, SE_FN_SERVER_CHAR},     {SE_FN_REPEAT, SE_FN_SERVER_REPEAT}, {SE_FN_SOUNDEX, SE_FN_SERVER_SOUNDEX},
+                {SE_FN_SIGN, SE_FN_SERVER_SIGN},
+                // Those that answer alike on both keep their one row.
+                {SE_FN_LEFT, SE_FN_LEFT}, {SE_FN_RIGHT, SE_FN_RIGHT}, {SE_FN_LTRIM, SE_FN_LTRIM}, {SE_FN_RTRIM, SE_FN_RTRIM},
+                {SE_FN_ASCII, SE_FN_ASCII}, {SE_FN_IFNULL, SE_FN_IFNULL}, {SE_FN_SUBSTR, SE_FN_SUBSTR},
+            };
+            for (const auto& [odbc, server] : forms)
+            {
+                SCOPED_TRACE(odbc);
+                EXPECT_EQ(server, AEServerFormOfBareName(odbc));
+                EXPECT_EQ(AE_SCALAR_FNS[odbc].m_minArgs, AE_SCALAR_FNS[server].m_minArgs);
+                EXPECT_EQ(AE_SCALAR_FNS[odbc].m_maxArgs, AE_SCALAR_FNS[server].m_maxArgs);
+            }
+            EXPECT_EQ(SE_FN_SUBSTR, AELookupScalarFn("substr", 2));
+            EXPECT_EQ(SE_FN_SUBSTR3, AELookupScalarFn("SUBSTR", 3));
+            EXPECT_EQ(SE_FN_NVL, AELookupScalarFn("Nvl", 2));
+            EXPECT_EQ(SE_FN_DATE_FORMAT, AELookupScalarFn("date_format", 2));
+            EXPECT_EQ(SE_FN_LENGTH, AELookupScalarFn("length", 1));
         }
 
         // The builder's lookup of a written (UTF-16) name agrees with the lookup of its narrow

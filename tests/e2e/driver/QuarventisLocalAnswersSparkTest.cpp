@@ -320,6 +320,27 @@ namespace
             }
         }
 
+        /// Sent as written (UseNativeQuery=1), the statements over the server's table answer
+        /// as both roads do: the typed rows of each case.
+        void CheckSentAsWritten(const std::vector<AnswerCase>& in_cases)
+        {
+            Handles asIs;
+            ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+            SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+            for (const AnswerCase& c : in_cases)
+            {
+                SCOPED_TRACE(c.m_text);
+                std::swap(m_statement, nativeStatement);
+                const std::vector<std::string> server = Answer(Place(c.m_text, PUSHED_ROAD), true);
+                std::swap(m_statement, nativeStatement);
+                ASSERT_EQ(c.m_rows.size(), server.size());
+                EXPECT_EQ(c.m_rows.back(), server.back()) << "sent as it is";
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+        }
+
         static KelvoTest::SparkServerInfo s_spark;
         static std::unique_ptr<ServiceJournal> s_journal;
         static std::unique_ptr<ServiceServerProcess> s_server;
@@ -1008,22 +1029,102 @@ namespace
              {"12(255,0)", "1--0.5-7"}},
         };
         CheckBothRoads(cases, true);
-        // Sent as written, the statements without the driver's table answer alike.
-        Handles asIs;
-        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
-            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
-        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
-        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        CheckSentAsWritten(cases);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ServerFunctionsOfBareNamesAnswerAsTheServerOnEveryRoad)
+    {
+        // The rows of three texts: trailing blank, two-byte characters, NULL.
+        const std::string texts =
+            " FROM (SELECT 'ab ' AS s$ONE UNION ALL SELECT 'Été '$ONE UNION ALL SELECT CAST(NULL AS STRING)$ONE) u ORDER BY 1";
+        const std::vector<AnswerCase> cases = {
+            // Trailing blanks count, characters are not bytes.
+            {"SELECT length('a '), length(''), length(CAST(NULL AS STRING)), length('Été ')$ONE",
+             {"4(10,0)|4(10,0)|4(10,0)|4(10,0)", "2|0|NULL|4"}},
+            // An empty text is found at 1 (past the end too); nothing before a start of 1; a
+            // NULL start finds nothing.
+            {"SELECT locate('b', 'abcb'), locate('b', 'abcb', 3), locate('', 'abc'), locate('', 'abc', 0), locate('b', 'abcb', 0),"
+             " locate('b', 'abcb', -1), locate('', 'abc', 9), locate('b', 'abc', CAST(NULL AS INT)), locate('é', 'Été'),"
+             " locate(CAST(NULL AS STRING), 'abc', 1)$ONE",
+             {"4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)|4(10,0)", "2|4|1|0|0|0|1|0|3|NULL"}},
+            // A start of 0 is 1, a negative one counts from the end, a count of 0 or less is empty.
+            {"SELECT substr('abc', 2), substr('abc', 0), substr('abc', -1), substr('abc', -5, 3), substr('abc', -5, 2),"
+             " substr('Été', 2), substr('abc', 1, 0), substr('abc', 2, -1), substr('abc', CAST(NULL AS INT))$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "bc|abc|c|a||té|||NULL"}},
+            {"SELECT substring('abc', 0, 2), substring('abc', -2, 1), substring('abc', 2, -1), substring('abc', 0), substring('abc', -1),"
+             " substring('Été', 2, 1)$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "ab|b||abc|c|t"}},
+            // The common type of both, as COALESCE's.
+            {"SELECT nvl(NULL, 2), nvl(1, 2.5), nvl(CAST(NULL AS STRING), 'x'), nvl(CAST(NULL AS BIGINT), 7),"
+             " nvl(DATE '2024-02-29', TIMESTAMP '2024-03-01 10:00:00'), nvl(CAST(NULL AS INT), CAST(NULL AS INT))$ONE",
+             {"4(10,0)|3(11,1)|12(255,0)|-5(19,0)|93(26,6)|4(10,0)", "2|1.0|x|7|2024-02-29 00:00:00|NULL"}},
+            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05.123456', 'yyyy-MM-dd HH:mm:ss.SSS a EEE EEEE MMM MMMM y M d H'),"
+             " date_format(DATE '2024-02-29', 'yyyy-MM'), date_format(TIMESTAMP '2024-02-29 00:04:05.987654', 'hh:mm a h S SSSSSS yy'),"
+             " date_format(TIMESTAMP '2024-02-29 13:04:05', '''it''''s'' yyyy''T''HH'), date_format(CAST(NULL AS TIMESTAMP), 'yyyy'),"
+             " date_format(TIMESTAMP '0005-03-01 13:04:05', 'y yyy yyyy yy yyyyy')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+              "2024-02-29 13:04:05.123 PM Thu Thursday Feb February 2024 2 29 13|2024-02|12:04 AM 12 9 987654 24|it's 2024T13|NULL|"
+              "5 005 0005 05 00005"}},
+            // CHAR of the code modulo 256, nothing for a negative code; REPEAT nothing for a
+            // negative count; SOUNDEX of any text; SIGN a DOUBLE.
+            {"SELECT char(65), char(321), char(233), char(-1), repeat('ab', -1), repeat('Été', 2), soundex('Robert'), soundex('Ashcraft'),"
+             " soundex('Été'), soundex(''), soundex('Bwb'), soundex('zÉta')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+              "A|A|é|||ÉtéÉté|R163|A261|Été||B000|Z300"}},
+            {"SELECT sign(-2.5), sign(0), sign(CAST(-3 AS INT)), sign(7)$ONE", {"8|8|8|8", "-1|0|-1|1"}},
+            // A number or a date is read as its text.
+            {"SELECT substr(12345, 2), length(12345), locate(3, 12345), substr(DATE '2024-02-29', 6), length(1.5), upper(1.5),"
+             " trim(12345)$ONE",
+             {"12(255,0)|4(10,0)|4(10,0)|12(255,0)|4(10,0)|12(255,0)|12(255,0)", "2345|5|3|02-29|3|1.5|12345"}},
+            // Over the rows of a derived table (the grammar's road) and sorted.
+            {"SELECT length(s), substr(s, -2), locate(' ', s), nvl(s, '-'), substring(s, 0, 2), length(substr(s, 2))" + texts,
+             {"4(10,0)|12(255,0)|4(10,0)|12(255,0)|12(255,0)|4(10,0)", "NULL|NULL|NULL|-|NULL|NULL", "3|b |3|ab |ab|2", "4|é |4|Été |Ét|3"}},
+            {"SELECT date_format(d, 'EEEE d MMMM yyyy'), date_format(d, 'MM/dd/yy hh:mm:ss a') FROM (SELECT TIMESTAMP '2024-12-31 23:59:59.999999'"
+             " AS d$ONE UNION ALL SELECT TIMESTAMP '2000-01-01 00:00:00'$ONE) u ORDER BY 1",
+             {"12(255,0)|12(255,0)", "Saturday 1 January 2000|01/01/00 12:00:00 AM", "Tuesday 31 December 2024|12/31/24 11:59:59 PM"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        // Prepared, the driver describes each column as the server's answer does.
         for (const AnswerCase& c : cases)
         {
             SCOPED_TRACE(c.m_text);
-            std::swap(m_statement, nativeStatement);
-            const std::vector<std::string> server = Answer(Place(c.m_text, PUSHED_ROAD), true);
-            std::swap(m_statement, nativeStatement);
-            ASSERT_EQ(c.m_rows.size(), server.size());
-            EXPECT_EQ(c.m_rows.back(), server.back()) << "sent as it is";
+            const std::string local = Place(c.m_text, LOCAL_ROAD);
+            const std::string pushed = Place(c.m_text, PUSHED_ROAD);
+            EXPECT_EQ(c.m_rows[0] + " then " + c.m_rows[0], DescribedPreparedAndExecuted(local));
+            EXPECT_EQ(Attributes(pushed), Attributes(local));
         }
-        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+        // Written as an escape, a name keeps ODBC's meaning on both roads: LENGTH drops
+        // trailing blanks, whichever parser reads the statement.
+        CheckBothRoads({
+            {"SELECT {fn LENGTH('a ')}, length('a '), {fn LENGTH('Été ')}, length('Été ')$ONE", {"1|2|3|4"}},
+            {"SELECT {fn LENGTH(s)}, length(s)" + texts, {"NULL|NULL", "2|3", "3|4"}},
+        });
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ADatePatternTheDriverCannotFormatIsRefusedByName)
+    {
+        // The server answers each (a quarter, an optional section); the driver refuses them
+        // by name rather than answer otherwise, and sends nothing for them.
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'Q')$ONE", "letter 'Q'"},
+            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'yyyy[-MM]')$ONE", "character '['"},
+        };
+        const std::vector<std::string> server = {"1", "2024-02"};
+        for (std::size_t i = 0; i < cases.size(); ++i)
+        {
+            SCOPED_TRACE(cases[i].first);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(cases[i].first, LOCAL_ROAD)); });
+            ASSERT_EQ(1u, local.size());
+            EXPECT_EQ(0u, local[0].rfind("error: [HYC00]", 0)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("date_format pattern " + cases[i].second)) << local[0];
+            for (const std::string& text : sentLocally)
+            {
+                EXPECT_EQ(0u, text.rfind("set", 0)) << "sent for a statement the driver refused: " << text;
+            }
+            EXPECT_EQ(std::vector<std::string>{server[i]}, Answer(Place(cases[i].first, PUSHED_ROAD)));
+        }
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotRunIsRefusedByNameAndNotSent)
@@ -1037,10 +1138,10 @@ namespace
             std::string m_server;
         };
         const std::vector<RefusedCase> cases = {
-            {"SELECT nvl(NULL, 1)$ONE", "nvl", "1"},
-            {"SELECT substr('abc', 2)$ONE", "substr", "bc"},
-            {"SELECT date_format(DATE '2024-02-29', 'yyyy-MM')$ONE", "date_format", "2024-02"},
-            {"SELECT COUNT(*) FROM (SELECT 1 AS v$ONE AND nvl(NULL, 1) = 1) x", "nvl", "1"},
+            {"SELECT initcap('abc')$ONE", "initcap", "Abc"},
+            {"SELECT instr('abc', 'b')$ONE", "instr", "2"},
+            {"SELECT greatest(1, 2)$ONE", "greatest", "2"},
+            {"SELECT COUNT(*) FROM (SELECT 1 AS v$ONE AND instr('a', 'a') = 1) x", "instr", "1"},
         };
         for (const RefusedCase& c : cases)
         {

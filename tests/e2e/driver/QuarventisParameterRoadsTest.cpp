@@ -544,9 +544,10 @@ namespace
                                                     m_config.Variables());
             EXPECT_EQ("long=100000\nlong=100000\n", result.m_output);
             const std::vector<JournalStatement> received = ReceivedSince(before);
-            // The texts are too long for a regular expression's recursion.
-            const std::string head = "SELECT LENGTH(RTRIM(";
-            const std::string tail = ")) AS `C_";
+            // The texts are too long for a regular expression's recursion. A bare length is the
+            // server's, sent by the name written.
+            const std::string head = "SELECT length(";
+            const std::string tail = ") AS `C_";
             std::vector<std::string> literals;
             for (const JournalStatement& statement : received)
             {

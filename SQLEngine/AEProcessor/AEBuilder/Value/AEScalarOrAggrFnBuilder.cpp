@@ -19,6 +19,7 @@
 #include "SQLEngine/DSIExt/DSIExtDataEngineFrame.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
+#include "SQLEngine/Parser/PSParseNode.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
@@ -44,6 +45,16 @@ namespace Kelvo::SQLEngine
             AGGR_QUANTIFIER = 1,
             AGGR_ARGUMENTS = 2
         };
+
+        /// A bare call of a name the server defines otherwise than ODBC is the server's
+        /// function; written as {fn ...} it keeps ODBC's meaning.
+        std::int32_t ServerFormUnlessEscaped(std::int32_t in_id, const PSNonTerminalParseNode& in_function)
+        {
+            const PSParseNode* const name = in_function.GetChildren()[FN_NAME];
+            const bool escaped = (nullptr != name) && (PS_DT_SCALARORAGGRFN == name->GetDataType()) &&
+                                 static_cast<const PSScalarOrAggrFnParseNode*>(name)->IsEscaped();
+            return escaped ? in_id : AEServerFormOfBareName(in_id);
+        }
 
         bool IsCastOrConvert(std::int32_t in_functionId)
         {
@@ -283,7 +294,7 @@ namespace Kelvo::SQLEngine
         KELVO_ASSERT(funcNode->IsInterior() && (2 == funcNode->GetChildCount()));
         PSParseNode* argsList = funcNode->GetChildren()[FN_ARGUMENTS];
         std::uint32_t count = ArgumentCount(*argsList);
-        const std::int32_t functionId = AEScalarOrAggrFnBuilder::GetScalarFnID(in_name, count);
+        const std::int32_t functionId = ServerFormUnlessEscaped(AEScalarOrAggrFnBuilder::GetScalarFnID(in_name, count), *funcNode);
         if (IsCastOrConvert(functionId) && (count < 2)) [[unlikely]]
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SCALAR_FN_ARG_COUNT), AEMakeTextParams({kelvo_wstring(CastOrConvertName(functionId))}));

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,8 @@ namespace
             SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE,
             SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER,
             SQL_WVARCHAR, SQL_INTEGER, SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR,
-            SQL_VARCHAR};
+            SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER,
+            SQL_CHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_DOUBLE};
         TestEngineContext context;
         for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
         {
@@ -177,7 +179,8 @@ namespace
                 case 30: args = List({Key("SECOND"), Column(u"t", SQL_TYPE_TIMESTAMP)}); break;
                 case 38: args = List({Key("SQL_TSI_DAY"), Column(u"i", SQL_INTEGER), Column(u"t", SQL_TYPE_TIMESTAMP)}); break;
                 case 39: args = List({Key("sql_tsi_hour"), Column(u"t", SQL_TYPE_TIMESTAMP), Column(u"u", SQL_TYPE_TIMESTAMP)}); break;
-                case 69: args = List({Column(u"i", SQL_INTEGER), Column(u"j", SQL_INTEGER)}); break;
+                case 69:
+                case 79: args = List({Column(u"i", SQL_INTEGER), Column(u"j", SQL_INTEGER)}); break;
                 case 72: args = List({Column(u"s", SQL_VARCHAR, 20), Key("SQL_INTEGER")}); break;
                 case 73: args = List({Column(u"s", SQL_VARCHAR, 20), Key("DECIMAL"), Int("10"), Int("2")}); break;
                 default:
@@ -282,6 +285,19 @@ namespace
             {"IFNULL of DECIMAL(5,2) and NULL", 69, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 5, 2), AEValueExprPtr(new AENull())}); },
              SQL_DECIMAL, -1, 5, 2},
             {"IFNULL of VARCHAR(3) and VARCHAR(10)", 69, [&] { return List({V(3), V(10)}); }, SQL_VARCHAR, 10, -1, -1},
+            // The server's own functions: NVL is IFNULL's type, SUBSTR its text's, DATE_FORMAT a
+            // text of its own (the server's STRING).
+            {"NVL of INTEGER and DECIMAL(2,1)", 79, [&] { return List({Column(u"i", SQL_INTEGER), Column(u"d", SQL_DECIMAL, 0, 2, 1)}); },
+             SQL_DECIMAL, -1, 11, 1},
+            {"SUBSTR of VARCHAR(10)", 77, [&] { return List({V(10), Int("2")}); }, SQL_VARCHAR, 10, -1, -1},
+            {"SUBSTR of VARCHAR(10), 3 arguments", 78, [&] { return List({V(10), Int("2"), Int("3")}); }, SQL_VARCHAR, 10, -1, -1},
+            {"DATE_FORMAT of a TIMESTAMP", 80, [&] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy-MM-dd")}); }, SQL_VARCHAR, 4096, -1, -1},
+            {"LENGTH, the server's", 81, [&] { return List({V(10)}); }, SQL_INTEGER, -1, -1, -1},
+            // The server's SOUNDEX keeps a text that begins with no letter: four characters or
+            // the text's length.
+            {"SOUNDEX of VARCHAR(2), the server's", 86, [&] { return List({V(2)}); }, SQL_VARCHAR, 4, -1, -1},
+            {"SOUNDEX of VARCHAR(10), the server's", 86, [&] { return List({V(10)}); }, SQL_VARCHAR, 10, -1, -1},
+            {"SIGN of DECIMAL, the server's", 87, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }, SQL_DOUBLE, -1, -1, -1},
             {"TIMESTAMPADD keeps the literal's digits", 38,
              [&] { return List({Key("SQL_TSI_DAY"), Int("1"), Str("2020-01-01 10:00:00.12")}); }, SQL_TYPE_TIMESTAMP, -1, 2, -1},
         };
@@ -295,6 +311,31 @@ namespace
             ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
             EXPECT_EQ(c.m_type, types.m_result->GetSqlType());
             ExpectSizes(*types.m_result, c.m_length, c.m_precision, c.m_scale);
+        }
+    }
+
+    // A number or a date-time value read as text is read in the encoding the engine writes
+    // wide text in (UTF-16): read otherwise, "12345" was two characters and UCASE gave "1234".
+    TEST_F(AEBuiltInScalarFnCatalogTest, ANumberOrDateReadAsTextIsReadAsItIsWritten)
+    {
+        const std::pair<std::int32_t, std::int16_t> cases[] = {
+            {SE_FN_LTRIM, SQL_DECIMAL}, {SE_FN_UCASE, SQL_INTEGER}, {SE_FN_SERVER_LENGTH, SQL_INTEGER}, {SE_FN_SUBSTR, SQL_TYPE_DATE}};
+        for (const auto& [id, type] : cases)
+        {
+            SCOPED_TRACE(id);
+            TestEngineContext context;
+            const std::unique_ptr<AEValueList> args =
+                (SE_FN_SUBSTR == id) ? List({Column(u"v", type), Int("2")}) : List({Column(u"v", type, 0, 10, 2)});
+            AEScalarFnTypes types;
+            const KelvoTest::Failure failure = CaptureFailure([&] { types = Make(context, id, args.get()); });
+            ASSERT_FALSE(failure.m_thrown) << failure.m_keyOrText;
+            ASSERT_FALSE(types.m_arguments.empty());
+            EXPECT_EQ(SQL_WVARCHAR, types.m_arguments[0]->GetSqlType());
+            EXPECT_EQ(Kelvo::Support::ENC_UTF16_LE, types.m_arguments[0]->GetEncoding());
+            if (types.m_result->IsWideCharacterType())
+            {
+                EXPECT_EQ(Kelvo::Support::ENC_UTF16_LE, types.m_result->GetEncoding());
+            }
         }
     }
 
@@ -337,6 +378,13 @@ namespace
             {"CURRENT_TIME(-1)", 23, [] { return List({Neg(Int("1"))}); }, false, "PrecLessThanZero", nullptr},
             {"CURRENT_TIME(70000)", 23, [] { return List({Int("70000")}); }, false, "MaxPrecisionExceeded", nullptr},
             {"ABS of a DATE column", 43, [] { return List({Column(u"d", SQL_TYPE_DATE)}); }, false, "IncompatibleArgTypeForScalarFn", nullptr},
+            // A literal pattern is read when the call is typed: what the driver cannot format is
+            // refused then, by name.
+            {"DATE_FORMAT of a quarter", 80, [] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy Q")}); }, false, "SetOperationNotRunHere",
+             "date_format pattern letter 'Q'"},
+            {"DATE_FORMAT with an unclosed quote", 80, [] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy 'x")}); }, false,
+             "SetOperationNotRunHere", "date_format pattern text without its closing quote"},
+            {"SUBSTR with one argument", 77, [] { return List({Str("abc")}); }, false, "InvalidScalarFnArgCount", "SUBSTR"},
             {"EXTRACT SECOND of an over-long fraction", 30,
              [] { return List({Key("SECOND"), Str("2020-01-01 10:00:00.1234567891234567")}); }, false, "ScalarFnLiteralConvError", nullptr},
         };

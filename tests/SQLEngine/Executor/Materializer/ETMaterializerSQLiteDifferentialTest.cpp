@@ -9,8 +9,8 @@
 // - SQLite has no quantified comparisons: "> ALL (s)" is asked as "> (SELECT MAX ...)" over
 //   a set that is neither empty nor holds NULL, where the two mean the same;
 // - TOP n is SQLite's LIMIT n;
-// - LENGTH leaves trailing spaces uncounted, as the server's does: SQLite is asked for the
-//   length of the text without them;
+// - ODBC's {fn LENGTH} leaves trailing spaces uncounted: SQLite is asked for the length of
+//   the text without them (a bare LENGTH is the server's, which counts them, as SQLite's does);
 // - dividing integers truncates in SQLite, not in the engine: SQLite is asked to divide by
 //   a REAL instead;
 // - past the BIGINT range the engine widens exactly, SQLite turns to floating point: both
@@ -1260,7 +1260,8 @@ namespace
             {"SELECT b, MOD(b, 3), MOD(b, -4) FROM t", "SELECT b, b % 3, b % -4 FROM t", false, ""},
             {"SELECT UCASE(s), LCASE(s) FROM t", "SELECT upper(s), lower(s) FROM t", false, ""},
             {"SELECT s, SUBSTRING(s, 2, 3) FROM t", "SELECT s, substr(s, 2, 3) FROM t", false, ""},
-            {"SELECT s, LENGTH(s) FROM t", "SELECT s, LENGTH(RTRIM(s, ' ')) FROM t", false, ""},
+            {"SELECT s, {fn LENGTH(s)} FROM t", "SELECT s, LENGTH(RTRIM(s, ' ')) FROM t", false, ""},
+            {"SELECT s, LENGTH(s) FROM t", "SELECT s, LENGTH(s) FROM t", false, ""},
             {"SELECT COALESCE(a, b, -100), NULLIF(a, 0) FROM t", nullptr, false, ""},
             {"SELECT {fn CONVERT(a, SQL_DOUBLE)} / 4, {fn CONVERT(b, SQL_VARCHAR)} FROM t", "SELECT CAST(a AS REAL) / 4, CAST(b AS TEXT) FROM t", false, ""},
             {"SELECT {fn CONCAT(s, 'x')} FROM t WHERE s IS NOT NULL", "SELECT s || 'x' FROM t WHERE s IS NOT NULL", false, ""},

@@ -346,4 +346,34 @@ namespace Kelvo::SQLEngine
         const int day = ETCalendar::DayOfWeek(value->Year, value->Month, value->Day);
         return ETFnResult::Text(io_request, std::u32string(DAYS[day % 7]));
     }
+
+    ETDateFormatFn::ETDateFormatFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
+        ETBinaryFnT(in_argsMetadata, std::move(in_arguments))
+    {
+    }
+
+    ETDateFormatFn::~ETDateFormatFn() = default;
+
+    bool ETDateFormatFn::RetrieveData(ETDataRequest& io_request)
+    {
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t length = 0;
+        if (!FetchBytes(1, bytes, length))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        std::u32string pattern = ETText::Decode(bytes, length, ETText::EncodingOf(ArgumentType(1)));
+        if (!m_hasParts || (pattern != m_pattern))
+        {
+            m_parts = SEReadServerDatePattern(std::u32string_view(pattern));
+            m_pattern = std::move(pattern);
+            m_hasParts = true;
+        }
+        const Support::TDWTimestamp* value = Fetch<0>();
+        if (nullptr == value)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, SEFormatServerDate(m_parts, *value));
+    }
 }

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
+#include <vector>
 
+#include "SQLEngine/Common/SEServerDatePattern.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
@@ -257,5 +260,26 @@ namespace Kelvo::SQLEngine
             ETDateNameFn(in_argsMetadata, std::move(in_arguments), true)
         {
         }
+    };
+
+    /// DATE_FORMAT(timestamp, pattern): the server's pattern letters (SEReadServerDatePattern),
+    /// the last pattern read kept for the rows that follow with the same one.
+    class ETDateFormatFn : public ETBinaryFnT<Support::TDWTimestamp, std::uint8_t>
+    {
+    public:
+        ETDateFormatFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments);
+        ~ETDateFormatFn() override;
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETDateFormatFn");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        std::u32string m_pattern;
+        std::vector<SEServerDatePart> m_parts;
+        bool m_hasParts = false;
     };
 }

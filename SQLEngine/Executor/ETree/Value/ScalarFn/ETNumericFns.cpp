@@ -330,6 +330,15 @@ namespace Kelvo::SQLEngine
         return std::sin(in_value);
     }
 
+    double ETServerSignOp::Apply(const double& in_value)
+    {
+        if ((0.0 == in_value) || std::isnan(in_value))
+        {
+            return in_value;
+        }
+        return (in_value < 0.0) ? -1.0 : 1.0;
+    }
+
     double ETSqrtOp::Apply(const double& in_value)
     {
         return std::sqrt(in_value);

@@ -215,8 +215,7 @@ namespace Kelvo::SQLEngine
     {
         std::u32string find;
         std::u32string text;
-        const bool hasFind = ReadText(0, find);
-        if (!ReadText(1, text) || !hasFind)
+        if (!ReadTwoTexts(find, text))
         {
             return ETFnResult::Null(io_request);
         }
@@ -383,8 +382,7 @@ namespace Kelvo::SQLEngine
     {
         std::u32string text;
         std::int64_t start = 0;
-        const bool hasText = ReadText(0, text);
-        if (!ReadInt(1, start) || !hasText)
+        if (!ReadTextAndInts(text, start))
         {
             return ETFnResult::Null(io_request);
         }
@@ -396,9 +394,7 @@ namespace Kelvo::SQLEngine
         std::u32string text;
         std::int64_t start = 0;
         std::int64_t length = 0;
-        const bool hasText = ReadText(0, text);
-        const bool hasStart = ReadInt(1, start);
-        if (!ReadInt(2, length) || !hasText || !hasStart)
+        if (!ReadTextAndInts(text, start, &length))
         {
             return ETFnResult::Null(io_request);
         }
@@ -417,6 +413,42 @@ namespace Kelvo::SQLEngine
         return ETFnResult::Text(io_request, left + right);
     }
 
+    namespace
+    {
+        /// The piece of in_count repetitions of the text the request asks for.
+        bool DeliverRepetition(ETDataRequest& io_request, const std::u32string& in_text, std::int64_t in_count)
+        {
+            // The byte total is checked in 64 bits against what the result type may hold.
+            const std::string unit = ETText::Encode(in_text, ETText::EncodingOf(*io_request.GetSqlData()->GetMetadata()));
+            const auto unitBytes = static_cast<std::int64_t>(unit.size());
+            if ((0 != in_count) && (unitBytes > ResultCapacity(io_request) / in_count))
+            {
+                ThrowIntegerOverflow();
+            }
+            // Only the requested piece is built: a long repetition read in pieces never exists
+            // whole in memory.
+            const std::int64_t total = unitBytes * in_count;
+            const std::int64_t offset = std::min(io_request.GetOffset(), total);
+            const std::int64_t maxSize = io_request.GetMaxSize();
+            const std::int64_t length = (maxSize < 0) ? (total - offset) : std::min(maxSize, total - offset);
+            std::string piece;
+            piece.reserve(static_cast<std::size_t>(length));
+            for (std::int64_t at = offset; at < offset + length;)
+            {
+                const std::int64_t within = at % unitBytes;
+                const std::int64_t take = std::min(unitBytes - within, offset + length - at);
+                piece.append(unit, static_cast<std::size_t>(within), static_cast<std::size_t>(take));
+                at += take;
+            }
+            const std::int64_t requestedOffset = io_request.GetOffset();
+            io_request.SetOffset(0);
+            io_request.GetSqlData()->SetNull(false);
+            SatisfyWith(io_request, piece.data(), static_cast<std::uint32_t>(piece.size()));
+            io_request.SetOffset(requestedOffset);
+            return offset + length < total;
+        }
+    }
+
     bool ETRepeatFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
@@ -426,33 +458,176 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        // The byte total is checked in 64 bits against what the result type may hold.
-        const std::string unit = ETText::Encode(text, ETText::EncodingOf(*io_request.GetSqlData()->GetMetadata()));
-        const auto unitBytes = static_cast<std::int64_t>(unit.size());
-        if ((0 != count) && (unitBytes > ResultCapacity(io_request) / count))
+        return DeliverRepetition(io_request, text, count);
+    }
+
+    // The server's functions of bare names ------------------------------------------------
+
+    namespace
+    {
+        /// The server's substring of characters: a start of 0 counts as 1, a negative one
+        /// from the end (the characters before the text's first are none), a count of 0 or
+        /// less gives the empty text.
+        std::u32string ServerSubstring(const std::u32string& in_text, std::int64_t in_start, std::int64_t in_count)
         {
-            ThrowIntegerOverflow();
+            const std::int64_t size = Size(in_text);
+            const std::int64_t start = (in_start > 0) ? in_start - 1 : ((in_start < 0) ? size + in_start : 0);
+            const std::int64_t end = (in_count >= std::numeric_limits<std::int64_t>::max() - std::max<std::int64_t>(start, 0))
+                                         ? std::numeric_limits<std::int64_t>::max()
+                                         : start + in_count;
+            const std::int64_t first = std::max<std::int64_t>(start, 0);
+            if (first >= end)
+            {
+                return std::u32string();
+            }
+            return Part(in_text, first, end - first);
         }
-        // Only the requested piece is built: a long repetition read in pieces never exists
-        // whole in memory.
-        const std::int64_t total = unitBytes * count;
-        const std::int64_t offset = std::min(io_request.GetOffset(), total);
-        const std::int64_t maxSize = io_request.GetMaxSize();
-        const std::int64_t length = (maxSize < 0) ? (total - offset) : std::min(maxSize, total - offset);
-        std::string piece;
-        piece.reserve(static_cast<std::size_t>(length));
-        for (std::int64_t at = offset; at < offset + length;)
+
+        /// The server's position: 0 before a start of 1; an empty text is found at 1.
+        std::int64_t ServerLocate(const std::u32string& in_find, const std::u32string& in_text, std::int64_t in_start)
         {
-            const std::int64_t within = at % unitBytes;
-            const std::int64_t take = std::min(unitBytes - within, offset + length - at);
-            piece.append(unit, static_cast<std::size_t>(within), static_cast<std::size_t>(take));
-            at += take;
+            if (in_start < 1)
+            {
+                return 0;
+            }
+            if (in_find.empty())
+            {
+                return 1;
+            }
+            if (in_start - 1 >= Size(in_text))
+            {
+                return 0;
+            }
+            const std::size_t found = in_text.find(in_find, static_cast<std::size_t>(in_start - 1));
+            return (std::u32string::npos == found) ? 0 : static_cast<std::int64_t>(found) + 1;
         }
-        const std::int64_t requestedOffset = io_request.GetOffset();
-        io_request.SetOffset(0);
-        io_request.GetSqlData()->SetNull(false);
-        SatisfyWith(io_request, piece.data(), static_cast<std::uint32_t>(piece.size()));
-        io_request.SetOffset(requestedOffset);
-        return offset + length < total;
+    }
+
+    bool ETServerLengthFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, Size(text));
+    }
+
+    bool ETServerLocate2Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string find;
+        std::u32string text;
+        if (!ReadTwoTexts(find, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, ServerLocate(find, text, 1));
+    }
+
+    bool ETServerLocate3Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string find;
+        std::u32string text;
+        std::int64_t start = 0;
+        const bool hasTexts = ReadTwoTexts(find, text);
+        // A NULL start finds nothing: 0, whatever the texts are.
+        if (!ReadInt(2, start))
+        {
+            return ETFnResult::Integer(io_request, 0);
+        }
+        if (!hasTexts)
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Integer(io_request, ServerLocate(find, text, start));
+    }
+
+    bool ETServerSubstr2Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        if (!ReadTextAndInts(text, start))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, ServerSubstring(text, start, std::numeric_limits<std::int32_t>::max()));
+    }
+
+    bool ETServerSubstr3Fn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t start = 0;
+        std::int64_t length = 0;
+        if (!ReadTextAndInts(text, start, &length))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return ETFnResult::Text(io_request, ServerSubstring(text, start, length));
+    }
+
+    bool ETServerCharFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::int64_t code = 0;
+        if (!ReadInt(0, code))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        if (code < 0)
+        {
+            return ETFnResult::Text(io_request, std::u32string());
+        }
+        return ETFnResult::Text(io_request, std::u32string(1, static_cast<char32_t>(code & 0xFF)));
+    }
+
+    bool ETServerRepeatFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        std::int64_t count = 0;
+        if (!ReadTextAndInts(text, count))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        return DeliverRepetition(io_request, text, std::max<std::int64_t>(0, count));
+    }
+
+    bool ETServerSoundExFn::RetrieveData(ETDataRequest& io_request)
+    {
+        std::u32string text;
+        if (!ReadText(0, text))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        // The server's American code of each letter; 7 (H, W) is passed over without ending a
+        // run of one code, any other character ends it.
+        static constexpr char CODES[] = "01230127022455012623017202";
+        const auto upper = [](char32_t in_c) { return ((in_c >= U'a') && (in_c <= U'z')) ? in_c - U'a' + U'A' : in_c; };
+        const auto isLetter = [](char32_t in_c) { return (in_c >= U'A') && (in_c <= U'Z'); };
+        if (text.empty() || !isLetter(upper(text[0])))
+        {
+            return ETFnResult::Text(io_request, text);
+        }
+        std::u32string result(1, upper(text[0]));
+        char lastCode = CODES[upper(text[0]) - U'A'];
+        for (std::size_t i = 1; (i < text.size()) && (result.size() < 4); ++i)
+        {
+            const char32_t c = upper(text[i]);
+            if (!isLetter(c))
+            {
+                lastCode = '0';
+                continue;
+            }
+            const char code = CODES[c - U'A'];
+            if ('7' == code)
+            {
+                continue;
+            }
+            if (('0' != code) && (code != lastCode))
+            {
+                result.push_back(static_cast<char32_t>(code));
+            }
+            lastCode = code;
+        }
+        result.resize(4, U'0');
+        return ETFnResult::Text(io_request, result);
     }
 }

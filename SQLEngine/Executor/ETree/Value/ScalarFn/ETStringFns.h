@@ -58,6 +58,24 @@ namespace Kelvo::SQLEngine
             return true;
         }
 
+        /// The text (argument 0) and the integers after it (1, and 2 where out_second is
+        /// given), each read: false when any of them is NULL.
+        bool ReadTextAndInts(std::u32string& out_text, std::int64_t& out_first, std::int64_t* out_second = nullptr)
+        {
+            const bool hasText = ReadText(0, out_text);
+            const bool hasFirst = ReadInt(1, out_first);
+            const bool hasSecond = (nullptr == out_second) || ReadInt(2, *out_second);
+            return hasText && hasFirst && hasSecond;
+        }
+
+        /// Texts 0 and 1, both read: false when either is NULL.
+        bool ReadTwoTexts(std::u32string& out_first, std::u32string& out_second)
+        {
+            const bool hasFirst = ReadText(0, out_first);
+            const bool hasSecond = ReadText(1, out_second);
+            return hasFirst && hasSecond;
+        }
+
         bool IsWideArgument(std::size_t in_index) const
         {
             return this->ArgumentType(in_index).IsWideCharacterType();
@@ -107,6 +125,19 @@ namespace Kelvo::SQLEngine
     KELVO_ET_STRING_FN(ETSubstring3Fn, ETFnArgsTextIntInt);
     KELVO_ET_STRING_FN(ETConcatFn, ETFnArgsTextText);
     KELVO_ET_STRING_FN(ETRepeatFn, ETFnArgsTextInt);
+    // The server's functions of bare names: LENGTH counts trailing blanks, LOCATE finds an
+    // empty text at 1 and nothing before a start of 1, SUBSTR counts a start of 0 as 1 and a
+    // negative one from the end.
+    KELVO_ET_STRING_FN(ETServerLengthFn, ETFnArgsText);
+    KELVO_ET_STRING_FN(ETServerLocate2Fn, ETFnArgsTextText);
+    KELVO_ET_STRING_FN(ETServerLocate3Fn, ETFnArgsTextTextInt);
+    KELVO_ET_STRING_FN(ETServerSubstr2Fn, ETFnArgsTextInt);
+    KELVO_ET_STRING_FN(ETServerSubstr3Fn, ETFnArgsTextIntInt);
+    // CHAR: the character of the code modulo 256, none for a negative code; REPEAT: nothing
+    // for a negative count; SOUNDEX: any text, one that begins with no letter as it is.
+    KELVO_ET_STRING_FN(ETServerCharFn, ETFnArgsInt);
+    KELVO_ET_STRING_FN(ETServerRepeatFn, ETFnArgsTextInt);
+    KELVO_ET_STRING_FN(ETServerSoundExFn, ETFnArgsText);
 #undef KELVO_ET_STRING_FN
 
     /// SPACE(k): k spaces, k limited to 0..255. The spaces are encoded once, in the result

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETCalendar.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
+#include "Support/ErrorException.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
 namespace Kelvo::SQLEngine
@@ -37,6 +39,23 @@ namespace Kelvo::SQLEngine
             return buffer;
         }
 
+        /// The function of the id over the nodes read as the expected types, opened.
+        ETValueExprPtr OpenedCall(SEScalarFnId in_id, Support::SqlTypeMetadata* in_result,
+                                  const std::vector<std::unique_ptr<Support::SqlTypeMetadata>>& in_expected,
+                                  std::vector<ETValueExprPtr> in_nodes)
+        {
+            ETScalarFnCall call;
+            call.m_id = in_id;
+            call.m_result = in_result;
+            for (const auto& type : in_expected)
+            {
+                call.m_expected.push_back(type.get());
+            }
+            ETValueExprPtr fn(ETScalarFnFactory::MakeNewScalarFn(call, std::make_unique<ETValueList>(std::move(in_nodes))));
+            fn->Open();
+            return fn;
+        }
+
         /// TIMESTAMPADD or TIMESTAMPDIFF through the factory; the result as text.
         std::string RunDateFn(SEScalarFnId in_id, const char* in_interval, std::int64_t in_count, const TDWTimestamp& in_from, const TDWTimestamp& in_to)
         {
@@ -58,20 +77,101 @@ namespace Kelvo::SQLEngine
             nodes.emplace_back(new ETFixedLiteral<TDWTimestamp>(in_to));
             std::unique_ptr<Support::SqlTypeMetadata> result =
                 Metadata((SE_FN_TIMESTAMPADD == in_id) ? SQL_TYPE_TIMESTAMP : SQL_BIGINT);
-            ETScalarFnCall call;
-            call.m_id = in_id;
-            call.m_result = result.get();
-            for (const auto& type : owned)
-            {
-                call.m_expected.push_back(type.get());
-            }
-            ETValueExprPtr fn(ETScalarFnFactory::MakeNewScalarFn(call, std::make_unique<ETValueList>(std::move(nodes))));
-            fn->Open();
+            ETValueExprPtr fn = OpenedCall(in_id, result.get(), owned, std::move(nodes));
             ETDataRequest request(result.get(), true);
             fn->RetrieveData(request);
             const void* buffer = request.GetSqlData()->GetBuffer();
             return (SE_FN_TIMESTAMPADD == in_id) ? StampText(*static_cast<const TDWTimestamp*>(buffer))
                                                  : std::to_string(*static_cast<const std::int64_t*>(buffer));
+        }
+
+        /// DATE_FORMAT of the timestamp by the pattern through the factory: the text, "NULL",
+        /// or the refusal's first parameter.
+        std::string FormatDate(const TDWTimestamp* in_value, const char* in_pattern)
+        {
+            std::vector<std::unique_ptr<Support::SqlTypeMetadata>> owned;
+            owned.push_back(Metadata(SQL_TYPE_TIMESTAMP));
+            owned.push_back(Metadata(SQL_VARCHAR));
+            owned.back()->SetLength(1000);
+            std::vector<ETValueExprPtr> nodes;
+            if (nullptr == in_value)
+            {
+                nodes.emplace_back(new ETTesting::IntValue(std::nullopt));
+            }
+            else
+            {
+                nodes.emplace_back(new ETFixedLiteral<TDWTimestamp>(*in_value));
+            }
+            if (nullptr == in_pattern)
+            {
+                nodes.emplace_back(new ETTesting::IntValue(std::nullopt));
+            }
+            else
+            {
+                nodes.emplace_back(new ScalarFnTesting::BytesValue(in_pattern));
+            }
+            std::unique_ptr<Support::SqlTypeMetadata> result = Metadata(SQL_VARCHAR);
+            result->SetLength(4096);
+            ETValueExprPtr fn = OpenedCall(SE_FN_DATE_FORMAT, result.get(), owned, std::move(nodes));
+            ETDataRequest request(result.get(), true);
+            request.SetMaxSize(-1);
+            try
+            {
+                fn->RetrieveData(request);
+            }
+            catch (const Support::ErrorException& e)
+            {
+                const auto parameters = e.GetMessageParameters();
+                return "refused: " + (parameters.empty() ? std::string() : parameters[0].GetAsUTF8());
+            }
+            const Support::SqlData* data = request.GetSqlData();
+            return data->IsNull() ? std::string("NULL") : std::string(static_cast<const char*>(data->GetBuffer()), data->GetLength());
+        }
+
+        // The server's pattern letters, as the server writes them (each expected text is the
+        // server's answer to the same pattern), and what the driver does not format refused by
+        // name.
+        TEST(ETDateTimeFns, DateFormatWritesTheServersPatterns)
+        {
+            const TDWTimestamp leap = Stamp(2024, 2, 29, 13, 4, 5, 123456000);
+            const TDWTimestamp midnight = Stamp(2024, 2, 29, 0, 4, 5, 987654000);
+            const TDWTimestamp noon = Stamp(2024, 12, 31, 12, 0, 0);
+            const TDWTimestamp early = Stamp(5, 3, 1, 13, 4, 5);
+            const struct
+            {
+                const TDWTimestamp* m_value;
+                const char* m_pattern;
+                std::string m_expected;
+            } cases[] = {
+                {&leap, "yyyy-MM-dd HH:mm:ss.SSS", "2024-02-29 13:04:05.123"},
+                {&leap, "a EEE EEEE MMM MMMM y M d H", "PM Thu Thursday Feb February 2024 2 29 13"},
+                {&leap, "E EE yy yyy yyyyy yyyyyy", "Thu Thu 24 2024 02024 002024"},
+                {&midnight, "hh:mm a h S SS SSSSSS SSSSSSSSS", "12:04 AM 12 9 98 987654 987654000"},
+                {&noon, "h a EE MMM dd/MM", "12 PM Tue Dec 31/12"},
+                {&early, "y yyy yyyy yy", "5 005 0005 05"},
+                {&leap, "yyyy'T'HH", "2024T13"},
+                {&leap, "'at' HH", "at 13"},
+                {&leap, "yyyy''MM", "2024'02"},
+                {&leap, "'it''s' yyyy", "it's 2024"},
+                {&leap, "dd/MM/yyyy, HH.mm", "29/02/2024, 13.04"},
+                {&leap, "", ""},
+                {nullptr, "yyyy", "NULL"},
+                {&leap, nullptr, "NULL"},
+                // The server answers a quarter ("Q") and optional sections; the driver refuses
+                // them rather than answer otherwise.
+                {&leap, "yyyy Q", "refused: date_format pattern letter 'Q'"},
+                {&leap, "yyyy[-MM]", "refused: date_format pattern character '['"},
+                {&leap, "EEEEE", "refused: date_format pattern letter 'EEEEE'"},
+                {&leap, "yyyyyyy", "refused: date_format pattern letter 'yyyyyyy'"},
+                {&leap, "HH o'clock", "refused: date_format pattern letter 'o'"},
+                {&leap, "yyyy 'x", "refused: date_format pattern text without its closing quote"},
+                // A pattern refused for the rows of no value too: the server reads it first.
+                {nullptr, "Q", "refused: date_format pattern letter 'Q'"},
+            };
+            for (const auto& c : cases)
+            {
+                EXPECT_EQ(c.m_expected, FormatDate(c.m_value, c.m_pattern)) << (nullptr == c.m_pattern ? "NULL" : c.m_pattern);
+            }
         }
 
         TEST(ETDateTimeFns, TimestampAddAndDiff)

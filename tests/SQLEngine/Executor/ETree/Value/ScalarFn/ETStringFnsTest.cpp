@@ -27,7 +27,21 @@ namespace Kelvo::SQLEngine
             std::optional<std::string> m_text;
             std::int32_t m_int = 0;
             bool m_wide = false;
+            /// A NULL of the argument's type (text where m_text is set).
+            bool m_null = false;
         };
+
+        /// A NULL text.
+        Arg NT()
+        {
+            return Arg{std::string(), 0, false, true};
+        }
+
+        /// A NULL integer.
+        Arg NI()
+        {
+            return Arg{std::nullopt, 0, false, true};
+        }
 
         Arg T(const std::string& in_text)
         {
@@ -73,7 +87,13 @@ namespace Kelvo::SQLEngine
             std::vector<ETValueExprPtr> nodes;
             for (const Arg& arg : in_args)
             {
-                if (arg.m_text)
+                if (arg.m_null)
+                {
+                    owned.push_back(Metadata(arg.m_text ? SQL_VARCHAR : SQL_INTEGER));
+                    owned.back()->SetLength(100000);
+                    nodes.emplace_back(new ETTesting::IntValue(std::nullopt));
+                }
+                else if (arg.m_text)
                 {
                     owned.push_back(Metadata(arg.m_wide ? SQL_WVARCHAR : SQL_VARCHAR));
                     owned.back()->SetLength(100000);
@@ -129,6 +149,81 @@ namespace Kelvo::SQLEngine
             std::int16_t m_resultType;
             std::string m_expected;
         };
+
+        // The server's functions of bare names, as the server answers them: characters, not
+        // bytes; SUBSTR's start of 0 as 1 and a negative one from the end; LENGTH's trailing
+        // blanks; LOCATE's empty text, starts below 1 and a NULL start.
+        TEST(ETStringFns, ServerFormsAnswerAsTheServer)
+        {
+            const std::string ete = "\xC3\x89t\xC3\xA9 "; // "Été "
+            const std::vector<Case> cases = {
+                {"SUBSTR 2", Make<ETServerSubstr2Fn>(), {T("abc"), I(2)}, SQL_VARCHAR, "bc"},
+                {"SUBSTR 0", Make<ETServerSubstr2Fn>(), {T("abc"), I(0)}, SQL_VARCHAR, "abc"},
+                {"SUBSTR -1", Make<ETServerSubstr2Fn>(), {T("abc"), I(-1)}, SQL_VARCHAR, "c"},
+                {"SUBSTR -5", Make<ETServerSubstr2Fn>(), {T("abc"), I(-5)}, SQL_VARCHAR, "abc"},
+                {"SUBSTR past end", Make<ETServerSubstr2Fn>(), {T("abc"), I(4)}, SQL_VARCHAR, ""},
+                {"SUBSTR characters", Make<ETServerSubstr2Fn>(), {T(ete), I(2)}, SQL_VARCHAR, "t\xC3\xA9 "},
+                {"SUBSTR wide", Make<ETServerSubstr3Fn>(), {W(ete), I(-2), I(1)}, SQL_WVARCHAR, "\xC3\xA9"},
+                {"SUBSTR 0, 2", Make<ETServerSubstr3Fn>(), {T("abc"), I(0), I(2)}, SQL_VARCHAR, "ab"},
+                {"SUBSTR -2, 1", Make<ETServerSubstr3Fn>(), {T("abc"), I(-2), I(1)}, SQL_VARCHAR, "b"},
+                // Counted from before the first character: only what reaches into the text.
+                {"SUBSTR -5, 3", Make<ETServerSubstr3Fn>(), {T("abc"), I(-5), I(3)}, SQL_VARCHAR, "a"},
+                {"SUBSTR -5, 2", Make<ETServerSubstr3Fn>(), {T("abc"), I(-5), I(2)}, SQL_VARCHAR, ""},
+                {"SUBSTR count 0", Make<ETServerSubstr3Fn>(), {T("abc"), I(1), I(0)}, SQL_VARCHAR, ""},
+                {"SUBSTR count -1", Make<ETServerSubstr3Fn>(), {T("abc"), I(2), I(-1)}, SQL_VARCHAR, ""},
+                {"SUBSTR largest count", Make<ETServerSubstr3Fn>(), {T("abc"), I(2), I(2147483647)}, SQL_VARCHAR, "bc"},
+                {"SUBSTR NULL text", Make<ETServerSubstr3Fn>(), {NT(), I(1), I(1)}, SQL_VARCHAR, "NULL"},
+                {"SUBSTR NULL start", Make<ETServerSubstr2Fn>(), {T("abc"), NI()}, SQL_VARCHAR, "NULL"},
+                {"SUBSTR NULL count", Make<ETServerSubstr3Fn>(), {T("abc"), I(1), NI()}, SQL_VARCHAR, "NULL"},
+                {"LENGTH trailing blank", Make<ETServerLengthFn>(), {T("a ")}, SQL_INTEGER, "2"},
+                {"LENGTH empty", Make<ETServerLengthFn>(), {T("")}, SQL_INTEGER, "0"},
+                {"LENGTH characters", Make<ETServerLengthFn>(), {T(ete)}, SQL_INTEGER, "4"},
+                {"LENGTH wide", Make<ETServerLengthFn>(), {W(ete)}, SQL_INTEGER, "4"},
+                {"LENGTH NULL", Make<ETServerLengthFn>(), {NT()}, SQL_INTEGER, "NULL"},
+                {"LOCATE", Make<ETServerLocate2Fn>(), {T("b"), T("abcb")}, SQL_INTEGER, "2"},
+                {"LOCATE empty", Make<ETServerLocate2Fn>(), {T(""), T("abc")}, SQL_INTEGER, "1"},
+                {"LOCATE empty in empty", Make<ETServerLocate2Fn>(), {T(""), T("")}, SQL_INTEGER, "1"},
+                {"LOCATE wide empty", Make<ETServerLocate2Fn>(), {W(""), W("abc")}, SQL_INTEGER, "1"},
+                {"LOCATE characters", Make<ETServerLocate2Fn>(), {T("\xC3\xA9"), T(ete)}, SQL_INTEGER, "3"},
+                {"LOCATE NULL text", Make<ETServerLocate2Fn>(), {T("x"), NT()}, SQL_INTEGER, "NULL"},
+                {"LOCATE from 3", Make<ETServerLocate3Fn>(), {T("b"), T("abcb"), I(3)}, SQL_INTEGER, "4"},
+                {"LOCATE from 0", Make<ETServerLocate3Fn>(), {T("b"), T("abcb"), I(0)}, SQL_INTEGER, "0"},
+                {"LOCATE from -1", Make<ETServerLocate3Fn>(), {T("b"), T("abcb"), I(-1)}, SQL_INTEGER, "0"},
+                {"LOCATE empty from 0", Make<ETServerLocate3Fn>(), {T(""), T("abc"), I(0)}, SQL_INTEGER, "0"},
+                {"LOCATE empty past end", Make<ETServerLocate3Fn>(), {T(""), T("abc"), I(9)}, SQL_INTEGER, "1"},
+                {"LOCATE past end", Make<ETServerLocate3Fn>(), {T("c"), T("abc"), I(9)}, SQL_INTEGER, "0"},
+                {"LOCATE NULL start", Make<ETServerLocate3Fn>(), {T("b"), T("abc"), NI()}, SQL_INTEGER, "0"},
+                {"LOCATE NULL start and text", Make<ETServerLocate3Fn>(), {T("b"), NT(), NI()}, SQL_INTEGER, "0"},
+                {"LOCATE NULL text from 1", Make<ETServerLocate3Fn>(), {NT(), T("abc"), I(1)}, SQL_INTEGER, "NULL"},
+                // CHAR of the code modulo 256 (0 too), nothing for a negative code.
+                {"CHAR 65", Make<ETServerCharFn>(), {I(65)}, SQL_VARCHAR, "A"},
+                {"CHAR 321", Make<ETServerCharFn>(), {I(321)}, SQL_VARCHAR, "A"},
+                {"CHAR 256", Make<ETServerCharFn>(), {I(256)}, SQL_VARCHAR, std::string(1, '\0')},
+                {"CHAR 233", Make<ETServerCharFn>(), {I(233)}, SQL_VARCHAR, "\xC3\xA9"},
+                {"CHAR -1", Make<ETServerCharFn>(), {I(-1)}, SQL_VARCHAR, ""},
+                {"CHAR NULL", Make<ETServerCharFn>(), {NI()}, SQL_VARCHAR, "NULL"},
+                {"REPEAT -1", Make<ETServerRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, ""},
+                {"REPEAT 2", Make<ETServerRepeatFn>(), {T(ete), I(2)}, SQL_VARCHAR, ete + ete},
+                {"REPEAT NULL count", Make<ETServerRepeatFn>(), {T("ab"), NI()}, SQL_VARCHAR, "NULL"},
+                // The server's codes: H and W pass over without ending a run, a vowel or any
+                // other character ends it; a text that begins with no letter stays as it is.
+                {"SOUNDEX Robert", Make<ETServerSoundExFn>(), {T("Robert")}, SQL_VARCHAR, "R163"},
+                {"SOUNDEX Ashcraft", Make<ETServerSoundExFn>(), {T("Ashcraft")}, SQL_VARCHAR, "A261"},
+                {"SOUNDEX Pfister", Make<ETServerSoundExFn>(), {T("Pfister")}, SQL_VARCHAR, "P236"},
+                {"SOUNDEX Bwb", Make<ETServerSoundExFn>(), {T("Bwb")}, SQL_VARCHAR, "B000"},
+                {"SOUNDEX Bab", Make<ETServerSoundExFn>(), {T("Bab")}, SQL_VARCHAR, "B100"},
+                {"SOUNDEX a-b", Make<ETServerSoundExFn>(), {T("a-b")}, SQL_VARCHAR, "A100"},
+                {"SOUNDEX z, accent, ta", Make<ETServerSoundExFn>(), {T("z\xC3\x89ta")}, SQL_VARCHAR, "Z300"},
+                {"SOUNDEX no letter first", Make<ETServerSoundExFn>(), {T(ete)}, SQL_VARCHAR, ete},
+                {"SOUNDEX digit first", Make<ETServerSoundExFn>(), {T("1ab")}, SQL_VARCHAR, "1ab"},
+                {"SOUNDEX empty", Make<ETServerSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
+                {"SOUNDEX NULL", Make<ETServerSoundExFn>(), {NT()}, SQL_VARCHAR, "NULL"},
+            };
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(c.m_expected, Evaluate(c.m_make, c.m_args, c.m_resultType)) << c.m_name;
+            }
+        }
 
         TEST(ETStringFns, ComputeByCharacterNarrowAndWide)
         {

@@ -668,6 +668,7 @@ namespace Kelvo::SQLEngine
         }
         m_state = SLAVE_REPARTITION;
         m_blocksLeft = m_assignedBlocks - 1;
+        m_splitBlocks = m_blocksLeft;
         m_spilled.resize(in_numPartitions);
         m_retained.resize(in_numPartitions);
         m_inMemoryLists.resize(in_numPartitions);
@@ -779,6 +780,23 @@ namespace Kelvo::SQLEngine
         m_peakBytes = std::max(m_peakBytes, held);
     }
 
+    void SlaveRepartitionState::WriteAloneToFile(std::uint32_t in_index, std::uint64_t in_rowBytes)
+    {
+        CheckAndThrowIfCanceled(*m_isCanceled);
+        for (std::vector<std::vector<MemBlock*>>* lists : {&m_inMemoryLists, &m_spilledLists})
+        {
+            if (!(*lists)[in_index].empty())
+            {
+                FlushBlocks(in_index, (*lists)[in_index], true, true);
+            }
+        }
+        m_allInMemory = false;
+        std::unique_ptr<MemBlock> alone = MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize);
+        alone->ReserveOneRow(in_rowBytes);
+        WriteRowToBlock(*m_dataSource, *alone);
+        WriteBlockToPartition(GetPartition(in_index), *alone, *m_dataSource, m_flushView);
+    }
+
     void SlaveRepartitionState::MakeRoomFor(std::uint64_t in_blocks)
     {
         while (BlocksAvailable() < in_blocks)
@@ -869,6 +887,11 @@ namespace Kelvo::SQLEngine
         if (m_holdsUnsplit)
         {
             SplitHeldRows();
+        }
+        if (isLarger && (BlocksOf(rowBytes + MemBlock::ROW_STORE_CHARGE, m_blockSize) > m_splitBlocks))
+        {
+            WriteAloneToFile(i, rowBytes);
+            return;
         }
         MemBlock& target = SubPartitionBlock(i, rowBytes);
         WriteRowToBlock(*m_dataSource, target);

@@ -277,6 +277,9 @@ namespace Kelvo::SQLEngine
         {
             return m_blocksLeft + m_freeBlocks.size();
         }
+        /// A row larger than every block the split holds: its sub-partition goes to the file
+        /// whole, then the row, from a block of its own that is given back at once.
+        void WriteAloneToFile(std::uint32_t in_index, std::uint64_t in_rowBytes);
         /// Spills until in_blocks may be taken; a memory shortage when nothing is left to spill.
         void MakeRoomFor(std::uint64_t in_blocks);
         /// Takes in_blocks more of the assignment for a block holding a row larger than one.
@@ -293,6 +296,8 @@ namespace Kelvo::SQLEngine
         void FlushBlocks(std::uint32_t in_index, std::vector<MemBlock*>& io_list, bool in_recycle, bool in_includeLast);
 
         std::uint64_t m_blocksLeft = 0;
+        /// Every block the split may hold.
+        std::uint64_t m_splitBlocks = 0;
         std::vector<MemBlock*> m_freeBlocks;
         std::vector<std::unique_ptr<MemBlock>> m_allBlocks;
         std::unique_ptr<RowHasher> m_splitHasher;

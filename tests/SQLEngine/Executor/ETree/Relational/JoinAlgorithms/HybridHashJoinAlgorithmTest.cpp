@@ -290,25 +290,7 @@ namespace Kelvo::SQLEngine
                 }
             }
         }
-        /// The whole value of a column of the join's current row, read in pieces.
-        std::optional<std::string> ReadWhole(ETRelationalExpr& io_join, std::uint16_t in_column, Support::SqlTypeMetadata* in_type)
-        {
-            ETDataRequest request(in_type, false);
-            std::string read;
-            bool more = true;
-            while (more)
-            {
-                request.SetOffset(static_cast<std::int64_t>(read.size()));
-                request.SetMaxSize(4096);
-                more = io_join.RetrieveData(in_column, request);
-                if (request.GetSqlData()->IsNull())
-                {
-                    return std::nullopt;
-                }
-                read.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
-            }
-            return read;
-        }
+        using JoinTesting::ReadWhole;
 
         TEST(HybridHashJoinTest, ValuesLongerThanTheirColumnsDeclareSpillWithinTheMemoryGiven)
         {
@@ -320,7 +302,8 @@ namespace Kelvo::SQLEngine
             using JoinTesting::TextRow;
             const auto columns = [] { return DSI::RowBlockTesting::MakeColumns({{SQL_VARCHAR, 8}, {SQL_VARCHAR, 16}}); };
             const std::uint64_t block = PartitionFile::DEFAULT_BLOCK_LENGTH;
-            const std::size_t lengths[] = {0, 1, 300, block / 3, block - 100, 2 * block + 7, 5 * block};
+            // The build side holds a few of the 12 blocks: the last length is larger than all.
+            const std::size_t lengths[] = {0, 1, 300, block / 3, block - 100, 2 * block + 7, 5 * block, 20 * block};
             const auto value = [&](char in_side, int in_row) {
                 std::string text = in_side + std::to_string(in_row) + ":" +
                                    std::string(lengths[static_cast<std::size_t>(in_row) % std::size(lengths)], static_cast<char>('a' + in_row % 26));
@@ -372,7 +355,7 @@ namespace Kelvo::SQLEngine
             join.AssignMemory(memory);
             join.Open(ETRelationalExpr::Context{});
             auto textType = Metadata(SQL_VARCHAR);
-            textType->SetLength(4096);
+            textType->SetLength(70000);
             std::multiset<std::pair<std::string, std::string>> joined;
             while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
             {

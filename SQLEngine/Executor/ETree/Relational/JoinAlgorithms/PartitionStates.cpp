@@ -748,7 +748,7 @@ namespace Kelvo::SQLEngine
         --m_blocksLeft;
         m_allBlocks.push_back(MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize));
         m_allBlocks.back()->Reserve(m_rowsPerBlockHint);
-        NoteHeldBytes();
+        NoteHeld(*m_allBlocks.back(), 0);
         return m_allBlocks.back().get();
     }
 
@@ -770,14 +770,10 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    void SlaveRepartitionState::NoteHeldBytes()
+    void SlaveRepartitionState::NoteHeld(const MemBlock& in_block, std::uint64_t in_before)
     {
-        std::uint64_t held = 0;
-        for (const std::unique_ptr<MemBlock>& block : m_allBlocks)
-        {
-            held += block->GetMemUsage();
-        }
-        m_peakBytes = std::max(m_peakBytes, held);
+        m_heldBytes = m_heldBytes + in_block.GetMemUsage() - in_before;
+        m_peakBytes = std::max(m_peakBytes, m_heldBytes);
     }
 
     void SlaveRepartitionState::WriteAloneToFile(std::uint32_t in_index, std::uint64_t in_rowBytes)
@@ -842,6 +838,7 @@ namespace Kelvo::SQLEngine
             KELVO_ASSERT(!m_freeBlocks.empty());
             MemBlock* const given = m_freeBlocks.back();
             m_freeBlocks.pop_back();
+            m_heldBytes -= given->GetMemUsage();
             m_allBlocks.erase(std::find_if(m_allBlocks.begin(), m_allBlocks.end(),
                                            [given](const std::unique_ptr<MemBlock>& in_block) { return in_block.get() == given; }));
         }
@@ -850,6 +847,7 @@ namespace Kelvo::SQLEngine
 
     void SlaveRepartitionState::Recycle(MemBlock* io_block)
     {
+        const std::uint64_t before = io_block->GetMemUsage();
         const auto charged = m_charges.find(io_block);
         if (m_charges.end() != charged)
         {
@@ -859,6 +857,7 @@ namespace Kelvo::SQLEngine
         }
         io_block->Clear();
         io_block->Reserve(m_rowsPerBlockHint);
+        NoteHeld(*io_block, before);
         m_freeBlocks.push_back(io_block);
     }
 
@@ -879,7 +878,9 @@ namespace Kelvo::SQLEngine
             }
             if ((nullptr != held) && held->CanAppendRowOf(rowBytes))
             {
+                const std::uint64_t before = held->GetMemUsage();
                 WriteRowToBlock(*m_dataSource, *held);
+                NoteHeld(*held, before);
                 m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, held->GetNumRows());
                 return;
             }
@@ -894,10 +895,11 @@ namespace Kelvo::SQLEngine
             return;
         }
         MemBlock& target = SubPartitionBlock(i, rowBytes);
+        const std::uint64_t before = target.GetMemUsage();
         WriteRowToBlock(*m_dataSource, target);
+        NoteHeld(target, before);
         if (isLarger)
         {
-            NoteHeldBytes();
             return;
         }
         m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
@@ -918,7 +920,9 @@ namespace Kelvo::SQLEngine
                 std::uint64_t full = 0;
                 std::memcpy(&full, block->RetrieveDataPtr(hashCell, r).first, sizeof(full));
                 MemBlock& target = SubPartitionBlock(m_splitHasher->BucketOf(full), StoredRowSize(*block, r));
+                const std::uint64_t before = target.GetMemUsage();
                 target.AppendCells(*block, r, cells);
+                NoteHeld(target, before);
                 m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
             }
             Recycle(block);
@@ -942,7 +946,9 @@ namespace Kelvo::SQLEngine
             MakeRoomFor(blocks);
             target = NewBlock();
             Charge(target, blocks - 1);
+            const std::uint64_t before = target->GetMemUsage();
             target->ReserveOneRow(in_rowBytes);
+            NoteHeld(*target, before);
             (m_spilled[in_index] ? m_spilledLists[in_index] : m_inMemoryLists[in_index]).push_back(target);
             return *target;
         }
@@ -1041,6 +1047,8 @@ namespace Kelvo::SQLEngine
         m_spilledLists.assign(m_spilledLists.size(), {});
         m_heldBlocks.clear();
         m_blocksLeft = 0;
+        m_charges.clear();
+        m_heldBytes = 0;
         return blocks;
     }
 

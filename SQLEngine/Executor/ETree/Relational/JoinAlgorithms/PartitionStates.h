@@ -259,7 +259,9 @@ namespace Kelvo::SQLEngine
         PartitionMap TakeRetained();
 
         /// The most bytes the split's blocks held at once (their allocations), for a check
-        /// that the rows' actual lengths, not their columns' declared ones, bound them.
+        /// that the rows' actual lengths, not their columns' declared ones, bound them. A row
+        /// larger than all of them is not among them: it passes to the file through a block
+        /// of its own, as large as the row, given back at once.
         std::uint64_t GetPeakBlockBytes() const
         {
             return m_peakBytes;
@@ -287,7 +289,8 @@ namespace Kelvo::SQLEngine
         /// Empties a block for reuse; one that held a larger row gives its allocation and its
         /// charge back.
         void Recycle(MemBlock* io_block);
-        void NoteHeldBytes();
+        /// Counts a block's allocations as they are now, against in_before bytes counted.
+        void NoteHeld(const MemBlock& in_block, std::uint64_t in_before);
         /// Routes the rows held unsplit into their sub-partitions, freeing their blocks.
         void SplitHeldRows();
         MemBlock* NewBlock();
@@ -318,6 +321,8 @@ namespace Kelvo::SQLEngine
         std::unique_ptr<IndexRowView> m_flushView;
         /// The blocks beyond their own that the blocks holding larger rows are charged.
         std::map<const MemBlock*, std::uint64_t> m_charges;
+        /// The allocations of the blocks held now, and the most they were.
+        std::uint64_t m_heldBytes = 0;
         std::uint64_t m_peakBytes = 0;
     };
 

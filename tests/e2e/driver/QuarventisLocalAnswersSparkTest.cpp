@@ -1175,6 +1175,10 @@ namespace
             {"SELECT COUNT(DISTINCT t.b), COUNT(*), COUNT(t.b)" + rows, 1},
             {"SELECT t.b, COUNT(*)" + rows + " GROUP BY t.b ORDER BY 1", 10},
             {"SELECT t.b" + rows + " UNION SELECT t.b" + rows + " ORDER BY 1", 10},
+            {"SELECT MIN(t.b), MAX(t.b)" + rows, 1},
+            {"SELECT d.g, MIN(d.b), MAX(d.b) FROM (SELECT CASE WHEN t.k < 6 THEN 0 ELSE 1 END AS g, t.b AS b" + rows +
+                 ") d GROUP BY d.g ORDER BY 1",
+             2},
             // A hash join's blocks, in memory and in its file, hold every value whole.
             {"SELECT a.k, b.b FROM e2e_long_binary a JOIN e2e_long_binary b ON a.k = b.k, (SELECT 1 AS one$ONE) o ORDER BY 1", 12},
             {"SELECT a.k, b.b FROM e2e_long_binary a LEFT JOIN e2e_long_binary b ON a.k = b.k + 1, (SELECT 1 AS one$ONE) o ORDER BY 1", 12},

@@ -47,7 +47,8 @@ namespace Kelvo::DSI
         {
             const IColumn* const source = in_columns->GetColumn(column);
             const Support::SqlTypeMetadata* const type = source->GetMetadata();
-            const bool isText = in_withText && !type->IsLOBType() && type->IsAnyCharacterType();
+            // A server's text or binary value is declared shorter than it may be.
+            const bool isText = in_withText && !type->IsLOBType() && type->IsCharacterOrBinaryType();
             if (!type->IsLOBType() && !isText)
             {
                 continue;
@@ -59,7 +60,7 @@ namespace Kelvo::DSI
             if (isText)
             {
                 // The cache column holds the value's indicator, whatever length the text
-                // column declares.
+                // or binary column declares.
                 cacheType = Support::SingletonWrapperT<Support::SqlTypeMetadataFactory>::GetInstance()->CreateNewSqlTypeMetadata(
                     SQL_BINARY, false);
                 cacheType->SetLength(LongDataCache::INDICATOR_SIZE);

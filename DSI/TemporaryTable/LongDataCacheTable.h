@@ -46,9 +46,9 @@ namespace Kelvo::DSI
         static constexpr std::uint32_t BOOKMARK_SIZE = 8;
 
         /// The cache-table columns of the long (LOB) columns among in_columns, in order, and
-        /// the map to them (assertion "in_columns"). With in_withText, character columns of a
-        /// declared length too: a row keeps as much of such a value as its cell holds, and the
-        /// cache the whole of one that fills the cell.
+        /// the map to them (assertion "in_columns"). With in_withText, character and binary
+        /// columns of a declared length too: a row keeps as much of such a value as its cell
+        /// holds, and the cache the whole of one that fills the cell.
         static std::unique_ptr<LongDataCachePreparation> Prepare(const IColumns* in_columns, bool in_withText = false);
 
         /// A table over the preparation's columns (long-data width 256, a minimum of one

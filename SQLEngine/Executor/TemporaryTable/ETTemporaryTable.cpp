@@ -139,9 +139,9 @@ namespace Kelvo::SQLEngine
 
     void ETTemporaryTableInfo::LayOutTextOneLonger()
     {
-        // A text's cell holds one character more than the column declares: a value of the
-        // declared length (every CHAR value) never fills it, and only a longer one, cut where
-        // the cell ends, goes to the cache.
+        // A text's (or binary value's) cell holds one character (byte) more than the column
+        // declares: a value of the declared length (every CHAR or BINARY value) never fills
+        // it, and only a longer one, cut where the cell ends, goes to the cache.
         auto layout = std::make_unique<DSI::DSIResultSetColumns>();
         bool isWidened = false;
         for (std::uint16_t column = 0; column < m_columns->GetColumnCount(); ++column)

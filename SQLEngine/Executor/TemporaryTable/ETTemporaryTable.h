@@ -62,9 +62,9 @@ namespace Kelvo::SQLEngine
     {
     public:
         /// Over a source result or no source; the column count must be above 0 ("nCols > 0").
-        /// The requester, compression flag and memory manager serve the cache table. A text
-        /// column's declared length bounds none of its values: in a table of fixed cells
-        /// (in_fixedCells), a text that fills its cell is kept whole in the cache too.
+        /// The requester, compression flag and memory manager serve the cache table. A text or
+        /// binary column's declared length bounds none of its values: in a table of fixed cells
+        /// (in_fixedCells), a value that fills its cell is kept whole in the cache too.
         explicit ETTemporaryTableInfo(
             DSI::IColumns* in_columns,
             DSI::IMemoryContext* in_memoryRequester = nullptr,

@@ -38,13 +38,14 @@ namespace Kelvo::SQLEngine
 
     void SortedTemporaryTableWrapper::Open(const ETRelationalExpr::Context& in_context)
     {
-        // The heap's rows are of fixed cells: it takes no long value, nor a text, which no
-        // declared length bounds (a server's text is declared shorter than it may be).
+        // The heap's rows are of fixed cells: it takes no long value, nor a text or binary
+        // value, which no declared length bounds (a server's are declared shorter than they
+        // may be).
         bool hasLob = false;
         for (std::uint16_t column = 0; column < m_columns->GetColumnCount(); ++column)
         {
             const Support::SqlTypeMetadata* const type = m_columns->GetColumn(column)->GetMetadata();
-            hasLob = hasLob || type->IsLOBType() || type->IsAnyCharacterType();
+            hasLob = hasLob || type->IsLOBType() || type->IsCharacterOrBinaryType();
         }
         m_useHeapTable = false;
         m_isLimitFromRowCount = false;

@@ -341,6 +341,79 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
         }
 
+        /// Every cell of the statement read whole, in pieces of 4 KiB as in_cType (text or
+        /// bytes), "--" after each row; NULL as "NULL"; the diagnostics where a call fails.
+        std::vector<std::string> WholeCells(const std::string& in_text, SQLSMALLINT in_cType)
+        {
+            std::vector<std::string> answer;
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return std::vector<std::string>{"error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement)};
+            }
+            SQLSMALLINT columns = 0;
+            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
+            for (SQLRETURN fetched = SQLFetch(m_statement); SQL_NO_DATA != fetched; fetched = SQLFetch(m_statement))
+            {
+                if (!SQL_SUCCEEDED(fetched))
+                {
+                    answer.push_back("error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
+                    break;
+                }
+                for (SQLSMALLINT column = 1; column <= columns; ++column)
+                {
+                    // Integers are read as text even among bytes.
+                    SQLSMALLINT type = 0;
+                    EXPECT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement, column, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr)));
+                    const bool bytes = (SQL_C_BINARY == in_cType) && ((SQL_BINARY == type) || (SQL_VARBINARY == type) || (SQL_LONGVARBINARY == type));
+                    std::string cell;
+                    char piece[4096];
+                    SQLLEN length = 0;
+                    SQLRETURN got = SQL_SUCCESS_WITH_INFO;
+                    while (SQL_SUCCESS_WITH_INFO == got)
+                    {
+                        got = SQLGetData(m_statement, column, bytes ? SQL_C_BINARY : SQL_C_CHAR, piece, sizeof(piece), &length);
+                        if (!SQL_SUCCEEDED(got) || (SQL_NULL_DATA == length))
+                        {
+                            continue;
+                        }
+                        if (!bytes)
+                        {
+                            cell += piece;
+                            continue;
+                        }
+                        // A piece that leaves more fills the buffer; the last says its length.
+                        const bool full = (SQL_SUCCESS_WITH_INFO == got) || (SQL_NO_TOTAL == length) || (length > SQLLEN(sizeof(piece)));
+                        cell.append(piece, full ? sizeof(piece) : static_cast<std::size_t>(length));
+                    }
+                    answer.push_back((SQL_NO_DATA == got) || SQL_SUCCEEDED(got) ? ((SQL_NULL_DATA == length) ? "NULL" : cell)
+                                                                               : "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
+                }
+                answer.push_back("--");
+            }
+            return answer;
+        }
+
+        /// Each statement on both roads, cells read whole (WholeCells): the same cells, and
+        /// the row count given with it pushed down.
+        void CheckWholeOnBothRoads(const std::vector<std::pair<std::string, std::size_t>>& in_cases, SQLSMALLINT in_cType)
+        {
+            for (const auto& [text, count] : in_cases)
+            {
+                SCOPED_TRACE(text);
+                const std::vector<std::string> pushed = WholeCells(Place(text, PUSHED_ROAD), in_cType);
+                const std::vector<std::string> local = WholeCells(Place(text, LOCAL_ROAD), in_cType);
+                EXPECT_EQ(count, static_cast<std::size_t>(std::count(pushed.begin(), pushed.end(), std::string("--"))))
+                    << (pushed.empty() ? std::string() : pushed.back().substr(0, 300));
+                EXPECT_EQ(pushed.size(), local.size()) << (local.empty() ? std::string() : local.back().substr(0, 300));
+                for (std::size_t i = 0; i < std::min(pushed.size(), local.size()); ++i)
+                {
+                    EXPECT_TRUE(pushed[i] == local[i]) << "cell " << i << ": " << pushed[i].size() << " bytes pushed down, " << local[i].size()
+                                                       << " run by the driver: " << local[i].substr(0, 300);
+                }
+            }
+        }
+
         static KelvoTest::SparkServerInfo s_spark;
         static std::unique_ptr<ServiceJournal> s_journal;
         static std::unique_ptr<ServiceServerProcess> s_server;
@@ -1200,56 +1273,47 @@ namespace
             {"SELECT a.k, b.s FROM e2e_long_text a JOIN e2e_long_text b ON a.k = b.k, (SELECT 1 AS one$ONE) o ORDER BY 1", 13},
             {"SELECT a.k, b.s FROM e2e_long_text a LEFT JOIN e2e_long_text b ON a.k = b.k + 1, (SELECT 1 AS one$ONE) o ORDER BY 1", 13},
         };
-        // Every cell read whole, in pieces.
-        const auto whole = [&](const std::string& in_text) {
-            std::vector<std::string> answer;
-            SQLFreeStmt(m_statement, SQL_CLOSE);
-            if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
-            {
-                return std::vector<std::string>{"error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement)};
-            }
-            SQLSMALLINT columns = 0;
-            EXPECT_EQ(SQL_SUCCESS, SQLNumResultCols(m_statement, &columns));
-            for (SQLRETURN fetched = SQLFetch(m_statement); SQL_NO_DATA != fetched; fetched = SQLFetch(m_statement))
-            {
-                if (!SQL_SUCCEEDED(fetched))
-                {
-                    answer.push_back("error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
-                    break;
-                }
-                for (SQLSMALLINT column = 1; column <= columns; ++column)
-                {
-                    std::string cell;
-                    char piece[4096];
-                    SQLLEN length = 0;
-                    SQLRETURN got = SQL_SUCCESS_WITH_INFO;
-                    while (SQL_SUCCESS_WITH_INFO == got)
-                    {
-                        got = SQLGetData(m_statement, column, SQL_C_CHAR, piece, sizeof(piece), &length);
-                        if (SQL_SUCCEEDED(got) && (SQL_NULL_DATA != length))
-                        {
-                            cell += piece;
-                        }
-                    }
-                    answer.push_back((SQL_NO_DATA == got) || SQL_SUCCEEDED(got) ? ((SQL_NULL_DATA == length) ? "NULL" : cell)
-                                                                               : "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement));
-                }
-                answer.push_back("--");
-            }
-            return answer;
+        CheckWholeOnBothRoads(cases, SQL_C_CHAR);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ServerBinaryLongerThanItsDescribedLengthStaysWholeInEveryTable)
+    {
+        // The server's BINARY is described 32,767 bytes long and holds any length: the
+        // driver's own sorts, distinct sets, groups, unions and hash joins hold each value
+        // whole, byte for byte as the server gives it (the engine compares no binary values,
+        // so none is a join key). Values of 0, 1, 32,767, 32,768
+        // and 100,000 bytes of 0x00 and 0xFF, differing in their last byte; two rows repeat
+        // a value.
+        Handles native;
+        ASSERT_TRUE(SQL_SUCCEEDED(native.DriverConnect(s_server->ConnectionKeys())))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, native.Connection());
+        RunEach(native.Connection(),
+                {"DROP TABLE IF EXISTS e2e_long_binary", "CREATE TABLE e2e_long_binary (k INT, b BINARY) USING parquet",
+                 "INSERT INTO e2e_long_binary SELECT k, UNHEX(CONCAT(REPEAT(p, n - 1), l)) FROM VALUES (1, 0, '00', ''), (2, 1, '00', '00'),"
+                 " (3, 1, '00', 'FF'), (4, 32767, '00', 'FF'), (5, 32767, 'FF', '00'), (6, 32768, '00', 'FF'), (7, 32768, '00', 'FE'),"
+                 " (8, 100000, 'FF', '00'), (9, 100000, 'FF', '01'), (10, 100000, 'FF', '00'), (11, 32767, '00', 'FF') AS v(k, n, p, l)"
+                 " UNION ALL SELECT 12, NULL"});
+        ASSERT_FALSE(HasFailure());
+        const std::string rows = " FROM e2e_long_binary t, (SELECT 1 AS one$ONE) o";
+        // Each case: the statement and the row count both roads give.
+        const std::vector<std::pair<std::string, std::size_t>> cases = {
+            {"SELECT t.k, t.b" + rows + " ORDER BY t.k", 12},
+            {"SELECT t.k, t.b" + rows + " ORDER BY t.b, t.k", 12},
+            {"SELECT t.k, t.b" + rows + " ORDER BY t.b DESC, t.k", 12},
+            {"SELECT t.k, t.b" + rows + " ORDER BY t.b DESC, t.k LIMIT 3", 3},
+            {"SELECT t.k, t.b" + rows + " ORDER BY t.k DESC LIMIT 4", 4},
+            {"SELECT DISTINCT t.b" + rows + " ORDER BY 1", 10},
+            {"SELECT COUNT(DISTINCT t.b), COUNT(*), COUNT(t.b)" + rows, 1},
+            {"SELECT t.b, COUNT(*)" + rows + " GROUP BY t.b ORDER BY 1", 10},
+            {"SELECT t.b" + rows + " UNION SELECT t.b" + rows + " ORDER BY 1", 10},
+            {"SELECT MIN(t.b), MAX(t.b)" + rows, 1},
+            {"SELECT d.g, MIN(d.b), MAX(d.b) FROM (SELECT CASE WHEN t.k < 6 THEN 0 ELSE 1 END AS g, t.b AS b" + rows +
+                 ") d GROUP BY d.g ORDER BY 1",
+             2},
+            // A hash join's blocks, in memory and in its file, hold every value whole.
+            {"SELECT a.k, b.b FROM e2e_long_binary a JOIN e2e_long_binary b ON a.k = b.k, (SELECT 1 AS one$ONE) o ORDER BY 1", 12},
+            {"SELECT a.k, b.b FROM e2e_long_binary a LEFT JOIN e2e_long_binary b ON a.k = b.k + 1, (SELECT 1 AS one$ONE) o ORDER BY 1", 12},
         };
-        for (const auto& [text, count] : cases)
-        {
-            SCOPED_TRACE(text);
-            const std::vector<std::string> pushed = whole(Place(text, PUSHED_ROAD));
-            const std::vector<std::string> local = whole(Place(text, LOCAL_ROAD));
-            EXPECT_EQ(count, static_cast<std::size_t>(std::count(pushed.begin(), pushed.end(), std::string("--"))));
-            ASSERT_EQ(pushed.size(), local.size()) << (local.empty() ? std::string() : local.back().substr(0, 300));
-            for (std::size_t i = 0; i < pushed.size(); ++i)
-            {
-                EXPECT_TRUE(pushed[i] == local[i]) << "cell " << i << ": " << pushed[i].size() << " bytes pushed down, " << local[i].size()
-                                                   << " run by the driver: " << local[i].substr(0, 300);
-            }
-        }
+        CheckWholeOnBothRoads(cases, SQL_C_BINARY);
     }
 }

@@ -7,6 +7,7 @@
 #include "DSI/ICollation.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueExpr.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Aggregate/IAggStateAllocator.h"
 #include "Support/Assertions.h"
@@ -205,9 +206,15 @@ namespace Kelvo::SQLEngine
             result->SetNull(true);
             return false;
         }
+        const void* const bytes = AddressOf(io_allocator->GetAllocation(state.m_handle));
+        if ((io_request.GetMaxSize() > 0) || (io_request.GetOffset() > 0))
+        {
+            // The piece the request asks for: a reader of a long value takes it in pieces.
+            return SatisfyWith(io_request, bytes, state.m_length);
+        }
         result->SetLength(state.m_length);
         KELVO_ASSERT(result->GetBuffer() || (0 == state.m_length));
-        CopyBytes(result->GetBuffer(), io_allocator->GetAllocation(state.m_handle), state.m_length);
+        CopyBytes(result->GetBuffer(), bytes, state.m_length);
         result->SetNull(false);
         return false;
     }

@@ -121,13 +121,15 @@ namespace
         EXPECT_ANY_THROW(table.SetDataNeeded(0, true));
     }
 
-    /// Columns whose row is exactly 4,096 bytes.
+    /// Columns whose row is exactly 4,096 bytes: integers, of a fixed width (no declared
+    /// length bounds a text or binary value, so those never go to the heap).
     std::unique_ptr<DSI::DSIResultSetColumns> RowOf4096()
     {
-        std::int64_t length = 4000;
-        auto columns = MakeColumns({{SQL_VARBINARY, length}});
-        const std::int64_t size = static_cast<std::int64_t>(DSI::RowProperties(columns.get(), nullptr, 0, false).GetMaxRowSize());
-        columns = MakeColumns({{SQL_VARBINARY, length + 4096 - size}});
+        std::vector<DSI::RowBlockTesting::ColumnSpec> specs(1, {SQL_INTEGER});
+        auto columns = MakeColumns(specs);
+        const std::uint64_t width = DSI::RowProperties(columns.get(), nullptr, 0, false).GetMaxRowSize();
+        specs.assign(static_cast<std::size_t>(4096 / width), {SQL_INTEGER});
+        columns = MakeColumns(specs);
         EXPECT_EQ(4096u, DSI::RowProperties(columns.get(), nullptr, 0, false).GetMaxRowSize());
         return columns;
     }
@@ -138,6 +140,9 @@ namespace
         DSI::TestSupport::TestMemoryContext context;
         auto wide = RowOf4096();
         auto lob = MakeColumns({{SQL_LONGVARBINARY, 100000}});
+        // A value may be longer than its column declares: never kept in the heap's cells.
+        auto bytes = MakeColumns({{SQL_BINARY, 16}});
+        auto text = MakeColumns({{SQL_VARCHAR, 16}});
         struct Case
         {
             DSI::IColumns* columns;
@@ -154,6 +159,8 @@ namespace
             {wide.get(), true, 513, true, 512, true, true},
             {wide.get(), false, 0, true, 513, false, false},
             {lob.get(), true, 1, true, 1, false, false},
+            {bytes.get(), true, 1, true, 1, false, false},
+            {text.get(), true, 1, true, 1, false, false},
         };
         for (const Case& c : cases)
         {

@@ -300,6 +300,8 @@ namespace SortReference
         const Column kinds[] = {
             {SQL_LONGVARCHAR, 1000000, longKept}, {SQL_WLONGVARCHAR, 1000000, longKept}, {SQL_LONGVARBINARY, 1000000, longKept},
             {SQL_VARCHAR, 255, 255},              {SQL_WVARCHAR, 255, 255},              {SQL_VARCHAR, 4, 4},
+            // The server's BINARY is declared 32,767 bytes long and holds any length.
+            {SQL_BINARY, 32767, 32767},           {SQL_VARBINARY, 255, 255},
         };
         for (const auto& [sqlType, declared, kept] : kinds)
         {
@@ -312,7 +314,7 @@ namespace SortReference
                     std::string value = base.substr(0, differAt) + in_piece + base.substr(differAt + 1);
                     return value.substr(0, in_cut);
                 };
-                const std::vector<std::string> logical = {
+                std::vector<std::string> logical = {
                     base,
                     at("a"),
                     at("z"),
@@ -326,6 +328,19 @@ namespace SortReference
                     std::string(kept - 1, 'm') + "n",
                     "m",
                 };
+                const bool binary = (SQL_BINARY == sqlType) || (SQL_VARBINARY == sqlType);
+                if (binary)
+                {
+                    // Bytes of no text: the lowest and highest first differences, and values
+                    // of no byte and of one.
+                    for (const std::string piece : {std::string(1, '\0'), std::string("\xFF"), std::string("\xFF\0", 2)})
+                    {
+                        logical.push_back(at(piece));
+                        logical.push_back(std::string(kept, piece[0]));
+                        logical.push_back(piece);
+                    }
+                    logical.push_back(std::string());
+                }
                 std::vector<std::string> values;
                 for (int copy = 0; copy < 3; ++copy)
                 {

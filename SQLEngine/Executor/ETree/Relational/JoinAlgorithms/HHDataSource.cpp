@@ -147,6 +147,12 @@ namespace Kelvo::SQLEngine
         return io_block.AppendCells(*m_memblock, CurrentRow(), static_cast<std::uint16_t>(m_mappedColumnCount - 1));
     }
 
+    std::uint64_t HHDataSource::GetStoredRowSize() const
+    {
+        KELVO_ASSERT_MSG(m_memblock, "m_memblock");
+        return m_memblock->GetRowSize(CurrentRow()) + 8u * m_mappedColumnCount;
+    }
+
     void HHDataSource::UpdateInfoColumn(const void* in_data, std::int32_t in_length)
     {
         KELVO_ASSERT_MSG(m_memblock, "m_memblock");

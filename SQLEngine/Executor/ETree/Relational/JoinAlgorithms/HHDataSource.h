@@ -87,6 +87,10 @@ namespace Kelvo::SQLEngine
         /// they are; answers their data bytes.
         std::uint64_t AppendStoredCells(MemBlock& io_block) const;
 
+        /// The bytes the current row takes in a block, as MemBlock::GetSize counts them: its
+        /// values and its cells.
+        std::uint64_t GetStoredRowSize() const;
+
         using IRowView::GetColumnSpan;
 
         /// True when the column is stored (its map entry is not -1).

@@ -390,6 +390,11 @@ namespace Kelvo::SQLEngine
             if (*state)
             {
                 const bool isSlave = (state == &m_leftState) ? !m_isLeftMaster : m_isLeftMaster;
+                if (Partition::SLAVE_REPARTITION == (*state)->GetState())
+                {
+                    m_peakSplitBlockBytes =
+                        std::max(m_peakSplitBlockBytes, static_cast<const SlaveRepartitionState&>(**state).GetPeakBlockBytes());
+                }
                 RecycleBlocks((*state)->ReleaseBlocks(), isSlave);
                 state->reset();
             }

@@ -118,6 +118,12 @@ namespace Kelvo::SQLEngine
         /// pass was joined in memory).
         std::uint64_t GetPartitionFileBytes() const;
 
+        /// The most bytes a split's build side held in its blocks at once since construction.
+        std::uint64_t GetPeakSplitBlockBytes() const
+        {
+            return m_peakSplitBlockBytes;
+        }
+
     protected:
         bool LoadMasterSlave(ISlaveJoinUnit*& out_slave, IJoinUnit*& out_master) override;
 
@@ -154,6 +160,7 @@ namespace Kelvo::SQLEngine
         const std::atomic<bool>* m_isCanceled;
         Support::SharedPtr<PartitionFile> m_partitionFile;
         std::uint64_t m_availableBlocks = 0;
+        std::uint64_t m_peakSplitBlockBytes = 0;
         std::uint64_t m_blocksForMaster = 0;
         std::uint64_t m_blocksForSlave = 0;
         std::uint64_t m_memoryBalance = 0;

@@ -97,6 +97,11 @@ namespace Kelvo::SQLEngine
         return used + m_largestRowSize <= m_capacity;
     }
 
+    bool MemBlock::CanAppendRowOf(std::uint64_t in_rowBytes) const
+    {
+        return (0 == GetNumRows()) || (GetSize() + in_rowBytes <= m_capacity);
+    }
+
     void MemBlock::WriteData(const void* in_data, std::int32_t in_length)
     {
         RowStore& store = Store();
@@ -253,6 +258,14 @@ namespace Kelvo::SQLEngine
         const std::uint64_t cellBytes = 8 * cells + 8;
         store.m_data.reserve(static_cast<std::size_t>((cellBytes < m_capacity) ? m_capacity - cellBytes : 0));
         store.m_cells.reserve(static_cast<std::size_t>(cells));
+    }
+
+    void MemBlock::ReserveOneRow(std::uint64_t in_rowBytes)
+    {
+        Reset();
+        RowStore& store = Store();
+        store.m_data.reserve(static_cast<std::size_t>(std::min(in_rowBytes, MAX_BLOCK_BYTES)));
+        store.m_cells.reserve(store.m_columnCount);
     }
 
     std::uint64_t MemBlock::Save(std::uint8_t* out_buffer) const

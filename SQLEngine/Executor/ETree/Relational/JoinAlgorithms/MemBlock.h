@@ -44,6 +44,10 @@ namespace Kelvo::SQLEngine
         /// size (in_exact) or the allocated size.
         virtual bool CanAppendRow(bool in_exact);
 
+        /// Whether a row of in_rowBytes stored bytes (values and cells, as GetSize counts
+        /// them) fits the capacity; an empty block takes any row.
+        bool CanAppendRowOf(std::uint64_t in_rowBytes) const;
+
         /// Appends one cell; in_length -1 appends a NULL. A cell that would take the data past
         /// INT32_MAX bytes raises SEInvalidArgumentException.
         virtual void WriteData(const void* in_data, std::int32_t in_length);
@@ -82,6 +86,11 @@ namespace Kelvo::SQLEngine
 
         /// Reserves the cells of in_rows rows and the data bytes the capacity leaves them.
         void Reserve(std::uint32_t in_rows);
+
+        /// Gives back the allocations and reserves exactly one row of in_rowBytes stored
+        /// bytes, for a row larger than the capacity: the block holds it without growing by
+        /// doubling.
+        void ReserveOneRow(std::uint64_t in_rowBytes);
 
         /// Rebuilds the block from its serialized form, which must take exactly in_length
         /// bytes (SEInvalidOperationException "Load" otherwise).

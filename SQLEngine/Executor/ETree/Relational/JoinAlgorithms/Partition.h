@@ -68,9 +68,11 @@ namespace Kelvo::SQLEngine
             m_totalBytes += in_bytes;
         }
 
-        void IncrementBlockCount()
+        /// Counts a written block as the blocks of the common size its bytes fill (a block
+        /// holding a row larger than one is charged as many).
+        void IncrementBlockCount(std::uint64_t in_blocks = 1)
         {
-            ++m_blockCount;
+            m_blockCount += in_blocks;
         }
 
         std::uint64_t GetNumBlocks() const

@@ -9,6 +9,7 @@
 
 
 #include "DSI/DSIDirection.h"
+#include "DSI/DSIException.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/Relational/JoinAlgorithms/HHDataSource.h"
@@ -18,6 +19,8 @@
 #include "SQLEngine/Executor/TemporaryTable/ETKeySet.h"
 #include "SQLEngine/Executor/TemporaryTable/ETRowComparator.h"
 #include "Support/Assertions.h"
+#include "Support/DiagState.h"
+#include "Support/MessageKeys.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
@@ -61,6 +64,18 @@ namespace Kelvo::SQLEngine
             return block;
         }
 
+        /// The blocks of in_capacity bytes that in_bytes of a block fill (at least one): a block
+        /// holding a row larger than the others' capacity counts as that many.
+        std::uint64_t BlocksOf(std::uint64_t in_bytes, std::uint64_t in_capacity)
+        {
+            return (0 == in_capacity) ? 1 : std::max<std::uint64_t>(1, (in_bytes + in_capacity - 1) / in_capacity);
+        }
+
+        [[noreturn]] void ThrowBlockShortage()
+        {
+            KELVO_THROW(DSI::DSIException(Support::DIAG_MEM_ALLOC_ERR, Support::kelvo_wstring(Support::MessageKeys::DSIMemAllocErr)));
+        }
+
         /// A row's share of its block's stored size: its bytes and its cells. The histogram
         /// is weighed against the blocks' stored sizes, so a skewed partition must count the
         /// same way to be seen as skewed.
@@ -101,7 +116,7 @@ namespace Kelvo::SQLEngine
         void WriteBlockToPartition(Partition& io_partition, MemBlock& in_block, HHDataSource& in_source,
                                    std::unique_ptr<IndexRowView>& io_view)
         {
-            io_partition.IncrementBlockCount();
+            io_partition.IncrementBlockCount(BlocksOf(in_block.GetSize(), in_block.GetCapacity()));
             io_partition.AddSize(in_block.GetSize());
             if (!io_view)
             {
@@ -653,6 +668,7 @@ namespace Kelvo::SQLEngine
         }
         m_state = SLAVE_REPARTITION;
         m_blocksLeft = m_assignedBlocks - 1;
+        m_splitBlocks = m_blocksLeft;
         m_spilled.resize(in_numPartitions);
         m_retained.resize(in_numPartitions);
         m_inMemoryLists.resize(in_numPartitions);
@@ -732,86 +748,8 @@ namespace Kelvo::SQLEngine
         --m_blocksLeft;
         m_allBlocks.push_back(MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize));
         m_allBlocks.back()->Reserve(m_rowsPerBlockHint);
+        NoteHeld(*m_allBlocks.back(), 0);
         return m_allBlocks.back().get();
-    }
-
-    void SlaveRepartitionState::RouteRow(HashRowView& io_view)
-    {
-        const std::uint32_t i = m_splitHasher->Hash(io_view);
-        if (m_holdsUnsplit)
-        {
-            MemBlock* held = m_heldBlocks.empty() ? nullptr : m_heldBlocks.back();
-            if (((nullptr == held) || !held->CanAppendRow(true)) && (m_blocksLeft > m_inMemoryLists.size() + 1))
-            {
-                held = NewBlock();
-                m_heldBlocks.push_back(held);
-            }
-            if ((nullptr != held) && held->CanAppendRow(true))
-            {
-                WriteRowToBlock(*m_dataSource, *held);
-                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, held->GetNumRows());
-                return;
-            }
-            SplitHeldRows();
-        }
-        MemBlock& target = SubPartitionBlock(i);
-        WriteRowToBlock(*m_dataSource, target);
-        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
-    }
-
-    void SlaveRepartitionState::SplitHeldRows()
-    {
-        m_holdsUnsplit = false;
-        std::vector<MemBlock*> held;
-        held.swap(m_heldBlocks);
-        const std::uint16_t cells = m_dataSource->GetMappedColumnCount();
-        const auto hashCell = static_cast<std::uint16_t>(m_dataSource->GetColumnMap()->back());
-        for (MemBlock* block : held)
-        {
-            for (std::uint32_t r = 0; r < block->GetNumRows(); ++r)
-            {
-                // The stored hash is the split hasher's full hash of the row.
-                std::uint64_t full = 0;
-                std::memcpy(&full, block->RetrieveDataPtr(hashCell, r).first, sizeof(full));
-                MemBlock& target = SubPartitionBlock(m_splitHasher->BucketOf(full));
-                target.AppendCells(*block, r, cells);
-                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
-            }
-            block->Clear();
-            block->Reserve(m_rowsPerBlockHint);
-            m_freeBlocks.push_back(block);
-        }
-    }
-
-    MemBlock& SlaveRepartitionState::SubPartitionBlock(std::uint32_t in_index)
-    {
-        std::vector<MemBlock*>* list = !m_inMemoryLists[in_index].empty() ? &m_inMemoryLists[in_index]
-                                       : !m_spilledLists[in_index].empty() ? &m_spilledLists[in_index]
-                                                                     : nullptr;
-        MemBlock* target = nullptr;
-        if ((nullptr != list) && list->back()->CanAppendRow(true))
-        {
-            target = list->back();
-        }
-        if (nullptr == target)
-        {
-            if ((0 == m_blocksLeft) && m_freeBlocks.empty())
-            {
-                CheckAndThrowIfCanceled(*m_isCanceled);
-                SpillLargestPartition();
-                m_allInMemory = false;
-                if (!m_spilledLists[in_index].empty() && m_spilledLists[in_index].back()->CanAppendRow(true))
-                {
-                    target = m_spilledLists[in_index].back();
-                }
-            }
-        }
-        if (nullptr == target)
-        {
-            target = NewBlock();
-            (m_spilled[in_index] ? m_spilledLists[in_index] : m_inMemoryLists[in_index]).push_back(target);
-        }
-        return *target;
     }
 
     namespace
@@ -830,6 +768,207 @@ namespace Kelvo::SQLEngine
             }
             return largest;
         }
+    }
+
+    void SlaveRepartitionState::NoteHeld(const MemBlock& in_block, std::uint64_t in_before)
+    {
+        m_heldBytes = m_heldBytes + in_block.GetMemUsage() - in_before;
+        m_peakBytes = std::max(m_peakBytes, m_heldBytes);
+    }
+
+    void SlaveRepartitionState::WriteAloneToFile(std::uint32_t in_index, std::uint64_t in_rowBytes)
+    {
+        CheckAndThrowIfCanceled(*m_isCanceled);
+        for (std::vector<std::vector<MemBlock*>>* lists : {&m_inMemoryLists, &m_spilledLists})
+        {
+            if (!(*lists)[in_index].empty())
+            {
+                FlushBlocks(in_index, (*lists)[in_index], true, true);
+            }
+        }
+        m_allInMemory = false;
+        std::unique_ptr<MemBlock> alone = MakeBlock(*m_dataSource, m_largestRowSize, m_blockSize);
+        alone->ReserveOneRow(in_rowBytes);
+        WriteRowToBlock(*m_dataSource, *alone);
+        WriteBlockToPartition(GetPartition(in_index), *alone, *m_dataSource, m_flushView);
+    }
+
+    void SlaveRepartitionState::MakeRoomFor(std::uint64_t in_blocks)
+    {
+        while (BlocksAvailable() < in_blocks)
+        {
+            CheckAndThrowIfCanceled(*m_isCanceled);
+            const std::uint64_t before = BlocksAvailable();
+            const auto holds = [](const std::vector<MemBlock*>& in_list) { return !in_list.empty(); };
+            const auto anyIn = [&](const std::vector<std::vector<MemBlock*>>& in_lists) {
+                return std::any_of(in_lists.begin(), in_lists.end(), holds);
+            };
+            if (!anyIn(m_inMemoryLists) && !anyIn(m_spilledLists))
+            {
+                // The row is larger than the whole assignment.
+                ThrowBlockShortage();
+            }
+            SpillLargestPartition();
+            m_allInMemory = false;
+            if (BlocksAvailable() == before)
+            {
+                // Each partition holds only the block it is filling: the largest such goes to
+                // the file as well.
+                std::vector<std::vector<MemBlock*>>& lists = anyIn(m_inMemoryLists) ? m_inMemoryLists : m_spilledLists;
+                const std::uint32_t largest = GetMaxSizePartition(lists);
+                if (lists[largest].empty())
+                {
+                    ThrowBlockShortage();
+                }
+                FlushBlocks(largest, lists[largest], true, true);
+            }
+        }
+    }
+
+    void SlaveRepartitionState::Charge(MemBlock* io_block, std::uint64_t in_blocks)
+    {
+        for (std::uint64_t i = 0; i < in_blocks; ++i)
+        {
+            if (0 != m_blocksLeft)
+            {
+                --m_blocksLeft;
+                continue;
+            }
+            // A free block is given up: its memory pays for the larger one.
+            KELVO_ASSERT(!m_freeBlocks.empty());
+            MemBlock* const given = m_freeBlocks.back();
+            m_freeBlocks.pop_back();
+            m_heldBytes -= given->GetMemUsage();
+            m_allBlocks.erase(std::find_if(m_allBlocks.begin(), m_allBlocks.end(),
+                                           [given](const std::unique_ptr<MemBlock>& in_block) { return in_block.get() == given; }));
+        }
+        m_charges[io_block] += in_blocks;
+    }
+
+    void SlaveRepartitionState::Recycle(MemBlock* io_block)
+    {
+        const std::uint64_t before = io_block->GetMemUsage();
+        const auto charged = m_charges.find(io_block);
+        if (m_charges.end() != charged)
+        {
+            m_blocksLeft += charged->second;
+            m_charges.erase(charged);
+            io_block->Reset();
+        }
+        io_block->Clear();
+        io_block->Reserve(m_rowsPerBlockHint);
+        NoteHeld(*io_block, before);
+        m_freeBlocks.push_back(io_block);
+    }
+
+    void SlaveRepartitionState::RouteRow(HashRowView& io_view)
+    {
+        const std::uint32_t i = m_splitHasher->Hash(io_view);
+        // The row's own bytes decide where it fits, not its columns' declared lengths (a
+        // server's text or binary value may be longer).
+        const std::uint64_t rowBytes = m_dataSource->GetStoredRowSize();
+        const bool isLarger = BlocksOf(rowBytes + MemBlock::ROW_STORE_CHARGE, m_blockSize) > 1;
+        if (m_holdsUnsplit && !isLarger)
+        {
+            MemBlock* held = m_heldBlocks.empty() ? nullptr : m_heldBlocks.back();
+            if (((nullptr == held) || !held->CanAppendRowOf(rowBytes)) && (m_blocksLeft > m_inMemoryLists.size() + 1))
+            {
+                held = NewBlock();
+                m_heldBlocks.push_back(held);
+            }
+            if ((nullptr != held) && held->CanAppendRowOf(rowBytes))
+            {
+                const std::uint64_t before = held->GetMemUsage();
+                WriteRowToBlock(*m_dataSource, *held);
+                NoteHeld(*held, before);
+                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, held->GetNumRows());
+                return;
+            }
+        }
+        if (m_holdsUnsplit)
+        {
+            SplitHeldRows();
+        }
+        if (isLarger && (BlocksOf(rowBytes + MemBlock::ROW_STORE_CHARGE, m_blockSize) > m_splitBlocks))
+        {
+            WriteAloneToFile(i, rowBytes);
+            return;
+        }
+        MemBlock& target = SubPartitionBlock(i, rowBytes);
+        const std::uint64_t before = target.GetMemUsage();
+        WriteRowToBlock(*m_dataSource, target);
+        NoteHeld(target, before);
+        if (isLarger)
+        {
+            return;
+        }
+        m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
+    }
+
+    void SlaveRepartitionState::SplitHeldRows()
+    {
+        m_holdsUnsplit = false;
+        std::vector<MemBlock*> held;
+        held.swap(m_heldBlocks);
+        const std::uint16_t cells = m_dataSource->GetMappedColumnCount();
+        const auto hashCell = static_cast<std::uint16_t>(m_dataSource->GetColumnMap()->back());
+        for (MemBlock* block : held)
+        {
+            for (std::uint32_t r = 0; r < block->GetNumRows(); ++r)
+            {
+                // The stored hash is the split hasher's full hash of the row.
+                std::uint64_t full = 0;
+                std::memcpy(&full, block->RetrieveDataPtr(hashCell, r).first, sizeof(full));
+                MemBlock& target = SubPartitionBlock(m_splitHasher->BucketOf(full), StoredRowSize(*block, r));
+                const std::uint64_t before = target.GetMemUsage();
+                target.AppendCells(*block, r, cells);
+                NoteHeld(target, before);
+                m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, target.GetNumRows());
+            }
+            Recycle(block);
+        }
+    }
+
+    MemBlock& SlaveRepartitionState::SubPartitionBlock(std::uint32_t in_index, std::uint64_t in_rowBytes)
+    {
+        std::vector<MemBlock*>* list = !m_inMemoryLists[in_index].empty() ? &m_inMemoryLists[in_index]
+                                       : !m_spilledLists[in_index].empty() ? &m_spilledLists[in_index]
+                                                                     : nullptr;
+        const std::uint64_t blocks = BlocksOf(in_rowBytes + MemBlock::ROW_STORE_CHARGE, m_blockSize);
+        MemBlock* target = nullptr;
+        if ((nullptr != list) && (1 == blocks) && list->back()->CanAppendRowOf(in_rowBytes))
+        {
+            target = list->back();
+        }
+        if ((nullptr == target) && (blocks > 1))
+        {
+            // A row larger than a block: a block of its own, charged the blocks it fills.
+            MakeRoomFor(blocks);
+            target = NewBlock();
+            Charge(target, blocks - 1);
+            const std::uint64_t before = target->GetMemUsage();
+            target->ReserveOneRow(in_rowBytes);
+            NoteHeld(*target, before);
+            (m_spilled[in_index] ? m_spilledLists[in_index] : m_inMemoryLists[in_index]).push_back(target);
+            return *target;
+        }
+        if (nullptr == target)
+        {
+            if (0 == BlocksAvailable())
+            {
+                MakeRoomFor(1);
+                if (!m_spilledLists[in_index].empty() && m_spilledLists[in_index].back()->CanAppendRowOf(in_rowBytes))
+                {
+                    target = m_spilledLists[in_index].back();
+                }
+            }
+        }
+        if (nullptr == target)
+        {
+            target = NewBlock();
+            (m_spilled[in_index] ? m_spilledLists[in_index] : m_inMemoryLists[in_index]).push_back(target);
+        }
+        return *target;
     }
 
     void SlaveRepartitionState::SpillLargestPartition()
@@ -877,9 +1016,7 @@ namespace Kelvo::SQLEngine
         }
         for (std::size_t b = 0; b < count; ++b)
         {
-            io_list[b]->Clear();
-            io_list[b]->Reserve(m_rowsPerBlockHint);
-            m_freeBlocks.push_back(io_list[b]);
+            Recycle(io_list[b]);
         }
         std::vector<MemBlock*> rest(io_list.begin() + static_cast<std::ptrdiff_t>(count), io_list.end());
         io_list.clear();
@@ -910,6 +1047,8 @@ namespace Kelvo::SQLEngine
         m_spilledLists.assign(m_spilledLists.size(), {});
         m_heldBlocks.clear();
         m_blocksLeft = 0;
+        m_charges.clear();
+        m_heldBytes = 0;
         return blocks;
     }
 
@@ -1086,12 +1225,26 @@ namespace Kelvo::SQLEngine
             block = m_allBlocks.back().get();
             block->Reserve(m_rowsPerBlockHint);
         }
-        if (!block->CanAppendRow(true))
+        // The row's own bytes decide whether it fits (a value may be longer than its column
+        // declares).
+        const std::uint64_t rowBytes = m_dataSource->GetStoredRowSize();
+        if (!block->CanAppendRowOf(rowBytes))
         {
             CheckAndThrowIfCanceled(*m_isCanceled);
             WriteBlockOut(in_index, *block);
             block->Clear();
             block->Reserve(m_rowsPerBlockHint);
+        }
+        if (BlocksOf(rowBytes + MemBlock::ROW_STORE_CHARGE, m_blockSize) > 1)
+        {
+            // A row larger than a block goes to the file alone and gives its memory back at
+            // once: the sub-partitions' blocks keep their size.
+            block->ReserveOneRow(rowBytes);
+            WriteRowToBlock(*m_dataSource, *block);
+            WriteBlockOut(in_index, *block);
+            block->Reset();
+            block->Reserve(m_rowsPerBlockHint);
+            return;
         }
         WriteRowToBlock(*m_dataSource, *block);
         m_rowsPerBlockHint = std::max(m_rowsPerBlockHint, block->GetNumRows());

@@ -258,11 +258,39 @@ namespace Kelvo::SQLEngine
         PartitionMap TakeSpilled();
         PartitionMap TakeRetained();
 
+        /// The most bytes the split's blocks held at once (their allocations), for a check
+        /// that the rows' actual lengths, not their columns' declared ones, bound them. A row
+        /// larger than all of them is not among them: it passes to the file through a block
+        /// of its own, as large as the row, given back at once.
+        std::uint64_t GetPeakBlockBytes() const
+        {
+            return m_peakBytes;
+        }
+
     private:
         void Repartition();
         void RouteRow(HashRowView& io_view);
-        /// The block of sub-partition i the next row goes to, spilling where no block is left.
-        MemBlock& SubPartitionBlock(std::uint32_t in_index);
+        /// The block of sub-partition i the next row, of in_rowBytes stored bytes, goes to,
+        /// spilling where no block is left. A row larger than a block lies alone in a block
+        /// charged as many blocks as its bytes fill.
+        MemBlock& SubPartitionBlock(std::uint32_t in_index, std::uint64_t in_rowBytes);
+        /// Blocks that may still be taken: the free ones and those not yet made.
+        std::uint64_t BlocksAvailable() const
+        {
+            return m_blocksLeft + m_freeBlocks.size();
+        }
+        /// A row larger than every block the split holds: its sub-partition goes to the file
+        /// whole, then the row, from a block of its own that is given back at once.
+        void WriteAloneToFile(std::uint32_t in_index, std::uint64_t in_rowBytes);
+        /// Spills until in_blocks may be taken; a memory shortage when nothing is left to spill.
+        void MakeRoomFor(std::uint64_t in_blocks);
+        /// Takes in_blocks more of the assignment for a block holding a row larger than one.
+        void Charge(MemBlock* io_block, std::uint64_t in_blocks);
+        /// Empties a block for reuse; one that held a larger row gives its allocation and its
+        /// charge back.
+        void Recycle(MemBlock* io_block);
+        /// Counts a block's allocations as they are now, against in_before bytes counted.
+        void NoteHeld(const MemBlock& in_block, std::uint64_t in_before);
         /// Routes the rows held unsplit into their sub-partitions, freeing their blocks.
         void SplitHeldRows();
         MemBlock* NewBlock();
@@ -271,6 +299,8 @@ namespace Kelvo::SQLEngine
         void FlushBlocks(std::uint32_t in_index, std::vector<MemBlock*>& io_list, bool in_recycle, bool in_includeLast);
 
         std::uint64_t m_blocksLeft = 0;
+        /// Every block the split may hold.
+        std::uint64_t m_splitBlocks = 0;
         std::vector<MemBlock*> m_freeBlocks;
         std::vector<std::unique_ptr<MemBlock>> m_allBlocks;
         std::unique_ptr<RowHasher> m_splitHasher;
@@ -289,6 +319,11 @@ namespace Kelvo::SQLEngine
         bool m_holdsUnsplit = false;
         std::vector<MemBlock*> m_heldBlocks;
         std::unique_ptr<IndexRowView> m_flushView;
+        /// The blocks beyond their own that the blocks holding larger rows are charged.
+        std::map<const MemBlock*, std::uint64_t> m_charges;
+        /// The allocations of the blocks held now, and the most they were.
+        std::uint64_t m_heldBytes = 0;
+        std::uint64_t m_peakBytes = 0;
     };
 
     /// The master of a repartition pass: splits its partition with the slave's hash, joins

@@ -115,6 +115,41 @@ namespace
         }
     }
 
+    /// A reader of a long value takes it in pieces: each read gives the piece from its offset,
+    /// and tells whether more follows.
+    TEST(ETExtremeCharHashAggrFnTest, AValueIsReadInPiecesFromItsOffsets)
+    {
+        std::string value(10000, '\0');
+        for (std::size_t i = 0; i < value.size(); ++i)
+        {
+            value[i] = static_cast<char>(255 - i % 256);
+        }
+        for (const std::int16_t type : {SQL_VARBINARY, SQL_BINARY})
+        {
+            SCOPED_TRACE(type);
+            Harness harness(Extreme(SE_FUNCT_MAX), Typed(type));
+            ETAggStateAllocator allocator;
+            auto state = harness.NewState();
+            harness.Fold(state, {Text("a"), Text(value)}, &allocator);
+            std::string read;
+            int pieces = 0;
+            for (bool more = true; more && (pieces < 4); ++pieces)
+            {
+                ETDataRequest request;
+                request.SetSqlData(harness.m_result.GetSqlData());
+                request.SetOffset(static_cast<std::int64_t>(read.size()));
+                request.SetMaxSize(4096);
+                more = harness.m_manager->RetrieveDataFromState(&allocator, request, state.data());
+                const Support::SqlData& data = *harness.m_result.GetSqlData();
+                ASSERT_FALSE(data.IsNull());
+                read.append(static_cast<const char*>(data.GetBuffer()), data.GetLength());
+            }
+            EXPECT_EQ(3, pieces);
+            EXPECT_TRUE(value == read) << read.size() << " bytes read";
+            harness.m_manager->ResetState(&allocator, state.data());
+        }
+    }
+
     /// After a merge each allocation belongs to one state: resetting every input and then
     /// the result frees each allocation once, and the result reads the winner until then.
     TEST(ETExtremeCharHashAggrFnTest, MergesMoveOwnershipAcrossAndWithinAllocators)

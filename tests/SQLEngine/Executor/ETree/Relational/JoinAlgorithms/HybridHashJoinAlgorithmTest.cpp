@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETColumnRef.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 #include "Support/PlatformAbstraction/SwapFile.h"
+#include "TextRelation.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -286,6 +289,87 @@ namespace Kelvo::SQLEngine
                     f.m_join->Close();
                 }
             }
+        }
+        using JoinTesting::ReadWhole;
+
+        TEST(HybridHashJoinTest, ValuesLongerThanTheirColumnsDeclareSpillWithinTheMemoryGiven)
+        {
+            // Text declared 16 bytes long holding 0 bytes to several blocks (a server's text is
+            // declared shorter than it may be), with bytes 0x00 and 0xFF: the build side's
+            // blocks hold no more than the memory given, whatever the values' lengths, and
+            // every value comes back whole.
+            using JoinTesting::TextRelation;
+            using JoinTesting::TextRow;
+            const auto columns = [] { return DSI::RowBlockTesting::MakeColumns({{SQL_VARCHAR, 8}, {SQL_VARCHAR, 16}}); };
+            const std::uint64_t block = PartitionFile::DEFAULT_BLOCK_LENGTH;
+            // The build side holds a few of the 12 blocks: the last length is larger than all.
+            const std::size_t lengths[] = {0, 1, 300, block / 3, block - 100, 2 * block + 7, 5 * block, 20 * block};
+            const auto value = [&](char in_side, int in_row) {
+                std::string text = in_side + std::to_string(in_row) + ":" +
+                                   std::string(lengths[static_cast<std::size_t>(in_row) % std::size(lengths)], static_cast<char>('a' + in_row % 26));
+                text[1] = '\0';
+                text.back() = '\xFF';
+                return text;
+            };
+            const auto key = [](int in_row) { return "k" + std::to_string(in_row % 100); };
+            std::vector<TextRow> leftRows;
+            std::vector<TextRow> rightRows;
+            for (int row = 0; row < 200; ++row)
+            {
+                leftRows.push_back({key(row), value('l', row)});
+                rightRows.push_back({key(row), value('r', row + 3)});
+            }
+            std::multiset<std::pair<std::string, std::string>> expected;
+            for (const TextRow& l : leftRows)
+            {
+                for (const TextRow& r : rightRows)
+                {
+                    if (l[0] == r[0])
+                    {
+                        expected.emplace(*l[1], *r[1]);
+                    }
+                }
+            }
+            auto* left = new TextRelation(columns(), leftRows);
+            auto* right = new TextRelation(columns(), rightRows);
+            KelvoTest::TempDir folder;
+            const std::string path = folder.Path().string();
+            DSI::DSIColumnMetadata keyColumn;
+            DSIExtOperatorFunctorFactory comparisonContext;
+            std::atomic<bool> canceled{false};
+            auto keyType = Metadata(SQL_VARCHAR);
+            keyType->SetLength(8);
+            std::vector<ETValueExprPtr> leftKeys;
+            leftKeys.emplace_back(new ETColumnRef(left, 0));
+            std::vector<ETValueExprPtr> rightKeys;
+            rightKeys.emplace_back(new ETColumnRef(right, 0));
+            auto algorithm = std::make_unique<HybridHashJoinAlgorithm>(
+                left, right, std::make_unique<ETValueList>(std::move(leftKeys)), std::make_unique<ETValueList>(std::move(rightKeys)),
+                AlgorithmJoinType(JoinKind::INNER), std::vector<Support::SqlTypeMetadata*>{keyType.get()},
+                std::vector<DSI::DSIColumnMetadata*>{&keyColumn}, nullptr, &comparisonContext, &canceled, [path]() {
+                    return std::unique_ptr<Support::IFile>(new Support::SwapFile(Support::kelvo_wstring::CreateFromUTF8(path), nullptr));
+                });
+            HybridHashJoinAlgorithm* hash = algorithm.get();
+            ETConditionedJoin join(nullptr, ETRelationalExprPtr(left), ETRelationalExprPtr(right), std::move(algorithm), &canceled);
+            const std::uint64_t memory = 12 * hash->GetProperty().memoryBlockSize;
+            join.AssignMemory(memory);
+            join.Open(ETRelationalExpr::Context{});
+            auto textType = Metadata(SQL_VARCHAR);
+            textType->SetLength(70000);
+            std::multiset<std::pair<std::string, std::string>> joined;
+            while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
+            {
+                const std::optional<std::string> l = ReadWhole(join, 1, textType.get());
+                const std::optional<std::string> r = ReadWhole(join, 3, textType.get());
+                ASSERT_TRUE(l && r);
+                joined.emplace(*l, *r);
+            }
+            join.Close();
+            EXPECT_EQ(expected.size(), joined.size());
+            EXPECT_TRUE(expected == joined);
+            EXPECT_LT(0u, hash->GetPartitionFileBytes());
+            EXPECT_LT(0u, hash->GetPeakSplitBlockBytes());
+            EXPECT_GE(memory, hash->GetPeakSplitBlockBytes());
         }
     }
 }

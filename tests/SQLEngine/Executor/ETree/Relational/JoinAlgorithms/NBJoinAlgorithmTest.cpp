@@ -307,25 +307,7 @@ namespace Kelvo::SQLEngine
         using JoinTesting::TextRelation;
         using JoinTesting::TextRow;
 
-        /// The whole value of a column of the join's current row, read in pieces.
-        std::optional<std::string> ReadText(ETRelationalExpr& io_join, std::uint16_t in_column, Support::SqlTypeMetadata* in_type)
-        {
-            ETDataRequest request(in_type, false);
-            std::string read;
-            bool more = true;
-            while (more)
-            {
-                request.SetOffset(static_cast<std::int64_t>(read.size()));
-                request.SetMaxSize(70000);
-                more = io_join.RetrieveData(in_column, request);
-                if (request.GetSqlData()->IsNull())
-                {
-                    return std::nullopt;
-                }
-                read.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
-            }
-            return read;
-        }
+        using JoinTesting::ReadWhole;
 
         TEST(NBJoinAlgorithmTest, LongValuesOfTheSlaveComeBackWholeFromSeveralBlocks)
         {
@@ -352,7 +334,7 @@ namespace Kelvo::SQLEngine
             std::vector<std::pair<std::string, std::optional<std::string>>> rows;
             while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
             {
-                rows.emplace_back(*ReadText(join, 0, textType.get()), ReadText(join, 1, textType.get()));
+                rows.emplace_back(*ReadWhole(join, 0, textType.get()), ReadWhole(join, 1, textType.get()));
             }
             join.Close();
             EXPECT_LT(2u, nb->GetBlocksLoaded());
@@ -421,7 +403,7 @@ namespace Kelvo::SQLEngine
             std::vector<std::pair<std::string, std::string>> pairs;
             while (join.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 0}))
             {
-                pairs.emplace_back(*ReadText(join, 1, textType.get()), *ReadText(join, 3, textType.get()));
+                pairs.emplace_back(*ReadWhole(join, 1, textType.get()), *ReadWhole(join, 3, textType.get()));
             }
             join.Close();
             std::sort(pairs.begin(), pairs.end());

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "DSI/DSIResultSetColumns.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
+#include "Support/TypedDataWrapper/SqlData.h"
 
 namespace Kelvo::SQLEngine::JoinTesting
 {
@@ -101,4 +103,25 @@ namespace Kelvo::SQLEngine::JoinTesting
         std::vector<TextRow> m_rows;
         std::int64_t m_position = -1;
     };
+
+    /// The whole value of a column of a relation's current row, read in pieces of at most
+    /// 70,000 bytes; nullopt for NULL.
+    inline std::optional<std::string> ReadWhole(ETRelationalExpr& io_relation, std::uint16_t in_column, Support::SqlTypeMetadata* in_type)
+    {
+        ETDataRequest request(in_type, false);
+        std::string read;
+        bool more = true;
+        while (more)
+        {
+            request.SetOffset(static_cast<std::int64_t>(read.size()));
+            request.SetMaxSize(70000);
+            more = io_relation.RetrieveData(in_column, request);
+            if (request.GetSqlData()->IsNull())
+            {
+                return std::nullopt;
+            }
+            read.append(static_cast<const char*>(request.GetSqlData()->GetBuffer()), request.GetSqlData()->GetLength());
+        }
+        return read;
+    }
 }

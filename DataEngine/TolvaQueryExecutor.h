@@ -291,14 +291,16 @@ namespace Kelvo::Tolva
         std::unique_ptr<DSI::IResult> CreateResultSet(TolvaQueryExecutionContext* in_context);
 
         /// Runs a text that returns no rows: a USE or SET CATALOG statement through the
-        /// current database manager, anything else in a context of its own.
-        void ExecuteStatement(const kelvo_string& in_text,
+        /// current database manager, anything else in a context of its own. Answers the
+        /// affected rows the server told, or -1 when it told none.
+        std::int64_t ExecuteStatement(const kelvo_string& in_text,
                               std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
         /// Runs a text that returns no rows in a context of its own, without asking whether
         /// it names a database or catalog: for texts the engine wrote from a statement that
         /// is neither (the INSERT ... VALUES of a prepared insert, once per execution).
-        void SendStatement(const kelvo_string& in_text,
+        /// Answers the affected rows the server told, or -1 when it told none.
+        std::int64_t SendStatement(const kelvo_string& in_text,
                            std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
         /// Runs one parameter set's text with its values written in.

@@ -38,12 +38,12 @@ namespace Kelvo::Tolva
 
     bool TolvaRowCountResult::HasRowCount()
     {
-        return false;
+        return 0 <= m_rowCount;
     }
 
     std::int64_t TolvaRowCountResult::GetRowCount()
     {
-        return -1;
+        return m_rowCount;
     }
 
     DSI::IColumns* TolvaRowCountResult::GetSelectColumns()

@@ -766,6 +766,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_contextLock);
             m_contextList.clear();
         }
+        m_isSetCountReported = (1 == in_paramSetIter->GetParameterSetCount());
         while (in_paramSetIter->Next())
         {
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
@@ -803,7 +804,7 @@ namespace Kelvo::Tolva
         if (m_isRowCountOnly)
         {
             const std::int64_t count = ExecuteStatement(m_statementText, std::move(in_parameters));
-            m_results->AddResult(std::make_unique<TolvaRowCountResult>(count), in_set);
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(m_isSetCountReported ? count : -1), in_set);
             return;
         }
         ContextPtr context = CreateContext(false);
@@ -877,6 +878,7 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_contextLock);
             m_contextList.clear();
         }
+        m_isSetCountReported = (1 == in_paramSetIter->GetParameterSetCount());
         while (in_paramSetIter->Next())
         {
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
@@ -910,7 +912,7 @@ namespace Kelvo::Tolva
         if (m_isRowCountOnly)
         {
             const std::int64_t count = ExecuteStatement(in_text, {});
-            m_results->AddResult(std::make_unique<TolvaRowCountResult>(count), in_set);
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(m_isSetCountReported ? count : -1), in_set);
             return;
         }
         ContextPtr context = CreateContext(in_text, false, false);

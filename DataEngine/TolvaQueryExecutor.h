@@ -369,6 +369,10 @@ namespace Kelvo::Tolva
         bool m_isFallbackNativeParameters = false;
         bool m_isNative = true;
         bool m_isRowCountOnly = false;
+        /// Whether each parameter set's result of this execution carries the server's count of
+        /// changed rows: only with one set, as the statement's count of an array is the sum
+        /// over its sets and each set's result would report its own count alone.
+        bool m_isSetCountReported = true;
         bool m_isCall;
         /// An Execute ran: a later one executes the statement again.
         bool m_hasExecuted = false;

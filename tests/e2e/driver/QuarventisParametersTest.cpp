@@ -119,6 +119,11 @@ namespace
         {
             EXPECT_EQ(SQL_PARAM_SUCCESS, status);
         }
+        // The server tells one changed row for each, in three answers: the array's count is
+        // unknown rather than the first set's alone.
+        SQLLEN rows = 0;
+        Check(SQLRowCount(m_statement, &rows));
+        EXPECT_EQ(-1, rows);
 
         const std::vector<JournalStatement> received = Received(INSERT_TEXT);
         ASSERT_EQ(3u, received.size());

@@ -294,14 +294,14 @@ namespace Kelvo::Tolva
         /// current database manager, anything else in a context of its own. Answers the
         /// affected rows the server told, or -1 when it told none.
         std::int64_t ExecuteStatement(const kelvo_string& in_text,
-                              std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
+                                      std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
         /// Runs a text that returns no rows in a context of its own, without asking whether
         /// it names a database or catalog: for texts the engine wrote from a statement that
         /// is neither (the INSERT ... VALUES of a prepared insert, once per execution).
         /// Answers the affected rows the server told, or -1 when it told none.
         std::int64_t SendStatement(const kelvo_string& in_text,
-                           std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
+                                   std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
         /// Runs one parameter set's text with its values written in.
         void ExecuteSetWithValuesWritten(const kelvo_string& in_text, std::uint32_t in_set);

@@ -766,7 +766,6 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_contextLock);
             m_contextList.clear();
         }
-        m_isSetCountReported = (1 == in_paramSetIter->GetParameterSetCount());
         while (in_paramSetIter->Next())
         {
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
@@ -803,8 +802,8 @@ namespace Kelvo::Tolva
     {
         if (m_isRowCountOnly)
         {
-            const std::int64_t count = ExecuteStatement(m_statementText, std::move(in_parameters));
-            m_results->AddResult(std::make_unique<TolvaRowCountResult>(m_isSetCountReported ? count : -1), in_set);
+            ExecuteStatement(m_statementText, std::move(in_parameters));
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(), in_set);
             return;
         }
         ContextPtr context = CreateContext(false);
@@ -878,7 +877,6 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_contextLock);
             m_contextList.clear();
         }
-        m_isSetCountReported = (1 == in_paramSetIter->GetParameterSetCount());
         while (in_paramSetIter->Next())
         {
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
@@ -911,8 +909,8 @@ namespace Kelvo::Tolva
         const TolvaLoggedStatementStandIn standIn(in_text, logged);
         if (m_isRowCountOnly)
         {
-            const std::int64_t count = ExecuteStatement(in_text, {});
-            m_results->AddResult(std::make_unique<TolvaRowCountResult>(m_isSetCountReported ? count : -1), in_set);
+            ExecuteStatement(in_text, {});
+            m_results->AddResult(std::make_unique<TolvaRowCountResult>(), in_set);
             return;
         }
         ContextPtr context = CreateContext(in_text, false, false);
@@ -950,7 +948,6 @@ namespace Kelvo::Tolva
                 in_paramSetStatusSet->SetStatus(set, in_status);
             }
         };
-        std::int64_t rowCount = 0;
         try
         {
             // Every text is made before the first is sent: a set that cannot be written
@@ -965,9 +962,7 @@ namespace Kelvo::Tolva
                     statement, (m_settings->m_enableLogParameters || !in_hasParameterSets) ? statement : m_statementText);
                 // An INSERT the engine wrote: no USE or SET CATALOG to look for in its text
                 // (a scan of every value, once per execution).
-                const std::int64_t count = SendStatement(statement, {});
-                // The rows of all the statements, known only when every one told its count.
-                rowCount = ((0 <= count) && (0 <= rowCount)) ? rowCount + count : -1;
+                SendStatement(statement, {});
             }
         }
         catch (...)
@@ -975,7 +970,7 @@ namespace Kelvo::Tolva
             reportAll(DSI::PARAM_SET_ERROR);
             throw;
         }
-        m_results->AddResult(std::make_unique<TolvaRowCountResult>(rowCount));
+        m_results->AddResult(std::make_unique<TolvaRowCountResult>());
         reportAll(DSI::PARAM_SET_SUCCESS);
     }
 
@@ -983,9 +978,7 @@ namespace Kelvo::Tolva
     {
         if (m_isRowCountOnly)
         {
-            const std::int64_t count = ExecuteStatement(m_statementText, {});
-            m_results = std::make_unique<DSI::DSIResults>();
-            m_results->AddResult(std::make_unique<TolvaRowCountResult>(count));
+            ExecuteStatement(m_statementText, {});
             return;
         }
         if (m_hasExecuted || !m_preparedContext)
@@ -1012,23 +1005,22 @@ namespace Kelvo::Tolva
         m_client->Execute(*m_preparedContext);
     }
 
-    std::int64_t TolvaQueryExecutor::ExecuteStatement(const kelvo_string& in_text, std::vector<thrift::TSparkParameter> in_parameters)
+    void TolvaQueryExecutor::ExecuteStatement(const kelvo_string& in_text, std::vector<thrift::TSparkParameter> in_parameters)
     {
         if ((nullptr != m_currentDatabaseManager) && in_parameters.empty() &&
             m_currentDatabaseManager->ExecuteDatabaseOrCatalogSettingStatement(in_text, m_client, nullptr))
         {
-            return -1;
+            return;
         }
-        return SendStatement(in_text, std::move(in_parameters));
+        SendStatement(in_text, std::move(in_parameters));
     }
 
-    std::int64_t TolvaQueryExecutor::SendStatement(const kelvo_string& in_text, std::vector<thrift::TSparkParameter> in_parameters)
+    void TolvaQueryExecutor::SendStatement(const kelvo_string& in_text, std::vector<thrift::TSparkParameter> in_parameters)
     {
         std::unique_ptr<TolvaQueryExecutionContext> context =
             m_client->CreateQueryExecutionContext(in_text, m_isCanceled, true, m_dsiStatement, nullptr, nullptr);
         context->m_parameters = std::move(in_parameters);
         m_client->Execute(*context);
-        return context->GetModifiedRowCount();
     }
 
     std::vector<thrift::TSparkParameter> TolvaQueryExecutor::BuildSparkParameters(DSI::IParameterSet& in_parameterSet,

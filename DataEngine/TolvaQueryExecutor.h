@@ -291,17 +291,15 @@ namespace Kelvo::Tolva
         std::unique_ptr<DSI::IResult> CreateResultSet(TolvaQueryExecutionContext* in_context);
 
         /// Runs a text that returns no rows: a USE or SET CATALOG statement through the
-        /// current database manager, anything else in a context of its own. Answers the
-        /// affected rows the server told, or -1 when it told none.
-        std::int64_t ExecuteStatement(const kelvo_string& in_text,
-                                      std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
+        /// current database manager, anything else in a context of its own.
+        void ExecuteStatement(const kelvo_string& in_text,
+                              std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
         /// Runs a text that returns no rows in a context of its own, without asking whether
         /// it names a database or catalog: for texts the engine wrote from a statement that
         /// is neither (the INSERT ... VALUES of a prepared insert, once per execution).
-        /// Answers the affected rows the server told, or -1 when it told none.
-        std::int64_t SendStatement(const kelvo_string& in_text,
-                                   std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
+        void SendStatement(const kelvo_string& in_text,
+                           std::vector<apache::hive::service::cli::thrift::TSparkParameter> in_parameters);
 
         /// Runs one parameter set's text with its values written in.
         void ExecuteSetWithValuesWritten(const kelvo_string& in_text, std::uint32_t in_set);
@@ -369,10 +367,6 @@ namespace Kelvo::Tolva
         bool m_isFallbackNativeParameters = false;
         bool m_isNative = true;
         bool m_isRowCountOnly = false;
-        /// Whether each parameter set's result of this execution carries the server's count of
-        /// changed rows: only with one set, as the statement's count of an array is the sum
-        /// over its sets and each set's result would report its own count alone.
-        bool m_isSetCountReported = true;
         bool m_isCall;
         /// An Execute ran: a later one executes the statement again.
         bool m_hasExecuted = false;

@@ -38,12 +38,12 @@ namespace Kelvo::Tolva
 
     bool TolvaRowCountResult::HasRowCount()
     {
-        return 0 <= m_rowCount;
+        return false;
     }
 
     std::int64_t TolvaRowCountResult::GetRowCount()
     {
-        return m_rowCount;
+        return -1;
     }
 
     DSI::IColumns* TolvaRowCountResult::GetSelectColumns()

@@ -6,15 +6,12 @@
 
 namespace Kelvo::Tolva
 {
-    /// The result of a statement that returns no rows: the count of affected rows the server
-    /// told, or none (-1) when it told none; it has no columns, and cursor calls do nothing.
+    /// The result of a statement that returns no rows. The server tells no count of
+    /// affected rows, so none is reported; it has no columns, and cursor calls do nothing.
     class TolvaRowCountResult : public DSI::IResult
     {
     public:
-        /// in_rowCount: the affected rows, or -1 when unknown.
-        explicit TolvaRowCountResult(std::int64_t in_rowCount = -1) : m_rowCount(in_rowCount)
-        {
-        }
+        TolvaRowCountResult() = default;
         ~TolvaRowCountResult() override;
 
         /// 0: no rows.
@@ -38,8 +35,5 @@ namespace Kelvo::Tolva
         void SetCursorType(std::uint32_t in_cursorType) override;
         void SetFetchRowsetSize(std::uint64_t in_rowsetSize) override;
         bool Move(std::int32_t in_direction, std::int64_t in_offset) override;
-
-    private:
-        std::int64_t m_rowCount;
     };
 }

@@ -1,7 +1,5 @@
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 
-#include <cmath>
-
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "DSI/DSIResultSetColumns.h"
@@ -128,19 +126,4 @@ namespace Kelvo::Tolva
     template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetColumnsResp>;
     template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetPrimaryKeysResp>;
     template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetCrossReferenceResp>;
-
-    std::int64_t TolvaHS2AutoQueryExecutionContext::GetModifiedRowCount() const
-    {
-        // The count travels as a double on the operation handle: only a whole number of rows
-        // within the signed 64-bit range is a count. A zero comes with statements that change
-        // no rows at all (definitions, settings) as well: it stays no count, which keeps their
-        // execution a success rather than "no data".
-        const apache::hive::service::cli::thrift::TOperationHandle& handle = m_executeResponse.operationHandle;
-        const double count = handle.modifiedRowCount;
-        if (!handle.__isset.modifiedRowCount || !(count > 0.0) || (count >= 9.2e18) || (count != std::floor(count)))
-        {
-            return -1;
-        }
-        return static_cast<std::int64_t>(count);
-    }
 }

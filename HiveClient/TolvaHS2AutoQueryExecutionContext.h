@@ -85,8 +85,6 @@ namespace Kelvo::Tolva
             m_executeRequest.statement = in_text;
         }
 
-        std::int64_t GetModifiedRowCount() const override;
-
         apache::hive::service::cli::thrift::TExecuteStatementReq m_executeRequest;
         apache::hive::service::cli::thrift::TExecuteStatementResp m_executeResponse;
         TolvaOperationHandleHolder m_operationHandle;

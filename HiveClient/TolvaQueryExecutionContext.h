@@ -1,7 +1,6 @@
 #pragma once
 // The state of one statement or catalog call on the server, owned by whoever made it.
 
-#include <cstdint>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -89,13 +88,6 @@ namespace Kelvo::Tolva
 
         /// Replaces the text that will be sent (a property manager rewrites DESC statements).
         virtual void SetStatementText(const kelvo_string& in_text) = 0;
-
-        /// The rows the executed statement changed, as the server told them; -1 when it told
-        /// none, told zero, or told something that is no count of rows.
-        virtual std::int64_t GetModifiedRowCount() const
-        {
-            return -1;
-        }
 
         TolvaResultColumnsHolder& GetResultColumns()
         {

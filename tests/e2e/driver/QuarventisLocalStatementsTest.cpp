@@ -378,7 +378,7 @@ namespace
              "SELECT a, b FROM \"#t\" ORDER BY a", "DROP TABLE \"#t\"", "UPDATE orders SET note = 'x'"},
             config.Variables());
         for (const char* line : {"columns=envkey,envvalue\nrow=('spark.app.name', 'test')\n",
-                                 "rowcount=-1\nrowcount=2\ncolumns=a,b\nrow=(1, 'x')\nrow=(2, None)\nrowcount=-1\n",
+                                 "rowcount=-1\nrowcount=-1\ncolumns=a,b\nrow=(1, 'x')\nrow=(2, None)\nrowcount=-1\n",
                                  "error=HY000\n", "closed\n"})
         {
             EXPECT_NE(std::string::npos, result.m_output.find(line)) << line << "\n" << result.m_output;

@@ -119,8 +119,7 @@ namespace
         {
             EXPECT_EQ(SQL_PARAM_SUCCESS, status);
         }
-        // The server tells one changed row for each, in three answers: the array's count is
-        // unknown rather than the first set's alone.
+        // Three answers: the array's count is unknown rather than the first set's alone.
         SQLLEN rows = 0;
         Check(SQLRowCount(m_statement, &rows));
         EXPECT_EQ(-1, rows);
@@ -242,8 +241,7 @@ namespace
         " {\"name\": \"ts\", \"type\": \"TIMESTAMP\"}, {\"name\": \"s\", \"type\": \"STRING\"},"
         " {\"name\": \"bin\", \"type\": \"BINARY\"}]}]}";
 
-    /// The server tells two changed rows for every insert into it.
-    constexpr const char* TYPED_SCENARIOS = "[{\"pattern\": \"insert into .*\", \"modifiedRows\": 2}]";
+    constexpr const char* TYPED_SCENARIOS = "[{\"pattern\": \"insert into .*\"}]";
 
     /// One bound value: the column it goes to, its C and SQL types, its bytes (none: NULL), and
     /// what reaches the server for it: the literal the engine writes into the INSERT, and the
@@ -269,9 +267,8 @@ namespace
 
     /// Every basic type, bound as an application binds it, reaches the server with its value
     /// unchanged and typed by the parameter's SQL type (never by its C type alone), on the
-    /// engine's road (a literal of the VALUES row) and as a native parameter; the server's
-    /// count of changed rows is the statement's row count on both.
-    TEST(QuarventisTypedParametersTest, EveryBasicTypeReachesTheServerTypedAndTheServersRowCountIsReported)
+    /// engine's road (a literal of the VALUES row) and as a native parameter.
+    TEST(QuarventisTypedParametersTest, EveryBasicTypeReachesTheServerTypedByItsSqlType)
     {
         const SQL_DATE_STRUCT date{2020, 1, 2};
         const SQL_TIMESTAMP_STRUCT timestamp{2021, 3, 4, 5, 6, 7, 123456000};
@@ -332,9 +329,6 @@ namespace
                                                            &indicator)))
                     << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
                 ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
-                SQLLEN rows = 0;
-                EXPECT_EQ(SQL_SUCCESS, SQLRowCount(statement, &rows));
-                EXPECT_EQ(2, rows);
                 EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
                 const std::vector<JournalStatement> received = journal.Statements();
                 ASSERT_EQ(before + 1, received.size());

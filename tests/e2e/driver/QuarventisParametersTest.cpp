@@ -4,6 +4,8 @@
 // parameter, quotes and statement separators included, never spliced into the text.
 
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,10 @@ namespace
         {
             EXPECT_EQ(SQL_PARAM_SUCCESS, status);
         }
+        // Three answers: the array's count is unknown rather than the first set's alone.
+        SQLLEN rows = 0;
+        Check(SQLRowCount(m_statement, &rows));
+        EXPECT_EQ(-1, rows);
 
         const std::vector<JournalStatement> received = Received(INSERT_TEXT);
         ASSERT_EQ(3u, received.size());
@@ -221,6 +227,124 @@ namespace
             {
                 EXPECT_EQ(std::string::npos, statementReceived.m_statement.find("DROP")) << statementReceived.m_statement;
                 EXPECT_TRUE(statementReceived.m_values.empty()) << statementReceived.m_statement;
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
+    }
+
+    /// A table of every basic type, for the engine, which writes an INSERT's values in.
+    constexpr const char* TYPED_CATALOG =
+        "\"catalog\": {\"tables\": [{\"schema\": \"default\", \"name\": \"typed\", \"columns\": ["
+        "{\"name\": \"i\", \"type\": \"INT\"}, {\"name\": \"b\", \"type\": \"BIGINT\"},"
+        " {\"name\": \"d\", \"type\": \"DECIMAL\"}, {\"name\": \"f\", \"type\": \"DOUBLE\"},"
+        " {\"name\": \"t\", \"type\": \"BOOLEAN\"}, {\"name\": \"dt\", \"type\": \"DATE\"},"
+        " {\"name\": \"ts\", \"type\": \"TIMESTAMP\"}, {\"name\": \"s\", \"type\": \"STRING\"},"
+        " {\"name\": \"bin\", \"type\": \"BINARY\"}]}]}";
+
+    constexpr const char* TYPED_SCENARIOS = "[{\"pattern\": \"insert into .*\"}]";
+
+    /// One bound value: the column it goes to, its C and SQL types, its bytes (none: NULL), and
+    /// what reaches the server for it: the literal the engine writes into the INSERT, and the
+    /// native parameter's type and value.
+    struct TypedCase
+    {
+        const char* m_column;
+        SQLSMALLINT m_cType;
+        SQLSMALLINT m_sqlType;
+        SQLULEN m_size;
+        SQLSMALLINT m_digits;
+        std::optional<std::string> m_bytes;
+        std::string m_literal;
+        std::string m_nativeType;
+        std::optional<std::string> m_nativeValue;
+    };
+
+    template <typename T>
+    std::string BytesOfValue(const T& in_value)
+    {
+        return std::string(reinterpret_cast<const char*>(&in_value), sizeof(in_value));
+    }
+
+    /// Every basic type, bound as an application binds it, reaches the server with its value
+    /// unchanged and typed by the parameter's SQL type (never by its C type alone), on the
+    /// engine's road (a literal of the VALUES row) and as a native parameter.
+    TEST(QuarventisTypedParametersTest, EveryBasicTypeReachesTheServerTypedByItsSqlType)
+    {
+        const SQL_DATE_STRUCT date{2020, 1, 2};
+        const SQL_TIMESTAMP_STRUCT timestamp{2021, 3, 4, 5, 6, 7, 123456000};
+        const SQLCHAR yes = 1;
+        const std::vector<TypedCase> cases = {
+            {"i", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOfValue(SQLINTEGER{11}), "11", "INTEGER", "11"},
+            {"i", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOfValue(SQLINTEGER{-2147483647 - 1}), "-2147483648", "INTEGER",
+             "-2147483648"},
+            // Text of digits bound as an integer is an integer; an integer bound as text is text.
+            {"i", SQL_C_CHAR, SQL_INTEGER, 0, 0, std::string("11"), "11", "INTEGER", "11"},
+            {"s", SQL_C_SLONG, SQL_VARCHAR, 20, 0, BytesOfValue(SQLINTEGER{11}), "'11'", "STRING", "11"},
+            {"b", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOfValue(SQLBIGINT{9007199254740993}), "9007199254740993", "BIGINT",
+             "9007199254740993"},
+            {"d", SQL_C_CHAR, SQL_DECIMAL, 10, 2, std::string("12345678.91"), "12345678.91", "DECIMAL(10,2)", "12345678.91"},
+            {"d", SQL_C_CHAR, SQL_DECIMAL, 10, 2, std::string("-0.05"), "-0.05", "DECIMAL(10,2)", "-0.05"},
+            {"f", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOfValue(0.1), "1e-01", "DOUBLE", "0.1"},
+            {"f", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOfValue(5e-324), "5e-324", "DOUBLE", "4.9406564584124654e-324"},
+            // The server reads the infinities' text in any case.
+            {"f", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOfValue(std::numeric_limits<double>::quiet_NaN()),
+             "CAST('NaN' AS DOUBLE)", "DOUBLE", "NaN"},
+            {"f", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOfValue(-std::numeric_limits<double>::infinity()),
+             "CAST('-Infinity' AS DOUBLE)", "DOUBLE", "-INFINITY"},
+            {"t", SQL_C_BIT, SQL_BIT, 0, 0, BytesOfValue(yes), "TRUE", "BOOLEAN", "TRUE"},
+            {"dt", SQL_C_TYPE_DATE, SQL_TYPE_DATE, 0, 0, BytesOfValue(date), "DATE '2020-01-02'", "DATE", "2020-01-02"},
+            {"ts", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 29, 9, BytesOfValue(timestamp),
+             "TIMESTAMP '2021-03-04 05:06:07.123456000'", "TIMESTAMP", "2021-03-04 05:06:07.123456000"},
+            {"s", SQL_C_CHAR, SQL_VARCHAR, 40, 0, std::string("O'Brien \\ Zo\xc3\xab \xe5\x8c\x97"),
+             "'O\\'Brien \\\\ Zo\xc3\xab \xe5\x8c\x97'", "STRING", "O'Brien \\ Zo\xc3\xab \xe5\x8c\x97"},
+            {"bin", SQL_C_BINARY, SQL_VARBINARY, 8, 0, std::string("\x01\x27\x5c", 3), "X'01275C'", "BINARY",
+             std::string("\x01\x27\x5c", 3)},
+            {"i", SQL_C_SLONG, SQL_INTEGER, 0, 0, std::nullopt, "NULL", "INTEGER", std::nullopt},
+            {"ts", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 29, 9, std::nullopt, "NULL", "TIMESTAMP", std::nullopt},
+        };
+        E2EConfiguration& config = QuarventisConfiguration();
+        const ServiceJournal journal(config.Folder());
+        const ServiceServerProcess server(config.Folder(), "3.5.0", NATIVE_PROTOCOL, TYPED_SCENARIOS,
+                                          journal.Option() + ", " + TYPED_CATALOG);
+        for (const bool isNative : {false, true})
+        {
+            SCOPED_TRACE(isNative ? "native" : "engine");
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(
+                server.ConnectionKeys(isNative ? std::string(NATIVE_KEYS) + ";PopulateParametersForNativeQuery=1" : ";UseNativeQuery=0"))))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            for (const TypedCase& c : cases)
+            {
+                SCOPED_TRACE(std::string(c.m_column) + " " + c.m_literal);
+                const std::string text = std::string("INSERT INTO typed (") + c.m_column + ") VALUES (?)";
+                const std::size_t before = journal.Statements().size();
+                std::string buffer = c.m_bytes.value_or(std::string(64, '\0'));
+                SQLLEN indicator = c.m_bytes ? static_cast<SQLLEN>(buffer.size()) : SQL_NULL_DATA;
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())), SQL_NTS)))
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, c.m_size,
+                                                           c.m_digits, buffer.data(), static_cast<SQLLEN>(buffer.size()),
+                                                           &indicator)))
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+                const std::vector<JournalStatement> received = journal.Statements();
+                ASSERT_EQ(before + 1, received.size());
+                const JournalStatement& sent = received.back();
+                if (isNative)
+                {
+                    EXPECT_EQ(text, sent.m_statement);
+                    EXPECT_EQ((std::vector<std::string>{c.m_nativeType}), sent.m_types);
+                    EXPECT_EQ((Values{c.m_nativeValue}), sent.m_values);
+                }
+                else
+                {
+                    EXPECT_EQ(std::string("INSERT INTO TABLE `default`.`typed` (`") + c.m_column + "`) VALUES (" + c.m_literal + ")",
+                              sent.m_statement);
+                    EXPECT_TRUE(sent.m_values.empty());
+                }
             }
             EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
         }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -1447,6 +1449,139 @@ namespace
         EXPECT_NE("12", firstCell(translated, "SELECT '1' + '2'", none));
         const std::vector<std::pair<SQLSMALLINT, std::string>> doubles = {{SQL_DOUBLE, BytesOf(3e9)}, {SQL_DOUBLE, BytesOf(4e9)}};
         EXPECT_EQ("1.2e+019", firstCell(translated, "SELECT ? * ?", doubles));
+    }
+
+    /// An array of three parameter sets inserted into a table of every basic type, as the
+    /// translated INSERT's VALUES rows and as native parameters: every value reads back as it
+    /// was bound (same bytes, same type), NULLs as NULL, the infinities and NaN as themselves.
+    TEST_F(QuarventisSparkTest, AnArrayOfParameterSetsOfEveryBasicTypeReadsBackAsBound)
+    {
+        for (const char* keys : {"", SPARK_NATIVE_PARAMETER_KEYS})
+        {
+            SCOPED_TRACE(keys);
+            Connection connection(keys);
+            for (const char* statement :
+                 {"DROP TABLE IF EXISTS e2e_typed_array",
+                  "CREATE TABLE e2e_typed_array (k INT, i INT, b BIGINT, d DECIMAL(10,2), f DOUBLE, t BOOLEAN, dt DATE,"
+                  " ts TIMESTAMP, s STRING, bin BINARY) USING parquet"})
+            {
+                ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(statement))) << connection.Diagnostics();
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(connection.m_statement, SQL_CLOSE));
+            }
+            constexpr std::size_t ROWS = 3;
+            SQLINTEGER keysBound[ROWS] = {1, 2, 3};
+            SQLINTEGER ints[ROWS] = {-2147483647 - 1, 0, 0};
+            SQLBIGINT bigs[ROWS] = {9007199254740993, 0, 0};
+            char decimals[ROWS][16] = {"12345678.91", "", ""};
+            double doubles[ROWS] = {0.1, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+            SQLCHAR bits[ROWS] = {1, 0, 0};
+            SQL_DATE_STRUCT dates[ROWS] = {{2020, 1, 2}, {}, {}};
+            SQL_TIMESTAMP_STRUCT stamps[ROWS] = {{2021, 3, 4, 5, 6, 7, 123456000}, {}, {}};
+            const std::string text = "O'Brien \\ Zo\xc3\xab \xe5\x8c\x97 \xf0\x9d\x84\x9e";
+            char texts[ROWS][64] = {};
+            std::memcpy(texts[0], text.data(), text.size());
+            const std::string bytes("\x00\x27\x5c\xff", 4);
+            SQLCHAR binaries[ROWS][8] = {};
+            std::memcpy(binaries[0], bytes.data(), bytes.size());
+            // Row 1 has every value, rows 2 and 3 only their key and a double that is no number.
+            SQLLEN present[ROWS] = {0, SQL_NULL_DATA, SQL_NULL_DATA};
+            SQLLEN always[ROWS] = {0, 0, 0};
+            SQLLEN decimalLengths[ROWS] = {SQL_NTS, SQL_NULL_DATA, SQL_NULL_DATA};
+            SQLLEN textLengths[ROWS] = {static_cast<SQLLEN>(text.size()), SQL_NULL_DATA, SQL_NULL_DATA};
+            SQLLEN binaryLengths[ROWS] = {static_cast<SQLLEN>(bytes.size()), SQL_NULL_DATA, SQL_NULL_DATA};
+            SQLHSTMT statement = connection.m_statement;
+            ASSERT_EQ(SQL_SUCCESS,
+                      SQLSetStmtAttr(statement, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(ROWS), 0));
+            const std::string insert = "INSERT INTO e2e_typed_array VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(insert.c_str())), SQL_NTS)))
+                << connection.Diagnostics();
+            struct Binding
+            {
+                SQLSMALLINT m_cType;
+                SQLSMALLINT m_sqlType;
+                SQLULEN m_size;
+                SQLSMALLINT m_digits;
+                SQLPOINTER m_values;
+                SQLLEN m_width;
+                SQLLEN* m_lengths;
+            };
+            const Binding bindings[] = {
+                {SQL_C_SLONG, SQL_INTEGER, 0, 0, keysBound, 0, always},
+                {SQL_C_SLONG, SQL_INTEGER, 0, 0, ints, 0, present},
+                {SQL_C_SBIGINT, SQL_BIGINT, 0, 0, bigs, 0, present},
+                {SQL_C_CHAR, SQL_DECIMAL, 10, 2, decimals, sizeof(decimals[0]), decimalLengths},
+                {SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, doubles, 0, always},
+                {SQL_C_BIT, SQL_BIT, 0, 0, bits, 0, present},
+                {SQL_C_TYPE_DATE, SQL_TYPE_DATE, 0, 0, dates, 0, present},
+                {SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 29, 9, stamps, 0, present},
+                {SQL_C_CHAR, SQL_VARCHAR, 64, 0, texts, sizeof(texts[0]), textLengths},
+                {SQL_C_BINARY, SQL_VARBINARY, 8, 0, binaries, sizeof(binaries[0]), binaryLengths},
+            };
+            for (SQLUSMALLINT i = 0; i < std::size(bindings); ++i)
+            {
+                const Binding& b = bindings[i];
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(statement, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, b.m_cType,
+                                                           b.m_sqlType, b.m_size, b.m_digits, b.m_values, b.m_width, b.m_lengths)))
+                    << connection.Diagnostics();
+            }
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(statement))) << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0));
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SELECT k, i, b, d, f, t, dt, ts, s, bin FROM e2e_typed_array ORDER BY k")))
+                << connection.Diagnostics();
+            for (std::size_t row = 0; row < ROWS; ++row)
+            {
+                SCOPED_TRACE(row + 1);
+                ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+                // Each column into the C type it was bound from; the lengths say NULL or not.
+                const auto get = [&](SQLUSMALLINT in_column, SQLSMALLINT in_cType, void* out_value, SQLLEN in_size) {
+                    SQLLEN length = 0;
+                    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, in_column, in_cType, out_value, in_size, &length)))
+                        << connection.Diagnostics();
+                    return length;
+                };
+                SQLINTEGER key = 0;
+                get(1, SQL_C_SLONG, &key, 0);
+                EXPECT_EQ(keysBound[row], key);
+                SQLINTEGER integer = 0;
+                SQLBIGINT big = 0;
+                char decimal[32] = {};
+                double number = 0;
+                SQLCHAR bit = 0;
+                SQL_DATE_STRUCT date{};
+                SQL_TIMESTAMP_STRUCT stamp{};
+                char textRead[64] = {};
+                SQLCHAR binary[8] = {};
+                const SQLLEN lengths[] = {get(2, SQL_C_SLONG, &integer, 0),
+                                          get(3, SQL_C_SBIGINT, &big, 0),
+                                          get(4, SQL_C_CHAR, decimal, sizeof(decimal)),
+                                          get(6, SQL_C_BIT, &bit, 0),
+                                          get(7, SQL_C_TYPE_DATE, &date, 0),
+                                          get(8, SQL_C_TYPE_TIMESTAMP, &stamp, 0),
+                                          get(9, SQL_C_CHAR, textRead, sizeof(textRead)),
+                                          get(10, SQL_C_BINARY, binary, sizeof(binary))};
+                get(5, SQL_C_DOUBLE, &number, 0);
+                EXPECT_EQ(BytesOf(doubles[row]), BytesOf(number));
+                if (0 != row)
+                {
+                    for (const SQLLEN length : lengths)
+                    {
+                        EXPECT_EQ(SQL_NULL_DATA, length);
+                    }
+                    continue;
+                }
+                EXPECT_EQ(ints[0], integer);
+                EXPECT_EQ(bigs[0], big);
+                EXPECT_EQ(std::string("12345678.91"), decimal);
+                EXPECT_EQ(1, bit);
+                EXPECT_EQ(BytesOf(dates[0]), BytesOf(date));
+                EXPECT_EQ(BytesOf(stamps[0]), BytesOf(stamp));
+                EXPECT_EQ(text, std::string(textRead, static_cast<std::size_t>(lengths[6])));
+                EXPECT_EQ(bytes, std::string(reinterpret_cast<char*>(binary), static_cast<std::size_t>(lengths[7])));
+            }
+            EXPECT_EQ(SQL_NO_DATA, SQLFetch(statement));
+        }
     }
 
 #ifdef KELVO_E2E_RUN_CLIENTS

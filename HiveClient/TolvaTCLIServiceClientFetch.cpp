@@ -389,7 +389,10 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        return CancelOperation(context->m_executeResponse.operationHandle);
+        // The application's call ends at its time-out: the cancel's own wait (a server that
+        // holds the fetch may not answer it either) is the connection's, not the call's.
+        m_pool.CancelLater(context->m_executeResponse.operationHandle);
+        return true;
     }
 
     void TolvaTCLIServiceClient::SendFetchWithinBounds(TolvaRowSetBuffer& io_buffer,
@@ -404,11 +407,13 @@ namespace Kelvo::Tolva
         }
         catch (const Support::OperationCanceledException&)
         {
-            // The statement's cancel ended the wait: the statement still runs on the server.
-            // An interrupt of the fetch's owner asks the server itself.
-            if (!m_isFetchInterrupted.load())
+            // The statement's cancel ended the wait: the statement still runs on the server,
+            // which is asked to cancel it without holding the cancelled call (a server that
+            // holds the fetch may not answer that either). An interrupt of the fetch's owner
+            // asks the server itself.
+            if (!m_isFetchInterrupted.load() && !IsCancelSentBySQLCancel())
             {
-                CancelOnServerAfterCancel(io_context.m_executeResponse.operationHandle);
+                m_pool.CancelLater(io_context.m_executeResponse.operationHandle);
             }
             throw;
         }

@@ -358,6 +358,10 @@ namespace
         /// Once the held reply went out, a next statement on the connection gets its rows (a
         /// connection given up is replaced).
         bool m_isConnectionReused = false;
+        /// Once the faults hold the request, the whole server is paused too (SIGSTOP): the
+        /// driver's requests after the give-up (a cancel's included) get no answer until the
+        /// call has ended.
+        bool m_isPausedOnceHeld = false;
     };
 
     /// How many times the text shows in the file.
@@ -551,6 +555,15 @@ namespace
                 }
                 ASSERT_TRUE(pause());
             }
+            if (c.m_isPausedOnceHeld)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while ((HeldCount() < c.m_heldCount) && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ASSERT_TRUE(pause());
+            }
             if (c.m_isCancel)
             {
                 // The held request reached the server: the call waits for its reply. A server
@@ -723,6 +736,22 @@ namespace
              "FetchResults", 1, true, true},
             {"HTTP, fetch held, the engine's road, cancel", "http", ";UseNativeQuery=0", "fetch", true, HELD_FETCH,
              "FetchResults", 1, true, true},
+            // The server, holding the page, is paused: the call ends at the time-out or the
+            // cancel, not when the cancel request it leaves gives up on the server (a
+            // CancelTimeout far beyond the bound); the server gets that request once it runs
+            // again.
+            {"TCP, fetch held, paused, time-out", "tcp", ";UseNativeQuery=1;CancelTimeout=300", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"TCP, fetch held, paused, cancel", "tcp", ";UseNativeQuery=1;CancelTimeout=300", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"TCP, fetch held, paused, the engine's road, time-out", "tcp", ";UseNativeQuery=0;CancelTimeout=300", "fetch",
+             false, HELD_FETCH, "FetchResults", 1, true, true, true},
+            {"SASL, fetch held, paused, time-out", "sasl", ";UseNativeQuery=1;CancelTimeout=300", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"HTTP, fetch held, paused, time-out", "http", ";UseNativeQuery=1;CancelTimeout=300", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"HTTP, fetch held, paused, the engine's road, time-out", "http", ";UseNativeQuery=0;CancelTimeout=300", "fetch",
+             false, HELD_FETCH, "FetchResults", 1, true, true, true},
         });
     }
 

@@ -18,7 +18,6 @@
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
-#include "HiveClient/ITolvaStatementLimits.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
@@ -365,20 +364,7 @@ namespace Kelvo::Tolva
         }
         DSI::IStatement* const statement =
             (nullptr != context->GetStatement()) ? context->GetStatement() : context->m_boundingStatement;
-        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(statement);
-        if ((nullptr == limits) || (0 == limits->GetCallStartMs()))
-        {
-            // Between the application's calls nothing waits.
-            return std::nullopt;
-        }
-        const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger);
-        if (0 == timeout)
-        {
-            return std::nullopt;
-        }
-        const std::uint64_t limit = timeout * 1000;
-        const std::uint64_t elapsed = TolvaHiveClientUtils::GetCallElapsedMs(statement);
-        return (elapsed >= limit) ? 0 : limit - elapsed;
+        return TolvaHiveClientUtils::GetCallTimeLeftMs(statement, m_settings, m_logger);
     }
 
     bool TolvaTCLIServiceClient::CancelFetchOnServer(TolvaQueryExecutionContext& io_context)

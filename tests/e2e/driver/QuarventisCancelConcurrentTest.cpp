@@ -340,7 +340,8 @@ namespace
         const char* m_keys;
         /// "exec", "again" (a second execution after the first failed), "prepared" (SQLPrepare
         /// and SQLExecute), "fetch" (SQLFetch once the execution succeeded), "columns",
-        /// "tables", "schemas" (the list of every schema), or "poll" (a statement that never
+        /// "rows" (SQLFetch of "t" once its execution succeeded), "tables", "schemas" (the
+        /// list of every schema), or "poll" (a statement that never
         /// ends, the server paused or failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
@@ -405,6 +406,12 @@ namespace
             const SQLRETURN executed = ExecDirectOn(in_statement, "select a from h");
             return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
         }
+        if ("rows" == in_call)
+        {
+            // The rows of "t", asked for once the execution succeeded.
+            const SQLRETURN executed = ExecDirectOn(in_statement, "select a from t");
+            return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
+        }
         if ("again" == in_call)
         {
             // A second execution once the first gave up on the server.
@@ -448,6 +455,10 @@ namespace
             "gates": [{"method": "OpenSession", "call": 3}])";
     /// The rows of the statement a catalog call runs get no reply.
     constexpr const char* HS1_HELD_ROWS = R"([{"method": "fetchAll", "call": 1, "kind": "noReply"}])";
+    /// The first page of the statement's rows gets no reply (the connect's own fetches are
+    /// answered).
+    constexpr const char* HS1_HELD_PAGE =
+        R"([{"method": "fetchN", "call": 1, "kind": "noReply", "afterStatement": "select a from t"}])";
     /// A second-generation server that answers the list of schemas with an invalid session and
     /// holds the reply to the next OpenSession.
     constexpr const char* SERVICE_LOST_SESSION_SCHEMAS =
@@ -685,6 +696,11 @@ namespace
              "\"fetchAll\"", 1},
             {"Hive 0.13, SQLTables, rows held, cancel", "0.13", ";SocketTimeout=0", "tables", true, HS1_HELD_ROWS,
              "\"fetchAll\"", 1},
+            // SQLFetch waits for a page that gets no reply, with no socket time-out.
+            {"Hive 1.2, SQLFetch, page held, time-out", "1.2", ";UseNativeQuery=1;SocketTimeout=0", "rows", false, HS1_HELD_PAGE,
+             "\"fetchN\"", 1},
+            {"Hive 0.13, SQLFetch, page held, time-out", "0.13", ";UseNativeQuery=1;SocketTimeout=0", "rows", false,
+             HS1_HELD_PAGE, "\"fetchN\"", 1},
             // The list of schemas finds the session gone: the new session's opening is held.
             {"TCP, schema list, new session, time-out", "tcp", ";UseNativeQuery=1", "schemas", false, SERVICE_LOST_SESSION_SCHEMAS,
              "OpenSession", 3},

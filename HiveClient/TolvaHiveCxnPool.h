@@ -65,6 +65,12 @@ namespace Kelvo::Tolva
             return m_port;
         }
 
+        /// The pool that lent it: where a holder that found it broken discards it.
+        TolvaHiveCxnPool& GetPool() const
+        {
+            return m_pool;
+        }
+
     private:
         friend class TolvaHiveCxnPool;
 

@@ -771,6 +771,87 @@ namespace
         });
     }
 
+    /// The server holds the reply to the close of a statement's result (over TCP and HTTP,
+    /// with a socket time-out far beyond the bound): SQLCloseCursor, SQLFreeStmt(SQL_CLOSE)
+    /// and SQLFreeHandle return by the statement's query time-out, and the connection serves
+    /// a next statement once the held reply went out (the given-up transport is not used
+    /// again).
+    TEST(QuarventisPausedServer, TheQueryTimeOutBoundsTheCloseOfAResult)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isHttp;
+            const char* m_keys;
+            /// "cursor" (SQLCloseCursor), "close" (SQLFreeStmt(SQL_CLOSE)) or "free" (SQLFreeHandle).
+            const char* m_call;
+        };
+        const Case cases[] = {
+            {"TCP, SQLCloseCursor", false, ";UseNativeQuery=1", "cursor"},
+            {"TCP, SQLFreeStmt(SQL_CLOSE)", false, ";UseNativeQuery=1", "close"},
+            {"TCP, SQLFreeHandle", false, ";UseNativeQuery=1", "free"},
+            {"TCP, SQLCloseCursor, the engine's road", false, ";UseNativeQuery=0", "cursor"},
+            {"HTTP, SQLCloseCursor", true, ";UseNativeQuery=1", "cursor"},
+            {"HTTP, SQLFreeHandle", true, ";UseNativeQuery=1", "free"},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
+            " {\"name\": \"h\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        // The rows of "h" are not part of the execution's answer, so its operation is closed
+        // by a request of its own.
+        constexpr const char* SCENARIOS =
+            "[{\"pattern\": \"select .*from (`default`.`h`.*|h)\", \"directParts\": [\"status\", \"metadata\"],"
+            "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+            " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        // Far beyond the two-second time-out, far short of the socket's 60 s.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            const std::string transport = c.m_isHttp ? ", \"transport\": \"http\", \"acceptAnyPassword\": true" : "";
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
+                                        journal.Option() + transport + CATALOG +
+                                            ", \"gates\": [{\"method\": \"CloseOperation\", \"call\": 1}]");
+            const std::string more = std::string(c.m_keys) + ";SocketTimeout=60";
+            const std::string keys = c.m_isHttp ? HttpConnectionKeys(server, more) : server.ConnectionKeys(more);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0));
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from h"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            const std::string call = c.m_call;
+            std::future<SQLRETURN> closing = std::async(std::launch::async, [&] {
+                if ("cursor" == call)
+                {
+                    return SQLCloseCursor(statement);
+                }
+                if ("close" == call)
+                {
+                    return SQLFreeStmt(statement, SQL_CLOSE);
+                }
+                return SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            });
+            const bool isEnded = (std::future_status::ready == closing.wait_for(BOUND));
+            EXPECT_TRUE(isEnded) << "the close still waits for the held reply";
+            // Held where the case says.
+            EXPECT_EQ(1u, journal.Count("CloseOperation"));
+            server.OpenGates();
+            EXPECT_EQ(SQL_SUCCESS, closing.get());
+            if ("free" != call)
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+            }
+            SQLHSTMT next = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &next));
+            ExpectSelectReadsFive(next);
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, next));
+        }
+    }
+
     /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the
     /// driver's requests and nothing answers them. The SQL engine's look-up of the table's
     /// columns (default settings: the engine's road) and SQLColumns wait for the paused

@@ -1286,6 +1286,19 @@ namespace Kelvo::Tolva
                                   "CancelOperation to the server");
                 return;
             }
+            bool isFetching = false;
+            {
+                Support::CriticalSectionLock lock(m_interruptLock);
+                isFetching = m_isFetchInProgress;
+            }
+            if (isFetching)
+            {
+                // The statement's fetch it ends returns only once SQLCancel has, and a server
+                // that holds the fetch may not answer the cancel either: the connection's
+                // courier sends it.
+                m_pool.CancelLater(*handle);
+                return;
+            }
             thrift::TCancelOperationReq request;
             request.__set_operationHandle(*handle);
             thrift::TCancelOperationResp response;

@@ -599,6 +599,11 @@ namespace
                 EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             }
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
+            if (c.m_isPausedOnceHeld)
+            {
+                // SQLCancel included.
+                EXPECT_GT(BOUND, std::chrono::steady_clock::now() - start) << "the call or its cancel waited for the paused server";
+            }
             EXPECT_TRUE(isEnded) << "the call still waits for the held server, "
                                  << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
                                  << " s after it began";
@@ -768,6 +773,10 @@ namespace
              "FetchResults", 1, true, true, true},
             {"HTTP, fetch held, paused, the engine's road, time-out", "http", ";UseNativeQuery=0;CancelTimeout=300", "fetch",
              false, HELD_FETCH, "FetchResults", 1, true, true, true},
+            // SQLCancel's own thread asks the server over HTTP: neither it nor the fetch waits
+            // for the answer.
+            {"HTTP, fetch held, paused, cancel", "http", ";UseNativeQuery=1;CancelTimeout=40", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
         });
     }
 

@@ -1,6 +1,7 @@
 #include "HiveClient/TolvaCancelCourier.h"
 
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include <sys/socket.h>
@@ -94,8 +95,18 @@ namespace Kelvo::Tolva
             // A thread that ran out of requests has returned, or is about to: joined below,
             // outside the lock it may still wait for.
             finished = std::move(m_thread);
-            m_isRunning = true;
-            m_thread = std::thread([this] { Run(); });
+            try
+            {
+                m_thread = std::thread([this] { Run(); });
+                m_isRunning = true;
+            }
+            catch (const std::system_error&)
+            {
+                // No thread to send it: the cancel is a courtesy, never the caller's failure.
+                m_queue.clear();
+                KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS, "%s",
+                                  "No thread could be started to send the cancel request");
+            }
         }
         if (finished.joinable())
         {

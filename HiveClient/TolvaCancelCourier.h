@@ -76,7 +76,7 @@ namespace Kelvo::Tolva
         TolvaCancelCourier(const TolvaCancelCourier&) = delete;
         TolvaCancelCourier& operator=(const TolvaCancelCourier&) = delete;
 
-        /// Queues the request and returns at once; ignored once stopped.
+        /// Queues the request and returns at once; ignored once stopped. Never throws.
         void Send(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
 
         /// Sends nothing more: what is queued is dropped, the request under way is ended

@@ -16,15 +16,29 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
+namespace
+{
+    /// The settings of a pool of second-generation TCP connections to the server.
+    struct PoolSettings
+    {
+        explicit PoolSettings(const KelvoTest::ServiceTestServer& in_server)
+        {
+            m_settings.m_host = "localhost";
+            m_settings.m_port = in_server.Port();
+            m_settings.m_serverType = 2;
+            m_settings.m_transportMode = 0;
+        }
+
+        Kelvo::Support::CriticalSection m_locks[3];
+        Kelvo::Tolva::TolvaSettings m_settings{&m_locks[0], &m_locks[1], &m_locks[2]};
+    };
+}
+
 TEST(TolvaHiveCxnPoolConcurrent, ThreadsBorrowAndReleaseWithoutLosingConnections)
 {
     KelvoTest::ServiceTestServer server;
-    Kelvo::Support::CriticalSection locks[3];
-    Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
-    settings.m_host = "localhost";
-    settings.m_port = server.Port();
-    settings.m_serverType = 2;
-    settings.m_transportMode = 0;
+    PoolSettings held(server);
+    Kelvo::Tolva::TolvaSettings& settings = held.m_settings;
     settings.m_maxNumIdleCxns = 2;
     Kelvo::Tolva::TolvaHiveCxnPool pool(settings, nullptr, nullptr);
 
@@ -71,12 +85,8 @@ TEST(TolvaHiveCxnPoolConcurrent, CancelsLeftBehindAreSentAndThePoolsEndEndsTheOn
 {
     KelvoTest::ServiceTestServer server;
     std::shared_ptr<KelvoTest::ServiceGate> gate = server.AddGate("CancelOperation", 2);
-    Kelvo::Support::CriticalSection locks[3];
-    Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
-    settings.m_host = "localhost";
-    settings.m_port = server.Port();
-    settings.m_serverType = 2;
-    settings.m_transportMode = 0;
+    PoolSettings held(server);
+    Kelvo::Tolva::TolvaSettings& settings = held.m_settings;
     settings.m_cancelTimeout = 300;
     auto pool = std::make_unique<Kelvo::Tolva::TolvaHiveCxnPool>(settings, nullptr, nullptr);
     apache::hive::service::cli::thrift::TOperationHandle first;

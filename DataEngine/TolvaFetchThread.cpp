@@ -276,20 +276,20 @@ namespace Kelvo::Tolva
                 m_state.Wait(INTERRUPT_AGAIN_MS);
             }
         }
-        // The statement still runs on the server: it is asked to cancel it. The error says
-        // whether it took the cancel.
-        bool isCanceled = false;
+        // The statement still runs on the server: it is asked to cancel it, without this
+        // call waiting for the answer. The error says whether the request went out.
+        bool isCancelSent = false;
         try
         {
-            isCanceled = m_client->CancelFetchOnServer(*m_context);
+            isCancelSent = m_client->CancelFetchOnServer(*m_context);
         }
         catch (...)
         {
-            // Not known to be cancelled.
+            // Not sent.
         }
         const Support::ErrorException timeout(
             Support::DIAG_TIMEOUT_EXPIRED, 100,
-            Support::kelvo_wstring(isCanceled ? u"TolvaQueryExecTimeoutError" : u"TolvaQueryExecTimeoutOutcomeUnknown"));
+            Support::kelvo_wstring(isCancelSent ? u"TolvaQueryExecTimeoutCancelSent" : u"TolvaQueryExecTimeoutOutcomeUnknown"));
         // No fetch follows; a later read raises the time-out again, not what the interrupted
         // fetch left in the buffer.
         Support::CriticalSectionLock lock(m_state);

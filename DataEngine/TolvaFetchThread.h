@@ -82,8 +82,9 @@ namespace Kelvo::Tolva
         void BeginFetch();
 
         /// The reader's wait for the buffer of the index ran out (the query time-out): the
-        /// fetch is interrupted and waited for, the server asked to cancel the statement, and
-        /// the buffer carries the time-out (HYT00) in place of what the fetch left.
+        /// fetch is interrupted and waited for, the server asked to cancel the statement (not
+        /// waited for), and the buffer carries the time-out (HYT00) in place of what the
+        /// fetch left.
         void GiveUpFetch(std::uint8_t in_index);
 
         TolvaQueryExecutionContext* m_context;

@@ -84,8 +84,9 @@ namespace Kelvo::Tolva
         virtual std::optional<std::uint64_t> FetchWaitLeftMs(TolvaQueryExecutionContext& io_context);
 
         /// Once a fetch of the context was given up (its wait ran out and the fetch was
-        /// interrupted and has ended): asks the server to cancel the context's statement.
-        /// True when the server took the cancel; false in the base.
+        /// interrupted and has ended): asks the server to cancel the context's statement,
+        /// without waiting for its answer. True when the request is on its way; false in the
+        /// base, which sends none.
         virtual bool CancelFetchOnServer(TolvaQueryExecutionContext& io_context);
 
         /// Takes the page a buffer no longer needs (its result is done with), for the

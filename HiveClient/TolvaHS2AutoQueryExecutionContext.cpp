@@ -3,6 +3,7 @@
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "DSI/DSIResultSetColumns.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
@@ -37,13 +38,31 @@ namespace Kelvo::Tolva
     TolvaOperationHandleHolder::~TolvaOperationHandleHolder()
     {
         TolvaTCLIServiceIf* const cxn = GetCxnInSlot(m_slot);
-        if (m_mustClose && (nullptr != cxn))
+        if (!m_mustClose || (nullptr == cxn))
         {
-            CloseOperationNoThrow(m_handle, cxn, m_logger);
+            return;
+        }
+        // A server that holds the reply holds the application's close no longer than the
+        // statement's query time-out.
+        TolvaReplyBound bound(*cxn, m_closeBoundMs);
+        CloseOperationNoThrow(m_handle, cxn, m_logger);
+        if (!bound.Stop() || !*m_slot)
+        {
+            return;
+        }
+        try
+        {
+            // Given up: its reply may still come, so the connection carries no other request.
+            TolvaHiveCxnPool& pool = (*m_slot)->GetPool();
+            pool.Discard(std::move(*m_slot));
+        }
+        catch (...)
+        {
+            // Gone from the slot either way.
         }
     }
 
-    TolvaHS2AutoQueryExecutionContext::TolvaHS2AutoQueryExecutionContext(const TolvaBackendCxnSlot* in_slot,
+    TolvaHS2AutoQueryExecutionContext::TolvaHS2AutoQueryExecutionContext(TolvaBackendCxnSlot* in_slot,
                                                                          TolvaSettings& in_settings,
                                                                          const kelvo_string& in_statementText,
                                                                          std::atomic<bool>& in_cancelFlag,
@@ -89,6 +108,7 @@ namespace Kelvo::Tolva
         {
             m_operationHandle.m_mustClose = !m_executeResponse.operationHandle.operationId.guid.empty() && m_isExecuted &&
                                             (nullptr != GetCxnInSlot(m_slot));
+            m_operationHandle.m_closeBoundMs = m_queryTimeout * 1000;
         }
         else
         {
@@ -98,7 +118,7 @@ namespace Kelvo::Tolva
 
     template <typename TResponse>
     TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>::TolvaHS2AutoQueryExecutionContextForMetadata(
-        const TolvaBackendCxnSlot* in_slot,
+        TolvaBackendCxnSlot* in_slot,
         TolvaSettings& in_settings,
         const kelvo_string& in_statementText,
         std::atomic<bool>& in_cancelFlag,

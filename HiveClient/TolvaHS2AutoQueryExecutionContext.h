@@ -36,7 +36,7 @@ namespace Kelvo::Tolva
     public:
         TolvaOperationHandleHolder(
             const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
-            const TolvaBackendCxnSlot* in_slot,
+            TolvaBackendCxnSlot* in_slot,
             Support::ILogger* in_logger)
             : m_handle(in_handle), m_slot(in_slot), m_logger(in_logger)
         {
@@ -48,10 +48,14 @@ namespace Kelvo::Tolva
         TolvaOperationHandleHolder& operator=(const TolvaOperationHandleHolder&) = delete;
 
         bool m_mustClose = true;
+        /// How long (milliseconds) the close waits for its reply at most (0: the socket's
+        /// time-out): the statement's query time-out. A close given up on drops the slot's
+        /// connection, whose reply may still come; the next request borrows another.
+        std::uint64_t m_closeBoundMs = 0;
 
     private:
         const apache::hive::service::cli::thrift::TOperationHandle& m_handle;
-        const TolvaBackendCxnSlot* m_slot;
+        TolvaBackendCxnSlot* m_slot;
         Support::ILogger* m_logger;
     };
 
@@ -61,7 +65,7 @@ namespace Kelvo::Tolva
         /// The slot, settings and logger are the client's and outlive the context. The
         /// describe names, when given, are the identifiers a DESC statement was built from.
         TolvaHS2AutoQueryExecutionContext(
-            const TolvaBackendCxnSlot* in_slot,
+            TolvaBackendCxnSlot* in_slot,
             TolvaSettings& in_settings,
             const kelvo_string& in_statementText,
             std::atomic<bool>& in_cancelFlag,
@@ -138,7 +142,7 @@ namespace Kelvo::Tolva
     protected:
         TolvaSettings& m_settings;
         Support::ILogger* m_logger;
-        const TolvaBackendCxnSlot* m_slot;
+        TolvaBackendCxnSlot* m_slot;
     };
 
     /// The context of a catalog call: adds the call's own response.
@@ -147,7 +151,7 @@ namespace Kelvo::Tolva
     {
     public:
         TolvaHS2AutoQueryExecutionContextForMetadata(
-            const TolvaBackendCxnSlot* in_slot,
+            TolvaBackendCxnSlot* in_slot,
             TolvaSettings& in_settings,
             const kelvo_string& in_statementText,
             std::atomic<bool>& in_cancelFlag,

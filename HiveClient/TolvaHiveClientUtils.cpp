@@ -70,6 +70,26 @@ namespace Kelvo::Tolva
         return (now > start) ? (now - start) : 0;
     }
 
+    std::optional<std::uint64_t> TolvaHiveClientUtils::GetCallTimeLeftMs(DSI::IStatement* in_statement,
+                                                                         const TolvaSettings& in_settings,
+                                                                         Support::ILogger* in_logger)
+    {
+        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
+        if ((nullptr == limits) || (0 == limits->GetCallStartMs()))
+        {
+            // Between the application's calls nothing waits.
+            return std::nullopt;
+        }
+        const std::uint64_t timeout = GetQueryTimeoutSeconds(in_statement, in_settings, in_logger);
+        if (0 == timeout)
+        {
+            return std::nullopt;
+        }
+        const std::uint64_t limit = timeout * 1000;
+        const std::uint64_t elapsed = GetCallElapsedMs(in_statement);
+        return (elapsed >= limit) ? 0 : limit - elapsed;
+    }
+
     std::atomic<bool>* TolvaHiveClientUtils::GetStatementCancelFlag(DSI::IStatement* in_statement)
     {
         auto* const limits = dynamic_cast<ITolvaStatementLimits*>(in_statement);

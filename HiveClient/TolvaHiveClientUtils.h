@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace Kelvo::DSI
@@ -63,6 +64,13 @@ namespace Kelvo::Tolva
         /// time-out counts from the call's start, not from each request's. 0 outside a call
         /// and for a statement of another kind, or none.
         static std::uint64_t GetCallElapsedMs(DSI::IStatement* in_statement);
+
+        /// What the statement's query time-out leaves the application's current call on it
+        /// (milliseconds, counted from the call's start): none without a time-out, outside
+        /// a call, and for a statement of another kind, or none.
+        static std::optional<std::uint64_t> GetCallTimeLeftMs(DSI::IStatement* in_statement,
+                                                              const TolvaSettings& in_settings,
+                                                              Support::ILogger* in_logger);
 
         /// The statement's cancel flag for requests made on its behalf outside its executions;
         /// null for a statement of another kind, or none.

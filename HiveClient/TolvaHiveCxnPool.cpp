@@ -5,6 +5,7 @@
 #include <thrift/transport/TSocket.h>
 
 #include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceTestClient.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
@@ -46,12 +47,22 @@ namespace Kelvo::Tolva
     TolvaHiveCxnPool::TolvaHiveCxnPool(TolvaSettings& in_settings,
                                        Support::ILogger* in_logger,
                                        TolvaCurrentDatabaseManager* in_currentDatabaseManager)
-        : m_settings(in_settings), m_logger(in_logger), m_currentDatabaseManager(in_currentDatabaseManager)
+        : m_settings(in_settings),
+          m_logger(in_logger),
+          m_currentDatabaseManager(in_currentDatabaseManager),
+          m_courier(std::make_unique<TolvaCancelCourier>(*this, in_settings, in_logger))
     {
+    }
+
+    void TolvaHiveCxnPool::CancelLater(const apache::hive::service::cli::thrift::TOperationHandle& in_handle)
+    {
+        m_courier->Send(in_handle);
     }
 
     TolvaHiveCxnPool::~TolvaHiveCxnPool()
     {
+        // Its request under way holds a connection of this pool.
+        m_courier->Stop();
         for (TolvaTCLIServiceIf* cxn : m_allHS2Cxns)
         {
             delete cxn;

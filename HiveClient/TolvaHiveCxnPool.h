@@ -19,8 +19,14 @@ namespace Kelvo::Support
     class ILogger;
 }
 
+namespace apache::hive::service::cli::thrift
+{
+    class TOperationHandle;
+}
+
 namespace Kelvo::Tolva
 {
+    class TolvaCancelCourier;
     class TolvaCurrentDatabaseManager;
     class TolvaHiveCxnFactory;
     class TolvaHiveCxnPool;
@@ -57,6 +63,12 @@ namespace Kelvo::Tolva
         std::uint16_t GetPort() const
         {
             return m_port;
+        }
+
+        /// The pool that lent it: where a holder that found it broken discards it.
+        TolvaHiveCxnPool& GetPool() const
+        {
+            return m_pool;
         }
 
     private:
@@ -134,7 +146,8 @@ namespace Kelvo::Tolva
                          Support::ILogger* in_logger,
                          TolvaCurrentDatabaseManager* in_currentDatabaseManager);
 
-        /// Deletes every connection it made, idle or lent.
+        /// Ends the cancel requests under way first, then deletes every connection it made,
+        /// idle or lent.
         ~TolvaHiveCxnPool();
 
         TolvaHiveCxnPool(const TolvaHiveCxnPool&) = delete;
@@ -206,6 +219,12 @@ namespace Kelvo::Tolva
         /// The factory, made on first use.
         TolvaHiveCxnFactory& GetCxnFactory();
 
+        /// Asks the server to cancel the operation on a connection of the pool, from a thread
+        /// of the pool's own, and returns at once: a statement that gave up on a server that
+        /// does not answer is not held by its cancel (bounded by CancelTimeout), and the
+        /// server still gets it once it answers again. Dropped at the pool's end.
+        void CancelLater(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+
     private:
         /// With the lock held.
         std::unique_ptr<TolvaBackendCxn> CreateHS2Cxn(bool in_forceServiceDiscovery);
@@ -230,5 +249,7 @@ namespace Kelvo::Tolva
         Support::CriticalSection m_lock;
         TolvaTCLIServiceIf* m_sessionOpeningCxn = nullptr;
         std::atomic<bool> m_isServerLost{false};
+        /// Last: stopped first, while the connections it borrows still stand.
+        std::unique_ptr<TolvaCancelCourier> m_courier;
     };
 }

@@ -232,6 +232,9 @@ namespace Kelvo::Tolva
                                              Support::ILogger* in_logger);
         /// Cancels the operation on the server, unless asynchronous cancellation does.
         void CancelOnServerAfterCancel(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
+        /// SQLCancel's own thread asks the server to cancel (HTTP with async cancellation):
+        /// the cancelled call does not.
+        bool IsCancelSentBySQLCancel() const;
         /// Raises the cancellation when the context's flag is set, cancelling the operation
         /// on the server first unless asynchronous cancellation does.
         void CheckCancel(TolvaQueryExecutionContext& io_context,
@@ -354,7 +357,8 @@ namespace Kelvo::Tolva
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
         /// The statement's query time-out less what its current call took.
         std::optional<std::uint64_t> FetchWaitLeftMs(TolvaQueryExecutionContext& io_context) override;
-        /// Sends CancelOperation for the context's operation (within CancelTimeout).
+        /// Hands CancelOperation for the context's operation to the pool's courier (sent
+        /// within CancelTimeout, after the call returned); false when nothing was executed.
         bool CancelFetchOnServer(TolvaQueryExecutionContext& io_context) override;
         /// The buffer's Arrow batches go to the connection's shelf (TolvaPageShelf).
         void ShelvePageBytes(TolvaRowSetBuffer& io_buffer) override;

@@ -24,6 +24,7 @@
 #include "DSI/DSIStmtProperties.h"
 #include "DSI/IStatement.h"
 #include "HiveClient/TolvaArrowRowSetBuffer.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/ITolvaStatementLimits.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
@@ -76,71 +77,6 @@ namespace Kelvo::Tolva
                                                   std::chrono::steady_clock::now().time_since_epoch())
                                                   .count());
         }
-
-        /// Ends a cancel request's wait for its reply at the cancel time-out: a server that
-        /// stopped answering would otherwise hold the cancel (and the statement it ends) for the
-        /// socket's whole time-out. At the time-out a watch thread interrupts the connection,
-        /// and again every little while until the call returns (an HTTP connection makes its
-        /// socket with the call). 0 ms: no bound beyond the socket's own.
-        class CancelReplyBound
-        {
-        public:
-            CancelReplyBound(TolvaTCLIServiceIf& io_cxn, std::uint64_t in_limitMs) : m_cxn(io_cxn)
-            {
-                if (0 == in_limitMs)
-                {
-                    return;
-                }
-                m_cxn.ResetInterrupt();
-                m_watch = std::thread([this, in_limitMs] {
-                    std::unique_lock<std::mutex> lock(m_mutex);
-                    if (m_changed.wait_for(lock, std::chrono::milliseconds(in_limitMs), [this] { return m_isDone; }))
-                    {
-                        return;
-                    }
-                    m_isFired = true;
-                    while (!m_isDone)
-                    {
-                        lock.unlock();
-                        m_cxn.Interrupt();
-                        lock.lock();
-                        m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_isDone; });
-                    }
-                });
-            }
-
-            ~CancelReplyBound()
-            {
-                Stop();
-            }
-
-            CancelReplyBound(const CancelReplyBound&) = delete;
-            CancelReplyBound& operator=(const CancelReplyBound&) = delete;
-
-            /// Once the call returned: stops the watch. True when the time-out interrupted the
-            /// call (the connection may still get a reply, so it carries no other request).
-            bool Stop()
-            {
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    m_isDone = true;
-                }
-                m_changed.notify_all();
-                if (m_watch.joinable())
-                {
-                    m_watch.join();
-                }
-                return m_isFired;
-            }
-
-        private:
-            TolvaTCLIServiceIf& m_cxn;
-            std::mutex m_mutex;
-            std::condition_variable m_changed;
-            bool m_isDone = false;
-            bool m_isFired = false;
-            std::thread m_watch;
-        };
 
         /// The cancel time-out in milliseconds.
         std::uint64_t CancelTimeoutMs(const TolvaSettings& in_settings)
@@ -1243,11 +1179,15 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::CancelOnServerAfterCancel(const thrift::TOperationHandle& in_handle)
     {
-        const bool isAsyncCancellation = m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
-        if (!isAsyncCancellation)
+        if (!IsCancelSentBySQLCancel())
         {
             CancelOperation(in_handle);
         }
+    }
+
+    bool TolvaTCLIServiceClient::IsCancelSentBySQLCancel() const
+    {
+        return m_settings.m_isEnableAsyncQueryCancellation && (2 == m_settings.m_transportMode);
     }
 
     bool TolvaTCLIServiceClient::CancelOperation(const thrift::TOperationHandle& in_handle)
@@ -1265,7 +1205,7 @@ namespace Kelvo::Tolva
             const TolvaOpenBoundScope opening((0 == limit) ? std::nullopt : std::optional<std::uint64_t>(limit), nullptr);
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            CancelReplyBound bound(cxn, limit);
+            TolvaReplyBound bound(cxn, limit);
             try
             {
                 cxn.CancelOperation(response, request);
@@ -1346,6 +1286,19 @@ namespace Kelvo::Tolva
                                   "CancelOperation to the server");
                 return;
             }
+            bool isFetching = false;
+            {
+                Support::CriticalSectionLock lock(m_interruptLock);
+                isFetching = m_isFetchInProgress;
+            }
+            if (isFetching)
+            {
+                // The statement's fetch it ends returns only once SQLCancel has, and a server
+                // that holds the fetch may not answer the cancel either: the connection's
+                // courier sends it.
+                m_pool.CancelLater(*handle);
+                return;
+            }
             thrift::TCancelOperationReq request;
             request.__set_operationHandle(*handle);
             thrift::TCancelOperationResp response;
@@ -1353,7 +1306,7 @@ namespace Kelvo::Tolva
                 // A connection of its own: the executing thread's one is busy with its call.
                 std::unique_ptr<TolvaBackendCxn> cxn = m_pool.GetHS2Cxn();
                 TolvaTCLIServiceIf& wire = *cxn->GetCxn();
-                CancelReplyBound bound(wire, limit);
+                TolvaReplyBound bound(wire, limit);
                 // Broken, or its reply may still come: the connection goes back to no one.
                 const auto unanswered = [&] {
                     m_pool.Discard(std::move(cxn));

@@ -18,7 +18,6 @@
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
-#include "HiveClient/ITolvaStatementLimits.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
@@ -365,20 +364,7 @@ namespace Kelvo::Tolva
         }
         DSI::IStatement* const statement =
             (nullptr != context->GetStatement()) ? context->GetStatement() : context->m_boundingStatement;
-        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(statement);
-        if ((nullptr == limits) || (0 == limits->GetCallStartMs()))
-        {
-            // Between the application's calls nothing waits.
-            return std::nullopt;
-        }
-        const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger);
-        if (0 == timeout)
-        {
-            return std::nullopt;
-        }
-        const std::uint64_t limit = timeout * 1000;
-        const std::uint64_t elapsed = TolvaHiveClientUtils::GetCallElapsedMs(statement);
-        return (elapsed >= limit) ? 0 : limit - elapsed;
+        return TolvaHiveClientUtils::GetCallTimeLeftMs(statement, m_settings, m_logger);
     }
 
     bool TolvaTCLIServiceClient::CancelFetchOnServer(TolvaQueryExecutionContext& io_context)
@@ -389,7 +375,10 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        return CancelOperation(context->m_executeResponse.operationHandle);
+        // The application's call ends at its time-out: the cancel's own wait (a server that
+        // holds the fetch may not answer it either) is the connection's, not the call's.
+        m_pool.CancelLater(context->m_executeResponse.operationHandle);
+        return true;
     }
 
     void TolvaTCLIServiceClient::SendFetchWithinBounds(TolvaRowSetBuffer& io_buffer,
@@ -404,11 +393,13 @@ namespace Kelvo::Tolva
         }
         catch (const Support::OperationCanceledException&)
         {
-            // The statement's cancel ended the wait: the statement still runs on the server.
-            // An interrupt of the fetch's owner asks the server itself.
-            if (!m_isFetchInterrupted.load())
+            // The statement's cancel ended the wait: the statement still runs on the server,
+            // which is asked to cancel it without holding the cancelled call (a server that
+            // holds the fetch may not answer that either). An interrupt of the fetch's owner
+            // asks the server itself.
+            if (!m_isFetchInterrupted.load() && !IsCancelSentBySQLCancel())
             {
-                CancelOnServerAfterCancel(io_context.m_executeResponse.operationHandle);
+                m_pool.CancelLater(io_context.m_executeResponse.operationHandle);
             }
             throw;
         }

@@ -991,6 +991,14 @@ namespace Kelvo::Tolva
         return in_context.m_isFetchInterrupted;
     }
 
+    std::optional<std::uint64_t> TolvaThriftHiveClient::FetchWaitLeftMs(TolvaQueryExecutionContext& io_context)
+    {
+        const Context& context = static_cast<const Context&>(io_context);
+        DSI::IStatement* const statement =
+            (nullptr != context.GetStatement()) ? context.GetStatement() : context.m_boundingStatement;
+        return TolvaHiveClientUtils::GetCallTimeLeftMs(statement, m_settings, m_logger);
+    }
+
     void TolvaThriftHiveClient::InterruptFetch(TolvaQueryExecutionContext& io_context)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);

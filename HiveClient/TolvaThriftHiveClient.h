@@ -128,6 +128,10 @@ namespace Kelvo::Tolva
         /// connection's traffic is shut down; the fetch fails as a lost connection and the
         /// connection is dropped), and keeps later fetches of the context from starting.
         void InterruptFetch(TolvaQueryExecutionContext& io_context) override;
+        /// What the statement's query time-out leaves the application's call for a fetch's
+        /// page, as for an execution: the reader gives the fetch up then (InterruptFetch).
+        /// These servers take no cancel.
+        std::optional<std::uint64_t> FetchWaitLeftMs(TolvaQueryExecutionContext& io_context) override;
         /// From another thread, after the context's cancel flag was set (SQLCancel): ends the
         /// server call of the context that waits (execute, getSchema or fetchN; its
         /// connection's traffic is shut down and the connection dropped). The call then ends

@@ -387,6 +387,12 @@ namespace
         gate->Open();
         EXPECT_EQ(std::optional<Kelvo::Support::DiagState>(Kelvo::Support::DIAG_TIMEOUT_EXPIRED), first.get());
         EXPECT_EQ(1, client.m_cancels.load());
+        // Sent after the read returned, by the connection's own thread.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (connection.m_fixture.m_server.Requests("CancelOperation").empty() && (std::chrono::steady_clock::now() < giveUp))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         EXPECT_EQ(1u, connection.m_fixture.m_server.Requests("CancelOperation").size());
         EXPECT_EQ(std::optional<Kelvo::Support::DiagState>(Kelvo::Support::DIAG_TIMEOUT_EXPIRED), read());
         fetch.reset();

@@ -340,7 +340,8 @@ namespace
         const char* m_keys;
         /// "exec", "again" (a second execution after the first failed), "prepared" (SQLPrepare
         /// and SQLExecute), "fetch" (SQLFetch once the execution succeeded), "columns",
-        /// "tables", "schemas" (the list of every schema), or "poll" (a statement that never
+        /// "rows" (SQLFetch of "t" once its execution succeeded), "tables", "schemas" (the
+        /// list of every schema), or "poll" (a statement that never
         /// ends, the server paused or failing once the execution polls).
         const char* m_call;
         bool m_isCancel;
@@ -358,6 +359,10 @@ namespace
         /// Once the held reply went out, a next statement on the connection gets its rows (a
         /// connection given up is replaced).
         bool m_isConnectionReused = false;
+        /// Once the faults hold the request, the whole server is paused too (SIGSTOP): the
+        /// driver's requests after the give-up (a cancel's included) get no answer until the
+        /// call has ended.
+        bool m_isPausedOnceHeld = false;
     };
 
     /// How many times the text shows in the file.
@@ -399,6 +404,12 @@ namespace
         {
             // The execution's answer brings no rows: the fetch asks for them.
             const SQLRETURN executed = ExecDirectOn(in_statement, "select a from h");
+            return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
+        }
+        if ("rows" == in_call)
+        {
+            // The rows of "t", asked for once the execution succeeded.
+            const SQLRETURN executed = ExecDirectOn(in_statement, "select a from t");
             return SQL_SUCCEEDED(executed) ? SQLFetch(in_statement) : executed;
         }
         if ("again" == in_call)
@@ -444,6 +455,10 @@ namespace
             "gates": [{"method": "OpenSession", "call": 3}])";
     /// The rows of the statement a catalog call runs get no reply.
     constexpr const char* HS1_HELD_ROWS = R"([{"method": "fetchAll", "call": 1, "kind": "noReply"}])";
+    /// The first page of the statement's rows gets no reply (the connect's own fetches are
+    /// answered).
+    constexpr const char* HS1_HELD_PAGE =
+        R"([{"method": "fetchN", "call": 1, "kind": "noReply", "afterStatement": "select a from t"}])";
     /// A second-generation server that answers the list of schemas with an invalid session and
     /// holds the reply to the next OpenSession.
     constexpr const char* SERVICE_LOST_SESSION_SCHEMAS =
@@ -551,6 +566,15 @@ namespace
                 }
                 ASSERT_TRUE(pause());
             }
+            if (c.m_isPausedOnceHeld)
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while ((HeldCount() < c.m_heldCount) && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                ASSERT_TRUE(pause());
+            }
             if (c.m_isCancel)
             {
                 // The held request reached the server: the call waits for its reply. A server
@@ -575,6 +599,11 @@ namespace
                 EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             }
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
+            if (c.m_isPausedOnceHeld)
+            {
+                // SQLCancel included.
+                EXPECT_GT(BOUND, std::chrono::steady_clock::now() - start) << "the call or its cancel waited for the paused server";
+            }
             EXPECT_TRUE(isEnded) << "the call still waits for the held server, "
                                  << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()
                                  << " s after it began";
@@ -672,6 +701,11 @@ namespace
              "\"fetchAll\"", 1},
             {"Hive 0.13, SQLTables, rows held, cancel", "0.13", ";SocketTimeout=0", "tables", true, HS1_HELD_ROWS,
              "\"fetchAll\"", 1},
+            // SQLFetch waits for a page that gets no reply, with no socket time-out.
+            {"Hive 1.2, SQLFetch, page held, time-out", "1.2", ";UseNativeQuery=1;SocketTimeout=0", "rows", false, HS1_HELD_PAGE,
+             "\"fetchN\"", 1},
+            {"Hive 0.13, SQLFetch, page held, time-out", "0.13", ";UseNativeQuery=1;SocketTimeout=0", "rows", false,
+             HS1_HELD_PAGE, "\"fetchN\"", 1},
             // The list of schemas finds the session gone: the new session's opening is held.
             {"TCP, schema list, new session, time-out", "tcp", ";UseNativeQuery=1", "schemas", false, SERVICE_LOST_SESSION_SCHEMAS,
              "OpenSession", 3},
@@ -723,7 +757,108 @@ namespace
              "FetchResults", 1, true, true},
             {"HTTP, fetch held, the engine's road, cancel", "http", ";UseNativeQuery=0", "fetch", true, HELD_FETCH,
              "FetchResults", 1, true, true},
+            // The server, holding the page, is paused: the call ends at the time-out or the
+            // cancel, not when the cancel request it leaves gives up on the server (a
+            // CancelTimeout far beyond the bound); the server gets that request once it runs
+            // again.
+            {"TCP, fetch held, paused, time-out", "tcp", ";UseNativeQuery=1;CancelTimeout=300", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"TCP, fetch held, paused, cancel", "tcp", ";UseNativeQuery=1;CancelTimeout=300", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"TCP, fetch held, paused, the engine's road, time-out", "tcp", ";UseNativeQuery=0;CancelTimeout=300", "fetch",
+             false, HELD_FETCH, "FetchResults", 1, true, true, true},
+            {"SASL, fetch held, paused, time-out", "sasl", ";UseNativeQuery=1;CancelTimeout=300", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"HTTP, fetch held, paused, time-out", "http", ";UseNativeQuery=1;CancelTimeout=300", "fetch", false, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
+            {"HTTP, fetch held, paused, the engine's road, time-out", "http", ";UseNativeQuery=0;CancelTimeout=300", "fetch",
+             false, HELD_FETCH, "FetchResults", 1, true, true, true},
+            // SQLCancel's own thread asks the server over HTTP: neither it nor the fetch waits
+            // for the answer.
+            {"HTTP, fetch held, paused, cancel", "http", ";UseNativeQuery=1;CancelTimeout=40", "fetch", true, HELD_FETCH,
+             "FetchResults", 1, true, true, true},
         });
+    }
+
+    /// The server holds the reply to the close of a statement's result (over TCP and HTTP,
+    /// with a socket time-out far beyond the bound): SQLCloseCursor, SQLFreeStmt(SQL_CLOSE)
+    /// and SQLFreeHandle return by the statement's query time-out, and the connection serves
+    /// a next statement once the held reply went out (the given-up transport is not used
+    /// again).
+    TEST(QuarventisPausedServer, TheQueryTimeOutBoundsTheCloseOfAResult)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isHttp;
+            const char* m_keys;
+            /// "cursor" (SQLCloseCursor), "close" (SQLFreeStmt(SQL_CLOSE)) or "free" (SQLFreeHandle).
+            const char* m_call;
+        };
+        const Case cases[] = {
+            {"TCP, SQLCloseCursor", false, ";UseNativeQuery=1", "cursor"},
+            {"TCP, SQLFreeStmt(SQL_CLOSE)", false, ";UseNativeQuery=1", "close"},
+            {"TCP, SQLFreeHandle", false, ";UseNativeQuery=1", "free"},
+            {"TCP, SQLCloseCursor, the engine's road", false, ";UseNativeQuery=0", "cursor"},
+            {"HTTP, SQLCloseCursor", true, ";UseNativeQuery=1", "cursor"},
+            {"HTTP, SQLFreeHandle", true, ";UseNativeQuery=1", "free"},
+        };
+        constexpr const char* CATALOG =
+            ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
+            " {\"name\": \"h\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
+        // The rows of "h" are not part of the execution's answer, so its operation is closed
+        // by a request of its own.
+        constexpr const char* SCENARIOS =
+            "[{\"pattern\": \"select .*from (`default`.`h`.*|h)\", \"directParts\": [\"status\", \"metadata\"],"
+            "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
+            " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"5\"]]}]";
+        // Far beyond the two-second time-out, far short of the socket's 60 s.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceJournal journal(config.Folder());
+            const std::string transport = c.m_isHttp ? ", \"transport\": \"http\", \"acceptAnyPassword\": true" : "";
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
+                                        journal.Option() + transport + CATALOG +
+                                            ", \"gates\": [{\"method\": \"CloseOperation\", \"call\": 1}]");
+            const std::string more = std::string(c.m_keys) + ";SocketTimeout=60";
+            const std::string keys = c.m_isHttp ? HttpConnectionKeys(server, more) : server.ConnectionKeys(more);
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0));
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from h"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            const std::string call = c.m_call;
+            std::future<SQLRETURN> closing = std::async(std::launch::async, [&] {
+                if ("cursor" == call)
+                {
+                    return SQLCloseCursor(statement);
+                }
+                if ("close" == call)
+                {
+                    return SQLFreeStmt(statement, SQL_CLOSE);
+                }
+                return SQLFreeHandle(SQL_HANDLE_STMT, statement);
+            });
+            const bool isEnded = (std::future_status::ready == closing.wait_for(BOUND));
+            EXPECT_TRUE(isEnded) << "the close still waits for the held reply";
+            // Held where the case says.
+            EXPECT_EQ(1u, journal.Count("CloseOperation"));
+            server.OpenGates();
+            EXPECT_EQ(SQL_SUCCESS, closing.get());
+            if ("free" != call)
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+            }
+            SQLHSTMT next = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &next));
+            ExpectSelectReadsFive(next);
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, next));
+        }
     }
 
     /// A server paused (SIGSTOP) after the connect, before the call: the kernel takes the

@@ -1,0 +1,254 @@
+#include "HiveClient/TolvaCancelCourier.h"
+
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <sys/socket.h>
+
+#include <thrift/transport/TSocket.h>
+#include <thrift/transport/TTransportException.h>
+
+#include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
+#include "Support/KelvoLogging.h"
+
+namespace thrift = apache::hive::service::cli::thrift;
+
+namespace Kelvo::Tolva
+{
+    namespace
+    {
+        constexpr const char* COURIER_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
+        constexpr const char* COURIER_LOG_CLASS = "QOCancelCourier";
+    }
+
+    TolvaReplyBound::TolvaReplyBound(TolvaTCLIServiceIf& io_cxn, std::uint64_t in_limitMs) : m_cxn(io_cxn)
+    {
+        if (0 == in_limitMs)
+        {
+            return;
+        }
+        m_cxn.ResetInterrupt();
+        m_watch = std::thread([this, in_limitMs] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_changed.wait_for(lock, std::chrono::milliseconds(in_limitMs), [this] { return m_isDone; }))
+            {
+                return;
+            }
+            m_isFired = true;
+            while (!m_isDone)
+            {
+                lock.unlock();
+                m_cxn.Interrupt();
+                lock.lock();
+                m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_isDone; });
+            }
+        });
+    }
+
+    bool TolvaReplyBound::Stop()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_isDone = true;
+        }
+        m_changed.notify_all();
+        if (m_watch.joinable())
+        {
+            m_watch.join();
+        }
+        return m_isFired;
+    }
+
+    TolvaCancelCourier::TolvaCancelCourier(TolvaHiveCxnPool& in_pool,
+                                           const TolvaSettings& in_settings,
+                                           Support::ILogger* in_logger) :
+        m_pool(in_pool),
+        m_settings(in_settings),
+        m_logger(in_logger)
+    {
+    }
+
+    TolvaCancelCourier::~TolvaCancelCourier()
+    {
+        Stop();
+    }
+
+    void TolvaCancelCourier::Send(const thrift::TOperationHandle& in_handle)
+    {
+        std::thread finished;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_isStopping)
+            {
+                return;
+            }
+            m_queue.push_back(in_handle);
+            if (m_isRunning)
+            {
+                // The running thread takes it next.
+                return;
+            }
+            // A thread that ran out of requests has returned, or is about to: joined below,
+            // outside the lock it may still wait for.
+            finished = std::move(m_thread);
+            try
+            {
+                m_thread = std::thread([this] { Run(); });
+                m_isRunning = true;
+            }
+            catch (const std::system_error&)
+            {
+                // No thread to send it: the cancel is a courtesy, never the caller's failure.
+                m_queue.clear();
+                KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS, "%s",
+                                  "No thread could be started to send the cancel request");
+            }
+        }
+        if (finished.joinable())
+        {
+            finished.join();
+        }
+    }
+
+    void TolvaCancelCourier::Stop()
+    {
+        std::thread running;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_isStopping = true;
+            m_queue.clear();
+            if (nullptr != m_inFlight)
+            {
+                m_inFlight->Interrupt();
+            }
+            if ((nullptr != m_openingSocket) && (m_openingSocket->getSocketFD() >= 0))
+            {
+                ::shutdown(m_openingSocket->getSocketFD(), SHUT_RDWR);
+            }
+            running = std::move(m_thread);
+        }
+        if (running.joinable())
+        {
+            running.join();
+        }
+    }
+
+    void TolvaCancelCourier::Run()
+    {
+        for (;;)
+        {
+            thrift::TOperationHandle handle;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_queue.empty() || m_isStopping)
+                {
+                    m_isRunning = false;
+                    return;
+                }
+                handle = m_queue.front();
+                m_queue.pop_front();
+            }
+            SendOne(handle);
+        }
+    }
+
+    void TolvaCancelCourier::SendOne(const thrift::TOperationHandle& in_handle)
+    {
+        const std::uint64_t limit = static_cast<std::uint64_t>(m_settings.m_cancelTimeout) * 1000;
+        std::unique_ptr<TolvaBackendCxn> cxn;
+        bool isBroken = false;
+        try
+        {
+            // The opening (over HTTP inside the call) is bounded by the cancel time-out too,
+            // and shown here so that Stop ends it; nothing opens once stopped.
+            const TolvaOpenBoundScope opening((0 == limit) ? std::nullopt : std::optional<std::uint64_t>(limit),
+                                              [this](apache::thrift::transport::TSocket* in_socket) {
+                                                  std::lock_guard<std::mutex> lock(m_mutex);
+                                                  if ((nullptr != in_socket) && m_isStopping)
+                                                  {
+                                                      m_openingSocket = nullptr;
+                                                      throw apache::thrift::transport::TTransportException(
+                                                          apache::thrift::transport::TTransportException::INTERRUPTED,
+                                                          "The connection is closing");
+                                                  }
+                                                  m_openingSocket = in_socket;
+                                              });
+            // An idle connection first: a new one's opening holds the pool (and the next
+            // statement's borrowing) while a paused server does not answer it.
+            cxn = m_pool.GetIdleHS2Cxn();
+            if (!cxn)
+            {
+                cxn = m_pool.GetHS2Cxn();
+            }
+            TolvaTCLIServiceIf& wire = *cxn->GetCxn();
+            // Before the connection is shown: an interrupt from Stop is never forgotten by
+            // the bound's reset.
+            TolvaReplyBound bound(wire, limit);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_isStopping)
+                {
+                    m_openingSocket = nullptr;
+                    throw apache::thrift::transport::TTransportException(
+                        apache::thrift::transport::TTransportException::INTERRUPTED, "The connection is closing");
+                }
+                m_inFlight = &wire;
+            }
+            struct Withdrawn
+            {
+                TolvaCancelCourier& m_courier;
+                ~Withdrawn()
+                {
+                    std::lock_guard<std::mutex> lock(m_courier.m_mutex);
+                    m_courier.m_inFlight = nullptr;
+                    m_courier.m_openingSocket = nullptr;
+                }
+            } withdrawn{*this};
+            thrift::TCancelOperationReq request;
+            request.__set_operationHandle(in_handle);
+            thrift::TCancelOperationResp response;
+            try
+            {
+                wire.CancelOperation(response, request);
+            }
+            catch (const apache::thrift::transport::TTransportException&)
+            {
+                isBroken = true;
+            }
+            catch (const apache::thrift::TException& e)
+            {
+                KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS, "The cancel request failed: %s", e.what());
+            }
+            if (bound.Stop())
+            {
+                isBroken = true;
+                KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS,
+                                  "The server did not answer the cancel request within %u s (CancelTimeout)",
+                                  static_cast<unsigned>(m_settings.m_cancelTimeout));
+            }
+        }
+        catch (...)
+        {
+            // A cancel is a courtesy to the server: its failure is nobody's call's error.
+            isBroken = true;
+            KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS, "%s",
+                              "The cancel request could not be sent");
+        }
+        if (isBroken && cxn)
+        {
+            try
+            {
+                // Its reply may still come: the connection is lent to no one again.
+                m_pool.Discard(std::move(cxn));
+            }
+            catch (...)
+            {
+                // Gone from here either way.
+            }
+        }
+    }
+}

@@ -1571,22 +1571,28 @@ namespace Kelvo::Tolva
             return *m_cxn->GetCxn();
         }
 
-        /// Runs one request on the connection, its socket published while it waits; false
-        /// (nothing sent) once abandoned. A transport failure marks the connection broken.
+        /// Runs one request on the connection, the connection published while it waits (and
+        /// a socket the request opens, as an HTTP connection does, while it opens, within the
+        /// heartbeat's bound); false (nothing sent) once abandoned. A transport failure marks
+        /// the connection broken.
         bool Run(const std::function<void(TolvaTCLIServiceIf&)>& in_call)
         {
             TolvaTCLIServiceIf& cxn = Get();
-            apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
-            apache::thrift::transport::TSocket* const socket = (nullptr != slot) ? *slot : nullptr;
-            if ((nullptr != m_interrupt) && !m_interrupt->Publish(socket))
+            if (nullptr != m_interrupt)
             {
-                return false;
+                // An interruption of an earlier holder is not this heartbeat's.
+                cxn.ResetInterrupt();
+                if (!m_interrupt->PublishConnection(&cxn))
+                {
+                    return false;
+                }
             }
             // A socket shut down under a request that still ended well owes nothing, but it
             // serves no further request either.
             m_isBroken = true;
             try
             {
+                const TolvaOpenBoundScope scope(m_client.HeartbeatWaitMs(), PublishOpening());
                 in_call(cxn);
             }
             catch (...)
@@ -1625,6 +1631,8 @@ namespace Kelvo::Tolva
         {
             if (nullptr != m_interrupt)
             {
+                m_interrupt->PublishConnection(nullptr);
+                // An opening that failed before it ended its publication.
                 m_interrupt->Publish(nullptr);
             }
         }

@@ -192,18 +192,32 @@ namespace
         {
             const char* m_label;
             Call m_call;
+            /// Over HTTP the heartbeat's connection makes its socket inside the request.
+            bool m_isHttp = false;
         };
         const Case cases[] = {
             {"an execution on the client", Call::EXECUTE},
             {"a cancel request on the client", Call::CANCEL},
             {"detaching the heartbeat", Call::DETACH},
+            {"an execution on the client, over HTTP", Call::EXECUTE, true},
+            {"detaching the heartbeat, over HTTP", Call::DETACH, true},
         };
         // Far beyond what either takes; the held answer comes only after it.
         constexpr auto BOUND = std::chrono::seconds(30);
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_label);
-            ExecuteFixture fixture;
+            ServiceServerOptions options;
+            if (c.m_isHttp)
+            {
+                options.m_transport = ServiceTransportKind::Http;
+            }
+            ExecuteFixture fixture(options);
+            if (c.m_isHttp)
+            {
+                fixture.m_settings.m_transportMode = 2;
+                fixture.m_settings.m_httpPath = "/cliservice";
+            }
             auto finished = FinishedBeforeSelect2(fixture, 0);
             auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
             auto link = std::make_shared<Kelvo::Tolva::TolvaFetchHeartbeatLink>(&fixture.Client());

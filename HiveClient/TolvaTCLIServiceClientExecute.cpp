@@ -1645,8 +1645,8 @@ namespace Kelvo::Tolva
 
     std::optional<std::uint64_t> TolvaTCLIServiceClient::HeartbeatWaitMs() const
     {
-        // A heartbeat that opens a connection holds the pool meanwhile: never longer than
-        // its interval (at least a second).
+        // A heartbeat's opening of a connection waits no longer than its interval (at least
+        // a second): the next heartbeat is due by then.
         return std::max<std::uint64_t>(1, m_settings.m_fetchHeartbeatInterval) * 1000;
     }
 

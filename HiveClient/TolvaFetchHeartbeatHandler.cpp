@@ -5,6 +5,7 @@
 #include <thrift/transport/TSocket.h>
 
 #include "HiveClient/TolvaTCLIServiceClient.h"
+#include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Utils/TolvaUtils.h"
 
 namespace Kelvo::Tolva
@@ -19,6 +20,12 @@ namespace Kelvo::Tolva
             // ends, which wakes a blocked connect, send or read.
             ::shutdown(m_socket->getSocketFD(), SHUT_RDWR);
         }
+        if (nullptr != m_cxn)
+        {
+            // Reaches the socket the connection made or makes inside the request, and keeps
+            // the connection from sending anything more.
+            m_cxn->Interrupt();
+        }
     }
 
     bool TolvaHeartbeatInterrupt::Publish(apache::thrift::transport::TSocket* in_socket)
@@ -27,6 +34,13 @@ namespace Kelvo::Tolva
         // Under the lock: an abandonment either finds the socket or is seen here.
         m_socket = m_isAbandoned.load() ? nullptr : in_socket;
         return (nullptr == in_socket) || !m_isAbandoned.load();
+    }
+
+    bool TolvaHeartbeatInterrupt::PublishConnection(TolvaTCLIServiceIf* in_cxn)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cxn = m_isAbandoned.load() ? nullptr : in_cxn;
+        return (nullptr == in_cxn) || !m_isAbandoned.load();
     }
 
     void TolvaFetchHeartbeatLink::Detach()

@@ -19,15 +19,18 @@ namespace apache::thrift::transport
 namespace Kelvo::Tolva
 {
     class TolvaTCLIServiceClient;
+    class TolvaTCLIServiceIf;
 
     /// Ends a heartbeat's waits from another thread: once abandoned, the heartbeat sends
-    /// nothing more, and the socket it waits on (published while it waits, on a connection it
-    /// holds alone) is shut down, which ends the wait at once whatever the server does.
+    /// nothing more, and what it waits on (published while it waits, on a connection it holds
+    /// alone) is ended: the socket it opens is shut down, and the connection its request runs
+    /// on is interrupted (over HTTP the socket is made inside the request), which ends the
+    /// wait at once whatever the server does.
     class TolvaHeartbeatInterrupt
     {
     public:
-        /// Never blocks for long (a shutdown of a socket), so that it may be called with any
-        /// lock held.
+        /// Never blocks for long (a shutdown of a socket, an interrupt of a connection), so
+        /// that it may be called with any lock held.
         void Abandon();
 
         bool IsAbandoned() const
@@ -39,9 +42,14 @@ namespace Kelvo::Tolva
         /// and nothing published, once abandoned: the heartbeat is not to wait.
         bool Publish(apache::thrift::transport::TSocket* in_socket);
 
+        /// Publishes the connection a request of the heartbeat is about to run on (null:
+        /// withdraws it). False, and nothing published, once abandoned.
+        bool PublishConnection(TolvaTCLIServiceIf* in_cxn);
+
     private:
         std::mutex m_mutex;
         apache::thrift::transport::TSocket* m_socket = nullptr;
+        TolvaTCLIServiceIf* m_cxn = nullptr;
         std::atomic<bool> m_isAbandoned{false};
     };
 

@@ -138,6 +138,31 @@ namespace Kelvo::Tolva
             }
         }
 
+        /// While it lives, the socket this thread opens is the one shown again once connected.
+        class PublishedOpening
+        {
+        public:
+            explicit PublishedOpening(TSocket* in_socket) : m_outer(t_publishedSocket)
+            {
+                t_publishedSocket = in_socket;
+            }
+
+            explicit PublishedOpening(TSocket& in_socket) : PublishedOpening(&in_socket)
+            {
+            }
+
+            ~PublishedOpening()
+            {
+                t_publishedSocket = m_outer;
+            }
+
+            PublishedOpening(const PublishedOpening&) = delete;
+            PublishedOpening& operator=(const PublishedOpening&) = delete;
+
+        private:
+            TSocket* const m_outer;
+        };
+
         /// The scope is looked up when the connection stands, not now: an HTTP socket opens
         /// inside a later call, under that call's scope.
         void WatchConnect(TSocket& io_socket)
@@ -194,15 +219,7 @@ namespace Kelvo::Tolva
     {
         // A cancel may reach the socket while it opens: a failed opening withdraws it before
         // the unwinding frees it.
-        struct Published
-        {
-            TSocket* const m_outer;
-            ~Published()
-            {
-                t_publishedSocket = m_outer;
-            }
-        } published{t_publishedSocket};
-        t_publishedSocket = io_socket;
+        PublishedOpening published(io_socket);
         try
         {
             if (s_beforeTransportOpenHook)
@@ -498,12 +515,38 @@ namespace Kelvo::Tolva
         const int tunnelTimeout = ((0 == socketTimeout) || ((0 != connectTimeout) && (connectTimeout < socketTimeout)))
                                       ? connectTimeout
                                       : socketTimeout;
-        ApplyTimeouts(io_socket, tunnelTimeout);
-        io_socket.open();
-        ThriftExtension::TETHttpClient::ProxyConnectOverSocket(io_socket, m_settings.m_host,
-                                                               std::to_string(m_settings.m_port), m_settings);
-        io_socket.setRecvTimeout(socketTimeout);
-        io_socket.setSendTimeout(socketTimeout);
+        // The tunnel opens here, before the transport: the socket is shown to the call's
+        // cancel and bounded by its time-out now, as a plain connect is in OpenPublished, so
+        // that a proxy that stalls the CONNECT is ended by either.
+        WatchConnect(io_socket);
+        ApplyTimeouts(io_socket, socketTimeout);
+        BoundOpening(io_socket);
+        const TolvaOpenBoundScope* const scope = TolvaOpenBoundScope::Current();
+        const std::optional<std::uint64_t> leftMs = (nullptr == scope) ? std::nullopt : scope->m_leftMs;
+        const int boundedSocketTimeout = leftMs ? ShorterTimeoutMs(socketTimeout, *leftMs) : socketTimeout;
+        const int boundedTunnelTimeout = leftMs ? ShorterTimeoutMs(tunnelTimeout, *leftMs) : tunnelTimeout;
+        io_socket.setRecvTimeout(boundedTunnelTimeout);
+        io_socket.setSendTimeout(boundedTunnelTimeout);
+        PublishedOpening published(io_socket);
+        try
+        {
+            if (s_beforeTransportOpenHook)
+            {
+                s_beforeTransportOpenHook();
+            }
+            io_socket.open();
+            ThriftExtension::TETHttpClient::ProxyConnectOverSocket(io_socket, m_settings.m_host,
+                                                                   std::to_string(m_settings.m_port), m_settings);
+        }
+        catch (...)
+        {
+            EndOpening(&io_socket);
+            throw;
+        }
+        // Still shown and bounded for the transport's own opening over the tunnel, which
+        // ends it (OpenPublished).
+        io_socket.setRecvTimeout(boundedSocketTimeout);
+        io_socket.setSendTimeout(boundedSocketTimeout);
     }
 
     ThriftExtension::TEHttpProxySslSocketFactory& TolvaHiveCxnFactory::GetTSslSocketFactory()

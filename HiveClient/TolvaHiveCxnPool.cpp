@@ -76,13 +76,15 @@ namespace Kelvo::Tolva
     std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::GetHS1Cxn(const HS1SetUpSender& in_sender)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
-        Support::CriticalSectionLock lock(m_lock);
-        if (!m_idleHS1Cxns.empty())
         {
-            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS1 connection from pool.");
-            TolvaThriftHiveThreadSafeClient* const cxn = m_idleHS1Cxns.back();
-            m_idleHS1Cxns.pop_back();
-            return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn, m_settings.m_port);
+            Support::CriticalSectionLock lock(m_lock);
+            if (!m_idleHS1Cxns.empty())
+            {
+                KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS1 connection from pool.");
+                TolvaThriftHiveThreadSafeClient* const cxn = m_idleHS1Cxns.back();
+                m_idleHS1Cxns.pop_back();
+                return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn, m_settings.m_port);
+            }
         }
         KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create HS1 connection.");
         return CreateHS1Cxn(in_sender);
@@ -90,7 +92,13 @@ namespace Kelvo::Tolva
 
     std::unique_ptr<TolvaHS1BackendCxn> TolvaHiveCxnPool::CreateHS1Cxn(const HS1SetUpSender& in_sender)
     {
-        std::unique_ptr<TolvaThriftHiveThreadSafeClient> cxn = GetCxnFactory().CreateHS1Cxn(in_sender);
+        TolvaHiveCxnFactory& factory = GetCxnFactory();
+        std::unique_ptr<TolvaThriftHiveThreadSafeClient> cxn;
+        {
+            const OpeningGuard opening(*this);
+            cxn = factory.CreateHS1Cxn(in_sender);
+        }
+        Support::CriticalSectionLock lock(m_lock);
         m_allHS1Cxns.insert(cxn.get());
         m_isServerLost = false;
         return std::make_unique<TolvaHS1BackendCxn>(m_settings.m_host, *this, cxn.release(), m_settings.m_port);
@@ -132,32 +140,28 @@ namespace Kelvo::Tolva
                                                                           const HS1SetUpSender& in_sender)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
-        std::unique_ptr<TolvaHS1BackendCxn> replacement;
+        if (in_broken && (nullptr != in_broken->m_cxn))
         {
             Support::CriticalSectionLock lock(m_lock);
-            if (in_broken && (nullptr != in_broken->m_cxn))
-            {
-                TolvaThriftHiveThreadSafeClient* const broken = in_broken->m_cxn;
-                in_broken->m_cxn = nullptr;
-                m_allHS1Cxns.erase(broken);
-                delete broken;
-            }
-            try
-            {
-                replacement = CreateHS1Cxn(in_sender);
-            }
-            catch (...)
-            {
-                // The connection broke and no new one could be made: it is lost until one is.
-                // An opening the call gave up (its cancel, its time-out) says nothing of that.
-                if (!TolvaOpenBoundScope::IsCurrentGivenUp())
-                {
-                    m_isServerLost = true;
-                }
-                throw;
-            }
+            TolvaThriftHiveThreadSafeClient* const broken = in_broken->m_cxn;
+            in_broken->m_cxn = nullptr;
+            m_allHS1Cxns.erase(broken);
+            delete broken;
         }
-        return replacement;
+        try
+        {
+            return CreateHS1Cxn(in_sender);
+        }
+        catch (...)
+        {
+            // The connection broke and no new one could be made: it is lost until one is.
+            // An opening the call gave up (its cancel, its time-out) says nothing of that.
+            if (!TolvaOpenBoundScope::IsCurrentGivenUp())
+            {
+                m_isServerLost = true;
+            }
+            throw;
+        }
     }
 
     std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::MakeHandle(TolvaTCLIServiceIf* in_cxn)
@@ -168,16 +172,18 @@ namespace Kelvo::Tolva
     std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::GetHS2Cxn()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
-        Support::CriticalSectionLock lock(m_lock);
-        if (!m_idleHS2Cxns.empty())
         {
-            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS2 connection from pool.");
-            TolvaTCLIServiceIf* const cxn = m_idleHS2Cxns.back();
-            m_idleHS2Cxns.pop_back();
-            return MakeHandle(cxn);
+            Support::CriticalSectionLock lock(m_lock);
+            if (!m_idleHS2Cxns.empty())
+            {
+                KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS2 connection from pool.");
+                TolvaTCLIServiceIf* const cxn = m_idleHS2Cxns.back();
+                m_idleHS2Cxns.pop_back();
+                return MakeHandle(cxn);
+            }
         }
         KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create HS2 connection.");
-        return CreateHS2Cxn(false);
+        return CreateHS2Cxn(false, false);
     }
 
     std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::GetIdleHS2Cxn()
@@ -193,16 +199,56 @@ namespace Kelvo::Tolva
         return MakeHandle(cxn);
     }
 
-    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::CreateHS2Cxn(bool in_forceServiceDiscovery)
+    TolvaHiveCxnPool::OpeningGuard::OpeningGuard(TolvaHiveCxnPool& io_pool) :
+        m_lock(io_pool.m_openingLock), m_isExclusive(0 != io_pool.m_settings.m_serviceDiscoveryMode)
     {
-        // The connection stays owned by its pointer until the set holds it, so a failing
-        // insert cannot leak it.
-        std::unique_ptr<TolvaTCLIServiceIf> cxn = GetCxnFactory().CreateHS2Cxn(in_forceServiceDiscovery);
-        if (m_settings.m_testClientSettings.m_isErrorEmulationEnabled)
+        if (m_isExclusive)
         {
-            apache::thrift::transport::TSocket** const socketRef = cxn->GetTSocketPtrRef();
-            cxn = std::make_unique<TolvaTCLIServiceTestClient>(std::move(cxn), m_logger, m_settings, socketRef);
+            m_lock.lock();
         }
+        else
+        {
+            m_lock.lock_shared();
+        }
+    }
+
+    TolvaHiveCxnPool::OpeningGuard::~OpeningGuard()
+    {
+        if (m_isExclusive)
+        {
+            m_lock.unlock();
+        }
+        else
+        {
+            m_lock.unlock_shared();
+        }
+    }
+
+    std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::CreateHS2Cxn(bool in_forceServiceDiscovery, bool in_isConnected)
+    {
+        // Opened without the pool lock (it may wait for the server as long as the caller's
+        // bounds let it), so that no other statement of the connection waits for it: the
+        // new connection is the opener's alone until it is published in the set. The
+        // connection stays owned by its pointer until the set holds it, so a failing opening
+        // or insert cannot leak it.
+        TolvaHiveCxnFactory& factory = GetCxnFactory();
+        std::unique_ptr<TolvaTCLIServiceIf> cxn;
+        {
+            const OpeningGuard opening(*this);
+            cxn = factory.CreateHS2Cxn(in_forceServiceDiscovery);
+            if (m_settings.m_testClientSettings.m_isErrorEmulationEnabled)
+            {
+                apache::thrift::transport::TSocket** const socketRef = cxn->GetTSocketPtrRef();
+                cxn = std::make_unique<TolvaTCLIServiceTestClient>(std::move(cxn), m_logger, m_settings, socketRef);
+            }
+            if (in_isConnected)
+            {
+                // Lost until a new connection reaches the server, on every transport (an
+                // HTTP connection would reach it only with its first call).
+                cxn->Connect();
+            }
+        }
+        Support::CriticalSectionLock lock(m_lock);
         m_allHS2Cxns.insert(cxn.get());
         m_isServerLost = false;
         return MakeHandle(cxn.release());
@@ -231,31 +277,25 @@ namespace Kelvo::Tolva
                                                                  bool in_forceServiceDiscovery)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
-        std::unique_ptr<TolvaBackendCxn> replacement;
         {
             Support::CriticalSectionLock lock(m_lock);
             DeleteLentHS2Cxn(in_broken.get());
-            try
-            {
-                replacement = CreateHS2Cxn(in_forceServiceDiscovery);
-                // Lost until a new connection reaches the server, on every transport (an
-                // HTTP connection would reach it only with its first call).
-                replacement->GetCxn()->Connect();
-            }
-            catch (...)
-            {
-                // A connection that did not reach the server is not lent out again.
-                DeleteLentHS2Cxn(replacement.get());
-                // The connection broke and no new one could be made: it is lost until one is.
-                // An opening the call gave up (its cancel, its time-out) says nothing of that.
-                if (!TolvaOpenBoundScope::IsCurrentGivenUp())
-                {
-                    m_isServerLost = true;
-                }
-                throw;
-            }
         }
-        return replacement;
+        try
+        {
+            // A connection that did not reach the server is never published.
+            return CreateHS2Cxn(in_forceServiceDiscovery, true);
+        }
+        catch (...)
+        {
+            // The connection broke and no new one could be made: it is lost until one is.
+            // An opening the call gave up (its cancel, its time-out) says nothing of that.
+            if (!TolvaOpenBoundScope::IsCurrentGivenUp())
+            {
+                m_isServerLost = true;
+            }
+            throw;
+        }
     }
 
     void TolvaHiveCxnPool::Discard(std::unique_ptr<TolvaBackendCxn> in_broken)
@@ -363,6 +403,7 @@ namespace Kelvo::Tolva
 
     TolvaHiveCxnFactory& TolvaHiveCxnPool::GetCxnFactory()
     {
+        Support::CriticalSectionLock lock(m_lock);
         if (!m_factory)
         {
             KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create backend connection factory.");

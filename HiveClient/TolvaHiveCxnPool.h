@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,12 @@ namespace Kelvo::Tolva
         bool m_isBroken = false;
     };
 
-    /// Lends second-generation backend connections last in, first out. All operations take
-    /// the pool lock, connection creation included; while holding it the pool takes only the
-    /// factory's lock.
+    /// Lends second-generation backend connections last in, first out. The pool lock guards
+    /// its lists, never an opening: a connection is opened by its caller alone (the pool's
+    /// opening lock, shared, or held alone while service discovery may write the server
+    /// into the settings) and published in the lists once open, so that lending, giving back
+    /// and dropping connections never wait for a server. While holding the pool lock the
+    /// pool takes no other lock.
     class TolvaHiveCxnPool
     {
     public:
@@ -226,11 +230,28 @@ namespace Kelvo::Tolva
         void CancelLater(const apache::hive::service::cli::thrift::TOperationHandle& in_handle);
 
     private:
-        /// With the lock held.
-        std::unique_ptr<TolvaBackendCxn> CreateHS2Cxn(bool in_forceServiceDiscovery);
+        /// Without the lock: opens a connection (reaching the server when asked) and publishes
+        /// it.
+        std::unique_ptr<TolvaBackendCxn> CreateHS2Cxn(bool in_forceServiceDiscovery, bool in_isConnected);
 
-        /// With the lock held.
+        /// Without the lock: opens a connection (its set-up requests sent) and publishes it.
         std::unique_ptr<TolvaHS1BackendCxn> CreateHS1Cxn(const HS1SetUpSender& in_sender);
+
+        /// Held while a connection opens: shared between openings, alone for an opening that
+        /// may discover the server (it writes the host and port into the settings).
+        class OpeningGuard
+        {
+        public:
+            explicit OpeningGuard(TolvaHiveCxnPool& io_pool);
+            ~OpeningGuard();
+
+            OpeningGuard(const OpeningGuard&) = delete;
+            OpeningGuard& operator=(const OpeningGuard&) = delete;
+
+        private:
+            std::shared_mutex& m_lock;
+            const bool m_isExclusive;
+        };
 
         /// With the lock held: deletes the connection of the handle, if it still has one.
         void DeleteLentHS2Cxn(TolvaBackendCxn* io_broken);
@@ -247,6 +268,7 @@ namespace Kelvo::Tolva
         std::vector<TolvaThriftHiveThreadSafeClient*> m_idleHS1Cxns;
         std::set<TolvaThriftHiveThreadSafeClient*> m_allHS1Cxns;
         Support::CriticalSection m_lock;
+        std::shared_mutex m_openingLock;
         TolvaTCLIServiceIf* m_sessionOpeningCxn = nullptr;
         std::atomic<bool> m_isServerLost{false};
         /// Last: stopped first, while the connections it borrows still stand.

@@ -545,7 +545,7 @@ namespace Kelvo::Tolva
         class ExecuteCallPublication;
         /// The connection a fetch heartbeat holds alone while it waits on the server.
         class HeartbeatCxn;
-        /// How long a heartbeat's opening of a connection may take (it holds the pool).
+        /// How long a heartbeat's opening of a connection, or of its socket, may take.
         std::optional<std::uint64_t> HeartbeatWaitMs() const;
         /// Whether the test settings suppress reconnects.
         bool IsReconnectSuppressed();

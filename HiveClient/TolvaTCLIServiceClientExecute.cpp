@@ -1524,22 +1524,28 @@ namespace Kelvo::Tolva
             return *m_cxn->GetCxn();
         }
 
-        /// Runs one request on the connection, its socket published while it waits; false
-        /// (nothing sent) once abandoned. A transport failure marks the connection broken.
+        /// Runs one request on the connection, the connection published while it waits (and
+        /// a socket the request opens, as an HTTP connection does, while it opens, within the
+        /// heartbeat's bound); false (nothing sent) once abandoned. A transport failure marks
+        /// the connection broken.
         bool Run(const std::function<void(TolvaTCLIServiceIf&)>& in_call)
         {
             TolvaTCLIServiceIf& cxn = Get();
-            apache::thrift::transport::TSocket** const slot = cxn.GetTSocketPtrRef();
-            apache::thrift::transport::TSocket* const socket = (nullptr != slot) ? *slot : nullptr;
-            if ((nullptr != m_interrupt) && !m_interrupt->Publish(socket))
+            if (nullptr != m_interrupt)
             {
-                return false;
+                // An interruption of an earlier holder is not this heartbeat's.
+                cxn.ResetInterrupt();
+                if (!m_interrupt->PublishConnection(&cxn))
+                {
+                    return false;
+                }
             }
             // A socket shut down under a request that still ended well owes nothing, but it
             // serves no further request either.
             m_isBroken = true;
             try
             {
+                const TolvaOpenBoundScope scope(m_client.HeartbeatWaitMs(), PublishOpening());
                 in_call(cxn);
             }
             catch (...)
@@ -1578,6 +1584,8 @@ namespace Kelvo::Tolva
         {
             if (nullptr != m_interrupt)
             {
+                m_interrupt->PublishConnection(nullptr);
+                // An opening that failed before it ended its publication.
                 m_interrupt->Publish(nullptr);
             }
         }
@@ -1590,8 +1598,8 @@ namespace Kelvo::Tolva
 
     std::optional<std::uint64_t> TolvaTCLIServiceClient::HeartbeatWaitMs() const
     {
-        // A heartbeat that opens a connection holds the pool meanwhile: never longer than
-        // its interval (at least a second).
+        // A heartbeat's opening of a connection waits no longer than its interval (at least
+        // a second): the next heartbeat is due by then.
         return std::max<std::uint64_t>(1, m_settings.m_fetchHeartbeatInterval) * 1000;
     }
 

@@ -80,6 +80,12 @@ namespace Kelvo::Tolva
             std::lock_guard<std::mutex> lock(m_waitMutex);
             m_connection = std::move(connection);
             m_socket = socket;
+            if (m_isInterrupted)
+            {
+                // Interrupted while the socket was being made, before Interrupt could reach
+                // it: the request must not wait on it.
+                TolvaTCLIServiceIf::Interrupt();
+            }
         }
         return *m_connection;
     }

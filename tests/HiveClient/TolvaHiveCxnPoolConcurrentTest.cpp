@@ -1,9 +1,13 @@
-// Statements on several threads borrow and give back connections of one pool at once, and
-// the pool's own thread sends the cancels statements leave behind.
+// Statements on several threads borrow and give back connections of one pool at once, also
+// while another thread opens a connection of the pool, and the pool's own thread sends the
+// cancels statements leave behind.
 #include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <set>
@@ -109,4 +113,88 @@ TEST(TolvaHiveCxnPoolConcurrent, CancelsLeftBehindAreSentAndThePoolsEndEndsTheOn
     ASSERT_EQ(2u, cancels.size());
     EXPECT_EQ("first-operation", cancels[0].As<apache::hive::service::cli::thrift::TCancelOperationReq>().operationHandle.operationId.guid);
     EXPECT_EQ("second-operation", cancels[1].As<apache::hive::service::cli::thrift::TCancelOperationReq>().operationHandle.operationId.guid);
+}
+
+namespace
+{
+    /// While a reconnect of the pool opens its connection (held inside the opening, as a
+    /// server that does not answer holds it), the pool's other calls of another thread end
+    /// without waiting for it: lending an idle connection, giving one back, dropping a broken
+    /// one, reading the session's connection, and opening another one.
+    TEST(TolvaHiveCxnPoolConcurrent, AConnectionOpeningHoldsNoOtherCallOfThePool)
+    {
+        using Kelvo::Tolva::TolvaBackendCxn;
+        using Kelvo::Tolva::TolvaHiveCxnPool;
+        struct Case
+        {
+            const char* m_label;
+            std::function<bool(TolvaHiveCxnPool&, std::unique_ptr<TolvaBackendCxn>&)> m_call;
+        };
+        const Case cases[] = {
+            {"an idle connection lent",
+             [](TolvaHiveCxnPool& io_pool, std::unique_ptr<TolvaBackendCxn>&) { return nullptr != io_pool.GetIdleHS2Cxn(); }},
+            {"a lent connection given back",
+             [](TolvaHiveCxnPool&, std::unique_ptr<TolvaBackendCxn>& io_lent) {
+                 io_lent.reset();
+                 return true;
+             }},
+            {"a broken connection dropped",
+             [](TolvaHiveCxnPool& io_pool, std::unique_ptr<TolvaBackendCxn>& io_lent) {
+                 io_pool.Discard(std::move(io_lent));
+                 return true;
+             }},
+            {"the session's connection read",
+             [](TolvaHiveCxnPool& io_pool, std::unique_ptr<TolvaBackendCxn>& io_lent) {
+                 return io_lent->GetCxn() == io_pool.GetSessionOpeningCxn();
+             }},
+            {"another connection opened",
+             [](TolvaHiveCxnPool& io_pool, std::unique_ptr<TolvaBackendCxn>&) {
+                 std::unique_ptr<TolvaBackendCxn> idle = io_pool.GetIdleHS2Cxn();
+                 std::unique_ptr<TolvaBackendCxn> opened = io_pool.GetHS2Cxn();
+                 return (nullptr != opened) && (nullptr != opened->GetCxn());
+             }},
+        };
+        // Far beyond what any of them takes; the opening goes on only after it.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            KelvoTest::ServiceTestServer server;
+            Kelvo::Support::CriticalSection locks[3];
+            Kelvo::Tolva::TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+            settings.m_host = "localhost";
+            settings.m_port = server.Port();
+            settings.m_serverType = 2;
+            settings.m_transportMode = 0;
+            settings.m_maxNumIdleCxns = 5;
+            TolvaHiveCxnPool pool(settings, nullptr, nullptr);
+            std::unique_ptr<TolvaBackendCxn> broken = pool.GetHS2Cxn();
+            std::unique_ptr<TolvaBackendCxn> lent = pool.GetHS2Cxn();
+            pool.SetSessionOpeningCxn(lent->GetCxn());
+            pool.GetHS2Cxn().reset();
+
+            std::atomic<bool> isArmed{true};
+            bool isEnded = false;
+            // Read after the reconnect: a call that waits for the opening ends only then.
+            std::future<bool> called;
+            Kelvo::Tolva::SetBeforeTransportOpenHookForTest([&] {
+                // The reconnect's opening only; the row's own opening passes.
+                if (!isArmed.exchange(false))
+                {
+                    return;
+                }
+                called = std::async(std::launch::async, [&] { return c.m_call(pool, lent); });
+                isEnded = (std::future_status::ready == called.wait_for(BOUND));
+            });
+            std::unique_ptr<TolvaBackendCxn> replacement;
+            EXPECT_NO_THROW(replacement = pool.Reconnect(std::move(broken), false));
+            Kelvo::Tolva::SetBeforeTransportOpenHookForTest(nullptr);
+            ASSERT_FALSE(isArmed.load()) << "the reconnect opened nothing";
+            EXPECT_TRUE(isEnded) << "the call waited for the opening";
+            EXPECT_TRUE(called.get());
+            ASSERT_NE(nullptr, replacement);
+            EXPECT_NE(nullptr, replacement->GetCxn());
+            EXPECT_FALSE(pool.IsServerLost());
+        }
+    }
 }

@@ -13,6 +13,7 @@
 #include "HiveClient/TolvaExecuteTestSupport.h"
 #include "HiveClient/TolvaFetchHeartbeatHandler.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
+#include "shared-driversupport/Source/GeneralUtils/Uri.h"
 #include "shared-thriftextension/LoopbackTestSupport.h"
 
 using namespace KelvoTest;
@@ -191,18 +192,32 @@ namespace
         {
             const char* m_label;
             Call m_call;
+            /// Over HTTP the heartbeat's connection makes its socket inside the request.
+            bool m_isHttp = false;
         };
         const Case cases[] = {
             {"an execution on the client", Call::EXECUTE},
             {"a cancel request on the client", Call::CANCEL},
             {"detaching the heartbeat", Call::DETACH},
+            {"an execution on the client, over HTTP", Call::EXECUTE, true},
+            {"detaching the heartbeat, over HTTP", Call::DETACH, true},
         };
         // Far beyond what either takes; the held answer comes only after it.
         constexpr auto BOUND = std::chrono::seconds(30);
         for (const Case& c : cases)
         {
             SCOPED_TRACE(c.m_label);
-            ExecuteFixture fixture;
+            ServiceServerOptions options;
+            if (c.m_isHttp)
+            {
+                options.m_transport = ServiceTransportKind::Http;
+            }
+            ExecuteFixture fixture(options);
+            if (c.m_isHttp)
+            {
+                fixture.m_settings.m_transportMode = 2;
+                fixture.m_settings.m_httpPath = "/cliservice";
+            }
             auto finished = FinishedBeforeSelect2(fixture, 0);
             auto gate = fixture.m_server.AddGate("GetOperationStatus", fixture.NextCall("GetOperationStatus"));
             auto link = std::make_shared<Kelvo::Tolva::TolvaFetchHeartbeatLink>(&fixture.Client());
@@ -312,7 +327,8 @@ namespace
     /// before it has a connection (nothing to shut down yet) still ends the opening at once
     /// with HY008, not at the two-minute socket time-out; a query time-out ends it with HYT00.
     /// Neither says the server is lost (SQL_ATTR_CONNECTION_DEAD reads alive); a refused
-    /// connect does.
+    /// connect does. The same through a proxy whose tunnel request goes unanswered: the
+    /// tunnel opens before the transport, and is ended alike.
     TEST(TolvaTCLIServiceClientExecuteConcurrent, AReconnectsOpeningEndsAtACancelAtAnyMomentAndOnlyARealFailureLosesTheServer)
     {
         struct Case
@@ -326,12 +342,17 @@ namespace
             std::int32_t m_queryTimeout;
             const char* m_state;
             bool m_isServerLost;
+            /// The port is a proxy's, which the reconnect asks for a tunnel to the server.
+            bool m_isProxy = false;
         };
         const Case cases[] = {
             {"cancel before the connect, hand-shake unanswered", true, true, true, 0, "HY008", false},
             {"interrupt before the connect, its flag later", true, true, false, 0, "HY008", false},
             {"query time-out, hand-shake unanswered", true, false, false, 1, "HYT00", false},
             {"connect refused", false, false, false, 0, "08S01", true},
+            {"cancel before the proxy's connect, tunnel unanswered", true, true, true, 0, "HY008", false, true},
+            {"interrupt before the proxy's connect, its flag later", true, true, false, 0, "HY008", false, true},
+            {"query time-out, tunnel unanswered", true, false, false, 1, "HYT00", false, true},
         };
         // Far beyond the time-out and the cancel, far short of the socket time-out.
         constexpr auto BOUND = std::chrono::seconds(30);
@@ -364,7 +385,15 @@ namespace
             {
                 refusing.emplace();
             }
-            fixture.m_settings.m_port = unanswering ? unanswering->Port() : refusing->Port();
+            const std::uint16_t port = unanswering ? unanswering->Port() : refusing->Port();
+            if (c.m_isProxy)
+            {
+                fixture.m_settings.m_proxySettings = std::make_shared<Kelvo::DriverSupport::Proxy>("127.0.0.1", port);
+            }
+            else
+            {
+                fixture.m_settings.m_port = port;
+            }
             auto context = fixture.Context("select * from t");
             std::atomic<int> cancels{0};
             const BeforeTransportOpenHook hook([&] {

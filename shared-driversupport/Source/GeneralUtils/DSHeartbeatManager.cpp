@@ -197,13 +197,21 @@ namespace Kelvo::DriverSupport
         m_maxSleepMs(ReadMaximumSleep(in_logger)),
         m_stopRequested(false),
         m_runLoopStopped(false),
-        m_posted(false)
+        m_posted(false),
+        m_senders(std::make_unique<Support::ThreadPool>(MAX_SENDERS))
     {
+        // Threads start only for sends.
+        m_senders->Start();
     }
 
     DSHeartbeatManager::~DSHeartbeatManager()
     {
         Stop();
+        m_senders->Stop();
+        while (!m_senders->IsStopped())
+        {
+            std::this_thread::yield();
+        }
         // Registered after the stop: deleted with the rest.
         Support::CriticalSectionLock guard(m_listLock);
         FileArrivals();
@@ -238,6 +246,11 @@ namespace Kelvo::DriverSupport
     void DSHeartbeatManager::RegisterHeartbeatHandler(std::unique_ptr<DSHeartbeatHandler> in_handler)
     {
         in_handler->SetHeartbeatManagerLogger(m_logger);
+        PushArrival(std::move(in_handler));
+    }
+
+    void DSHeartbeatManager::PushArrival(std::unique_ptr<DSHeartbeatHandler> in_handler)
+    {
         const std::uint64_t next = in_handler->GetNextHeartbeatSendTimeConst();
         // Every execution of every thread registers one: it is pushed on the arrivals without
         // a lock for the loop to file, and the loop is woken only when it sleeps past the new
@@ -317,12 +330,55 @@ namespace Kelvo::DriverSupport
                 m_sleepsUntil.store(0, std::memory_order_seq_cst);
                 continue;
             }
-            if (due->SendHeartbeat())
-            {
-                Support::CriticalSectionLock guard(m_listLock);
-                InsertHandler(std::move(due));
-            }
+            Dispatch(std::move(due));
         }
+    }
+
+    void DSHeartbeatManager::Send::Run()
+    {
+        // Filed again through the arrivals, as a registration is: the loop may be asleep.
+        if (m_handler->SendHeartbeat())
+        {
+            m_manager.PushArrival(std::move(m_handler));
+        }
+        else
+        {
+            m_handler.reset();
+        }
+        std::lock_guard<std::mutex> guard(m_manager.m_sendLock);
+        m_isDone = true;
+        m_manager.m_sendEnded.notify_all();
+    }
+
+    void DSHeartbeatManager::ReapSends()
+    {
+        m_sends.remove_if([](const std::unique_ptr<Send>& in_send) { return in_send->m_isDone; });
+    }
+
+    void DSHeartbeatManager::Dispatch(std::unique_ptr<DSHeartbeatHandler> in_handler)
+    {
+        auto send = std::make_unique<Send>(*this, std::move(in_handler));
+        Send* const plain = send.get();
+        {
+            std::lock_guard<std::mutex> guard(m_sendLock);
+            ReapSends();
+            m_sends.push_back(std::move(send));
+        }
+        try
+        {
+            m_senders->PostTask(plain);
+        }
+        catch (...)
+        {
+            // No sender could be started: sent here, as the loop would wait for it anyway.
+            plain->Run();
+            return;
+        }
+        // Most heartbeats end well within the wait, in the order they fell due; one whose
+        // server does not answer holds the others no longer than this.
+        std::unique_lock<std::mutex> guard(m_sendLock);
+        m_sendEnded.wait_for(guard, std::chrono::milliseconds(SEND_WAIT_MS), [plain] { return plain->m_isDone; });
+        ReapSends();
     }
 
     void DSHeartbeatManager::Stop()
@@ -343,6 +399,14 @@ namespace Kelvo::DriverSupport
             {
                 m_runLoopStopped = true;
             }
+        }
+        {
+            // A heartbeat still out files its handler when it ends.
+            std::unique_lock<std::mutex> guard(m_sendLock);
+            m_sendEnded.wait(guard, [this] {
+                ReapSends();
+                return m_sends.empty();
+            });
         }
         Support::CriticalSectionLock guard(m_listLock);
         FileArrivals();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -88,7 +89,10 @@ namespace Kelvo::DriverSupport
 
     /// Sends the heartbeats of its handlers as they fall due, earliest first, as one long task
     /// on a pool thread, sleeping on a semaphore in between (at most the maximum sleep,
-    /// "HeartBeatManagerMaxSleepInterval" seconds, 30 by default).
+    /// "HeartBeatManagerMaxSleepInterval" seconds, 30 by default). Each heartbeat is sent on
+    /// a sender thread of the manager's own and waited for at most SEND_WAIT_MS: one whose
+    /// server does not answer goes on waiting there (its handler is out of the list, so it
+    /// is not sent again meanwhile and comes back when it ends) while the others are sent.
     class DSHeartbeatManager : public Support::ITask
     {
     public:
@@ -96,6 +100,12 @@ namespace Kelvo::DriverSupport
 
         /// The shortest sleep: a maximum of 0 would poll without ever sleeping.
         static constexpr std::uint32_t MIN_SLEEP_MS = 100;
+
+        /// How long the loop waits for one heartbeat before it sends the next one due.
+        static constexpr std::uint32_t SEND_WAIT_MS = 1000;
+
+        /// Heartbeats that may wait for their servers at once; more wait for a sender.
+        static constexpr std::uint32_t MAX_SENDERS = 16;
 
         /// The maximum sleep from the driver-wide setting.
         explicit DSHeartbeatManager(Support::ILogger* in_logger, DSHeartbeatClock in_clock = &DSSteadyClockMilliseconds);
@@ -110,7 +120,7 @@ namespace Kelvo::DriverSupport
         /// The loop; returns after Stop.
         void Run() override;
 
-        /// Ends the loop (waiting for a heartbeat in progress) and stops every handler; a
+        /// Ends the loop (waiting for the heartbeats in progress) and stops every handler; a
         /// second call returns at once.
         void Stop();
 
@@ -135,6 +145,33 @@ namespace Kelvo::DriverSupport
 
     private:
         friend class DSHeartbeatManagerFactory;
+
+        /// One heartbeat on a sender thread: the handler is the send's until it ends, then
+        /// filed again (or deleted when stopped).
+        class Send : public Support::ITask
+        {
+        public:
+            Send(DSHeartbeatManager& io_manager, std::unique_ptr<DSHeartbeatHandler> in_handler) :
+                m_manager(io_manager), m_handler(std::move(in_handler))
+            {
+            }
+
+            void Run() override;
+
+            DSHeartbeatManager& m_manager;
+            std::unique_ptr<DSHeartbeatHandler> m_handler;
+            /// Set under the manager's send lock, the send's last touch of itself.
+            bool m_isDone = false;
+        };
+
+        /// Sends the handler's heartbeat on a sender and waits for it at most SEND_WAIT_MS.
+        void Dispatch(std::unique_ptr<DSHeartbeatHandler> in_handler);
+
+        /// Deletes the sends that ended (the caller holds the send lock).
+        void ReapSends();
+
+        /// Pushes a handler on the arrivals and wakes the loop when it sleeps past it.
+        void PushArrival(std::unique_ptr<DSHeartbeatHandler> in_handler);
 
         /// The driver-wide "HeartBeatManagerMaxSleepInterval" through ParseMaximumSleep.
         static std::uint32_t ReadMaximumSleep(Support::ILogger* in_logger);
@@ -178,6 +215,11 @@ namespace Kelvo::DriverSupport
         bool m_runLoopStopped;
         /// Handed to a pool: Stop waits for the loop to end.
         bool m_posted;
+        /// The heartbeats sent and not yet deleted; their end is announced on m_sendEnded.
+        std::mutex m_sendLock;
+        std::condition_variable m_sendEnded;
+        std::list<std::unique_ptr<Send>> m_sends;
+        std::unique_ptr<Support::ThreadPool> m_senders;
     };
 
     /// Owns the pool that runs the managers (no limit on threads: one per manager).

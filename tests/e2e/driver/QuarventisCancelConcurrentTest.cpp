@@ -1,7 +1,8 @@
 // SQLCancel through the driver manager, from a second thread: it ends a running execution,
 // a running fetch and a wait for a catalog reply (the SQL engine's look-up of a table, a
 // catalog function) with HY008. The service test server journals the calls it reads, so
-// the tests cancel only once the call to cancel is known to be under way.
+// the tests cancel only once the call to cancel is known to be under way. A fetch heartbeat
+// waiting for a paused server holds none of the application's calls.
 
 #include <chrono>
 #include <filesystem>
@@ -1027,6 +1028,100 @@ namespace
         EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(statement, 1, SQL_C_SBIGINT, &count, sizeof(count), nullptr)));
         EXPECT_EQ(20 + 2, count) << "the server's rows and the driver's own two";
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+    }
+}
+
+namespace
+{
+    using namespace KelvoE2ETest;
+
+    /// Rows that are not part of the execution's answer: the first fetch asks the server.
+    constexpr const char* HEARTBEAT_PAUSE_SCENARIOS =
+        "[{\"pattern\": \"select held from t\", \"directParts\": [\"status\", \"metadata\"],"
+        "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"], [\"2\"]]}]";
+
+    /// A heartbeat every second waits for the paused server; the application then executes
+    /// another statement of the connection, bounded by a one-second time-out or cancelled
+    /// from a second thread, and frees the heartbeat's statement. Each ends long before the
+    /// socket's own time-out (60 s) would end the heartbeat's wait, the server still paused,
+    /// over TCP and over HTTP (where the heartbeat's connection makes its socket inside its
+    /// request).
+    TEST(QuarventisPausedServer, AHeartbeatWaitingForAPausedServerHoldsNoCallOfTheApplication)
+    {
+        struct Case
+        {
+            const char* m_label;
+            bool m_isCancel;
+            const char* m_state;
+            bool m_isHttp;
+        };
+        const Case cases[] = {
+            {"TCP, another statement's execution, time-out", false, "HYT00", false},
+            {"TCP, another statement's execution, cancel", true, "HY008", false},
+            {"HTTP, another statement's execution, time-out", false, "HYT00", true},
+            {"HTTP, another statement's execution, cancel", true, "HY008", true},
+        };
+        // Far beyond the one-second time-out and the cancel, far below the socket time-out
+        // that ends the heartbeat's wait.
+        constexpr auto BOUND = std::chrono::seconds(30);
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            E2EConfiguration& config = QuarventisConfiguration();
+            ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, HEARTBEAT_PAUSE_SCENARIOS,
+                                        c.m_isHttp ? "\"transport\": \"http\", \"acceptAnyPassword\": true" : "");
+            const std::string keys = c.m_isHttp ? HttpConnectionKeys(server, ";UseNativeQuery=1;FetchHeartbeatInterval=1")
+                                                : server.ConnectionKeys(";FetchHeartbeatInterval=1");
+            Handles handles;
+            ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys)))
+                << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
+            SQLHSTMT statement = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select held from t")))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            SQLHSTMT other = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &other));
+            ASSERT_TRUE(server.Pause());
+            // The next heartbeat (within a second or two) waits for the paused server.
+            {
+                const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+                while (!server.HasUnreadRequest() && (std::chrono::steady_clock::now() < giveUp))
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
+            ASSERT_TRUE(server.HasUnreadRequest()) << "no heartbeat reached the paused server";
+            const SQLHSTMT called = other;
+            if (!c.m_isCancel)
+            {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(called, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+            }
+            std::future<SQLRETURN> running =
+                std::async(std::launch::async, [&] { return ExecDirectOn(called, "select held from t"); });
+            const auto giveUp = std::chrono::steady_clock::now() + BOUND;
+            if (c.m_isCancel)
+            {
+                // A cancel before the execution began ends nothing: sent again until the
+                // execution ends.
+                while ((std::future_status::ready != running.wait_for(std::chrono::milliseconds(100))) &&
+                       (std::chrono::steady_clock::now() < giveUp))
+                {
+                    EXPECT_EQ(SQL_SUCCESS, SQLCancel(called)) << DescribeDiagnostics(SQL_HANDLE_STMT, called);
+                }
+            }
+            const bool isEnded = (std::future_status::ready == running.wait_until(giveUp));
+            EXPECT_TRUE(isEnded) << "the call still waits for the heartbeat's paused server";
+            server.Resume();
+            EXPECT_EQ(SQL_ERROR, running.get());
+            if (isEnded)
+            {
+                const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, called);
+                ASSERT_FALSE(records.empty());
+                EXPECT_EQ(c.m_state, records[0].m_state) << records[0].m_text;
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, other));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        }
     }
 }
 #endif

@@ -218,6 +218,81 @@ namespace
         EXPECT_EQ("sent 0.0", events.front());
     }
 
+    /// A handler whose heartbeat waits until the test lets it end, as one whose server does
+    /// not answer does.
+    class HeldHandler : public TestHandler
+    {
+    public:
+        using TestHandler::TestHandler;
+
+        void HandleSendHeartbeat() override
+        {
+            TestHandler::HandleSendHeartbeat();
+            std::unique_lock<std::mutex> guard(m_mutex);
+            m_released.wait(guard, [this] { return m_isReleased; });
+        }
+
+        void Release()
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_isReleased = true;
+            m_released.notify_all();
+        }
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_released;
+        bool m_isReleased = false;
+    };
+
+    TEST_F(DSHeartbeatManagerTest, AHeartbeatThatWaitsForItsServerHoldsNoOtherHeartbeat)
+    {
+        // "held" falls due first and waits for the test; "free" is due with it and again one
+        // interval later: it is sent both times while "held" still waits, and "held" is not
+        // sent again while its heartbeat is out.
+        auto owned = std::make_unique<HeldHandler>("held", 5, m_log, m_clock);
+        HeldHandler* const held = owned.get();
+        m_manager->RegisterHeartbeatHandler(std::move(owned));
+        Register("free", 6);
+        // Sorted: "held" is sent first, but its sender may log after the loop moved on.
+        const auto sorted = [](std::vector<std::string> in_events) {
+            std::sort(in_events.begin(), in_events.end());
+            return in_events;
+        };
+        AdvanceTo(6000);
+        // A generous limit only guards a hang: a loop held by "held" never sends "free".
+        EXPECT_EQ((std::vector<std::string>{"sent free", "sent held"}), sorted(m_log.WaitFor(2, std::chrono::seconds(30))));
+        AdvanceTo(12000);
+        EXPECT_EQ((std::vector<std::string>{"sent free", "sent free", "sent held"}),
+                  sorted(m_log.WaitFor(3, std::chrono::seconds(30))));
+        held->Release();
+        // The handler's lock is held through its send: this waits for the send to end.
+        // Filed again then, due one interval after that end.
+        EXPECT_EQ(17000u, held->GetNextHeartbeatSendTimeConst());
+        AdvanceTo(17000);
+        EXPECT_EQ((std::vector<std::string>{"sent free", "sent free", "sent held", "sent held"}),
+                  sorted(m_log.WaitFor(4, std::chrono::seconds(30))));
+    }
+
+    TEST_F(DSHeartbeatManagerTest, StopWaitsForAHeartbeatStillOutAndStopsItsHandler)
+    {
+        auto owned = std::make_unique<HeldHandler>("held", 5, m_log, m_clock);
+        HeldHandler* const held = owned.get();
+        m_manager->RegisterHeartbeatHandler(std::move(owned));
+        AdvanceTo(5000);
+        ASSERT_EQ(std::vector<std::string>{"sent held"}, m_log.WaitFor(1, std::chrono::seconds(30)));
+        std::thread releaser([held] {
+            // The stop waits for the heartbeat either way; released after it began.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held->Release();
+        });
+        m_manager->Stop();
+        releaser.join();
+        EXPECT_TRUE(held->IsStopped());
+        m_manager.reset();
+        EXPECT_EQ((std::vector<std::string>{"sent held", "deleted held"}), m_log.WaitFor(2));
+    }
+
     TEST_F(DSHeartbeatManagerTest, StopTwiceReturnsAndStopsEveryHandler)
     {
         TestHandler* const first = Register("first", 5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "DataEngine/TolvaDataEngineTestSupport.h"
@@ -152,9 +153,15 @@ namespace
         ASSERT_TRUE(result->Move(Kelvo::DSI::DSI_DIR_NEXT, 0));
         gate->WaitUntilHeld();
         // The destruction cancels the operation and breaks the wait; it returns with the
-        // thread joined while the gate is still shut.
+        // thread joined while the gate is still shut. The cancel goes out from the
+        // connection's own thread, after the destruction returned.
         executor.reset();
         EXPECT_TRUE(gate->IsHeld());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (fixture.m_server.Requests("CancelOperation").empty() && (std::chrono::steady_clock::now() < giveUp))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         EXPECT_FALSE(fixture.m_server.Requests("CancelOperation").empty());
     }
 }

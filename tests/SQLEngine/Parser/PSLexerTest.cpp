@@ -75,6 +75,10 @@ namespace
             {"LikeEscapeBackslash", "'\\'}", {{T_CHAR_STR_LIT, "'\\'", 2, 4}, {'}', NO_VALUE, 5, 5}}},
             {"LikeEscapeBackslashThenText", "'\\' } 'x'",
              {{T_CHAR_STR_LIT, "'\\'", 2, 4}, {'}', NO_VALUE, 6, 6}, {T_CHAR_STR_LIT, "'x'", 8, 10}}},
+            {"SqlEscapeBackslash", "ESCAPE '\\' AND 'x'",
+             {{T_ESCAPE, NO_VALUE, 2, 7}, {T_CHAR_STR_LIT, "'\\'", 9, 11}, {T_AND, NO_VALUE, 13, 15}, {T_CHAR_STR_LIT, "'x'", 17, 19}}},
+            // Elsewhere the quote and backslash open a text that does not end.
+            {"BackslashQuoteOpensAText", "'\\' x", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {'\\', NO_VALUE, 3, 3}, {T_INVALID_CHAR, NO_VALUE, 4, 4}, {T_IDENTIFIER, "x", 6, 6}}},
             {"UnpairedQuote", "'a", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {T_IDENTIFIER, "a", 3, 3}}},
             {"NulIsInvalid",
              std::string("a\0b", 3),

@@ -77,6 +77,11 @@ namespace
              {{T_CHAR_STR_LIT, "'\\'", 2, 4}, {'}', NO_VALUE, 6, 6}, {T_CHAR_STR_LIT, "'x'", 8, 10}}},
             {"SqlEscapeBackslash", "ESCAPE '\\' AND 'x'",
              {{T_ESCAPE, NO_VALUE, 2, 7}, {T_CHAR_STR_LIT, "'\\'", 9, 11}, {T_AND, NO_VALUE, 13, 15}, {T_CHAR_STR_LIT, "'x'", 17, 19}}},
+            // The text of a {native} escape goes to the server as written: its backslashes
+            // are the server's to read; the same word outside the escape changes nothing.
+            {"NativeTextKeepsItsBackslashes", "{ NATIVE 'a\\tb\\\\'''}",
+             {{'{', NO_VALUE, 2, 2}, {T_NATIVE, "NATIVE", 4, 9}, {T_CHAR_STR_LIT, "'a\\tb\\\\''", 11, 20}, {'}', NO_VALUE, 21, 21}}},
+            {"NativeWordWithoutTheEscape", "native 'a\\tb'", {{T_NATIVE, "native", 2, 7}, {T_CHAR_STR_LIT, "'a\tb'", 9, 14}}},
             // Elsewhere the quote and backslash open a text that does not end.
             {"BackslashQuoteOpensAText", "'\\' x", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {'\\', NO_VALUE, 3, 3}, {T_INVALID_CHAR, NO_VALUE, 4, 4}, {T_IDENTIFIER, "x", 6, 6}}},
             {"UnpairedQuote", "'a", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {T_IDENTIFIER, "a", 3, 3}}},

@@ -11,11 +11,10 @@ namespace Kelvo::SQLEngine
     /// How the result type of a built-in scalar function is decided.
     enum class AEScalarFnResultRule : std::uint8_t
     {
-        NumericOfArgument,   // ABS, CEILING, FLOOR, ROUND, TRUNCATE, SIGN: the argument's numeric type, else DOUBLE
+        NumericOfArgument,   // ABS, ROUND, TRUNCATE: the argument's numeric type, else DOUBLE; CEILING, FLOOR: BIGINT but of a DECIMAL
         CharacterOfArgument, // LTRIM, RTRIM, TRIM, UCASE, LEFT, RIGHT, SUBSTRING: the first argument's character type
         LowerCase,           // LCASE, LOWER: the first argument's type at its display size
         Repeat,              // 4096, or 2147483647 past 4096
-        Soundex,             // VARCHAR(4)
         Concat,              // summed lengths, clamped
         Insert,              // string and replacement lengths summed, clamped
         Replace,             // 4096, or 2147483647 past 4096
@@ -36,7 +35,7 @@ namespace Kelvo::SQLEngine
         Extract,                // NUMERIC for SECOND, else INTEGER
         TimestampAdd,
         Cast,                   // named by an argument
-        ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX (the server's)
+        ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX
     };
 
     /// The types an argument position accepts: an argument passes when the data engine
@@ -75,14 +74,8 @@ namespace Kelvo::SQLEngine
     /// The domain a literal argument must lie in.
     enum class AEScalarFnDomain : std::uint8_t
     {
-        None,
-        MinusOneToOne, // ACOS, ASIN
-        NonZero,       // COT
-        Positive,      // LOG, LOG10
-        NonNegative,   // SQRT
-        NotBothZero,   // ATAN2
-        NonZeroDivisor, // MOD
-        Power,         // POWER
+        None,           // outside their domains the server answers NaN, an infinity or NULL
+        NonZeroDivisor, // MOD: the server refuses a remainder by zero
     };
 }
 
@@ -109,28 +102,30 @@ namespace Kelvo::SQLEngine
 // The server's own functions follow ODBC's (SUBSTR, NVL, DATE_FORMAT), and the server's forms
 // of ODBC names whose meaning differs (LENGTH keeps trailing blanks, LOCATE's start and empty
 // text, CHAR, REPEAT, SOUNDEX and SIGN): a lookup by name finds ODBC's row first, which an
-// escape ({fn ...}) keeps; the
-// builder takes the server's form of a bare name (AEServerFormOfBareName).
+// escape ({fn ...}) keeps; the builder takes the server's form of a bare name
+// (AEServerFormOfBareName). Both rows run as the server answers (an escape reaches the server
+// by the same name), but for LENGTH, whose escape the server's text spells out; they differ
+// in the text written for older servers.
 // clang-format off
 #define AE_SCALAR_FN_ROWS(X) \
     X(0,  ASCII,              "ASCII",             "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETAsciiFn),           GI(STR, ASCII)) \
-    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn),                 GI(STR, CHAR)) \
+    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETServerCharFn),           GI(STR, CHAR)) \
     X(2,  CONCAT,             "CONCAT",            "",  2, 2, Concat,                 A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_NEW(ETConcatFn),               GI(STR, CONCAT)) \
     X(3,  INSERT,             "INSERT",            "",  4, 4, Insert,                 A(Ch, Se, Se, Ch), None,           None,           Everywhere,   ET_FN_NEW(ETInsertFn),               GI(STR, INSERT)) \
     X(4,  LCASE,              "LCASE",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLCaseFn),               GI(STR, LCASE)) \
     X(5,  LEFT,               "LEFT",              "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETLeftFn),                GI(STR, LEFT)) \
     X(6,  LENGTH,             "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           Everywhere,   ET_FN_NEW(ETLengthFn),               GI(STR, LENGTH)) \
-    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate2Fn),         GI2(STR, LOCATE_2, POSITION)) \
-    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate3Fn),         GI(STR, LOCATE)) \
+    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETServerLocate2Fn),   GI2(STR, LOCATE_2, POSITION)) \
+    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETServerLocate3Fn),   GI(STR, LOCATE)) \
     X(9,  LTRIM,              "LTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLTrimFn),               GI(STR, LTRIM)) \
-    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn),               GI(STR, REPEAT)) \
+    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETServerRepeatFn),         GI(STR, REPEAT)) \
     X(11, REPLACE,            "REPLACE",           "",  3, 3, Replace,                A(Ch, Ch, Ch),  None,              None,           Everywhere,   ET_FN_TEXT(ETReplaceFn),             GI(STR, REPLACE)) \
     X(12, RIGHT,              "RIGHT",             "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETRightFn),               GI(STR, RIGHT)) \
     X(13, RTRIM,              "RTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETRTrimFn),               GI(STR, RTRIM)) \
-    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, Soundex,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI(STR, SOUNDEX)) \
+    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerSoundExFn),   GI(STR, SOUNDEX)) \
     X(15, SPACE,              "SPACE",             "",  1, 1, WideName,               A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeSpace),                 GI(STR, SPACE)) \
-    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring3Fn),          GI(STR, SUBSTRING)) \
-    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring2Fn),          GI(STR, SUBSTRING)) \
+    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETServerSubstr3Fn),       GI(STR, SUBSTRING)) \
+    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETServerSubstr2Fn),       GI(STR, SUBSTRING)) \
     X(18, UCASE,              "UCASE",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETUCaseFn),               GI(STR, UCASE)) \
     X(19, CURDATE,            "CURDATE",           "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate),               GI(TD, CURDATE)) \
     X(20, CURTIME,            "CURTIME",           "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime),               GI(TD, CURTIME)) \
@@ -157,28 +152,28 @@ namespace Kelvo::SQLEngine
     X(41, WEEK_ISO,           "WEEK_ISO",          "",  1, 1, Integer,                A(Da),          Timestamp,         None,           Everywhere,   ET_FN_NEW(ETWeekIsoFn),              GI0) \
     X(42, YEAR,               "YEAR",              "",  1, 1, Integer,                A(Da),          None,              None,           Everywhere,   ET_FN_NEW(ETYearFn),                 GI(TD, YEAR)) \
     X(43, ABS,                "ABS",               "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETAbsFn),              GI(NUM, ABS)) \
-    X(44, ACOS,               "ACOS",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETACosFn),                 GI(NUM, ACOS)) \
-    X(45, ASIN,               "ASIN",              "",  1, 1, Double,                 A(Ap),          Double,            MinusOneToOne,  Everywhere,   ET_FN_NEW(ETASinFn),                 GI(NUM, ASIN)) \
+    X(44, ACOS,               "ACOS",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETACosFn),                 GI(NUM, ACOS)) \
+    X(45, ASIN,               "ASIN",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETASinFn),                 GI(NUM, ASIN)) \
     X(46, ATAN,               "ATAN",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETATanFn),                 GI(NUM, ATAN)) \
-    X(47, ATAN2,              "ATAN2",             "",  2, 2, Double,                 A(Ap, Ap),      BothLiterals,      NotBothZero,    Everywhere,   ET_FN_NEW(ETATan2Fn),                GI(NUM, ATAN2)) \
-    X(48, CEILING,            "CEILING",           "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETCeilingFn),          GI(NUM, CEILING)) \
+    X(47, ATAN2,              "ATAN2",             "",  2, 2, Double,                 A(Ap, Ap),      BothLiterals,      None,           Everywhere,   ET_FN_NEW(ETATan2Fn),                GI(NUM, ATAN2)) \
+    X(48, CEILING,            "CEILING",           "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_BY(MakeCeiling),               GI(NUM, CEILING)) \
     X(49, COS,                "COS",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETCosFn),                  GI(NUM, COS)) \
-    X(50, COT,                "COT",               "",  1, 1, Double,                 A(Ap),          Double,            NonZero,        Everywhere,   ET_FN_NEW(ETCotFn),                  GI(NUM, COT)) \
+    X(50, COT,                "COT",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETCotFn),                  GI(NUM, COT)) \
     X(51, DEGREES,            "DEGREES",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETDegreesFn),              GI(NUM, DEGREES)) \
     X(52, EXP,                "EXP",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETExpFn),                  GI(NUM, EXP)) \
-    X(53, FLOOR,              "FLOOR",             "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_NUMERIC(ETFloorFn),            GI(NUM, FLOOR)) \
-    X(54, LOG,                "LOG",               "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLogFn),                  GI(NUM, LOG)) \
-    X(55, LOG10,              "LOG10",             "",  1, 1, Double,                 A(Ap),          Double,            Positive,       Everywhere,   ET_FN_NEW(ETLog10Fn),                GI(NUM, LOG10)) \
+    X(53, FLOOR,              "FLOOR",             "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_BY(MakeFloor),                 GI(NUM, FLOOR)) \
+    X(54, LOG,                "LOG",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETLogFn),                  GI(NUM, LOG)) \
+    X(55, LOG10,              "LOG10",             "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETLog10Fn),                GI(NUM, LOG10)) \
     X(56, MOD,                "MOD",               "",  2, 2, Mod,                    A(Ex, Ex),      Double,            NonZeroDivisor, Everywhere,   ET_FN_NUMERIC(ETModFn),              GI(NUM, MOD)) \
     X(57, PI,                 "PI",                "",  0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakePi),                    GI(NUM, PI)) \
-    X(58, POWER,              "POWER",             "",  2, 2, Double,                 A(Ex, Pw),      BothLiterals,      Power,          Everywhere,   ET_FN_BY(MakePower),                 GI(NUM, POWER)) \
+    X(58, POWER,              "POWER",             "",  2, 2, Double,                 A(Ex, Pw),      BothLiterals,      None,           Everywhere,   ET_FN_BY(MakePower),                 GI(NUM, POWER)) \
     X(59, RADIANS,            "RADIANS",           "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETRadiansFn),              GI(NUM, RADIANS)) \
     X(60, RAND,               "RAND",              "0", 0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeRand),                  GI(NUM, RAND)) \
     X(61, RAND1,              "RAND",              "1", 1, 1, Double,                 A(In),          Integer,           None,           Everywhere,   ET_FN_BY(MakeRandWithSeed),          GI(NUM, RAND)) \
     X(62, ROUND,              "ROUND",             "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETRoundFn),            GI(NUM, ROUND)) \
-    X(63, SIGN,               "SIGN",              "",  1, 1, NumericOfArgument,      A(Ex),          Double,            None,           Everywhere,   ET_FN_BY(MakeSign),                  GI(NUM, SIGN)) \
+    X(63, SIGN,               "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETServerSignFn),           GI(NUM, SIGN)) \
     X(64, SIN,                "SIN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSinFn),                  GI(NUM, SIN)) \
-    X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            NonNegative,    Everywhere,   ET_FN_NEW(ETSqrtFn),                 GI(NUM, SQRT)) \
+    X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSqrtFn),                 GI(NUM, SQRT)) \
     X(66, TAN,                "TAN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETTanFn),                  GI(NUM, TAN)) \
     X(67, TRUNCATE,           "TRUNCATE",          "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETTruncateFn),         GI(NUM, TRUNCATE)) \
     X(68, DATABASE,           "DATABASE",          "",  0, 0, Database,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeDatabase),              GI(SYS, DBNAME)) \

@@ -1131,7 +1131,8 @@ namespace Kelvo::SQLEngine
     kelvo_wstring PSSql92Generator::GenerateCharacterLiteral(const PSParseNode* in_node)
     {
         CheckLiteral(in_node, {PS_LITERAL_CHARSTR, PS_LITERAL_FORMATSTR});
-        // The stored value keeps its enclosing quotes and holds each inner quote once.
+        // The stored value keeps its enclosing quotes and holds each inner quote and backslash
+        // once; a backslash escapes the character after it where the text is read again.
         const kelvo_wstring& value = in_node->ToString();
         const std::int32_t length = value.GetLength();
         const kelvo_wstring quote(u"'");
@@ -1140,6 +1141,7 @@ namespace Kelvo::SQLEngine
             PS_THROW_INVALID_ARG(GENERATOR_UNIT);
         }
         kelvo_wstring inner = value.Substr(1, length - 2);
+        inner.Replace(kelvo_wstring(u"\\"), kelvo_wstring(u"\\\\"));
         inner.Replace(quote, kelvo_wstring(u"''"));
         return quote + inner + quote;
     }

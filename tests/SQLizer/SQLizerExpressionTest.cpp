@@ -204,7 +204,7 @@ namespace
                 // A line feed is escaped; a character outside any one-byte encoding is
                 // written as its UTF-8 bytes.
                 {u"v = 'x\ny \U0001F600'", "(\"C_73\".\"v\" = 'x\\ny \xF0\x9F\x98\x80')"},
-                {u"v = 'it''s \\ \"q\"'", R"(("C_73"."v" = 'it\'s \\ \"q\"'))"},
+                {u"v = 'it''s \\\\ \"q\"'", R"(("C_73"."v" = 'it\'s \\ \"q\"'))"},
                 // NULLIF compares text exactly and is written as NULLIF; the CASE written out
                 // stays a CASE, as the server pads a CHAR value in its equality.
                 {u"v = NULLIF(w, 'x')", R"(("C_73"."v" = NULLIF("C_73"."w", 'x')))"},

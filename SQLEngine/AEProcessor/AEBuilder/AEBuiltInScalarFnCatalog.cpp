@@ -716,7 +716,21 @@ namespace Kelvo::SQLEngine
                     return types;
                 }
             }
-            if (parameter && (SE_FN_SIGN != in_row.m_id))
+            if ((SE_FN_FLOOR == in_row.m_id) || (SE_FN_CEILING == in_row.m_id))
+            {
+                // The server's whole number of anything but a DECIMAL is a BIGINT: an integer
+                // read as one, any other operand (a parameter too) as a DOUBLE.
+                const SqlTypeMetadata* metadata = parameter ? nullptr : GetOperandMetadata(operand);
+                KELVO_ASSERT(parameter || (nullptr != metadata));
+                const bool exact = !parameter && metadata->IsExactNumericType();
+                if (!exact || metadata->IsIntegerType())
+                {
+                    types.m_result = New(SQL_BIGINT);
+                    types.m_unmadeArguments.Add(exact ? SQL_BIGINT : SQL_DOUBLE);
+                    return types;
+                }
+            }
+            if (parameter)
             {
                 types.m_result = New(SQL_DOUBLE);
             }
@@ -744,9 +758,6 @@ namespace Kelvo::SQLEngine
             {
                 case AEScalarFnResultRule::Repeat:
                     types.m_result = MakeCharacterMetadata(tl.m_type, RepeatLength(tl.m_length, Arg(in_arguments, 1)));
-                    break;
-                case AEScalarFnResultRule::Soundex:
-                    types.m_result = MakeCharacterMetadata(SQL_CHAR, 4);
                     break;
                 case AEScalarFnResultRule::Integer:
                     types.m_result = New(SQL_INTEGER);
@@ -1123,11 +1134,11 @@ namespace Kelvo::SQLEngine
         // The server's own text functions -------------------------------------------------
 
         /// DATE_FORMAT: the server's STRING, the value read as a timestamp and the pattern as
-        /// text. The server's SOUNDEX: four characters, or a text that begins with no letter
-        /// as it is.
+        /// text. SOUNDEX (either spelling: the server answers both): four characters, or a text
+        /// that begins with no letter as it is.
         AEScalarFnTypes MakeServerText(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
-            if (SE_FN_SERVER_SOUNDEX == in_row.m_id)
+            if ((SE_FN_SOUNDEX == in_row.m_id) || (SE_FN_SERVER_SOUNDEX == in_row.m_id))
             {
                 AEScalarFnTypes types;
                 const TypeAndLength text = GetTypeAndLength(Arg(in_arguments, 0));
@@ -1217,20 +1228,6 @@ namespace Kelvo::SQLEngine
                 AEMakeTextParams({TypeName(in_actualArgType), kelvo_wstring(std::to_string(in_argNumber)), SEGetStringForScalarFn(in_id)}));
         }
 
-        void CheckDomain(const AEScalarFnInfo& in_row, double in_value)
-        {
-            switch (in_row.m_id)
-            {
-                case SE_FN_ACOS: AEScalarFnMetadataFactory::ValidateACosArgs(in_value); break;
-                case SE_FN_ASIN: AEScalarFnMetadataFactory::ValidateASinArgs(in_value); break;
-                case SE_FN_COT: AEScalarFnMetadataFactory::ValidateCotArgs(in_value); break;
-                case SE_FN_LOG: AEScalarFnMetadataFactory::ValidateLogArgs(in_value); break;
-                case SE_FN_LOG10: AEScalarFnMetadataFactory::ValidateLog10Args(in_value); break;
-                case SE_FN_SQRT: AEScalarFnMetadataFactory::ValidateSqrtArgs(in_value); break;
-                default: break;
-            }
-        }
-
         void ValidateLiterals(AEMetadataContext& in_context, const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
             const std::size_t count = ArgCount(in_arguments);
@@ -1262,7 +1259,6 @@ namespace Kelvo::SQLEngine
                             {
                                 AEScalarFnMetadataFactory::ValidateModArgs(value);
                             }
-                            CheckDomain(in_row, value);
                         }
                     }
                     break;
@@ -1290,22 +1286,16 @@ namespace Kelvo::SQLEngine
                     {
                         break;
                     }
-                    if (AEScalarFnDomain::NotBothZero == in_row.m_domain)
+                    // Each is read as its type; any values are the server's to answer (NaN,
+                    // an infinity), as of a column's.
+                    GetDoubleLiteralValue(a0);
+                    if ((SE_FN_POWER == in_row.m_id) && !in_context.IsPowerDoubleExponent())
                     {
-                        const double y = GetDoubleLiteralValue(a0);
-                        AEScalarFnMetadataFactory::ValidateATan2Args(y, GetDoubleLiteralValue(a1));
+                        GetIntegerLiteralValue(a1);
                     }
                     else
                     {
-                        const double base = GetDoubleLiteralValue(a0);
-                        if (in_context.IsPowerDoubleExponent())
-                        {
-                            AEScalarFnMetadataFactory::ValidatePowerArgs(base, GetDoubleLiteralValue(a1));
-                        }
-                        else
-                        {
-                            AEScalarFnMetadataFactory::ValidatePowerArgs(base, GetIntegerLiteralValue(a1));
-                        }
+                        GetDoubleLiteralValue(a1);
                     }
                     break;
                 }
@@ -1372,7 +1362,6 @@ namespace Kelvo::SQLEngine
                 return MakeNumericOfArgument(row, in_arguments);
             case AEScalarFnResultRule::CharacterOfArgument:
             case AEScalarFnResultRule::Repeat:
-            case AEScalarFnResultRule::Soundex:
                 CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 return MakeCharacterFunction(row, in_arguments);
             case AEScalarFnResultRule::LowerCase:

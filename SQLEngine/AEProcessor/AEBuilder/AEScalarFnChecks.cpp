@@ -23,11 +23,6 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        [[noreturn]] void ThrowDomainError(const char16_t* in_function)
-        {
-            SETHROW_SQL_ERROR(SESqlError(SE_ERR_SCALAR_FN_DOMAIN_ERROR), AEMakeTextParams({kelvo_wstring(in_function)}));
-        }
-
         [[noreturn]] void ThrowInvalidTypeParam()
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_TYPE_PARAM_FOR_CAST_OR_CONVERT));
@@ -116,63 +111,7 @@ namespace Kelvo::SQLEngine
         return static_cast<std::int16_t>(m_context.GetSqlTypeFromString(in_typeName));
     }
 
-    // Domain checks on values -------------------------------------------------------------
-
-    void AEScalarFnMetadataFactory::ValidateACosArgs(double in_value)
-    {
-        if (in_value < -1.0 || in_value > 1.0)
-        {
-            ThrowDomainError(u"ACOS");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidateASinArgs(double in_value)
-    {
-        if (in_value < -1.0 || in_value > 1.0)
-        {
-            ThrowDomainError(u"ASIN");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidateATan2Args(double in_y, double in_x)
-    {
-        if (0.0 == in_y && 0.0 == in_x)
-        {
-            ThrowDomainError(u"ATAN2");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidateCotArgs(double in_value)
-    {
-        if (0.0 == in_value)
-        {
-            ThrowDomainError(u"COT");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidateLogArgs(double in_value)
-    {
-        if (in_value <= 0.0)
-        {
-            ThrowDomainError(u"LOG");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidateLog10Args(double in_value)
-    {
-        if (in_value <= 0.0)
-        {
-            ThrowDomainError(u"LOG10");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidateSqrtArgs(double in_value)
-    {
-        if (in_value < 0.0)
-        {
-            ThrowDomainError(u"SQRT");
-        }
-    }
+    // MOD's divisor --------------------------------------------------------------------------
 
     void AEScalarFnMetadataFactory::ValidateModArgs(double in_divisor)
     {
@@ -187,22 +126,6 @@ namespace Kelvo::SQLEngine
         if (in_divisor.IsZero())
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_DIVISION_BY_ZERO));
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidatePowerArgs(double in_base, std::int32_t in_exponent)
-    {
-        if (0.0 == in_base && in_exponent < 0)
-        {
-            ThrowDomainError(u"POWER");
-        }
-    }
-
-    void AEScalarFnMetadataFactory::ValidatePowerArgs(double in_base, double in_exponent)
-    {
-        if ((0.0 == in_base && in_exponent < 0.0) || (in_base < 0.0 && std::trunc(in_exponent) != in_exponent))
-        {
-            ThrowDomainError(u"POWER");
         }
     }
 

@@ -129,19 +129,11 @@ namespace Kelvo::SQLEngine
             return (nullptr == installed) ? *s_builtIn : *installed;
         }
 
-        /// The domain checks of the math functions on computed values; each throws
-        /// ScalarFnDomainError (DivisionByZero for MOD) naming the function. NaN passes.
-        static void ValidateACosArgs(double in_value);
-        static void ValidateASinArgs(double in_value);
-        static void ValidateATan2Args(double in_y, double in_x);
-        static void ValidateCotArgs(double in_value);
-        static void ValidateLogArgs(double in_value);
-        static void ValidateLog10Args(double in_value);
-        static void ValidateSqrtArgs(double in_value);
+        /// MOD's divisor: DivisionByZero for a zero, as the server refuses it. The other math
+        /// functions take any value: outside their domains the server answers NaN, an
+        /// infinity or NULL, and so does the engine. NaN passes.
         static void ValidateModArgs(double in_divisor);
         static void ValidateModArgs(const Support::TDWExactNumericType& in_divisor);
-        static void ValidatePowerArgs(double in_base, std::int32_t in_exponent);
-        static void ValidatePowerArgs(double in_base, double in_exponent);
 
         /// The SQL type a CAST (or CONVERT) target keyword names. CAST tries the data source's
         /// own type names, then the SQL-92 names, then the ODBC keywords; CONVERT the ODBC

@@ -237,7 +237,7 @@ namespace
          R"(INSERT INTO TABLE `k` VALUES (FALSE, '2020-01-02', 'x'), (TRUE, '2020-01-03', 'y'))"},
         {u"INSERT INTO k VALUES (0.0, {d '2020-01-02'}, 'x'), (5, {d '2020-01-03'}, 'y')", SERVER_3_0_1, -1, -1,
          R"(INSERT INTO TABLE `k` VALUES (FALSE, DATE '2020-01-02', 'x'), (TRUE, DATE '2020-01-03', 'y'))"},
-        {u"UPDATE k SET f = 0.0, h = 'a''b\\c'", SERVER_3_0_1, -1, -1,
+        {u"UPDATE k SET f = 0.0, h = 'a''b\\\\c'", SERVER_3_0_1, -1, -1,
          R"(UPDATE `k`  SET `f` = FALSE, `h` = 'a\'b\\c')"},
     };
 

@@ -60,6 +60,30 @@ namespace
             {"EmptyDelimited", "\"\"", {{T_QIDENTIFIER, "", 2, 3}}},
             {"DoubledQuote", "'it''s'", {{T_CHAR_STR_LIT, "'it's'", 2, 8}}},
             {"OnlyAQuote", "''''", {{T_CHAR_STR_LIT, "'''", 2, 5}}},
+            // A backslash escapes the character after it, as the server reads a text.
+            {"BackslashControls", "'a\\tb\\n\\r\\b\\Z'", {{T_CHAR_STR_LIT, "'a\tb\n\r\b\x1A'", 2, 15}}},
+            {"BackslashQuoteAndBackslash", "'\\'' '\\\\' 'a\\\\''b'",
+             {{T_CHAR_STR_LIT, "'''", 2, 5}, {T_CHAR_STR_LIT, "'\\'", 7, 10}, {T_CHAR_STR_LIT, "'a\\'b'", 12, 19}}},
+            {"BackslashOfAnyOtherCharacter", "'\\q\\\"\\x41\\4\\18\\u00zz'", {{T_CHAR_STR_LIT, "'q\"x41418u00zz'", 2, 22}}},
+            {"BackslashKeptBeforeLikeWildcards", "'\\%\\_'", {{T_CHAR_STR_LIT, "'\\%\\_'", 2, 7}}},
+            {"BackslashCodePoints", "'\\u00e9\\u00C9\\U0001F600\\uD83D\\uDE00\\101\\1010\\177'",
+             {{T_CHAR_STR_LIT, "'\xC3\xA9\xC3\x89\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "AA0\x7F'", 2, 50}}},
+            {"BackslashBeyondTheCodePoints", "'\\U00110000\\201'", {{T_CHAR_STR_LIT, "'U00110000201'", 2, 17}}},
+            // No token holds a NUL: a text that would is no literal.
+            {"BackslashNulIsInvalid", "'a\\0'", {{T_INVALID_CHAR, NO_VALUE, 2, 6}}},
+            // The backslash of a LIKE escape clause ends its text, a later quote or not.
+            {"LikeEscapeBackslash", "'\\'}", {{T_CHAR_STR_LIT, "'\\'", 2, 4}, {'}', NO_VALUE, 5, 5}}},
+            {"LikeEscapeBackslashThenText", "'\\' } 'x'",
+             {{T_CHAR_STR_LIT, "'\\'", 2, 4}, {'}', NO_VALUE, 6, 6}, {T_CHAR_STR_LIT, "'x'", 8, 10}}},
+            {"SqlEscapeBackslash", "ESCAPE '\\' AND 'x'",
+             {{T_ESCAPE, NO_VALUE, 2, 7}, {T_CHAR_STR_LIT, "'\\'", 9, 11}, {T_AND, NO_VALUE, 13, 15}, {T_CHAR_STR_LIT, "'x'", 17, 19}}},
+            // The text of a {native} escape goes to the server as written: its backslashes
+            // are the server's to read; the same word outside the escape changes nothing.
+            {"NativeTextKeepsItsBackslashes", "{ NATIVE 'a\\tb\\\\'''}",
+             {{'{', NO_VALUE, 2, 2}, {T_NATIVE, "NATIVE", 4, 9}, {T_CHAR_STR_LIT, "'a\\tb\\\\''", 11, 20}, {'}', NO_VALUE, 21, 21}}},
+            {"NativeWordWithoutTheEscape", "native 'a\\tb'", {{T_NATIVE, "native", 2, 7}, {T_CHAR_STR_LIT, "'a\tb'", 9, 14}}},
+            // Elsewhere the quote and backslash open a text that does not end.
+            {"BackslashQuoteOpensAText", "'\\' x", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {'\\', NO_VALUE, 3, 3}, {T_INVALID_CHAR, NO_VALUE, 4, 4}, {T_IDENTIFIER, "x", 6, 6}}},
             {"UnpairedQuote", "'a", {{T_INVALID_CHAR, NO_VALUE, 2, 2}, {T_IDENTIFIER, "a", 3, 3}}},
             {"NulIsInvalid",
              std::string("a\0b", 3),

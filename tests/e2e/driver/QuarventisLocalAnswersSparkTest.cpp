@@ -1175,6 +1175,53 @@ namespace
         });
     }
 
+    TEST_F(QuarventisLocalAnswersSparkTest, EscapesAndLiteralsAnswerAsTheServer)
+    {
+        // An escape reaches the server as the call of the same name, so both roads answer as
+        // the server answers that call: LOCATE finds an empty text at 1 and nothing before a
+        // start of 1; SUBSTRING counts a negative start from the end; SIGN is a DOUBLE; CHAR
+        // takes the code modulo 256; REPEAT and SOUNDEX take any count and text.
+        CheckBothRoads(
+            {
+                {"SELECT {fn LOCATE('', 'abc')}, {fn LOCATE('b', 'abcb', 0)}, {fn LOCATE('b', 'abcb', -1)}, {fn LOCATE('', 'abc', 9)}$ONE",
+                 {"4(10,0)|4(10,0)|4(10,0)|4(10,0)", "1|0|0|1"}},
+                {"SELECT {fn SUBSTRING('abc', -2, 2)}, {fn SUBSTRING('abc', 0, 2)}, {fn SUBSTRING('abc', -5, 3)}$ONE",
+                 {"12(255,0)|12(255,0)|12(255,0)", "bc|ab|a"}},
+                {"SELECT {fn SIGN(-2)}, {fn SIGN(2.5)}, {fn SIGN(0)}$ONE", {"8|8|8", "-1|1|0"}},
+                {"SELECT {fn ASCII({fn CHAR(256)})}, {fn CHAR(321)}, {fn CHAR(-1)}, {fn CHAR(65)}$ONE",
+                 {"4(10,0)|12(255,0)|12(255,0)|12(255,0)", "0|A||A"}},
+                {"SELECT {fn REPEAT('ab', -1)}, {fn SOUNDEX('\xC3\x89t\xC3\xA9')}, {fn SOUNDEX('Robert')}$ONE",
+                 {"12(255,0)|12(255,0)|12(255,0)", "|\xC3\x89t\xC3\xA9|R163"}},
+                // CEILING and FLOOR of anything but a DECIMAL are BIGINT (NaN is 0); of a
+                // DECIMAL(p,s) a DECIMAL(p-s+1,0).
+                {"SELECT {fn CEILING(CAST(1.5 AS DOUBLE))}, {fn FLOOR(CAST(-1.5 AS DOUBLE))}, {fn CEILING(3)}, floor(CAST(3 AS INT)),"
+                 " ceiling(CAST(-0.5 AS DOUBLE)), floor(CAST('NaN' AS DOUBLE)), {fn CEILING(CAST(1.25 AS DECIMAL(5,2)))}$ONE",
+                 {"-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|3(4,0)", "2|-2|3|3|0|0|2"}},
+                {"SELECT ceiling(CAST(1e308 AS DOUBLE))$ONE", {"error 22003"}},
+                // Outside their domains the functions answer NaN, an infinity or NULL, of a
+                // literal as of a column; a remainder by zero is refused.
+                {"SELECT {fn ACOS(2)}, asin(2), {fn LOG(0)}, {fn LOG10(-1)}, {fn SQRT(-1)}, {fn POWER(0, -1)}, {fn COT(0)},"
+                 " {fn ATAN2(0, 0)}$ONE",
+                 {"8|8|8|8|8|8|8|8", "nan|nan|NULL|NULL|nan|inf|inf|0"}},
+                {"SELECT acos(d), {fn SQRT(d)}, {fn LOG(d)} FROM (SELECT CAST(-2 AS DOUBLE) AS d$ONE) x", {"8|8|8", "nan|nan|NULL"}},
+                {"SELECT mod(5, 0)$ONE", {"error 22012"}},
+                // The backslash of a LIKE escape clause is one character.
+                {"SELECT COUNT(*) FROM (SELECT 'a%b' AS v$ONE) x WHERE v LIKE 'a\\%b' {escape '\\'}", {"-5(19,0)", "1"}},
+            },
+            true);
+        // A text literal reads as the server reads it, sent as written too: a backslash
+        // escapes the character after it.
+        const std::vector<AnswerCase> literals = {
+            {"SELECT 'a\\tb', '\\\\', '\\'', '\\%\\_', '\\q', 'it''s', '\\u00e9\\u0041', '\\101', '\\401', 'a\\\\''b', '\\U0001F600',"
+             " 'x\\ny\\r\\Z'$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+              "a\tb|\\|'|\\%\\_|q|it's|\xC3\xA9" "A|A|401|a\\'b|\xF0\x9F\x98\x80|x\ny\r\x1A"}},
+            {"SELECT COUNT(*) FROM (SELECT 'a\tb' AS v$ONE) x WHERE v = 'a\\tb'", {"-5(19,0)", "1"}},
+        };
+        CheckBothRoads(literals, true);
+        CheckSentAsWritten(literals);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, ADatePatternTheDriverCannotFormatIsRefusedByName)
     {
         // The server answers each (a quarter, an optional section); the driver refuses them

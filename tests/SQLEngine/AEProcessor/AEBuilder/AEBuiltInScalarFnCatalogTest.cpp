@@ -158,17 +158,18 @@ namespace
     TEST_F(AEBuiltInScalarFnCatalogTest, EveryIdTypesACall)
     {
         const std::int16_t expected[AE_SCALAR_FN_COUNT] = {
-            SQL_INTEGER, SQL_CHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER,
-            SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_WVARCHAR, SQL_VARCHAR, SQL_VARCHAR,
-            SQL_VARCHAR, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP,
-            SQL_TYPE_TIMESTAMP, SQL_WVARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_NUMERIC, SQL_INTEGER, SQL_INTEGER,
-            SQL_INTEGER, SQL_WVARCHAR, SQL_TYPE_TIMESTAMP, SQL_INTEGER, SQL_INTEGER, SQL_TYPE_TIMESTAMP, SQL_BIGINT, SQL_INTEGER,
-            SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE,
-            SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE,
-            SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER,
-            SQL_WVARCHAR, SQL_INTEGER, SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR,
-            SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER,
-            SQL_CHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_DOUBLE};
+            SQL_INTEGER, SQL_CHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER,
+            SQL_INTEGER, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_WVARCHAR,
+            SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_DATE, SQL_TYPE_TIME,
+            SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, SQL_WVARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER,
+            SQL_NUMERIC, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_WVARCHAR, SQL_TYPE_TIMESTAMP, SQL_INTEGER,
+            SQL_INTEGER, SQL_TYPE_TIMESTAMP, SQL_BIGINT, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_DOUBLE,
+            SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_BIGINT, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_BIGINT,
+            SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE,
+            SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_WVARCHAR, SQL_INTEGER,
+            SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR,
+            SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_CHAR, SQL_VARCHAR,
+            SQL_VARCHAR, SQL_DOUBLE};
         TestEngineContext context;
         for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
         {
@@ -244,7 +245,8 @@ namespace
             {"REPEAT of a column count", 10, [&] { return List({V(10), Column(u"i", SQL_INTEGER)}); }, SQL_VARCHAR, 4096, -1, -1},
             {"REPEAT of 5000", 10, [&] { return List({Column(u"l", SQL_LONGVARCHAR, 5000), Int("3")}); }, SQL_LONGVARCHAR, 15000, -1, -1},
             {"LTRIM of DECIMAL", 9, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }, SQL_WVARCHAR, 256, -1, -1},
-            {"SOUNDEX", 14, [&] { return List({V(50)}); }, SQL_VARCHAR, 4, -1, -1},
+            // An escape's SOUNDEX is the server's: a text that begins with no letter is kept.
+            {"SOUNDEX", 14, [&] { return List({V(50)}); }, SQL_VARCHAR, 50, -1, -1},
             {"ABS of INTEGER", 43, [&] { return List({Column(u"i", SQL_INTEGER)}); }, SQL_INTEGER, -1, -1, -1},
             {"ABS of a character column", 43, [&] { return List({V(5)}); }, SQL_DOUBLE, -1, -1, -1},
             {"MOD of DECIMALs", 56, [&] { return List({Column(u"a", SQL_DECIMAL, 0, 10, 2), Column(u"b", SQL_DECIMAL, 0, 8, 4)}); }, SQL_DECIMAL, -1, 8, 4},
@@ -352,17 +354,8 @@ namespace
     TEST_F(AEBuiltInScalarFnCatalogTest, ArgumentsRefusedByTypeValueAndDomain)
     {
         const RefusalCase cases[] = {
-            {"SQRT(-4)", 65, [] { return List({Neg(Int("4"))}); }, false, "ScalarFnDomainError", "SQRT"},
-            {"LOG(0)", 54, [] { return List({Int("0")}); }, false, "ScalarFnDomainError", "LOG"},
-            {"LOG10(-1)", 55, [] { return List({Neg(Int("1"))}); }, false, "ScalarFnDomainError", "LOG10"},
-            {"COT(0)", 50, [] { return List({Num("0.0")}); }, false, "ScalarFnDomainError", "COT"},
-            {"ACOS(1.5)", 44, [] { return List({Num("1.5")}); }, false, "ScalarFnDomainError", "ACOS"},
-            {"ASIN(-2)", 45, [] { return List({Neg(Int("2"))}); }, false, "ScalarFnDomainError", "ASIN"},
-            {"ATAN2(0, 0)", 47, [] { return List({Int("0"), Int("0")}); }, false, "ScalarFnDomainError", "ATAN2"},
             {"MOD(5, 0)", 56, [] { return List({Int("5"), Int("0")}); }, false, "DivisionByZero", nullptr},
             {"MOD(5, -0)", 56, [] { return List({Int("5"), Neg(Int("0"))}); }, false, "DivisionByZero", nullptr},
-            {"POWER(0, -1)", 58, [] { return List({Int("0"), Neg(Int("1"))}); }, false, "ScalarFnDomainError", "POWER"},
-            {"POWER(-8, 0.5) with double exponents", 58, [] { return List({Neg(Int("8")), Num("0.5")}); }, true, "ScalarFnDomainError", "POWER"},
             {"POWER(-8, 0.5) with integer exponents", 58, [] { return List({Neg(Int("8")), Num("0.5")}); }, false, "ScalarFnIntegerLiteralConvError", "0.5"},
             {"ABS('x')", 43, [] { return List({Str("x")}); }, false, "ScalarFnLiteralConvError", "x"},
             {"DAYNAME('abc')", 26, [] { return List({Str("abc")}); }, false, "ScalarFnLiteralConvError", "abc"},
@@ -409,6 +402,16 @@ namespace
     {
         const std::pair<std::int32_t, Args> cases[] = {
             {44, [] { return List({Neg(Int("1"))}); }},                      // ACOS(-1)
+            // Outside their domains the server answers NaN, an infinity or NULL, as for a
+            // column's value: a literal is no error either.
+            {65, [] { return List({Neg(Int("4"))}); }},                      // SQRT(-4)
+            {54, [] { return List({Int("0")}); }},                           // LOG(0)
+            {55, [] { return List({Neg(Int("1"))}); }},                      // LOG10(-1)
+            {50, [] { return List({Num("0.0")}); }},                         // COT(0)
+            {44, [] { return List({Num("1.5")}); }},                         // ACOS(1.5)
+            {45, [] { return List({Neg(Int("2"))}); }},                      // ASIN(-2)
+            {47, [] { return List({Int("0"), Int("0")}); }},                 // ATAN2(0, 0)
+            {58, [] { return List({Int("0"), Neg(Int("1"))}); }},            // POWER(0, -1)
             {58, [] { return List({Neg(Int("8")), Int("1")}); }},            // POWER(-8, 1)
             {47, [] { return List({Int("0"), Column(u"d", SQL_DOUBLE)}); }},  // ATAN2(0, c)
             {65, [] { return List({Column(u"d", SQL_DOUBLE)}); }},           // SQRT(c)
@@ -430,23 +433,10 @@ namespace
         using F = AEScalarFnMetadataFactory;
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const std::tuple<const char*, std::function<void()>, const char*> cases[] = {
-            {"sqrt -4", [] { F::ValidateSqrtArgs(-4); }, "ScalarFnDomainError"},
-            {"sqrt 0", [] { F::ValidateSqrtArgs(0); }, nullptr},
-            {"log 0", [] { F::ValidateLogArgs(0); }, "ScalarFnDomainError"},
-            {"log10 -1", [] { F::ValidateLog10Args(-1); }, "ScalarFnDomainError"},
-            {"acos 1.5", [] { F::ValidateACosArgs(1.5); }, "ScalarFnDomainError"},
-            {"acos -1", [] { F::ValidateACosArgs(-1); }, nullptr},
-            {"asin -2", [] { F::ValidateASinArgs(-2); }, "ScalarFnDomainError"},
-            {"cot 0", [] { F::ValidateCotArgs(0); }, "ScalarFnDomainError"},
-            {"atan2 0 0", [] { F::ValidateATan2Args(0, 0); }, "ScalarFnDomainError"},
-            {"atan2 0 1", [] { F::ValidateATan2Args(0, 1); }, nullptr},
             {"mod 0", [] { F::ValidateModArgs(0.0); }, "DivisionByZero"},
             {"mod exact 0", [] { F::ValidateModArgs(Kelvo::Support::TDWExactNumericType(std::int32_t{0})); }, "DivisionByZero"},
             {"mod exact 3", [] { F::ValidateModArgs(Kelvo::Support::TDWExactNumericType(std::int32_t{3})); }, nullptr},
-            {"power 0 -1", [] { F::ValidatePowerArgs(0.0, std::int32_t{-1}); }, "ScalarFnDomainError"},
-            {"power -8 0.5", [] { F::ValidatePowerArgs(-8.0, 0.5); }, "ScalarFnDomainError"},
-            {"power -8 2.0", [] { F::ValidatePowerArgs(-8.0, 2.0); }, nullptr},
-            {"sqrt NaN passes", [nan] { F::ValidateSqrtArgs(nan); }, nullptr},
+            {"mod NaN passes", [nan] { F::ValidateModArgs(nan); }, nullptr},
         };
         for (const auto& [what, call, key] : cases)
         {
@@ -605,7 +595,8 @@ namespace
         // The context copies the engine's properties when it is made.
         SetEngineProperty(DEP_POWER_DOUBLE_EXPONENT, u"y");
         const std::unique_ptr<AEValueList> args = MinusEightToTheHalf();
-        EXPECT_EQ("ScalarFnDomainError", KelvoTest::CaptureFailure([&] { Make(58, args.get()); }).m_keyOrText);
+        // -8 to the half is read, and left to be NaN, as the server answers it.
+        EXPECT_EQ("", KelvoTest::CaptureFailure([&] { Make(58, args.get()); }).m_keyOrText);
         const std::unique_ptr<AEValueList> column = KelvoTest::List({KelvoTest::Column(u"d", SQL_DOUBLE), KelvoTest::Column(u"e", SQL_DOUBLE)});
         const AEScalarFnTypes types = Make(58, column.get());
         ASSERT_EQ(2u, types.m_arguments.size());

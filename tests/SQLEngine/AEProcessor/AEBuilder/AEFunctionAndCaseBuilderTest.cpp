@@ -505,7 +505,8 @@ namespace
     {
         AEScalarFnMetadataFactory::InstallCatalog(nullptr);
         EXPECT_EQ("!ScalarFnIntegerLiteralConvError", ItemShape(u"POWER(-8, 0.5)"));
-        EXPECT_EQ("!ScalarFnDomainError", ItemShape(u"SQRT(-4)"));
+        // A literal outside the function's domain is the server's NaN to answer, no error.
+        EXPECT_EQ("SQRT#65(-4)", ItemShape(u"SQRT(-4)"));
         // DATABASE() is as long as the connection's catalog names may be.
         SetConnectionProperty(Kelvo::DSI::DSI_CONN_MAX_CATALOG_NAME_LEN, Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(64));
         std::unique_ptr<AEStatement> statement;

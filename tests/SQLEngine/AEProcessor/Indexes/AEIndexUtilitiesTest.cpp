@@ -301,7 +301,7 @@ namespace
             {{u"w LIKE 'ab%'"}, "PREFIX w=ab"},
             {{u"d LIKE 'ab\\%c%' ESCAPE '\\'"}, "PREFIX d=ab%c"},
             {{u"d LIKE 'a\\_b%' ESCAPE '\\'"}, "PREFIX d=a_b"},
-            {{u"d LIKE 'a\\\\%' ESCAPE '\\'"}, "PREFIX d=a\\"},
+            {{u"d LIKE 'a\\\\\\\\%' ESCAPE '\\'"}, "PREFIX d=a\\"},
             {{u"d LIKE 'ab\\%' ESCAPE '\\'"}, ""},
             {{u"d LIKE 'ab%\\%' ESCAPE '\\'"}, "PREFIX d=ab+recheck"},
             // A pattern or escape that is no character literal, or a pattern over the table.
@@ -321,8 +321,8 @@ namespace
         } cases[] = {
             {{u"a = 1", u"d LIKE 'ab%' ESCAPE 'xy'"}, "InvalidEscapeChar"},
             {{u"a = 1", u"d LIKE 'ab%' ESCAPE '%'"}, "InvalidEscapeChar"},
-            {{u"a = 1", u"d LIKE 'a\\b%' ESCAPE '\\'"}, "InvalidEscapeSequence"},
-            {{u"a = 1", u"d LIKE 'ab%\\' ESCAPE '\\'"}, "InvalidEscapeSequence"},
+            {{u"a = 1", u"d LIKE 'a\\\\b%' ESCAPE '\\'"}, "InvalidEscapeSequence"},
+            {{u"a = 1", u"d LIKE 'ab%\\\\' ESCAPE '\\'"}, "InvalidEscapeSequence"},
         };
         for (const auto& testCase : cases)
         {

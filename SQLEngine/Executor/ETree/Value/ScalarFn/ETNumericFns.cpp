@@ -33,11 +33,6 @@ namespace Kelvo::SQLEngine
                 return in_result;
             }
 
-            const Support::TDWExactNumericType& Zero()
-            {
-                static const Support::TDWExactNumericType zero(std::int32_t(0));
-                return zero;
-            }
         }
 
         void ThrowRangeError(const char* in_function)
@@ -45,6 +40,22 @@ namespace Kelvo::SQLEngine
             Support::LocalizableStringVecBuilder parameters(1);
             parameters.AddParameter(in_function);
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_SCALAR_FN_RANGE_ERROR), parameters.GetParameters());
+        }
+
+        std::int64_t WholeToBigInt(double in_value, bool in_up)
+        {
+            if (std::isnan(in_value))
+            {
+                return 0;
+            }
+            const double whole = in_up ? std::ceil(in_value) : std::floor(in_value);
+            // 2^63 is exact in a double; every whole double below it and from -2^63 fits.
+            constexpr double LIMIT = 9223372036854775808.0;
+            if (!(whole < LIMIT) || (whole < -LIMIT))
+            {
+                ThrowIntegerOverflow();
+            }
+            return static_cast<std::int64_t>(whole);
         }
 
         template <typename T>
@@ -225,34 +236,10 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        template <typename T>
-        T Sign(const T& in_value)
-        {
-            if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
-            {
-                const int compared = in_value.Compare(Zero());
-                return Support::TDWExactNumericType(std::int32_t((compared > 0) ? 1 : ((compared < 0) ? -1 : 0)));
-            }
-            else if constexpr (std::is_floating_point_v<T>)
-            {
-                // NaN and both zeros are their own signs, as on the server.
-                if (std::isnan(in_value) || (0 == in_value))
-                {
-                    return in_value;
-                }
-                return static_cast<T>((in_value > 0) ? 1 : -1);
-            }
-            else
-            {
-                return static_cast<T>((in_value > 0) ? 1 : ((in_value < 0) ? -1 : 0));
-            }
-        }
-
 #define KELVO_ET_NUMERIC_INSTANCES(T)                 \
     template T Abs<T>(T);                             \
     template T Mod<T>(T, T);                          \
-    template T Whole<T>(T, bool);                     \
-    template T Sign<T>(const T&);
+    template T Whole<T>(T, bool);
         KELVO_ET_NUMERIC_INSTANCES(std::int8_t)
         KELVO_ET_NUMERIC_INSTANCES(std::uint8_t)
         KELVO_ET_NUMERIC_INSTANCES(std::int16_t)

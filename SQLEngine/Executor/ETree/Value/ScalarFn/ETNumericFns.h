@@ -35,8 +35,8 @@ namespace Kelvo::SQLEngine
         template <typename T>
         T Whole(T in_value, bool in_up);
 
-        template <typename T>
-        T Sign(const T& in_value);
+        /// CEILING (in_up) or FLOOR of a double as a BIGINT: 0 for NaN, 22003 outside BIGINT.
+        std::int64_t WholeToBigInt(double in_value, bool in_up);
 
         /// 22003 naming the function (a finite argument whose result is not finite).
         [[noreturn]] void ThrowRangeError(const char* in_function);
@@ -169,16 +169,6 @@ namespace Kelvo::SQLEngine
         }
     };
 
-    struct ETSignOp
-    {
-        static constexpr const char* NAME = "ETSignFn";
-        template <typename T>
-        static T Apply(const T& in_value)
-        {
-            return ETNumeric::Sign(in_value);
-        }
-    };
-
     struct ETModOp
     {
         static constexpr const char* NAME = "ETModFn";
@@ -212,14 +202,40 @@ namespace Kelvo::SQLEngine
         }
     };
 
+    /// The server's CEILING (UP) or FLOOR of a DOUBLE: a BIGINT, 0 for NaN; a whole number
+    /// outside BIGINT (an infinity too) raises 22003.
+    template <bool UP>
+    class ETWholeOfDoubleFn : public ETUnaryFnT<double>
+    {
+    public:
+        ETWholeOfDoubleFn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
+            ETUnaryFnT<double>(in_argsMetadata, std::move(in_arguments))
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring(UP ? "ETCeilingFn" : "ETFloorFn");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            const double* value = this->template Fetch<0>();
+            if (nullptr == value)
+            {
+                io_request.GetSqlData()->SetNull(true);
+                return false;
+            }
+            return ETNumeric::Deliver(io_request, ETNumeric::WholeToBigInt(*value, UP));
+        }
+    };
+
     template <typename T>
     using ETAbsFn = ETNumericUnaryFnT<T, ETAbsOp>;
     template <typename T>
     using ETCeilingFn = ETNumericUnaryFnT<T, ETCeilingOp>;
     template <typename T>
     using ETFloorFn = ETNumericUnaryFnT<T, ETFloorOp>;
-    template <typename T>
-    using ETSignFn = ETNumericUnaryFnT<T, ETSignOp>;
     template <typename T>
     using ETModFn = ETNumericBinaryFnT<T, T, ETModOp>;
     template <typename T>

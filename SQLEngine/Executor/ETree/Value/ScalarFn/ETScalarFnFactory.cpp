@@ -93,22 +93,27 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        ETValueExpr* MakeSign(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        /// CEILING (in_up) or FLOOR: a DOUBLE operand's BIGINT, any other in its own type.
+        template <bool UP>
+        ETValueExpr* MakeWhole(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
-            const Meta& meta = in_call.m_expected;
-            switch (in_call.m_result->GetSqlType())
+            const Support::SqlTypeMetadata* operand = FirstExpected(in_call);
+            if ((SQL_BIGINT == in_call.m_result->GetSqlType()) && (nullptr != operand) && (SQL_DOUBLE == operand->GetSqlType()))
             {
-                case SQL_TINYINT: return new ETSignFn<std::int8_t>(meta, std::move(io_arguments));
-                case SQL_BIGINT: return new ETSignFn<std::int64_t>(meta, std::move(io_arguments));
-                case SQL_NUMERIC:
-                case SQL_DECIMAL: return new ETSignFn<Support::TDWExactNumericType>(meta, std::move(io_arguments));
-                case SQL_INTEGER: return new ETSignFn<std::int32_t>(meta, std::move(io_arguments));
-                case SQL_SMALLINT: return new ETSignFn<std::int16_t>(meta, std::move(io_arguments));
-                case SQL_FLOAT:
-                case SQL_DOUBLE: return new ETSignFn<double>(meta, std::move(io_arguments));
-                case SQL_REAL: return new ETSignFn<float>(meta, std::move(io_arguments));
-                default: ThrowInvalidType(in_call.m_result->GetSqlType(), __LINE__);
+                return new ETWholeOfDoubleFn<UP>(in_call.m_expected, std::move(io_arguments));
             }
+            return UP ? MakeByOperandType<ETCeilingFn>(in_call, std::move(io_arguments))
+                      : MakeByOperandType<ETFloorFn>(in_call, std::move(io_arguments));
+        }
+
+        ETValueExpr* MakeCeiling(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return MakeWhole<true>(in_call, std::move(io_arguments));
+        }
+
+        ETValueExpr* MakeFloor(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return MakeWhole<false>(in_call, std::move(io_arguments));
         }
 
         template <typename TFn>

@@ -126,8 +126,6 @@ namespace Kelvo::SQLEngine
                 {SE_FN_MOD, {Of<std::int32_t>(SQL_INTEGER, std::numeric_limits<std::int32_t>::min()), Of<std::int32_t>(SQL_INTEGER, -1)}, "0"},
                 {SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, -BIG), Of<std::int64_t>(SQL_BIGINT, 10)}, "-3"},
                 {SE_FN_MOD, {Of<std::int16_t>(SQL_SMALLINT, 7), Of<std::int16_t>(SQL_SMALLINT, -3)}, "1"},
-                {SE_FN_SIGN, {Of<std::int64_t>(SQL_BIGINT, I64_MIN)}, "-1"},
-                {SE_FN_SIGN, {Of<std::int32_t>(SQL_INTEGER, 0)}, "0"},
                 // Doubles.
                 {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 2.5), Of<std::int32_t>(SQL_INTEGER, 0)}, "3.000000"},
                 {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, -2.5), Of<std::int32_t>(SQL_INTEGER, 0)}, "-3.000000"},
@@ -150,7 +148,10 @@ namespace Kelvo::SQLEngine
                 {SE_FN_SQRT, {Of<double>(SQL_DOUBLE, -1.0)}, std::to_string(std::numeric_limits<double>::quiet_NaN())},
                 {SE_FN_LOG, {Of<double>(SQL_DOUBLE, 0.0)}, "NULL"},
                 {SE_FN_LOG10, {Of<double>(SQL_DOUBLE, -1.0)}, "NULL"},
+                // SIGN is the server's DOUBLE, whatever the operand.
                 {SE_FN_SIGN, {Of<double>(SQL_DOUBLE, -0.0)}, "-0.000000"},
+                {SE_FN_SIGN, {Of<double>(SQL_DOUBLE, -9.2e18)}, "-1.000000"},
+                {SE_FN_SIGN, {Of<double>(SQL_DOUBLE, 0.001)}, "1.000000"},
                 {SE_FN_ROUND, {Of<double>(SQL_DOUBLE, -0.01), Of<std::int32_t>(SQL_INTEGER, 1)}, "0.000000"},
                 // Exact numbers.
                 {SE_FN_ROUND, {Exact("2.5"), Of<std::int32_t>(SQL_INTEGER, 0)}, "3"},
@@ -162,12 +163,73 @@ namespace Kelvo::SQLEngine
                 {SE_FN_FLOOR, {Exact("-1.5")}, "-2"},
                 {SE_FN_ABS, {Exact("-12.5")}, "12.5"},
                 {SE_FN_MOD, {Exact("7.5"), Exact("2")}, "1.5"},
-                {SE_FN_SIGN, {Exact("-0.001")}, "-1"},
             };
             for (const Case& c : cases)
             {
                 SCOPED_TRACE(c.m_expected);
                 EXPECT_NO_THROW(EXPECT_EQ(c.m_expected, Compute(c.m_id, c.m_operands)));
+            }
+        }
+
+        /// CEILING (in_up) or FLOOR of a DOUBLE typed as the server's BIGINT: its value, or
+        /// the state it raises.
+        std::string WholeOfDouble(SEScalarFnId in_id, double in_value)
+        {
+            const std::unique_ptr<Support::SqlTypeMetadata> operand = Metadata(SQL_DOUBLE, false);
+            const std::unique_ptr<Support::SqlTypeMetadata> result = Metadata(SQL_BIGINT, false);
+            ETScalarFnCall call;
+            call.m_id = in_id;
+            call.m_expected.push_back(operand.get());
+            call.m_result = result.get();
+            std::vector<ETValueExprPtr> nodes;
+            nodes.push_back(ETValueExprPtr(new ETFixedLiteral<double>(in_value)));
+            try
+            {
+                Support::SharedPtr<ETValueExpr> fn(
+                    ETScalarFnFactory::MakeNewScalarFn(call, std::make_unique<ETValueList>(std::move(nodes))));
+                fn->Open();
+                ETDataRequest request(result.get(), true);
+                fn->RetrieveData(request);
+                return request.GetSqlData()->IsNull() ? "NULL" : std::to_string(*static_cast<const std::int64_t*>(request.GetSqlData()->GetBuffer()));
+            }
+            catch (const SESqlErrorException&)
+            {
+                return "error";
+            }
+        }
+
+        TEST(ETNumericFns, WholeOfADoubleIsTheServersBigInt)
+        {
+            const double inf = std::numeric_limits<double>::infinity();
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            struct Case
+            {
+                SEScalarFnId m_id;
+                double m_value;
+                std::string m_expected;
+            };
+            const std::vector<Case> cases = {
+                {SE_FN_CEILING, 1.5, "2"},
+                {SE_FN_FLOOR, 1.5, "1"},
+                {SE_FN_CEILING, -0.5, "0"},
+                {SE_FN_FLOOR, -0.5, "-1"},
+                // NaN is 0, as on the server.
+                {SE_FN_CEILING, nan, "0"},
+                {SE_FN_FLOOR, nan, "0"},
+                // The largest double below 2^63 and -2^63 itself fit; 2^63, 1e308 and the
+                // infinities overflow.
+                {SE_FN_FLOOR, 9223372036854774784.0, "9223372036854774784"},
+                {SE_FN_CEILING, -9223372036854775808.0, std::to_string(I64_MIN)},
+                {SE_FN_CEILING, 9223372036854775808.0, "error"},
+                {SE_FN_FLOOR, -9.3e18, "error"},
+                {SE_FN_CEILING, 1e308, "error"},
+                {SE_FN_FLOOR, -inf, "error"},
+                {SE_FN_CEILING, inf, "error"},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::to_string(c.m_id) + " of " + std::to_string(c.m_value));
+                EXPECT_EQ(c.m_expected, WholeOfDouble(c.m_id, c.m_value));
             }
         }
 

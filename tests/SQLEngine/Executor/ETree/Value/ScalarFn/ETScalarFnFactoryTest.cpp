@@ -155,7 +155,7 @@ namespace Kelvo::SQLEngine
                 {"ASCII of BINARY", SE_FN_ASCII, SQL_INTEGER, {SQL_BINARY}, "HY004"},
                 {"LEFT with a BINARY result", SE_FN_LEFT, SQL_BINARY, {SQL_BINARY, SQL_INTEGER}, "HY004"},
                 {"ABS of a character result", SE_FN_ABS, SQL_VARCHAR, {SQL_VARCHAR}, "HY004"},
-                {"SIGN over BIT", SE_FN_SIGN, SQL_BIT, {SQL_BIT}, "HY004"},
+                {"CEILING over BIT", SE_FN_CEILING, SQL_BIT, {SQL_BIT}, "HY004"},
                 {"POWER with a BIGINT exponent", SE_FN_POWER, SQL_DOUBLE, {SQL_DOUBLE, SQL_BIGINT}, "22018"},
                 {"POWER with an INTEGER exponent", SE_FN_POWER, SQL_DOUBLE, {SQL_DOUBLE, SQL_INTEGER}, ""},
                 {"LENGTH of BINARY (wide form)", SE_FN_LENGTH, SQL_INTEGER, {SQL_BINARY}, ""},

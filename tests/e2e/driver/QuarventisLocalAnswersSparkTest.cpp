@@ -1205,6 +1205,8 @@ namespace
                  {"8|8|8|8|8|8|8|8", "nan|nan|NULL|NULL|nan|inf|inf|0"}},
                 {"SELECT acos(d), {fn SQRT(d)}, {fn LOG(d)} FROM (SELECT CAST(-2 AS DOUBLE) AS d$ONE) x", {"8|8|8", "nan|nan|NULL"}},
                 {"SELECT mod(5, 0)$ONE", {"error 22012"}},
+                // Text beside an integer reads as a BIGINT, in nvl and IFNULL as in COALESCE.
+                {"SELECT nvl(1, 'a'), {fn IFNULL(1, 'a')}, nvl('7', 1)$ONE", {"-5(19,0)|-5(19,0)|-5(19,0)", "1|1|7"}},
                 // The backslash of a LIKE escape clause is one character.
                 {"SELECT COUNT(*) FROM (SELECT 'a%b' AS v$ONE) x WHERE v LIKE 'a\\%b' {escape '\\'}", {"-5(19,0)", "1"}},
             },

@@ -253,7 +253,7 @@ namespace
         auto owned = std::make_unique<HeldHandler>("held", 5, m_log, m_clock);
         HeldHandler* const held = owned.get();
         m_manager->RegisterHeartbeatHandler(std::move(owned));
-        Register("free", 6);
+        TestHandler* const answering = Register("free", 6);
         // Sorted: "held" is sent first, but its sender may log after the loop moved on.
         const auto sorted = [](std::vector<std::string> in_events) {
             std::sort(in_events.begin(), in_events.end());
@@ -262,6 +262,10 @@ namespace
         AdvanceTo(6000);
         // A generous limit only guards a hang: a loop held by "held" never sends "free".
         EXPECT_EQ((std::vector<std::string>{"sent free", "sent held"}), sorted(m_log.WaitFor(2, std::chrono::seconds(30))));
+        // "free" logs inside its send, which takes the time of its end after: the clock moves
+        // on only once that send ended (the handler's lock is held through it), or the next
+        // one would fall due later than the test advances to.
+        EXPECT_EQ(12000u, answering->GetNextHeartbeatSendTimeConst());
         AdvanceTo(12000);
         EXPECT_EQ((std::vector<std::string>{"sent free", "sent free", "sent held"}),
                   sorted(m_log.WaitFor(3, std::chrono::seconds(30))));

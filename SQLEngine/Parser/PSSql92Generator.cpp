@@ -1240,6 +1240,12 @@ namespace Kelvo::SQLEngine
         return in_node->ToString();
     }
 
+    kelvo_wstring PSSql92Generator::GenerateBooleanLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_BOOLEAN});
+        return in_node->ToString();
+    }
+
     kelvo_wstring PSSql92Generator::GenerateGuidLiteral(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_GUID_LITERAL);

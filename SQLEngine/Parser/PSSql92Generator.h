@@ -161,6 +161,9 @@ namespace Kelvo::SQLEngine
         /// A hexadecimal literal as written ("0x0F").
         virtual Support::kelvo_wstring GenerateHexLiteral(const PSParseNode* in_node);
 
+        /// A truth value literal as kept ("true", "false").
+        virtual Support::kelvo_wstring GenerateBooleanLiteral(const PSParseNode* in_node);
+
         /// A GUID literal in its escape form: "{guid '...'}", as SQL-92 has no GUID literal.
         virtual Support::kelvo_wstring GenerateGuidLiteral(const PSParseNode* in_node);
 

@@ -383,6 +383,26 @@ namespace
         });
     }
 
+    // TRUE and FALSE are the BOOLEAN literals, not names, and a truth value stands alone as a
+    // condition, NULL as unknown.
+    TEST_F(QuarventisLocalAnswersSparkTest, TruthValuesAreLiteralsAndStandAsConditions)
+    {
+        const std::string b = " FROM (SELECT 2 AS v, 1 = 1 AS t, 1 = 2 AS f, CAST(NULL AS BOOLEAN) AS u$ONE) x";
+        CheckBothRoads({{"SELECT TRUE, false, NOT TRUE, t, NOT t, f" + b, {"-7(1,0)|-7(1,0)|-7(1,0)|-7(1,0)|-7(1,0)|-7(1,0)", "1|0|0|1|0|0"}}},
+                       true);
+        CheckBothRoads({
+            {"SELECT v" + b + " WHERE t", {"2"}},
+            {"SELECT COUNT(*)" + b + " WHERE f", {"0"}},
+            {"SELECT COUNT(*)" + b + " WHERE NOT f AND t", {"1"}},
+            {"SELECT COUNT(*)" + b + " WHERE t = (1 = 1) AND t AND v > 1", {"1"}},
+            {"SELECT COUNT(*)" + b + " WHERE u OR NOT u", {"0"}},
+            {"SELECT CASE WHEN t THEN 'y' ELSE 'n' END, CASE WHEN NOT t THEN 'y' ELSE 'n' END, CASE WHEN u THEN 'y' ELSE 'n' END" + b,
+             {"y|n|n"}},
+            {"SELECT COUNT(*)$ONE AND TRUE", {"1"}},
+            {"SELECT COUNT(*)$ONE AND (FALSE OR NOT TRUE)", {"0"}},
+        });
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({

@@ -267,6 +267,23 @@ namespace Kelvo::SQLEngine
             return std::end(in_kinds) != std::find(std::begin(in_kinds), std::end(in_kinds), in_kind);
         }
 
+        /// The predicates written without parentheses of their own: where one stands as a
+        /// value (a = (1 = 1), (a > 1) + 0) it is put in parentheses, which keep it one value.
+        constexpr std::int32_t UNGROUPED_PREDICATE_KINDS[] = {
+            PS_NT_EQUALS_OP, PS_NT_NOT_EQUALS_OP, PS_NT_GREATER_THAN_OP, PS_NT_GREATER_THAN_OR_EQUALS_OP,
+            PS_NT_LESS_THAN_OP, PS_NT_LESS_THAN_OR_EQUALS_OP, PS_NT_BETWEEN, PS_NT_IN, PS_NT_LIKE, PS_NT_NULL,
+            PS_NT_QUANTIFIED_COMPARISON_PREDICATE};
+
+        /// The operators whose operands are values.
+        constexpr std::int32_t ARITHMETIC_KINDS[] = {PS_NT_BINARY_PLUS_SIGN, PS_NT_BINARY_MINUS_SIGN, PS_NT_CONCAT_SIGN,
+                                                     PS_NT_MULTIPLICATION_SIGN, PS_NT_DIVISION_SIGN};
+
+        bool IsUngroupedPredicate(const PSParseNode* in_node)
+        {
+            return (nullptr != in_node) && in_node->IsInterior() &&
+                   IsOneOf(in_node->GetNonTerminalType(), UNGROUPED_PREDICATE_KINDS);
+        }
+
         /// How a slot of PS_SQL92_SHARED_SLOTS writes its node.
         enum class SlotForm : std::uint8_t
         {
@@ -1007,7 +1024,8 @@ namespace Kelvo::SQLEngine
         CheckNotNull(in_node);
         if (in_node->GetChildCount() < 2)
         {
-            return ProcessList(in_node);
+            const kelvo_wstring text = ProcessList(in_node);
+            return ((1 == in_node->GetChildCount()) && IsUngroupedPredicate(in_node->GetChild(0))) ? Parenthesized(text) : text;
         }
         return Parenthesized(ProcessList(in_node));
     }
@@ -1325,10 +1343,15 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(GENERATOR_UNIT);
         }
+        const bool isArithmetic = IsOneOf(in_node->GetNonTerminalType(), ARITHMETIC_KINDS);
+        const auto operand = [&](const PSParseNode* in_child) {
+            const kelvo_wstring written = VisitChild(in_child);
+            return (isArithmetic && IsUngroupedPredicate(in_child)) ? Parenthesized(written) : written;
+        };
         kelvo_wstring text(u"");
-        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
+        AddWordWithSpace(text, operand(in_node->GetChild(0)));
         AddWordWithSpace(text, in_operator);
-        AddWord(text, VisitChild(in_node->GetChild(1)));
+        AddWord(text, operand(in_node->GetChild(1)));
         return text;
     }
 

@@ -184,12 +184,12 @@ namespace Kelvo::SQLEngine
                 // A BIT holds 1 or 0, as a truth value's column does; TRUE and FALSE are kept
                 // as their lower-case words. Any other text is refused as a type the engine
                 // cannot hold, not as an internal fault.
-                const std::u16string& word = text.GetAsPlatformWString();
-                if ((u"true" == word) || (u"1" == word))
+                const std::u16string word = text.GetAsPlatformWString();
+                if (u"true" == word)
                 {
                     return MakeFixed(static_cast<std::uint8_t>(1));
                 }
-                if ((u"false" == word) || (u"0" == word))
+                if (u"false" == word)
                 {
                     return MakeFixed(static_cast<std::uint8_t>(0));
                 }

@@ -1082,6 +1082,41 @@ namespace
         }
     }
 
+    // A text naming the driver's own table that the driver cannot read is refused with where
+    // the reading stopped, not sent for the server to answer that it has no such table; over
+    // the server's own table the same text still goes to the server as written.
+    TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotReadIsRefusedWhereItStoppedAndNotSent)
+    {
+        struct UnreadCase
+        {
+            std::string m_text;
+            /// Where the reading stopped, as the refusal marks it.
+            std::string m_stop;
+            /// The server's answer to the statement over its own table.
+            std::string m_server;
+        };
+        const UnreadCase cases[] = {
+            {"SELECT 1 <=> 1$ONE", "SELECT 1 <=><<< ??? >>> 1 FROM", "1"},
+            {"SELECT 7 DIV 2$ONE", "SELECT 7 DIV 2<<< ??? >>> FROM", "3"},
+        };
+        for (const auto& [text, stop, server] : cases)
+        {
+            SCOPED_TRACE(text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(text, LOCAL_ROAD)); });
+            ASSERT_EQ(1u, local.size());
+            EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("(1116) The statement reads SPARK.spark_system.spark_system")) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("(4174) syntax error in the statement: " + stop)) << local[0];
+            EXPECT_EQ(std::string::npos, local[0].find("TABLE_OR_VIEW_NOT_FOUND")) << local[0];
+            for (const std::string& sent : sentLocally)
+            {
+                EXPECT_EQ(0u, sent.rfind("set", 0)) << "sent for a statement the driver refused: " << sent;
+            }
+            EXPECT_EQ(std::vector<std::string>{server}, Answer(Place(text, PUSHED_ROAD)));
+        }
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, ServerTextLongerThanItsDescribedLengthStaysWholeInEveryTable)
     {
         // The server's STRING is described 255 long and holds any length: the driver's own

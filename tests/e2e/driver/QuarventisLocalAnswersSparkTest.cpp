@@ -401,6 +401,16 @@ namespace
             {"SELECT COUNT(*)$ONE AND TRUE", {"1"}},
             {"SELECT COUNT(*)$ONE AND (FALSE OR NOT TRUE)", {"0"}},
         });
+        // Over the server's table the server reads the truth literals as the application
+        // wrote them, not as numbers, and a truth value alone as the same condition.
+        std::vector<std::string> rows;
+        const std::vector<std::string> sent = SentDuring([&] {
+            rows = Answer("SELECT COUNT(*), TRUE FROM (SELECT n, n = 1 AS t FROM e2e_answer_rows) x WHERE t AND NOT FALSE");
+        });
+        EXPECT_EQ(std::vector<std::string>{"1|1"}, rows);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(std::string::npos, sent.back().find("SELECT COUNT(1) AS `C_455850525f31`, true AS ")) << sent.back();
+        EXPECT_NE(std::string::npos, sent.back().find(" WHERE ((`C_74`) AND NOT (false))")) << sent.back();
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)

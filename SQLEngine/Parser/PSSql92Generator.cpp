@@ -284,6 +284,14 @@ namespace Kelvo::SQLEngine
                    IsOneOf(in_node->GetNonTerminalType(), UNGROUPED_PREDICATE_KINDS);
         }
 
+        /// Whether an arithmetic operator has a condition for an operand (out of line: the
+        /// writer's frame per nested operator stays as small as it was).
+        [[gnu::noinline]] bool IsArithmeticOfConditions(const PSParseNode* in_node)
+        {
+            return IsOneOf(in_node->GetNonTerminalType(), ARITHMETIC_KINDS) &&
+                   (IsUngroupedPredicate(in_node->GetChild(0)) || IsUngroupedPredicate(in_node->GetChild(1)));
+        }
+
         /// How a slot of PS_SQL92_SHARED_SLOTS writes its node.
         enum class SlotForm : std::uint8_t
         {
@@ -1024,8 +1032,11 @@ namespace Kelvo::SQLEngine
         CheckNotNull(in_node);
         if (in_node->GetChildCount() < 2)
         {
-            const kelvo_wstring text = ProcessList(in_node);
-            return ((1 == in_node->GetChildCount()) && IsUngroupedPredicate(in_node->GetChild(0))) ? Parenthesized(text) : text;
+            if ((1 == in_node->GetChildCount()) && IsUngroupedPredicate(in_node->GetChild(0)))
+            {
+                return Parenthesized(ProcessList(in_node));
+            }
+            return ProcessList(in_node);
         }
         return Parenthesized(ProcessList(in_node));
     }
@@ -1343,16 +1354,23 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(GENERATOR_UNIT);
         }
-        const bool isArithmetic = IsOneOf(in_node->GetNonTerminalType(), ARITHMETIC_KINDS);
-        const auto operand = [&](const PSParseNode* in_child) {
-            const kelvo_wstring written = VisitChild(in_child);
-            return (isArithmetic && IsUngroupedPredicate(in_child)) ? Parenthesized(written) : written;
-        };
+        if (IsArithmeticOfConditions(in_node))
+        {
+            return ProcessArithmeticOfConditions(in_node, in_operator);
+        }
         kelvo_wstring text(u"");
-        AddWordWithSpace(text, operand(in_node->GetChild(0)));
+        AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
         AddWordWithSpace(text, in_operator);
-        AddWord(text, operand(in_node->GetChild(1)));
+        AddWord(text, VisitChild(in_node->GetChild(1)));
         return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessArithmeticOfConditions(const PSParseNode* in_node, const kelvo_wstring& in_operator)
+    {
+        const auto operand = [this](const PSParseNode* in_child) {
+            return IsUngroupedPredicate(in_child) ? Parenthesized(VisitChild(in_child)) : VisitChild(in_child);
+        };
+        return operand(in_node->GetChild(0)) + BLANK + in_operator + BLANK + operand(in_node->GetChild(1));
     }
 
     kelvo_wstring PSSql92Generator::ProcessUnary(const PSParseNode* in_node, const kelvo_wstring& in_operator)

@@ -185,6 +185,11 @@ namespace Kelvo::SQLEngine
         /// "left op right" of a node with exactly two children, without parentheses.
         Support::kelvo_wstring ProcessBinary(const PSParseNode* in_node, const Support::kelvo_wstring& in_operator);
 
+        /// ProcessBinary of an arithmetic operator with a condition for an operand, each such
+        /// operand in parentheses; apart, so the frame of every other operator stays small.
+        [[gnu::noinline]] Support::kelvo_wstring ProcessArithmeticOfConditions(const PSParseNode* in_node,
+                                                                               const Support::kelvo_wstring& in_operator);
+
         /// "op operand" of a node with exactly one child.
         Support::kelvo_wstring ProcessUnary(const PSParseNode* in_node, const Support::kelvo_wstring& in_operator);
 

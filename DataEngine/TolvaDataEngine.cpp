@@ -333,6 +333,15 @@ namespace Kelvo::Tolva
         catch (const Support::ErrorException& e)
         {
             NoteParseFailure(e, in_isSubQuery);
+            // A text the parser refused opened no table: where it names the table only the
+            // driver has, the server would only answer that it has no such table, so the
+            // parser's own reason is given instead (the statement is refused, not sent).
+            if (m_driverOnlyTable.empty() && (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e)) &&
+                TolvaStatementText::NamesSystemEnvironmentTable(in_text.GetAsUTF8()))
+            {
+                m_driverOnlyTable = std::string(TolvaMetadataCache::SYNTHETIC_CATALOG) + "." + TolvaMetadataCache::SYSTEM_ENV_NAME +
+                                    "." + TolvaMetadataCache::SYSTEM_ENV_NAME;
+            }
         }
         return nullptr;
     }

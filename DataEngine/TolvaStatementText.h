@@ -87,6 +87,11 @@ namespace Kelvo::Tolva
         /// and comments, which are read as CountParameterMarkers reads them.
         static bool HoldsOdbcEscape(const kelvo_string& in_text);
 
+        /// Whether the system-environment table (spark_system.spark_system, in any case,
+        /// its names quoted or not) is named outside quotes and comments: a statement the
+        /// engine cannot read may still be known to read that table, which only the driver has.
+        static bool NamesSystemEnvironmentTable(const kelvo_string& in_text);
+
         /// The text with every ODBC escape clause outside quotes and comments written as the
         /// server reads it with ODBC's meaning, for a text sent as written: the braces and the
         /// keywords of "{fn", "{oj" and "{guid" go; "{d", "{ts", "{escape", "{interval" and

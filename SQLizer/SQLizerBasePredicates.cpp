@@ -8,7 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include "SQLEngine/DSIExt/DSIExtResultSet.h"
+#include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "SQLizer/SQLizerAETreeAnalyzer.h"
 #include "SQLizer/SQLizerAETreeVisitor.h"
@@ -258,12 +262,49 @@ namespace Kelvo::SQLizer
         return COMPARISON_OPERATORS[in_code];
     }
 
+    namespace
+    {
+        /// The one value of a row of one, or null.
+        AENode* OnlyValue(AENode* in_row)
+        {
+            return ((AE_NT_VALUELIST == in_row->GetNodeType()) && (1 == in_row->GetChildCount())) ? in_row->GetChild(0) : nullptr;
+        }
+
+        /// A BIT value compared equal to TRUE: the form a truth value standing alone as a
+        /// condition (WHERE b) is built in.
+        bool IsTruthValueTest(AEComparison& in_node)
+        {
+            if (SE_COMP_EQ != in_node.GetComparisonType())
+            {
+                return false;
+            }
+            AENode* const value = OnlyValue(in_node.GetChild(0));
+            AENode* const truth = OnlyValue(in_node.GetChild(1));
+            if ((nullptr == value) || (nullptr == truth) || (AE_NT_VX_LITERAL != truth->GetNodeType()) || !value->IsValueExpr())
+            {
+                return false;
+            }
+            const AELiteral* const literal = truth->GetAsValueExpr()->GetAsLiteral();
+            return (PS_LITERAL_BOOLEAN == literal->GetLiteralType()) && (u"true" == literal->GetLiteralValue().GetAsPlatformWString()) &&
+                   (SQL_BIT == value->GetAsValueExpr()->GetMetadata()->GetSqlType());
+        }
+    }
+
     void SQLizerBase::HandleComparison(AEComparison* in_node, std::string& out_text)
     {
         // The operator is a constant text: written from it, not copied into a string per
         // comparison.
         const std::string_view op = ComparisonOperator(in_node->GetComparisonType());
         PrefixNotIfNegated(in_node, out_text);
+        if (IsTruthValueTest(*in_node))
+        {
+            // The server reads the truth value alone as the same condition: it goes out as the
+            // application wrote it.
+            AppendText(out_text, '(');
+            AppendOperand(OnlyValue(in_node->GetChild(0)), out_text);
+            AppendText(out_text, ')');
+            return;
+        }
         if (TryWriteRowComparison(in_node, op, out_text))
         {
             return;

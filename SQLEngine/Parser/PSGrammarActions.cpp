@@ -131,6 +131,32 @@ namespace Kelvo::SQLEngine
             return *in_text == *in_expected;
         }
 
+        /// The truth value an unquoted name spells ("true" for TRUE, True...), or null: the
+        /// server reads those two words as the BOOLEAN literals, never as column names.
+        const char* TruthWordOf(std::string_view in_word)
+        {
+            const auto spells = [in_word](std::string_view in_expected) {
+                if (in_word.size() != in_expected.size())
+                {
+                    return false;
+                }
+                for (std::size_t i = 0; i < in_word.size(); ++i)
+                {
+                    const char c = in_word[i];
+                    if (((('A' <= c) && (c <= 'Z')) ? static_cast<char>(c - 'A' + 'a') : c) != in_expected[i])
+                    {
+                        return false;
+                    }
+                }
+                return true;
+            };
+            if (spells("true"))
+            {
+                return "true";
+            }
+            return spells("false") ? "false" : nullptr;
+        }
+
         std::size_t Utf8Length(const PSParseNode* in_node)
         {
             return in_node->ToString().GetAsUTF8().size();
@@ -1025,6 +1051,13 @@ namespace Kelvo::SQLEngine
         {
             return Fail("Node was NULL");
         }
+        if (!in_isQuoted)
+        {
+            if (const char* const truth = TruthWordOf(in_text))
+            {
+                return in_builder->BuildLiteralNode(truth, PS_LITERAL_BOOLEAN);
+            }
+        }
         PSNodeArena& arena = in_builder->GetArena();
         PSIdentifierParseNode* name = nullptr;
         try
@@ -1042,6 +1075,10 @@ namespace Kelvo::SQLEngine
 
     PSParseNode* PSGWordColumnReference(PSBuilder* in_builder, std::string_view in_word, bool in_isUnlisted)
     {
+        if (const char* const truth = TruthWordOf(in_word))
+        {
+            return in_builder->BuildLiteralNode(truth, PS_LITERAL_BOOLEAN);
+        }
         PSParseNode* null = nullptr;
         char* room = RoomWithNull(in_builder, WORD_REFERENCE_BYTES, null);
         if (nullptr == room)

@@ -785,16 +785,14 @@ SetQuantifier_Opt
    reduction that makes it (not one for the column and one for the list). */
 SelectSubList
     : SelectSubListItem { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {$1})); }
-    | Expression { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {PSGDerivedColumn(PS_B, $1, nullptr)})); }
+    | BooleanValueExpression { PS_OK($$ = PSGBuild(PS_B, PS_NT_SELECT_LIST, {PSGDerivedColumn(PS_B, $1, nullptr)})); }
     | SelectSubList ',' SelectSubListItem { PS_OK($$ = PSGAppend(PS_B, $1, {$3})); }
-    | SelectSubList ',' Expression { PS_OK($$ = PSGAppend(PS_B, $1, {PSGDerivedColumn(PS_B, $3, nullptr)})); }
+    | SelectSubList ',' BooleanValueExpression { PS_OK($$ = PSGAppend(PS_B, $1, {PSGDerivedColumn(PS_B, $3, nullptr)})); }
     ;
 
 /* A column without an alias is one reduction, not two with an empty alias. */
 SelectSubListItem
-    : Expression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
-    | BooleanValueExpression { PS_OK($$ = PSGDerivedColumn(PS_B, $1, nullptr)); }
-    | BooleanValueExpression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
+    : BooleanValueExpression AS_Clause { PS_OK($$ = PSGDerivedColumn(PS_B, $1, $2)); }
     | Identifier '.' Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, $1, $3, $5)); }
     | Identifier '.' Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, $1, $3)); }
     | Identifier '.' '*' { PS_OK($$ = PSGStar(PS_B, nullptr, nullptr, $1)); }
@@ -852,9 +850,7 @@ GroupBy_Opt
     ;
 
 GroupByExpressionList
-    : Expression { PS_OK($$ = PSGGroupByItem(PS_B, nullptr, $1)); }
-    | BooleanValueExpression { PS_OK($$ = PSGGroupByItem(PS_B, nullptr, $1)); }
-    | GroupByExpressionList ',' Expression { PS_OK($$ = PSGGroupByItem(PS_B, PSGPass($1), $3)); }
+    : BooleanValueExpression { PS_OK($$ = PSGGroupByItem(PS_B, nullptr, $1)); }
     | GroupByExpressionList ',' BooleanValueExpression { PS_OK($$ = PSGGroupByItem(PS_B, PSGPass($1), $3)); }
     ;
 
@@ -1010,7 +1006,7 @@ BooleanPrimary
     | QuantifiedComparisonPredicate { PS_OK($$ = PSGPass($1)); }
     | ExistsPredicate { PS_OK($$ = PSGPass($1)); }
     | VSPredicate { PS_OK($$ = PSGPass($1)); }
-    | '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
+    | Expression { PS_OK($$ = PSGPass($1)); }
     ;
 
 
@@ -1174,7 +1170,7 @@ UnparenthesizedValueExpressionPrimary
     ;
 
 ParenthesizedNonSubQueryValueExpressionPrimary
-    : '(' Expression ')' { PS_OK($$ = PSGPass($2)); }
+    : '(' BooleanValueExpression ')' { PS_OK($$ = PSGPass($2)); }
     ;
 
 UnsignedValueSpecification
@@ -1446,7 +1442,6 @@ ElseClause_Opt
 
 Result
     : BooleanTerm { PS_OK($$ = PSGPass($1)); }
-    | Expression { PS_OK($$ = PSGPass($1)); }
     ;
 
 SetFunctionSpecification
@@ -1945,12 +1940,15 @@ namespace Kelvo::SQLEngine
    1364 and 247; a function named by a plain word and a sort key without an ordering, each
    one reduction, 289, 758, 1375 and 245; a SELECT's quantifier and TOP written as the four
    forms of the simple table they make, not two optional clauses reduced empty for every
-   SELECT without them, 289, 763, 1394 and 266. */
+   SELECT without them, 289, 763, 1394 and 266. A value standing alone as a condition (a
+   truth value: WHERE b, NOT b), the parenthesized value taking a condition (b = (1 = 1)),
+   and the select list, GROUP BY and CASE result reading only the condition, which holds a
+   value, made that 289, 758, 1384 and 265, the conflicts as they were. */
 static_assert(YYNTOKENS == 178);
 static_assert(YYNNTS == 289);
-static_assert(YYNRULES == 763);
-static_assert(YYNSTATES == 1394);
-static_assert(YYFINAL == 266);
+static_assert(YYNRULES == 758);
+static_assert(YYNSTATES == 1384);
+static_assert(YYFINAL == 265);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);
 static_assert(T_ALL == 260);

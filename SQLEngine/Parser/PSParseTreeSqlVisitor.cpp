@@ -91,6 +91,9 @@ namespace Kelvo::SQLEngine
             case PS_LITERAL_NULL:
                 m_result = m_generator->GenerateNullLiteral(in_node);
                 return;
+            case PS_LITERAL_BOOLEAN:
+                m_result = m_generator->GenerateBooleanLiteral(in_node);
+                return;
             default:
                 PS_THROW_INVALID_ARG(SQL_VISITOR_UNIT);
         }

@@ -138,7 +138,9 @@ namespace Kelvo::SQLEngine
         PS_LITERAL_INTERVAL_MINUTE = 21,
         PS_LITERAL_INTERVAL_MINUTE_TO_SECOND = 22,
         PS_LITERAL_INTERVAL_SECOND = 23,
-        PS_LITERAL_NULL = 24
+        PS_LITERAL_NULL = 24,
+        /// TRUE or FALSE, kept as the lower-case word.
+        PS_LITERAL_BOOLEAN = 25
     };
 
     /// The log names of the interval literal types 11 to 23, in type order.

@@ -267,6 +267,31 @@ namespace Kelvo::SQLEngine
             return std::end(in_kinds) != std::find(std::begin(in_kinds), std::end(in_kinds), in_kind);
         }
 
+        /// The predicates written without parentheses of their own: where one stands as a
+        /// value (a = (1 = 1), (a > 1) + 0) it is put in parentheses, which keep it one value.
+        constexpr std::int32_t UNGROUPED_PREDICATE_KINDS[] = {
+            PS_NT_EQUALS_OP, PS_NT_NOT_EQUALS_OP, PS_NT_GREATER_THAN_OP, PS_NT_GREATER_THAN_OR_EQUALS_OP,
+            PS_NT_LESS_THAN_OP, PS_NT_LESS_THAN_OR_EQUALS_OP, PS_NT_BETWEEN, PS_NT_IN, PS_NT_LIKE, PS_NT_NULL,
+            PS_NT_QUANTIFIED_COMPARISON_PREDICATE};
+
+        /// The operators whose operands are values.
+        constexpr std::int32_t ARITHMETIC_KINDS[] = {PS_NT_BINARY_PLUS_SIGN, PS_NT_BINARY_MINUS_SIGN, PS_NT_CONCAT_SIGN,
+                                                     PS_NT_MULTIPLICATION_SIGN, PS_NT_DIVISION_SIGN};
+
+        bool IsUngroupedPredicate(const PSParseNode* in_node)
+        {
+            return (nullptr != in_node) && in_node->IsInterior() &&
+                   IsOneOf(in_node->GetNonTerminalType(), UNGROUPED_PREDICATE_KINDS);
+        }
+
+        /// Whether an arithmetic operator has a condition for an operand (out of line: the
+        /// writer's frame per nested operator stays as small as it was).
+        [[gnu::noinline]] bool IsArithmeticOfConditions(const PSParseNode* in_node)
+        {
+            return IsOneOf(in_node->GetNonTerminalType(), ARITHMETIC_KINDS) &&
+                   (IsUngroupedPredicate(in_node->GetChild(0)) || IsUngroupedPredicate(in_node->GetChild(1)));
+        }
+
         /// How a slot of PS_SQL92_SHARED_SLOTS writes its node.
         enum class SlotForm : std::uint8_t
         {
@@ -1007,6 +1032,10 @@ namespace Kelvo::SQLEngine
         CheckNotNull(in_node);
         if (in_node->GetChildCount() < 2)
         {
+            if ((1 == in_node->GetChildCount()) && IsUngroupedPredicate(in_node->GetChild(0)))
+            {
+                return Parenthesized(ProcessList(in_node));
+            }
             return ProcessList(in_node);
         }
         return Parenthesized(ProcessList(in_node));
@@ -1242,6 +1271,12 @@ namespace Kelvo::SQLEngine
         return in_node->ToString();
     }
 
+    kelvo_wstring PSSql92Generator::GenerateBooleanLiteral(const PSParseNode* in_node)
+    {
+        CheckLiteral(in_node, {PS_LITERAL_BOOLEAN});
+        return in_node->ToString();
+    }
+
     kelvo_wstring PSSql92Generator::GenerateGuidLiteral(const PSParseNode* in_node)
     {
         CheckNode(in_node, PS_NT_GUID_LITERAL);
@@ -1321,11 +1356,23 @@ namespace Kelvo::SQLEngine
         {
             PS_THROW_INVALID_ARG(GENERATOR_UNIT);
         }
+        if (IsArithmeticOfConditions(in_node))
+        {
+            return ProcessArithmeticOfConditions(in_node, in_operator);
+        }
         kelvo_wstring text(u"");
         AddWordWithSpace(text, VisitChild(in_node->GetChild(0)));
         AddWordWithSpace(text, in_operator);
         AddWord(text, VisitChild(in_node->GetChild(1)));
         return text;
+    }
+
+    kelvo_wstring PSSql92Generator::ProcessArithmeticOfConditions(const PSParseNode* in_node, const kelvo_wstring& in_operator)
+    {
+        const auto operand = [this](const PSParseNode* in_child) {
+            return IsUngroupedPredicate(in_child) ? Parenthesized(VisitChild(in_child)) : VisitChild(in_child);
+        };
+        return operand(in_node->GetChild(0)) + BLANK + in_operator + BLANK + operand(in_node->GetChild(1));
     }
 
     kelvo_wstring PSSql92Generator::ProcessUnary(const PSParseNode* in_node, const kelvo_wstring& in_operator)

@@ -161,6 +161,9 @@ namespace Kelvo::SQLEngine
         /// A hexadecimal literal as written ("0x0F").
         virtual Support::kelvo_wstring GenerateHexLiteral(const PSParseNode* in_node);
 
+        /// A truth value literal as kept ("true", "false").
+        virtual Support::kelvo_wstring GenerateBooleanLiteral(const PSParseNode* in_node);
+
         /// A GUID literal in its escape form: "{guid '...'}", as SQL-92 has no GUID literal.
         virtual Support::kelvo_wstring GenerateGuidLiteral(const PSParseNode* in_node);
 
@@ -181,6 +184,11 @@ namespace Kelvo::SQLEngine
 
         /// "left op right" of a node with exactly two children, without parentheses.
         Support::kelvo_wstring ProcessBinary(const PSParseNode* in_node, const Support::kelvo_wstring& in_operator);
+
+        /// ProcessBinary of an arithmetic operator with a condition for an operand, each such
+        /// operand in parentheses; apart, so the frame of every other operator stays small.
+        [[gnu::noinline]] Support::kelvo_wstring ProcessArithmeticOfConditions(const PSParseNode* in_node,
+                                                                               const Support::kelvo_wstring& in_operator);
 
         /// "op operand" of a node with exactly one child.
         Support::kelvo_wstring ProcessUnary(const PSParseNode* in_node, const Support::kelvo_wstring& in_operator);

@@ -247,6 +247,30 @@ namespace
         }
     }
 
+    // The system-environment table is known in the code of a text, however its names are
+    // quoted or cased, and not in a literal or a comment.
+    TEST(TolvaStatementTextTest, TheSystemEnvironmentTableIsFoundOutsideQuotesAndComments)
+    {
+        const std::pair<std::string, bool> cases[] = {
+            {"SELECT 1 FROM SPARK.spark_system.spark_system e WHERE a <=> 1", true},
+            {"select 1 from Spark_System.SPARK_SYSTEM", true},
+            {"SELECT 1 FROM `SPARK`.`spark_system`.`spark_system`", true},
+            {"SELECT 1 FROM \"spark_system\".\"spark_system\"", true},
+            {"SELECT 1 FROM t WHERE s = 'spark_system.spark_system'", false},
+            {"SELECT 1 FROM t -- spark_system.spark_system", false},
+            {"SELECT 1 FROM t /* spark_system.spark_system */", false},
+            {"SELECT 1 FROM spark_system.other", false},
+            {"SELECT 1 FROM spark_system_x.spark_system", false},
+            {"SELECT 1 FROM my_spark_system.spark_system", false},
+            {"SELECT 1 FROM spark_system.spark_system2", false},
+            {"", false},
+        };
+        for (const auto& [text, names] : cases)
+        {
+            EXPECT_EQ(names, TolvaStatementText::NamesSystemEnvironmentTable(text)) << text;
+        }
+    }
+
     // A text sent as written holds no escape the server cannot read: each becomes the
     // server's form of the same meaning, nested ones too; literals, quoted names and comments
     // stay as written; an escape without such a form leaves no text at all.

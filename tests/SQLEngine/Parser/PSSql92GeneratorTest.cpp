@@ -297,6 +297,10 @@ namespace
          "1, "
          "\"d\") FROM \"t\"",
          nullptr},
+        // TRUE and FALSE are literals written in lower case (a quoted "true" is a name); a
+        // value stands alone as a condition, and a condition in parentheses as a value.
+        {"TruthValues", "SELECT TRUE, False, \"true\", NOT b, a = (1 = 1), (a > 1) + 0 FROM t WHERE b AND NOT c OR (d) GROUP BY b HAVING b",
+         "SELECT true, false, \"true\", (NOT \"b\"), \"a\" = (1 = 1), ((\"a\" > 1) + 0) FROM \"t\" WHERE ((\"b\" AND (NOT \"c\")) OR \"d\") GROUP BY \"b\" HAVING \"b\"", nullptr},
         {"Clauses",
          "SELECT ALL a, COUNT(*) AS n FROM t WHERE a > 1 GROUP BY a, b HAVING COUNT(*) > 2 ORDER BY a DESC, 2",
          "SELECT ALL \"a\", COUNT(* ) AS \"n\" FROM \"t\" WHERE \"a\" > 1 GROUP BY \"a\", \"b\" HAVING COUNT(* ) > 2 "
@@ -493,6 +497,10 @@ namespace
         {"NotEqualsAsBang", "SELECT a FROM t WHERE a <> 1", Trip::SAME_TREE, "\"a\" != 1"},
         {"ThreeTableFromList", "SELECT * FROM a, b, c", Trip::OTHER_TREE, "\"a\" CROSS JOIN \"b\" CROSS JOIN \"c\""},
         {"IfAsCase", "SELECT IF(a = 1, 2, 3) FROM t", Trip::OTHER_TREE, "CASE WHEN \"a\" = 1 THEN 2 ELSE 3 END"},
+        // A condition standing as a value keeps its parentheses; a value as a condition and
+        // the truth literals read back alike.
+        {"TruthValues", "SELECT a = (1 = 1), (a > 1) + 0, FALSE FROM t WHERE b AND NOT TRUE", Trip::SAME_TREE,
+         "\"a\" = (1 = 1), ((\"a\" > 1) + 0), false FROM \"t\" WHERE (\"b\" AND (NOT true))"},
         // Texts that read back the same, though spelled differently.
         {"HexAndGuid", "SELECT a + 0x0F, {guid '12345678-1234-1234-1234-123456789012'} FROM t", Trip::SAME_TREE,
          "{guid '12345678-1234-1234-1234-123456789012'}"},

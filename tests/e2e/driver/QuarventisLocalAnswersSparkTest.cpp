@@ -477,6 +477,36 @@ namespace
         });
     }
 
+    // TRUE and FALSE are the BOOLEAN literals, not names, and a truth value stands alone as a
+    // condition, NULL as unknown.
+    TEST_F(QuarventisLocalAnswersSparkTest, TruthValuesAreLiteralsAndStandAsConditions)
+    {
+        const std::string b = " FROM (SELECT 2 AS v, 1 = 1 AS t, 1 = 2 AS f, CAST(NULL AS BOOLEAN) AS u$ONE) x";
+        CheckBothRoads({{"SELECT TRUE, false, NOT TRUE, t, NOT t, f" + b, {"-7(1,0)|-7(1,0)|-7(1,0)|-7(1,0)|-7(1,0)|-7(1,0)", "1|0|0|1|0|0"}}},
+                       true);
+        CheckBothRoads({
+            {"SELECT v" + b + " WHERE t", {"2"}},
+            {"SELECT COUNT(*)" + b + " WHERE f", {"0"}},
+            {"SELECT COUNT(*)" + b + " WHERE NOT f AND t", {"1"}},
+            {"SELECT COUNT(*)" + b + " WHERE t = (1 = 1) AND t AND v > 1", {"1"}},
+            {"SELECT COUNT(*)" + b + " WHERE u OR NOT u", {"0"}},
+            {"SELECT CASE WHEN t THEN 'y' ELSE 'n' END, CASE WHEN NOT t THEN 'y' ELSE 'n' END, CASE WHEN u THEN 'y' ELSE 'n' END" + b,
+             {"y|n|n"}},
+            {"SELECT COUNT(*)$ONE AND TRUE", {"1"}},
+            {"SELECT COUNT(*)$ONE AND (FALSE OR NOT TRUE)", {"0"}},
+        });
+        // Over the server's table the server reads the truth literals as the application
+        // wrote them, not as numbers, and a truth value alone as the same condition.
+        std::vector<std::string> rows;
+        const std::vector<std::string> sent = SentDuring([&] {
+            rows = Answer("SELECT COUNT(*), TRUE FROM (SELECT n, n = 1 AS t FROM e2e_answer_rows) x WHERE t AND NOT FALSE");
+        });
+        EXPECT_EQ(std::vector<std::string>{"1|1"}, rows);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(std::string::npos, sent.back().find("SELECT COUNT(1) AS `C_455850525f31`, true AS ")) << sent.back();
+        EXPECT_NE(std::string::npos, sent.back().find(" WHERE ((`C_74`) AND NOT (false))")) << sent.back();
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({
@@ -1282,6 +1312,41 @@ namespace
             }
             // Over the server's own table the statement still goes to the server as written.
             EXPECT_EQ(std::vector<std::string>{c.m_server}, Answer(Place(c.m_text, PUSHED_ROAD)));
+        }
+    }
+
+    // A text naming the driver's own table that the driver cannot read is refused with where
+    // the reading stopped, not sent for the server to answer that it has no such table; over
+    // the server's own table the same text still goes to the server as written.
+    TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotReadIsRefusedWhereItStoppedAndNotSent)
+    {
+        struct UnreadCase
+        {
+            std::string m_text;
+            /// Where the reading stopped, as the refusal marks it.
+            std::string m_stop;
+            /// The server's answer to the statement over its own table.
+            std::string m_server;
+        };
+        const UnreadCase cases[] = {
+            {"SELECT 1 <=> 1$ONE", "SELECT 1 <=><<< ??? >>> 1 FROM", "1"},
+            {"SELECT 7 DIV 2$ONE", "SELECT 7 DIV 2<<< ??? >>> FROM", "3"},
+        };
+        for (const auto& [text, stop, server] : cases)
+        {
+            SCOPED_TRACE(text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(text, LOCAL_ROAD)); });
+            ASSERT_EQ(1u, local.size());
+            EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("(1116) The statement reads SPARK.spark_system.spark_system")) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("(4174) syntax error in the statement: " + stop)) << local[0];
+            EXPECT_EQ(std::string::npos, local[0].find("TABLE_OR_VIEW_NOT_FOUND")) << local[0];
+            for (const std::string& sent : sentLocally)
+            {
+                EXPECT_EQ(0u, sent.rfind("set", 0)) << "sent for a statement the driver refused: " << sent;
+            }
+            EXPECT_EQ(std::vector<std::string>{server}, Answer(Place(text, PUSHED_ROAD)));
         }
     }
 

@@ -68,6 +68,11 @@ namespace Kelvo::SQLEngine
             // that.
             return BuildNonTerminal(*static_cast<PSNonTerminalParseNode*>(in_node));
         }
+        if (nullptr != in_node)
+        {
+            // A literal, a name or a marker alone: a truth value standing as the condition.
+            return AEValueConditionBuilder::Build(*in_node, m_queryScope);
+        }
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
@@ -122,7 +127,8 @@ namespace Kelvo::SQLEngine
             case PS_NT_QUANTIFIED_COMPARISON_PREDICATE:
                 return AEQuantifiedComparisonPredicateBuilder::Build(in_node, m_queryScope);
             default:
-                PS_THROW_INVALID_PT(BOOLEAN_UNIT);
+                // Any other value expression (a column, a function, a CASE): its truth value.
+                return AEValueConditionBuilder::Build(in_node, m_queryScope);
         }
     }
 

@@ -1,5 +1,8 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
@@ -20,12 +23,14 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEOr.h"
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
 #include "SQLEngine/Parser/PSParserThrow.h"
 #include "Support/Assertions.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -140,6 +145,21 @@ namespace Kelvo::SQLEngine
             prepared->AddValue(PrepareConditionValue(AEValueExprPtr(in_row.GetElement(i)), in_scope));
         }
         return prepared;
+    }
+
+    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    {
+        AEValueExprBuilder builder(in_scope);
+        AEValueExprPtr value = builder.Build(&in_node);
+        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()))
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
+        }
+        auto left = std::make_unique<AEValueList>();
+        left->AddValue(PrepareConditionValue(value, in_scope));
+        auto right = std::make_unique<AEValueList>();
+        right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_BOOLEAN, std::string_view("true"), false, true)));
+        return std::make_unique<AEComparison>(in_scope->GetDataEngineContext(), SE_COMP_EQ, std::move(left), std::move(right));
     }
 
     AEBooleanExprPtr AEBetweenPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

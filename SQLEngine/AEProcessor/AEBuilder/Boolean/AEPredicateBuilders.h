@@ -60,6 +60,15 @@ namespace Kelvo::SQLEngine
     /// value IN (list) or IN (subquery of one column, else MultiExprsInSubQuery); NOT IN is
     /// a NOT over it. The tested row must be one value: a wider row is
     /// RowConstructorNotSupported, as the predicate compares single values.
+    /// A truth value standing as a condition (WHERE b, NOT b, CASE WHEN b): the value is
+    /// TRUE, so a NULL is unknown, as the server reads it. A value of another type than BIT
+    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE.
+    class AEValueConditionBuilder
+    {
+    public:
+        static AEBooleanExprPtr Build(PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+    };
+
     class AEInPredicateBuilder
     {
     public:

@@ -171,6 +171,8 @@ namespace Kelvo::SQLEngine
                     return in_isWide ? SQL_WCHAR : SQL_CHAR;
                 case PS_LITERAL_KEYWORD:
                     return SQL_CHAR;
+                case PS_LITERAL_BOOLEAN:
+                    return SQL_BIT;
                 case PS_LITERAL_DATE:
                     Support::TDWDate(in_value, true);
                     return SQL_TYPE_DATE;
@@ -510,6 +512,9 @@ namespace Kelvo::SQLEngine
                 break;
             case PS_LITERAL_KEYWORD:
                 kindText = u"SQL Data Type Keyword Literal";
+                break;
+            case PS_LITERAL_BOOLEAN:
+                kindText = u"Boolean Literal";
                 break;
             case PS_LITERAL_DATE:
                 kindText = u"Date Literal";

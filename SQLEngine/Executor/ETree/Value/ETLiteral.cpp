@@ -180,9 +180,21 @@ namespace Kelvo::SQLEngine
             case SQL_INTERVAL_MINUTE_TO_SECOND:
                 return MakeSecondsInterval<Support::TDWMinuteSecondInterval>(text, *in_metadata);
             case SQL_BIT:
-                // BIT values reach a tree as booleans; a BIT literal has no class of its own
-                // and is refused as a type the engine cannot hold, not as an internal fault.
+            {
+                // A BIT holds 1 or 0, as a truth value's column does; TRUE and FALSE are kept
+                // as their lower-case words. Any other text is refused as a type the engine
+                // cannot hold, not as an internal fault.
+                const std::u16string word = text.GetAsPlatformWString();
+                if (u"true" == word)
+                {
+                    return MakeFixed(static_cast<std::uint8_t>(1));
+                }
+                if (u"false" == word)
+                {
+                    return MakeFixed(static_cast<std::uint8_t>(0));
+                }
                 SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_SQL_TYPE));
+            }
             default:
                 break;
         }

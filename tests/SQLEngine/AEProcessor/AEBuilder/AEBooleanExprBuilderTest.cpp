@@ -47,7 +47,7 @@ namespace
 
         void AddTables()
         {
-            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}, {u"s", SQL_VARCHAR}};
+            Engine().m_tables["t"] = {{u"a", SQL_INTEGER}, {u"b", SQL_INTEGER}, {u"c", SQL_INTEGER}, {u"d", SQL_INTEGER}, {u"s", SQL_VARCHAR}, {u"f", SQL_BIT}};
             Engine().m_tables["u"] = {{u"x", SQL_INTEGER}, {u"y", SQL_INTEGER}};
         }
 
@@ -125,6 +125,17 @@ namespace
             {u"first = 1 AND second = 2 AND third = 3", "!ColumnNotFound third"},
             {u"COUNT(*) > 1", "!AggrFunctionInWhere"},
             {u"EXISTS (SELECT x FROM u WHERE u.x = t.nope)", "!MultiPartColNameNotBound t.nope"},
+            // A truth value alone is the condition that it is TRUE; TRUE and FALSE are the
+            // literals, a quoted "true" a name; a value of another type is no condition.
+            {u"f", "EQ(f;true)"},
+            {u"(f)", "EQ(f;true)"},
+            {u"NOT f AND a > 1", "AND(NOT(EQ(f;true)),GT(a;1))"},
+            {u"f OR FALSE", "OR(EQ(f;true),EQ(false;true))"},
+            {u"TRUE", "EQ(true;true)"},
+            {u"f = (a = 1)", "EQ(f;AEBooleanValueExpr)"},
+            {u"\"true\" = 1", "!ColumnNotFound true"},
+            {u"a", "!IncompatibleTypeInPredicate"},
+            {u"s || 'x'", "!IncompatibleTypeInPredicate"},
         };
         for (const Case& c : cases)
         {
@@ -379,7 +390,6 @@ namespace
             {"WHERE over the placeholder", &nullChild, true},
             {"no WHERE clause", &notWhere, true},
             {"AND with one operand", &lonelyAnd, false},
-            {"a bare literal as condition", &literal, false},
         };
         for (const Case& c : cases)
         {
@@ -397,6 +407,9 @@ namespace
             EXPECT_EQ("InvalidParseTree", failure.m_keyOrText);
         }
         EXPECT_EQ("InvalidArgument", CaptureFailure([&] { AEBooleanExprBuilder(scope).Build(nullptr); }).m_keyOrText);
+        // A bare literal is a value standing as a condition: one not of a truth value is no
+        // condition.
+        EXPECT_EQ("IncompatibleTypeInPredicate", CaptureFailure([&] { AEBooleanExprBuilder(scope).Build(&literal); }).m_keyOrText);
         // A predicate node of another kind handed to a predicate builder.
         PSNonTerminalParseNode like(PS_NT_LIKE);
         PSNonTerminalParseNode in(PS_NT_IN);

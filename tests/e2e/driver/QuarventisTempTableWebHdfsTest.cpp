@@ -208,18 +208,18 @@ namespace
         Connect(";UseNativeQuery=0;WebHDFSHost=127.0.0.1;WebHDFSPort=" + *port + ";HDFSTempTableDir=/kelvo-e2e/" +
                 std::to_string(::getpid()));
         ASSERT_EQ(SQL_SUCCESS, Run("CREATE TABLE \"#u\" (k VARCHAR(64))")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
-        for (const char* text : {"SELECT nvl(k, 'x') FROM \"#u\"", "SELECT COUNT(*) FROM \"#u\" WHERE nvl(k, 'x') = 'x'"})
+        for (const char* text : {"SELECT initcap(k) FROM \"#u\"", "SELECT COUNT(*) FROM \"#u\" WHERE initcap(k) = 'X'"})
         {
             SCOPED_TRACE(text);
             ASSERT_EQ(SQL_ERROR, Run(text));
             const std::string refusal = DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
             EXPECT_NE(std::string::npos, refusal.find("[42000]")) << refusal;
             EXPECT_NE(std::string::npos, refusal.find("#u")) << refusal;
-            EXPECT_NE(std::string::npos, refusal.find("Unknown scalar function: nvl")) << refusal;
+            EXPECT_NE(std::string::npos, refusal.find("Unknown scalar function: initcap")) << refusal;
         }
         for (const std::string& statement : Received())
         {
-            EXPECT_EQ(std::string::npos, statement.find("nvl")) << statement;
+            EXPECT_EQ(std::string::npos, statement.find("initcap")) << statement;
         }
         ASSERT_EQ(SQL_SUCCESS, Run("DROP TABLE \"#u\"")) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
     }

@@ -177,13 +177,7 @@ namespace Kelvo::Tolva
                                                   }
                                                   m_openingSocket = in_socket;
                                               });
-            // An idle connection first: a new one's opening holds the pool (and the next
-            // statement's borrowing) while a paused server does not answer it.
-            cxn = m_pool.GetIdleHS2Cxn();
-            if (!cxn)
-            {
-                cxn = m_pool.GetHS2Cxn();
-            }
+            cxn = m_pool.GetHS2Cxn();
             TolvaTCLIServiceIf& wire = *cxn->GetCxn();
             // Before the connection is shown: an interrupt from Stop is never forgotten by
             // the bound's reset.

@@ -172,15 +172,10 @@ namespace Kelvo::Tolva
     std::unique_ptr<TolvaBackendCxn> TolvaHiveCxnPool::GetHS2Cxn()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
+        if (std::unique_ptr<TolvaBackendCxn> idle = GetIdleHS2Cxn())
         {
-            Support::CriticalSectionLock lock(m_lock);
-            if (!m_idleHS2Cxns.empty())
-            {
-                KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS2 connection from pool.");
-                TolvaTCLIServiceIf* const cxn = m_idleHS2Cxns.back();
-                m_idleHS2Cxns.pop_back();
-                return MakeHandle(cxn);
-            }
+            KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Get HS2 connection from pool.");
+            return idle;
         }
         KELVO_LOG_DEBUG(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS, "Create HS2 connection.");
         return CreateHS2Cxn(false, false);

@@ -21,7 +21,9 @@ namespace Kelvo::SQLEngine
             {
                 case U'y': return 6;
                 case U'M':
-                case U'E': return 4;
+                case U'E':
+                case U'Q': return 4;
+                case U'D': return 3;
                 case U'd':
                 case U'H':
                 case U'h':
@@ -79,6 +81,14 @@ namespace Kelvo::SQLEngine
             const int year = (in_month < 3) ? in_year - 1 : in_year;
             const int days = year + year / 4 - year / 100 + year / 400 + OFFSETS[(in_month - 1) % 12] + in_day;
             return ((days % 7) + 7) % 7;
+        }
+
+        /// 1 for the first of January, of the proleptic Gregorian calendar.
+        int DayOfYear(int in_year, int in_month, int in_day)
+        {
+            static constexpr int BEFORE[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+            const bool leap = ((0 == in_year % 4) && (0 != in_year % 100)) || (0 == in_year % 400);
+            return BEFORE[(in_month - 1) % 12] + ((leap && (in_month > 2)) ? 1 : 0) + in_day;
         }
     }
 
@@ -197,6 +207,27 @@ namespace Kelvo::SQLEngine
                     text += (4 == count) ? name : name.substr(0, 3);
                     break;
                 }
+                case U'Q':
+                {
+                    // One or two letters the number, three "Q2", four the words.
+                    static constexpr const char32_t* QUARTERS[] = {U"1st quarter", U"2nd quarter", U"3rd quarter", U"4th quarter"};
+                    const int quarter = (in_value.Month - 1) % 12 / 3 + 1;
+                    if (count <= 2)
+                    {
+                        AppendNumber(text, quarter, count);
+                    }
+                    else if (3 == count)
+                    {
+                        text += U'Q';
+                        AppendNumber(text, quarter, 1);
+                    }
+                    else
+                    {
+                        text += QUARTERS[quarter - 1];
+                    }
+                    break;
+                }
+                case U'D': AppendNumber(text, DayOfYear(in_value.Year, in_value.Month, in_value.Day), count); break;
                 case U'd': AppendNumber(text, in_value.Day, count); break;
                 case U'H': AppendNumber(text, in_value.Hour, count); break;
                 case U'h': AppendNumber(text, (0 == in_value.Hour % 12) ? 12 : in_value.Hour % 12, count); break;

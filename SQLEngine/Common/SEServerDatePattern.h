@@ -24,7 +24,7 @@ namespace Kelvo::SQLEngine
     };
 
     /// The parts of a pattern as the server reads it: the letters y (1 to 6), M (1 to 4),
-    /// d, H, h, m, s (1 or 2), S (1 to 9), a (1) and E (1 to 4); text in single quotes ('' is
+    /// d, H, h, m, s (1 or 2), S (1 to 9), a (1), E (1 to 4), Q (1 to 4) and D (1 to 3); text in single quotes ('' is
     /// a quote) and any character that is no ASCII letter stand for themselves. Any other
     /// letter or count, an unclosed quote, and the characters the server reserves ([ ] { } #)
     /// are refused by name (HYC00): the driver never answers such a pattern otherwise than
@@ -35,7 +35,7 @@ namespace Kelvo::SQLEngine
     std::vector<SEServerDatePart> SEReadServerDatePattern(std::string_view in_utf8Pattern);
 
     /// The timestamp written by the parts, as the server writes it: English names ("Feb",
-    /// "February", "Thu", "Thursday", "AM"), numbers padded with zeros to the letter count
+    /// "February", "Thu", "Thursday", "AM", "Q1", "1st quarter"), numbers padded with zeros to the letter count
     /// ("yy" the last two digits of the year), fractions truncated.
     std::u32string SEFormatServerDate(const std::vector<SEServerDatePart>& in_parts, const Support::TDWTimestamp& in_value);
 }

@@ -17,11 +17,25 @@ namespace Kelvo::Support
         SqlDataFactory* in_sqlDataFactory,
         SqlConverterFactory& in_converterFactory,
         IWarningListener* in_warningListener) :
-        BaseConvertingDataSource(in_upstream, in_rowCounter, in_sourceMetadata, in_sqlDataFactory),
-        m_warningListener(in_warningListener),
-        m_isPartial(in_targetMetadata->IsCharacterOrBinaryType())
+        SingleShotConvertingDataSource(
+            in_upstream, in_rowCounter, in_sourceMetadata, in_targetMetadata, in_sqlDataFactory, nullptr, in_warningListener)
     {
         m_converter = CreateConverter(in_converterFactory, in_targetMetadata, in_sqlDataFactory, in_warningListener);
+    }
+
+    SingleShotConvertingDataSource::SingleShotConvertingDataSource(
+        IDataSource* in_upstream,
+        const std::int64_t* in_rowCounter,
+        SqlTypeMetadata* in_sourceMetadata,
+        SqlTypeMetadata* in_targetMetadata,
+        SqlDataFactory* in_sqlDataFactory,
+        std::unique_ptr<ISqlToSqlConverter> in_converter,
+        IWarningListener* in_warningListener) :
+        BaseConvertingDataSource(in_upstream, in_rowCounter, in_sourceMetadata, in_sqlDataFactory),
+        m_warningListener(in_warningListener),
+        m_converter(std::move(in_converter)),
+        m_isPartial(in_targetMetadata->IsCharacterOrBinaryType())
+    {
         m_dataRequest.SetSqlData(m_sourceSqlData.get());
     }
 

@@ -25,6 +25,17 @@ namespace Kelvo::Support
             SqlConverterFactory& in_converterFactory,
             IWarningListener* in_warningListener);
 
+        /// The same with a converter of the caller's (owned from then on) in place of the
+        /// factory's, for a pair of types that its user converts by rules of its own.
+        SingleShotConvertingDataSource(
+            IDataSource* in_upstream,
+            const std::int64_t* in_rowCounter,
+            SqlTypeMetadata* in_sourceMetadata,
+            SqlTypeMetadata* in_targetMetadata,
+            SqlDataFactory* in_sqlDataFactory,
+            std::unique_ptr<ISqlToSqlConverter> in_converter,
+            IWarningListener* in_warningListener);
+
         ~SingleShotConvertingDataSource() override;
 
         /// For character and binary targets: the bytes from the offset on (at most the

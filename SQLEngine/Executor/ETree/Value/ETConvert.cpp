@@ -4,8 +4,10 @@
 
 #include "DSI/DSITypeUtilities.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
+#include "SQLEngine/Executor/ETree/Value/ETServerTextConverter.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/ISqlToSqlConverter.h"
+#include "Support/TypedDataWrapper/SingleShotConvertingDataSource.h"
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
@@ -181,6 +183,19 @@ namespace Kelvo::SQLEngine
 
     Support::IDataSource& ETConvert::GetConvertingDataSource(Support::SqlTypeMetadata* in_targetMetadata)
     {
+        if (!m_convertingDataSource && ETServerTextConverter::Applies(*m_sourceMetadata, *in_targetMetadata))
+        {
+            // Text becomes a number, a truth value or a date as the server reads it, so that
+            // a statement the driver runs answers as the same statement sent to the server.
+            m_convertingDataSource = std::make_unique<Support::SingleShotConvertingDataSource>(
+                &m_operandSource,
+                &m_retrievalCounter,
+                m_sourceMetadata,
+                in_targetMetadata,
+                m_dataFactory,
+                std::make_unique<ETServerTextConverter>(),
+                &m_warningCollector);
+        }
         if (!m_convertingDataSource)
         {
             m_convertingDataSource = m_converterFactory->CreateConvertingDataSource(

@@ -22,6 +22,7 @@
 #include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/TDWDate.h"
 #include "Support/TypedDataWrapper/TDWSingleFieldInterval.h"
+#include "Support/TypedDataWrapper/TDWTime.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -374,9 +375,11 @@ namespace Kelvo::SQLEngine
 
         TEST_F(ETConvertTest, TruncatingLiteralConvertsOnceAndWarnsOncePerOpen)
         {
+            // A time of day drops its fraction with a warning (text into a number never warns:
+            // it reads as the server reads it).
             const std::unique_ptr<Support::SqlTypeMetadata> source = Metadata(SQL_VARCHAR);
-            const std::unique_ptr<Support::SqlTypeMetadata> target = Metadata(SQL_INTEGER);
-            const SharedPtr<CountingLiteral> literal(new CountingLiteral(Support::kelvo_wstring("12.5")));
+            const std::unique_ptr<Support::SqlTypeMetadata> target = Metadata(SQL_TYPE_TIME);
+            const SharedPtr<CountingLiteral> literal(new CountingLiteral(Support::kelvo_wstring("10:20:30.5")));
             // Held apart as a plain pointer: the node is shared through the conversion.
             CountingLiteral* counted = literal.Get();
             const std::unique_ptr<ETConvert> convert = Convert(target.get(), literal, source.get());
@@ -388,7 +391,10 @@ namespace Kelvo::SQLEngine
             {
                 request.GetSqlData()->SetNull(true);
                 EXPECT_FALSE(convert->RetrieveData(request));
-                ASSERT_EQ(OptionalInt(12), IntOf(request)) << row;
+                ASSERT_FALSE(request.GetSqlData()->IsNull()) << row;
+                Support::TDWTime time;
+                std::memcpy(&time, request.GetSqlData()->GetBuffer(), sizeof(time));
+                ASSERT_EQ(Support::TDWTime(10, 20, 30, 0), time) << row;
             }
             EXPECT_EQ(1, counted->m_retrievals);
             ASSERT_EQ(1U, Posts().size());
@@ -401,6 +407,66 @@ namespace Kelvo::SQLEngine
             convert->RetrieveData(request);
             EXPECT_EQ(2U, Posts().size());
             EXPECT_EQ(1, counted->m_retrievals);
+        }
+
+        // Text into a number or a truth value reads as the server reads it: blanks around it,
+        // no fraction in an integer, the server's words; what the server refuses is 22018,
+        // whatever the range, and nothing is posted.
+        TEST_F(ETConvertTest, TextReadsAsTheServerReadsIt)
+        {
+            struct Case
+            {
+                const char* m_text;
+                std::int16_t m_target;
+                std::optional<std::int64_t> m_value;
+            };
+            const Case cases[] = {
+                {"\t7\n", SQL_INTEGER, 7},
+                {"-0", SQL_INTEGER, 0},
+                {"-128", SQL_TINYINT, -128},
+                {"7.0", SQL_INTEGER, std::nullopt},
+                {"1e3", SQL_SMALLINT, std::nullopt},
+                {"2147483648", SQL_INTEGER, std::nullopt},
+                {"2147483648", SQL_BIGINT, 2147483648LL},
+                {"200", SQL_TINYINT, std::nullopt},
+                {"yes", SQL_BIT, 1},
+                {"-0", SQL_BIT, std::nullopt},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string("'") + c.m_text + "' " + std::to_string(c.m_target));
+                const std::unique_ptr<Support::SqlTypeMetadata> source = Metadata(SQL_VARCHAR);
+                const std::unique_ptr<Support::SqlTypeMetadata> target = Metadata(c.m_target);
+                ETValueExprPtr operand(new ETVariableLiteral(Support::kelvo_wstring(c.m_text)));
+                const std::unique_ptr<ETConvert> convert = Convert(target.get(), operand, source.get());
+                ETDataRequest request(target.get(), false);
+                convert->Open();
+                if (!c.m_value)
+                {
+                    try
+                    {
+                        convert->RetrieveData(request);
+                        ADD_FAILURE() << "no error";
+                    }
+                    catch (const Support::ErrorException& e)
+                    {
+                        EXPECT_EQ(Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, e.GetDiagState());
+                    }
+                    continue;
+                }
+                EXPECT_FALSE(convert->RetrieveData(request));
+                const void* bytes = request.GetSqlData()->GetBuffer();
+                std::int64_t value = 0;
+                switch (c.m_target)
+                {
+                    case SQL_TINYINT: value = *static_cast<const std::int8_t*>(bytes); break;
+                    case SQL_BIT: value = *static_cast<const std::uint8_t*>(bytes); break;
+                    case SQL_BIGINT: std::memcpy(&value, bytes, sizeof(value)); break;
+                    default: value = *static_cast<const std::int32_t*>(bytes); break;
+                }
+                EXPECT_EQ(*c.m_value, value);
+                EXPECT_TRUE(Posts().empty());
+            }
         }
 
         TEST_F(ETConvertTest, LongLiteralIsConvertedWholeAndServedInPieces)

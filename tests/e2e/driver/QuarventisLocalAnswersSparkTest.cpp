@@ -1254,15 +1254,109 @@ namespace
         CheckSentAsWritten(literals);
     }
 
+    // A text cast to each type reads as the server reads it: the same value, or the same
+    // refusal (22018 where the text is no value of the type, 22003 for a decimal beyond its
+    // precision).
+    TEST_F(QuarventisLocalAnswersSparkTest, TextCastToEachTypeReadsAsTheServerReadsIt)
+    {
+        const std::vector<std::pair<std::string, std::string>> types = {
+            {"TINYINT", "-6(3,0)"},   {"SMALLINT", "5(5,0)"}, {"INT", "4(10,0)"},      {"BIGINT", "-5(19,0)"},
+            {"DECIMAL(10,2)", "3(10,2)"}, {"DOUBLE", "8"},   {"FLOAT", "7"},          {"BOOLEAN", "-7(1,0)"},
+            {"DATE", "91(10,0)"},     {"TIMESTAMP", "93(26,6)"}};
+        // The literal as written in the statement, then its cell for each type in the order
+        // above: "!" refused with 22018, "~" with 22003.
+        struct TextRow
+        {
+            const char* m_literal;
+            std::vector<const char*> m_cells;
+        };
+        const char* const R = "!";
+        const char* const O = "~";
+        const TextRow rows[] = {
+            {"'7.0'", {R, R, R, R, "7.00", "7", "7", R, R, R}},
+            {"' 7 '", {"7", "7", "7", "7", "7.00", "7", "7", R, R, R}},
+            {"'\\t7\\n'", {"7", "7", "7", "7", "7.00", "7", "7", R, R, R}},
+            {"'\\u00017\\u007f'", {"7", "7", "7", "7", R, R, R, R, R, R}},
+            {"'+7'", {"7", "7", "7", "7", "7.00", "7", "7", R, R, R}},
+            {"'-0'", {"0", "0", "0", "0", "0", "-0", "-0", R, R, R}},
+            {"'1e3'", {R, R, R, R, "1000.00", "1000", "1000", R, R, R}},
+            {"'7d'", {R, R, R, R, R, "7", "7", R, R, R}},
+            {"'0x1A'", {R, R, R, R, R, R, R, R, R, R}},
+            {"'0x1p3'", {R, R, R, R, R, "8", "8", R, R, R}},
+            {"''", {R, R, R, R, R, R, R, R, R, R}},
+            {"'\xEF\xBC\x97'", {R, R, R, R, "7.00", R, R, R, R, R}},
+            {"'200'", {R, "200", "200", "200", "200.00", "200", "200", R, R, R}},
+            {"'2147483648'", {R, R, R, "2147483648", O, "2147483648", "2147483648", R, R, R}},
+            {"'9223372036854775808'", {R, R, R, R, O, "9.2233720368547758e+18", "9.2233720368547758e+18", R, R, R}},
+            {"'NaN'", {R, R, R, R, R, "nan", "nan", R, R, R}},
+            {"'inf'", {R, R, R, R, R, "inf", "inf", R, R, R}},
+            {"'Infinity'", {R, R, R, R, R, "inf", "inf", R, R, R}},
+            {"'-Infinity'", {R, R, R, R, R, "-inf", "-inf", R, R, R}},
+            {"'+nan'", {R, R, R, R, R, R, R, R, R, R}},
+            {"'1.5e308'", {R, R, R, R, O, "1.5e+308", "inf", R, R, R}},
+            {"'-0.001'", {R, R, R, R, "0", "-0.001", "-0.0010000000474974513", R, R, R}},
+            {"'true'", {R, R, R, R, R, R, R, "1", R, R}},
+            {"'t'", {R, R, R, R, R, R, R, "1", R, R}},
+            {"'yes'", {R, R, R, R, R, R, R, "1", R, R}},
+            {"'1'", {"1", "1", "1", "1", "1.00", "1", "1", "1", R, R}},
+            {"'2024-2-9'", {R, R, R, R, R, R, R, R, "2024-02-09", "2024-02-09 00:00:00"}},
+            {"'2024-02-09 1:2:3'", {R, R, R, R, R, R, R, R, "2024-02-09", "2024-02-09 01:02:03"}},
+            {"'2024-02-09T01:02:03.1234567'", {R, R, R, R, R, R, R, R, "2024-02-09", "2024-02-09 01:02:03.123456"}},
+            {"'2024-02-09 01'", {R, R, R, R, R, R, R, R, "2024-02-09", "2024-02-09 01:00:00"}},
+            {"'2024-02-09 24:00:00'", {R, R, R, R, R, R, R, R, "2024-02-09", R}},
+            {"'2024-02-30'", {R, R, R, R, R, R, R, R, R, R}},
+            {"'2024'", {R, "2024", "2024", "2024", "2024.00", "2024", "2024", R, "2024-01-01", "2024-01-01 00:00:00"}},
+            {"'2024-02'", {R, R, R, R, R, R, R, R, "2024-02-01", "2024-02-01 00:00:00"}},
+            {"' 2024-02-09 '", {R, R, R, R, R, R, R, R, "2024-02-09", "2024-02-09 00:00:00"}},
+        };
+        std::vector<AnswerCase> cases;
+        for (const TextRow& row : rows)
+        {
+            ASSERT_EQ(types.size(), row.m_cells.size()) << row.m_literal;
+            for (std::size_t i = 0; i < types.size(); ++i)
+            {
+                const std::string cell = row.m_cells[i];
+                const std::string text = "SELECT CAST(" + std::string(row.m_literal) + " AS " + types[i].first + ")$ONE";
+                cases.push_back({text, (R == cell) ? std::vector<std::string>{"error 22018"}
+                                       : (O == cell) ? std::vector<std::string>{"error 22003"}
+                                                     : std::vector<std::string>{types[i].second, cell}});
+            }
+        }
+        CheckBothRoads(cases, true);
+        // The same reading where a date function takes a text, and the quarter and the day
+        // of the year.
+        CheckBothRoads(
+            {
+                {"SELECT date_format('2024-2-9', 'yyyy-MM-dd'), date_format('2024-02-09 1:2:3', 'yyyy-MM-dd HH:mm:ss'),"
+                 " date_format('2024-02-09T01:02:03', 'HH:mm:ss'), date_format(' 2024-02 ', 'yyyy-MM-dd'),"
+                 " date_format('2024-02-09 01:02:03.1234567', 'SSSSSS')$ONE",
+                 {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+                  "2024-02-09|2024-02-09 01:02:03|01:02:03|2024-02-01|123456"}},
+                {"SELECT date_format('x', 'yyyy')$ONE", {"error 22018"}},
+                {"SELECT date_format('2024-02-30', 'yyyy')$ONE", {"error 22018"}},
+                {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'Q QQ QQQ QQQQ D DD DDD'),"
+                 " date_format(TIMESTAMP '2023-12-31 00:00:00', 'Q QQ QQQ QQQQ D DD DDD'),"
+                 " date_format(DATE '0005-01-09', 'QQQQ D DD DDD'), date_format(TIMESTAMP '2024-09-30 01:00:00', 'QQQ DDD')$ONE",
+                 {"12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+                  "1 01 Q1 1st quarter 60 60 060|4 04 Q4 4th quarter 365 365 365|1st quarter 9 09 009|Q3 274"}},
+            },
+            true);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, ADatePatternTheDriverCannotFormatIsRefusedByName)
     {
-        // The server answers each (a quarter, an optional section); the driver refuses them
-        // by name rather than answer otherwise, and sends nothing for them.
+        // The server answers each (an era, an optional section, a text read in the session's
+        // time zone or on the current day); the driver refuses them by name rather than
+        // answer otherwise, and sends nothing for them.
+        const std::string zoned = "A timestamp text that names a time zone or holds no date";
         const std::vector<std::pair<std::string, std::string>> cases = {
-            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'Q')$ONE", "letter 'Q'"},
-            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'yyyy[-MM]')$ONE", "character '['"},
+            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'G')$ONE", "date_format pattern letter 'G'"},
+            {"SELECT date_format(TIMESTAMP '2024-02-29 13:04:05', 'yyyy[-MM]')$ONE", "date_format pattern character '['"},
+            {"SELECT date_format('2024-02-09T01:02:03Z', 'ss')$ONE", zoned},
+            {"SELECT date_format('2024-02-09 01:02:03.5 UTC', 'ss')$ONE", zoned},
+            {"SELECT date_format('01:02:03', 'ss')$ONE", zoned},
         };
-        const std::vector<std::string> server = {"1", "2024-02"};
+        const std::vector<std::string> server = {"AD", "2024-02", "03", "03", "03"};
         for (std::size_t i = 0; i < cases.size(); ++i)
         {
             SCOPED_TRACE(cases[i].first);
@@ -1270,7 +1364,7 @@ namespace
             const std::vector<std::string> sentLocally = SentDuring([&] { local = Answer(Place(cases[i].first, LOCAL_ROAD)); });
             ASSERT_EQ(1u, local.size());
             EXPECT_EQ(0u, local[0].rfind("error: [HYC00]", 0)) << local[0];
-            EXPECT_NE(std::string::npos, local[0].find("date_format pattern " + cases[i].second)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find(cases[i].second)) << local[0];
             for (const std::string& text : sentLocally)
             {
                 EXPECT_EQ(0u, text.rfind("set", 0)) << "sent for a statement the driver refused: " << text;

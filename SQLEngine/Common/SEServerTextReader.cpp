@@ -334,15 +334,11 @@ namespace Kelvo::SQLEngine
         {
             return std::nullopt;
         }
-        std::string exponent;
+        long long exponent = 0;
         if ((at < text.size()) && ('e' == Lower(text[at])))
         {
             ++at;
-            if ((at < text.size()) && (('+' == text[at]) || ('-' == text[at])))
-            {
-                exponent += text[at];
-                ++at;
-            }
+            const bool negativeExponent = SkipSign(text, at);
             std::size_t exponentDigits = 0;
             while (at < text.size())
             {
@@ -352,15 +348,20 @@ namespace Kelvo::SQLEngine
                 {
                     break;
                 }
-                exponent += static_cast<char>('0' + digit);
+                exponent = exponent * 10 + digit;
+                // An exponent beyond 32 bits is no number of the server's.
+                if (exponent > std::numeric_limits<std::int32_t>::max())
+                {
+                    return std::nullopt;
+                }
                 ++exponentDigits;
                 at = next;
             }
-            // An exponent beyond nine digits does not fit the server's scale.
-            if ((0 == exponentDigits) || (exponentDigits > 9))
+            if (0 == exponentDigits)
             {
                 return std::nullopt;
             }
+            exponent = negativeExponent ? -exponent : exponent;
         }
         if (at != text.size())
         {
@@ -370,7 +371,21 @@ namespace Kelvo::SQLEngine
         {
             return std::string("0");
         }
-        return (negative ? "-" : "") + digits + (exponent.empty() ? std::string() : "E" + exponent);
+        // The power of ten of the first non-zero digit: from 38 on the value has more integer
+        // digits than any decimal holds, below -39 it is zero at every scale.
+        const std::size_t pointAt = digits.find('.');
+        const std::size_t first = digits.find_first_not_of("0.");
+        const long long wholeEnd = static_cast<long long>((std::string::npos == pointAt) ? digits.size() : pointAt);
+        const long long power = wholeEnd - static_cast<long long>(first) - ((static_cast<long long>(first) < wholeEnd) ? 1 : 0) + exponent;
+        if (power >= 38)
+        {
+            return std::string(negative ? "-" : "") + "1E100";
+        }
+        if (power < -39)
+        {
+            return std::string("0");
+        }
+        return (negative ? "-" : "") + digits + ((0 == exponent) ? std::string() : "E" + std::to_string(exponent));
     }
 
     std::optional<bool> SEReadServerBoolean(std::string_view in_text)

@@ -30,8 +30,10 @@ namespace Kelvo::SQLEngine
     std::optional<float> SEReadServerFloat(std::string_view in_text);
 
     /// An exact number: blanks and control characters around it, an optional sign, decimal
-    /// digits of any script with an optional point, an optional exponent; given back as
-    /// ASCII text ("-12.5E3"), a zero without its sign. NaN and infinities are refused.
+    /// digits of any script with an optional point, an optional exponent of 32 bits; given
+    /// back as ASCII text ("-12.5E3"), a zero without its sign, a value of more than 38
+    /// integer digits as "1E100" (with its sign) and one below 1E-39 as "0". NaN and
+    /// infinities are refused.
     std::optional<std::string> SEReadServerExactText(std::string_view in_text);
 
     /// A truth value: t, true, y, yes, 1 and f, false, n, no, 0 in any case, with blanks and

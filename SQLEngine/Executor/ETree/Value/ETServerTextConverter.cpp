@@ -1,7 +1,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETServerTextConverter.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>

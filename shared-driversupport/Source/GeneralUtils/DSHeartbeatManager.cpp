@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
@@ -20,6 +19,22 @@ namespace Kelvo::DriverSupport
         constexpr const char* MANAGER_CLASS = "DSHeartbeatManager";
         constexpr const char* MAX_SLEEP_KEY = "HeartBeatManagerMaxSleepInterval";
         constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
+
+        /// Once its last Stop was called: waits for the pool's threads to end (on the pool's
+        /// condition, no longer than STOP_WAIT_MS) and deletes it. A pool that another caller
+        /// still holds then is left to it rather than deleted under its threads (logged).
+        void StopWaitOrLeak(std::unique_ptr<Support::ThreadPool>& io_pool, Support::ILogger* in_logger)
+        {
+            if (io_pool->WaitUntilStopped(DSHeartbeatManager::STOP_WAIT_MS))
+            {
+                io_pool.reset();
+                return;
+            }
+            KELVO_LOG_WARNING(in_logger, DS_NAMESPACE, MANAGER_CLASS,
+                              "The heartbeat threads did not end within %u ms; they are left running.",
+                              static_cast<unsigned>(DSHeartbeatManager::STOP_WAIT_MS));
+            static_cast<void>(io_pool.release());
+        }
     }
 
     std::uint64_t DSSteadyClockMilliseconds()
@@ -208,10 +223,7 @@ namespace Kelvo::DriverSupport
     {
         Stop();
         m_senders->Stop();
-        while (!m_senders->IsStopped())
-        {
-            std::this_thread::yield();
-        }
+        StopWaitOrLeak(m_senders, m_logger);
         // Registered after the stop: deleted with the rest.
         Support::CriticalSectionLock guard(m_listLock);
         FileArrivals();
@@ -428,11 +440,7 @@ namespace Kelvo::DriverSupport
         if (m_pool)
         {
             m_pool->Stop();
-            while (!m_pool->IsStopped())
-            {
-                std::this_thread::yield();
-            }
-            m_pool.reset();
+            StopWaitOrLeak(m_pool, m_logger);
         }
     }
 

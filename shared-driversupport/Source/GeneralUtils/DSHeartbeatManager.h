@@ -107,6 +107,10 @@ namespace Kelvo::DriverSupport
         /// Heartbeats that may wait for their servers at once; more wait for a sender.
         static constexpr std::uint32_t MAX_SENDERS = 16;
 
+        /// How long the end of a manager (or of the pool that runs the managers) waits for
+        /// its threads once it stopped them.
+        static constexpr std::uint32_t STOP_WAIT_MS = 30000;
+
         /// The maximum sleep from the driver-wide setting.
         explicit DSHeartbeatManager(Support::ILogger* in_logger, DSHeartbeatClock in_clock = &DSSteadyClockMilliseconds);
 

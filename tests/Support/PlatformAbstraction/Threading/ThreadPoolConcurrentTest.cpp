@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <time.h>
 
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/Semaphore.h"
@@ -367,6 +370,47 @@ TEST(ThreadPoolTest, IsStoppedOnlyOnceTheStopHasEnded)
     EXPECT_FALSE(pool.IsStopped());
     pool.Stop();
     EXPECT_TRUE(pool.IsStopped());
+}
+
+// A wait for the stop sleeps on the pool's condition: bounded while a Stop still joins a
+// thread that runs a task, ended by that Stop's end, and it takes (next to) no processor time
+// while it waits.
+TEST(ThreadPoolTest, WaitUntilStoppedSleepsUntilTheStopHasEnded)
+{
+    ThreadPool pool;
+    EXPECT_TRUE(pool.WaitUntilStopped(1));
+    pool.Start();
+    BlockingTask blocker;
+    pool.PostTask(&blocker);
+    blocker.m_started.Down();
+    EXPECT_FALSE(pool.WaitUntilStopped(50));
+
+    std::thread stopper([&] { pool.Stop(); });
+    CountingTask probe;
+    KelvoTest::SpinUntil([&] { return !PostFailure(pool, &probe).empty(); });
+    EXPECT_FALSE(pool.WaitUntilStopped(50));
+
+    std::atomic<bool> isWaiting{false};
+    std::atomic<bool> isStopped{false};
+    std::atomic<std::int64_t> cpuNanoseconds{0};
+    std::thread waiter([&] {
+        timespec before{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        isWaiting = true;
+        isStopped = pool.WaitUntilStopped(0);
+        timespec after{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpuNanoseconds = (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
+    });
+    KelvoTest::SpinUntil([&] { return isWaiting.load(); });
+    // The waiter waits a full second for the task; a waiter that spun would use most of it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    blocker.m_release.Up();
+    stopper.join();
+    waiter.join();
+    EXPECT_TRUE(isStopped.load());
+    EXPECT_TRUE(pool.IsStopped());
+    EXPECT_LT(cpuNanoseconds.load(), 250000000LL);
 }
 
 TEST(ThreadPoolTest, PrivatePoolWorksWithoutProcessPool)

@@ -20,6 +20,7 @@
 #include "Support/SingletonWrapperT.h"
 #include "Support/SupportTestHelpers.h"
 #include "Support/ThreadTestHelpers.h"
+#include "ProcessThreads.h"
 
 using namespace Kelvo::Support;
 using Kelvo::Support::TestHelpers::MessageKeyOf;
@@ -133,40 +134,6 @@ namespace
         {
             SingletonWrapperT<ThreadPool>::DeleteInstance();
         }
-    };
-
-    // Makes thread creation fail while it lives: every new thread would need an impossible
-    // stack.
-    class ThreadCreationFailure
-    {
-    public:
-        ThreadCreationFailure()
-        {
-            pthread_attr_t attributes;
-            ::pthread_getattr_default_np(&attributes);
-            ::pthread_attr_getstacksize(&attributes, &m_savedStackSize);
-            ::pthread_attr_setstacksize(&attributes, std::size_t(1) << 50);
-            m_active = ::pthread_setattr_default_np(&attributes) == 0;
-            ::pthread_attr_destroy(&attributes);
-        }
-
-        ~ThreadCreationFailure()
-        {
-            pthread_attr_t attributes;
-            ::pthread_getattr_default_np(&attributes);
-            ::pthread_attr_setstacksize(&attributes, m_savedStackSize);
-            ::pthread_setattr_default_np(&attributes);
-            ::pthread_attr_destroy(&attributes);
-        }
-
-        bool Active() const
-        {
-            return m_active;
-        }
-
-    private:
-        std::size_t m_savedStackSize = 0;
-        bool m_active = false;
     };
 }
 
@@ -445,7 +412,7 @@ TEST(ThreadPoolTest, PostThatNoThreadCouldRunFails)
     pool.Start();
     CountingTask task;
     {
-        ThreadCreationFailure failure;
+        KelvoTest::ThreadCreationFailure failure;
         if (!failure.Active())
         {
             pool.Stop();
@@ -477,7 +444,7 @@ TEST(ThreadPoolTest, PostThatCannotAddAThreadWaitsForAnExistingOne)
     blocker.m_started.Down();
     CountingTask task;
     {
-        ThreadCreationFailure failure;
+        KelvoTest::ThreadCreationFailure failure;
         if (!failure.Active())
         {
             blocker.m_release.Up();

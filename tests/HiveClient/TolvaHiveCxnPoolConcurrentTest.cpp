@@ -12,9 +12,15 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <thrift/transport/TSocket.h>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "ServiceTestServer/ServiceTestServer.h"
@@ -195,6 +201,50 @@ namespace
             ASSERT_NE(nullptr, replacement);
             EXPECT_NE(nullptr, replacement->GetCxn());
             EXPECT_FALSE(pool.IsServerLost());
+        }
+    }
+
+    /// The socket's receive time-out (milliseconds) as the kernel holds it.
+    long ReceiveTimeoutMs(int in_socket)
+    {
+        timeval value{};
+        socklen_t size = sizeof(value);
+        if (0 != ::getsockopt(in_socket, SOL_SOCKET, SO_RCVTIMEO, &value, &size))
+        {
+            return -1;
+        }
+        return static_cast<long>(value.tv_sec) * 1000 + static_cast<long>(value.tv_usec) / 1000;
+    }
+
+    /// The socket time-out changes (as after the connect) while a connection of the pool
+    /// opens with the one it read before: the opened connection waits as long as the time-out
+    /// in force says, as the connections already open do.
+    TEST(TolvaHiveCxnPoolConcurrent, ASocketTimeOutChangedWhileAConnectionOpensReachesIt)
+    {
+        using Kelvo::Tolva::TolvaBackendCxn;
+        using Kelvo::Tolva::TolvaHiveCxnPool;
+        KelvoTest::ServiceTestServer server;
+        PoolSettings s(server);
+        s.m_settings.m_socketTimeout = 60;
+        TolvaHiveCxnPool pool(s.m_settings, nullptr, nullptr);
+        std::unique_ptr<TolvaBackendCxn> open = pool.GetHS2Cxn();
+        bool isArmed = true;
+        Kelvo::Tolva::SetBeforeTransportOpenHookForTest([&] {
+            if (!std::exchange(isArmed, false))
+            {
+                return;
+            }
+            s.m_settings.m_socketTimeout = 7;
+            pool.UpdateHS2BackendCxnsSocketTimeout();
+        });
+        std::unique_ptr<TolvaBackendCxn> opened = pool.GetHS2Cxn();
+        Kelvo::Tolva::SetBeforeTransportOpenHookForTest(nullptr);
+        ASSERT_FALSE(isArmed) << "nothing opened";
+        for (TolvaBackendCxn* cxn : {open.get(), opened.get()})
+        {
+            apache::thrift::transport::TSocket* const socket = *cxn->GetCxn()->GetTSocketPtrRef();
+            ASSERT_NE(nullptr, socket);
+            EXPECT_EQ(7000, ReceiveTimeoutMs(socket->getSocketFD()));
         }
     }
 }

@@ -1269,11 +1269,12 @@ namespace Kelvo::Tolva
                 Support::CriticalSectionLock lock(m_interruptLock);
                 isFetching = m_isFetchInProgress;
             }
-            if (isFetching)
+            DSI::IStatement* const statement = (nullptr != context.GetStatement()) ? context.GetStatement() : context.m_boundingStatement;
+            if (isFetching || (0 != TolvaHiveClientUtils::GetCallStartMs(statement)))
             {
-                // The statement's fetch it ends returns only once SQLCancel has, and a server
-                // that holds the fetch may not answer the cancel either: the connection's
-                // courier sends it.
+                // The statement's call it ends (an execution or a fetch) returns only once
+                // SQLCancel has, and a server that holds the call may not answer the cancel
+                // either: the connection's courier sends it.
                 m_pool.CancelLater(*handle);
                 return;
             }

@@ -598,7 +598,10 @@ namespace
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 EXPECT_TRUE(wasHeld) << "no request reached the held server";
+                // SQLCancel itself waits for no reply of the held server.
+                const auto cancelStart = std::chrono::steady_clock::now();
                 EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                EXPECT_GT(BOUND, std::chrono::steady_clock::now() - cancelStart) << "SQLCancel waited for the held server";
             }
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
             if (c.m_isPausedOnceHeld)
@@ -675,6 +678,11 @@ namespace
             {"HTTP, SQLTables, the engine's road", "http", ";UseNativeQuery=0", "tables", false},
             {"HTTP, paused while polled", "http", ";UseNativeQuery=1", "poll", false},
             {"HTTP, native execution, cancel", "http", ";UseNativeQuery=1", "exec", true},
+            // SQLCancel of a statement polled on a paused server: the cancel request it
+            // leaves (with a CancelTimeout far beyond the bound) reaches the server once it
+            // runs again.
+            {"HTTP, paused while polled, cancel", "http", ";UseNativeQuery=1;CancelTimeout=300", "poll", true, nullptr, nullptr, 1,
+             true},
             {"Hive 0.13, execution, time-out", "0.13", "", "exec", false},
             {"Hive 0.13, SQLTables, cancel", "0.13", "", "tables", true},
             {"Hive 1.2, execution, time-out", "1.2", "", "exec", false},

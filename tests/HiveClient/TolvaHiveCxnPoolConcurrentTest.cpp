@@ -2,6 +2,7 @@
 // while another thread opens a connection of the pool, and the pool's own thread sends the
 // cancels statements leave behind.
 #include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 
@@ -23,6 +24,7 @@
 #include <thrift/transport/TSocket.h>
 
 #include "DriverCommon/TolvaSettings.h"
+#include "ProcessThreads.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -86,6 +88,35 @@ TEST(TolvaHiveCxnPoolConcurrent, ThreadsBorrowAndReleaseWithoutLosingConnections
     }
     EXPECT_GE(2u, idle.size());
     EXPECT_LE(1u, idle.size());
+}
+
+// The process's exit ends the courier of a pool nobody destroyed (a connection the
+// application never freed): the cancel a server holds is ended, far short of its
+// CancelTimeout, and the courier's thread joined; nothing more is sent.
+TEST(TolvaHiveCxnPoolConcurrent, TheExitEndsTheCourierOfAPoolNobodyDestroyed)
+{
+    KelvoTest::ServiceTestServer server;
+    std::shared_ptr<KelvoTest::ServiceGate> gate = server.AddGate("CancelOperation", 1);
+    PoolSettings held(server);
+    held.m_settings.m_cancelTimeout = 300;
+    auto pool = std::make_unique<Kelvo::Tolva::TolvaHiveCxnPool>(held.m_settings, nullptr, nullptr);
+    const std::size_t threadsBefore = KelvoTest::CountThreads();
+    apache::hive::service::cli::thrift::TOperationHandle first;
+    first.operationId.__set_guid("first-operation");
+    pool->CancelLater(first);
+    gate->WaitUntilHeld();
+    std::future<void> exiting = std::async(std::launch::async, [] { Kelvo::Tolva::TolvaCancelCourier::StopAllAtExit(30000); });
+    // Far beyond the interrupt, far short of the cancel time-out.
+    EXPECT_EQ(std::future_status::ready, exiting.wait_for(std::chrono::seconds(30))) << "the exit waits for the held cancel";
+    gate->Open();
+    exiting.get();
+    EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
+    // Stopped for good.
+    apache::hive::service::cli::thrift::TOperationHandle second;
+    second.operationId.__set_guid("second-operation");
+    pool->CancelLater(second);
+    pool.reset();
+    EXPECT_EQ(1u, server.Requests("CancelOperation").size());
 }
 
 // The cancels the pool sends after a statement gave up: each reaches the server from the

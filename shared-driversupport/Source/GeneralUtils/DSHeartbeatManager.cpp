@@ -6,6 +6,7 @@
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/LiveObjects.h"
 #include "Support/PlatformAbstraction/Threading/ThreadPool.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -217,13 +218,17 @@ namespace Kelvo::DriverSupport
     {
         // Threads start only for sends.
         m_senders->Start();
+        Support::LiveObjects<DSHeartbeatManager>::Get().Add(this);
     }
 
     DSHeartbeatManager::~DSHeartbeatManager()
     {
         Stop();
-        m_senders->Stop();
-        StopWaitOrLeak(m_senders, m_logger);
+        Support::LiveObjects<DSHeartbeatManager>::Get().Remove(this);
+        {
+            std::lock_guard<std::mutex> sendersLock(m_sendersLock);
+            StopSenders();
+        }
         // Registered after the stop: deleted with the rest.
         Support::CriticalSectionLock guard(m_listLock);
         FileArrivals();
@@ -395,30 +400,47 @@ namespace Kelvo::DriverSupport
 
     void DSHeartbeatManager::Stop()
     {
+        StopUntil(std::nullopt);
+    }
+
+    bool DSHeartbeatManager::StopUntil(std::optional<std::chrono::steady_clock::time_point> in_deadline)
+    {
+        const auto wait = [&in_deadline](auto& io_condition, auto& io_guard, auto in_isDone) {
+            if (!in_deadline)
+            {
+                io_condition.wait(io_guard, in_isDone);
+                return true;
+            }
+            return io_condition.wait_until(io_guard, *in_deadline, in_isDone);
+        };
         {
+            // A stop that gave up at its deadline may be called again: each step below is
+            // done once, or again without effect.
             std::unique_lock<std::mutex> guard(m_stopLock);
-            if (m_runLoopStopped)
-            {
-                return;
-            }
             m_stopRequested = true;
-            if (m_posted)
-            {
-                m_wakeUp.Up();
-                m_loopEnded.wait(guard, [this] { return m_runLoopStopped; });
-            }
-            else
+            if (!m_posted)
             {
                 m_runLoopStopped = true;
+            }
+            else if (!m_runLoopStopped)
+            {
+                m_wakeUp.Up();
+                if (!wait(m_loopEnded, guard, [this] { return m_runLoopStopped; }))
+                {
+                    return false;
+                }
             }
         }
         {
             // A heartbeat still out files its handler when it ends.
             std::unique_lock<std::mutex> guard(m_sendLock);
-            m_sendEnded.wait(guard, [this] {
-                ReapSends();
-                return m_sends.empty();
-            });
+            if (!wait(m_sendEnded, guard, [this] {
+                    ReapSends();
+                    return m_sends.empty();
+                }))
+            {
+                return false;
+            }
         }
         Support::CriticalSectionLock guard(m_listLock);
         FileArrivals();
@@ -426,6 +448,36 @@ namespace Kelvo::DriverSupport
         {
             handler->SwitchToHeartBeatManagerLoggerAndStop();
         }
+        return true;
+    }
+
+    void DSHeartbeatManager::StopSenders()
+    {
+        if (!m_senders)
+        {
+            return;
+        }
+        m_senders->Stop();
+        StopWaitOrLeak(m_senders, m_logger);
+    }
+
+    void DSHeartbeatManager::StopAllAtExit(std::uint32_t in_boundMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(in_boundMs);
+        Support::LiveObjects<DSHeartbeatManager>::Get().ForEach([&deadline](DSHeartbeatManager& io_manager) {
+            // Once every heartbeat ended, the senders are joined too; a heartbeat still
+            // waiting for its server then is left to the exit.
+            if (io_manager.StopUntil(deadline))
+            {
+                std::lock_guard<std::mutex> sendersLock(io_manager.m_sendersLock);
+                io_manager.StopSenders();
+            }
+            else
+            {
+                KELVO_LOG_WARNING(io_manager.m_logger, DS_NAMESPACE, MANAGER_CLASS, "%s",
+                                  "The heartbeats did not end in time; they are left to the exit.");
+            }
+        });
     }
 
     // Factory -------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "Core/TolvaDriver.h"
 
+#include <cstdlib>
+
 #include <curl/curl.h>
 
 #include "Core/TolvaEnvironment.h"
@@ -8,6 +10,7 @@
 #include "DSI/DSIMessageSource.h"
 #include "DSI/IEnvironment.h"
 #include "DataEngine/TolvaFetchThread.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/TolvaResultFileDownloadManager.h"
 #include "DataEngine/TolvaUtilityFactory.h"
 #include "Support/AttributeData.h"
@@ -36,6 +39,35 @@ namespace Kelvo::Tolva
         constexpr std::int32_t DRIVER_PROPERTY_15 = 15;
         constexpr std::int32_t DRIVER_PROPERTY_USE_STDLIB_FOR_STRTOD = 39;
 
+        /// How long the process's exit waits for the driver's own threads of connections the
+        /// application never freed (the cancel couriers, then the heartbeats).
+        constexpr std::uint32_t EXIT_THREADS_BOUND_MS = 5000;
+
+        /// Run by the process's exit, before the library's static objects are destroyed
+        /// (registered after they were made): the threads the driver started for connections
+        /// still open stop and are joined while what they use still stands. An exit handler,
+        /// not a static destructor: the loader's lock is not held, and nothing a thread needs
+        /// to end is gone yet.
+        void EndDriverThreadsAtExit()
+        {
+            try
+            {
+                TolvaCancelCourier::StopAllAtExit(EXIT_THREADS_BOUND_MS);
+                DSHeartbeatManager::StopAllAtExit(EXIT_THREADS_BOUND_MS);
+            }
+            catch (...)
+            {
+                // The process ends anyway.
+            }
+        }
+
+        /// Registers EndDriverThreadsAtExit once per process.
+        void RegisterEndOfDriverThreadsAtExit()
+        {
+            static const bool s_isRegistered = (0 == std::atexit(&EndDriverThreadsAtExit));
+            static_cast<void>(s_isRegistered);
+        }
+
         bool DriverTextEqualsNoCase(const kelvo_wstring& in_text, const char16_t* in_word)
         {
             return in_text.CaseInsensitiveEquals(kelvo_wstring(in_word), Support::CASE_COMPARE_FOLDED);
@@ -61,6 +93,7 @@ namespace Kelvo::Tolva
         curl_global_init(CURL_GLOBAL_ALL);
         // The fetch threads are kept from one result to the next while a driver lives.
         TolvaFetchThread::HoldSharedPool();
+        RegisterEndOfDriverThreadsAtExit();
     }
 
     TolvaDriver::~TolvaDriver()

@@ -14,6 +14,7 @@
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/KelvoLogging.h"
+#include "Support/LiveObjects.h"
 
 namespace thrift = apache::hive::service::cli::thrift;
 
@@ -70,11 +71,20 @@ namespace Kelvo::Tolva
         m_settings(in_settings),
         m_logger(in_logger)
     {
+        Support::LiveObjects<TolvaCancelCourier>::Get().Add(this);
     }
 
     TolvaCancelCourier::~TolvaCancelCourier()
     {
         Stop();
+        Support::LiveObjects<TolvaCancelCourier>::Get().Remove(this);
+    }
+
+    void TolvaCancelCourier::StopAllAtExit(std::uint64_t in_boundMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(in_boundMs);
+        Support::LiveObjects<TolvaCancelCourier>::Get().ForEach(
+            [&deadline](TolvaCancelCourier& io_courier) { io_courier.StopUntil(deadline); });
     }
 
     void TolvaCancelCourier::Send(const thrift::TOperationHandle& in_handle)
@@ -116,9 +126,14 @@ namespace Kelvo::Tolva
 
     void TolvaCancelCourier::Stop()
     {
+        StopUntil(std::nullopt);
+    }
+
+    bool TolvaCancelCourier::StopUntil(std::optional<std::chrono::steady_clock::time_point> in_deadline)
+    {
         std::thread running;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_isStopping = true;
             m_queue.clear();
             if (nullptr != m_inFlight)
@@ -129,12 +144,21 @@ namespace Kelvo::Tolva
             {
                 ::shutdown(m_openingSocket->getSocketFD(), SHUT_RDWR);
             }
+            if (in_deadline && !m_ended.wait_until(lock, *in_deadline, [this] { return !m_isRunning; }))
+            {
+                // Still in its request: the process's exit ends it.
+                KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS, "%s",
+                                  "The cancel thread did not end in time; it is left to the exit");
+                m_thread.detach();
+                return false;
+            }
             running = std::move(m_thread);
         }
         if (running.joinable())
         {
             running.join();
         }
+        return true;
     }
 
     void TolvaCancelCourier::Run()
@@ -147,6 +171,7 @@ namespace Kelvo::Tolva
                 if (m_queue.empty() || m_isStopping)
                 {
                     m_isRunning = false;
+                    m_ended.notify_all();
                     return;
                 }
                 handle = m_queue.front();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "generated/TCLIService.h"
@@ -83,7 +84,17 @@ namespace Kelvo::Tolva
         /// (its connection or opening shut down) and the thread joined.
         void Stop();
 
+        /// At the process's exit, for the couriers of connections the application never
+        /// freed: stops every courier that lives, each thread joined once it returned, within
+        /// in_boundMs in all; a thread still running then is left to the exit (detached,
+        /// logged). Its courier is stopped for good.
+        static void StopAllAtExit(std::uint64_t in_boundMs);
+
     private:
+        /// Stop, waiting for the thread to return until in_deadline (none: no limit); true
+        /// when it was joined (or none ran).
+        bool StopUntil(std::optional<std::chrono::steady_clock::time_point> in_deadline);
+
         void Run();
 
         /// Sends one request; never throws.
@@ -97,8 +108,10 @@ namespace Kelvo::Tolva
         std::mutex m_mutex;
         std::deque<apache::hive::service::cli::thrift::TOperationHandle> m_queue;
         std::thread m_thread;
-        /// The thread runs (it clears this under the lock before it returns).
+        /// The thread runs (it clears this under the lock before it returns, and tells
+        /// m_ended).
         bool m_isRunning = false;
+        std::condition_variable m_ended;
         bool m_isStopping = false;
         /// The connection of the request under way, and the socket of an opening for it
         /// (null: none): what Stop shuts down.

@@ -1,9 +1,13 @@
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 
+#include <chrono>
+
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "DSI/DSIResultSetColumns.h"
-#include "HiveClient/TolvaCancelCourier.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
@@ -42,11 +46,25 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        // A server that holds the reply holds the application's close no longer than the
-        // statement's query time-out.
-        TolvaReplyBound bound(*cxn, m_closeBoundMs);
-        CloseOperationNoThrow(m_handle, cxn, m_logger);
-        if (!bound.Stop() || !*m_slot)
+        bool isGivenUp = false;
+        {
+            // A server that holds the reply holds the application's close no longer than the
+            // statement's query time-out: the transport's own deadline ends the wait (the
+            // socket's receive time-out; over HTTP the socket made inside the call gets it),
+            // so a close starts no thread.
+            const std::optional<std::uint64_t> limit =
+                (0 == m_closeBoundMs) ? std::nullopt : std::optional<std::uint64_t>(m_closeBoundMs);
+            apache::thrift::transport::TSocket** const socket = cxn->GetTSocketPtrRef();
+            const TolvaSocketTimeoutBound replyTimeout((limit && (nullptr != socket)) ? *socket : nullptr,
+                                                       m_socketTimeoutMs, m_closeBoundMs);
+            const TolvaConnectionWaitLimit waitLimit(*cxn, limit);
+            const auto start = std::chrono::steady_clock::now();
+            // A close that failed once the limit was over was ended by it (the socket's
+            // time-out or the HTTP call's deadline), whatever the failure reads as.
+            isGivenUp = !CloseOperationNoThrow(m_handle, cxn, m_logger) && limit &&
+                        (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(*limit));
+        }
+        if (!isGivenUp || !*m_slot)
         {
             return;
         }
@@ -108,7 +126,12 @@ namespace Kelvo::Tolva
         {
             m_operationHandle.m_mustClose = !m_executeResponse.operationHandle.operationId.guid.empty() && m_isExecuted &&
                                             (nullptr != GetCxnInSlot(m_slot));
-            m_operationHandle.m_closeBoundMs = m_queryTimeout * 1000;
+            // The time-out in force now, which the application may have set since the
+            // execution.
+            DSI::IStatement* const statement = (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
+            m_operationHandle.m_closeBoundMs =
+                TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger) * 1000;
+            m_operationHandle.m_socketTimeoutMs = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
         }
         else
         {

@@ -49,9 +49,11 @@ namespace Kelvo::Tolva
 
         bool m_mustClose = true;
         /// How long (milliseconds) the close waits for its reply at most (0: the socket's
-        /// time-out): the statement's query time-out. A close given up on drops the slot's
+        /// time-out): the statement's query time-out when the context goes. A close given up on drops the slot's
         /// connection, whose reply may still come; the next request borrows another.
         std::uint64_t m_closeBoundMs = 0;
+        /// The socket's own time-out (milliseconds, 0: none), given back after the close.
+        int m_socketTimeoutMs = 0;
 
     private:
         const apache::hive::service::cli::thrift::TOperationHandle& m_handle;

@@ -57,10 +57,15 @@ namespace Kelvo::Tolva
         return timeout;
     }
 
-    std::uint64_t TolvaHiveClientUtils::GetCallElapsedMs(DSI::IStatement* in_statement)
+    std::uint64_t TolvaHiveClientUtils::GetCallStartMs(DSI::IStatement* in_statement)
     {
         const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
-        const std::uint64_t start = (nullptr == limits) ? 0 : limits->GetCallStartMs();
+        return (nullptr == limits) ? 0 : limits->GetCallStartMs();
+    }
+
+    std::uint64_t TolvaHiveClientUtils::GetCallElapsedMs(DSI::IStatement* in_statement)
+    {
+        const std::uint64_t start = GetCallStartMs(in_statement);
         if (0 == start)
         {
             return 0;

@@ -63,6 +63,10 @@ namespace Kelvo::Tolva
         /// How long the statement's current call has run, in milliseconds: its query
         /// time-out counts from the call's start, not from each request's. 0 outside a call
         /// and for a statement of another kind, or none.
+        /// When the statement's current call of the application began (steady clock,
+        /// milliseconds); 0 between its calls, or for a statement that does not tell.
+        static std::uint64_t GetCallStartMs(DSI::IStatement* in_statement);
+
         static std::uint64_t GetCallElapsedMs(DSI::IStatement* in_statement);
 
         /// What the statement's query time-out leaves the application's current call on it

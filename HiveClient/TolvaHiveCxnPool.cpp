@@ -228,6 +228,11 @@ namespace Kelvo::Tolva
         // or insert cannot leak it.
         TolvaHiveCxnFactory& factory = GetCxnFactory();
         std::unique_ptr<TolvaTCLIServiceIf> cxn;
+        std::uint64_t updatesBefore = 0;
+        {
+            Support::CriticalSectionLock lock(m_lock);
+            updatesBefore = m_socketTimeoutUpdates;
+        }
         {
             const OpeningGuard opening(*this);
             cxn = factory.CreateHS2Cxn(in_forceServiceDiscovery);
@@ -244,6 +249,13 @@ namespace Kelvo::Tolva
             }
         }
         Support::CriticalSectionLock lock(m_lock);
+        apache::thrift::transport::TSocket* const socket = *cxn->GetTSocketPtrRef();
+        if ((updatesBefore != m_socketTimeoutUpdates) && (nullptr != socket))
+        {
+            // The time-out changed while the connection opened: the one in force now.
+            socket->setRecvTimeout(m_updatedSocketTimeoutMs);
+            socket->setSendTimeout(m_updatedSocketTimeoutMs);
+        }
         m_allHS2Cxns.insert(cxn.get());
         m_isServerLost = false;
         return MakeHandle(cxn.release());
@@ -385,6 +397,8 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CXN_POOL_LOG_NAMESPACE, CXN_POOL_LOG_CLASS);
         Support::CriticalSectionLock lock(m_lock);
         const int timeout = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+        ++m_socketTimeoutUpdates;
+        m_updatedSocketTimeoutMs = timeout;
         for (TolvaTCLIServiceIf* cxn : m_allHS2Cxns)
         {
             apache::thrift::transport::TSocket* const socket = *cxn->GetTSocketPtrRef();

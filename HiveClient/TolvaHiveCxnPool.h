@@ -217,7 +217,8 @@ namespace Kelvo::Tolva
         void ResetBackendConnections(const SessionCloser& in_closeSession);
 
         /// Applies the settings' socket time-out to every connection that has a socket, idle
-        /// or lent (HTTP connections build theirs later and take it then).
+        /// or lent (HTTP connections build theirs later and take it then), and to those that
+        /// are opening now, once they are open.
         void UpdateHS2BackendCxnsSocketTimeout();
 
         /// The factory, made on first use.
@@ -270,6 +271,11 @@ namespace Kelvo::Tolva
         Support::CriticalSection m_lock;
         std::shared_mutex m_openingLock;
         TolvaTCLIServiceIf* m_sessionOpeningCxn = nullptr;
+        /// Under the lock: how many times UpdateHS2BackendCxnsSocketTimeout ran, and the time-out
+        /// (milliseconds) it applied last. A connection that opened meanwhile (with the
+        /// time-out its opening read) takes that one when it joins the pool.
+        std::uint64_t m_socketTimeoutUpdates = 0;
+        int m_updatedSocketTimeoutMs = 0;
         std::atomic<bool> m_isServerLost{false};
         /// Last: stopped first, while the connections it borrows still stand.
         std::unique_ptr<TolvaCancelCourier> m_courier;

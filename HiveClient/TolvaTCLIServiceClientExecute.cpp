@@ -84,28 +84,6 @@ namespace Kelvo::Tolva
             return static_cast<std::uint64_t>(in_settings.m_cancelTimeout) * 1000;
         }
 
-        /// Gives the connection the time a call bounded by the query time-out may still take,
-        /// for the waits of its own (none: no time-out), and takes it back after the call.
-        class ConnectionWaitLimit
-        {
-        public:
-            ConnectionWaitLimit(TolvaTCLIServiceIf& io_cxn, std::optional<std::uint64_t> in_leftMs) : m_cxn(io_cxn)
-            {
-                m_cxn.SetWaitLimit(in_leftMs);
-            }
-
-            ~ConnectionWaitLimit()
-            {
-                m_cxn.SetWaitLimit(std::nullopt);
-            }
-
-            ConnectionWaitLimit(const ConnectionWaitLimit&) = delete;
-            ConnectionWaitLimit& operator=(const ConnectionWaitLimit&) = delete;
-
-        private:
-            TolvaTCLIServiceIf& m_cxn;
-        };
-
         /// An operation state that is still on its way to a final one.
         bool ExecuteIsRunningState(thrift::TOperationState::type in_state)
         {
@@ -936,7 +914,7 @@ namespace Kelvo::Tolva
                                                        SocketTimeoutMilliseconds(m_settings.m_socketTimeout), remaining.value_or(0));
             // A Retry-After wait of the connection's own ends at the time-out too (with the
             // time-out's error, the request not sent again).
-            const ConnectionWaitLimit waitLimit(cxn, remaining);
+            const TolvaConnectionWaitLimit waitLimit(cxn, remaining);
             try
             {
                 in_call(cxn);
@@ -1291,11 +1269,12 @@ namespace Kelvo::Tolva
                 Support::CriticalSectionLock lock(m_interruptLock);
                 isFetching = m_isFetchInProgress;
             }
-            if (isFetching)
+            DSI::IStatement* const statement = (nullptr != context.GetStatement()) ? context.GetStatement() : context.m_boundingStatement;
+            if (isFetching || (0 != TolvaHiveClientUtils::GetCallStartMs(statement)))
             {
-                // The statement's fetch it ends returns only once SQLCancel has, and a server
-                // that holds the fetch may not answer the cancel either: the connection's
-                // courier sends it.
+                // The statement's call it ends (an execution or a fetch) returns only once
+                // SQLCancel has, and a server that holds the call may not answer the cancel
+                // either: the connection's courier sends it.
                 m_pool.CancelLater(*handle);
                 return;
             }

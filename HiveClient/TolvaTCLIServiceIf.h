@@ -134,4 +134,26 @@ namespace Kelvo::Tolva
         apache::thrift::transport::TSocket* m_socket = nullptr;
         apache::thrift::transport::TSocket** m_socketRef = &m_socket;
     };
+
+    /// Gives the connection the time a call bounded by the query time-out may still take,
+    /// for the waits of its own (none: no time-out), and takes it back after the call.
+    class TolvaConnectionWaitLimit
+    {
+    public:
+        TolvaConnectionWaitLimit(TolvaTCLIServiceIf& io_cxn, std::optional<std::uint64_t> in_leftMs) : m_cxn(io_cxn)
+        {
+            m_cxn.SetWaitLimit(in_leftMs);
+        }
+
+        ~TolvaConnectionWaitLimit()
+        {
+            m_cxn.SetWaitLimit(std::nullopt);
+        }
+
+        TolvaConnectionWaitLimit(const TolvaConnectionWaitLimit&) = delete;
+        TolvaConnectionWaitLimit& operator=(const TolvaConnectionWaitLimit&) = delete;
+
+    private:
+        TolvaTCLIServiceIf& m_cxn;
+    };
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -116,4 +117,38 @@ namespace KelvoTest
         }
         return count;
     }
+
+    /// Makes thread creation fail while it lives (threads made with the default attributes,
+    /// as std::thread makes them): every new thread would need an impossible stack.
+    class ThreadCreationFailure
+    {
+    public:
+        ThreadCreationFailure()
+        {
+            pthread_attr_t attributes;
+            ::pthread_getattr_default_np(&attributes);
+            ::pthread_attr_getstacksize(&attributes, &m_savedStackSize);
+            ::pthread_attr_setstacksize(&attributes, std::size_t(1) << 50);
+            m_active = ::pthread_setattr_default_np(&attributes) == 0;
+            ::pthread_attr_destroy(&attributes);
+        }
+
+        ~ThreadCreationFailure()
+        {
+            pthread_attr_t attributes;
+            ::pthread_getattr_default_np(&attributes);
+            ::pthread_attr_setstacksize(&attributes, m_savedStackSize);
+            ::pthread_setattr_default_np(&attributes);
+            ::pthread_attr_destroy(&attributes);
+        }
+
+        bool Active() const
+        {
+            return m_active;
+        }
+
+    private:
+        std::size_t m_savedStackSize = 0;
+        bool m_active = false;
+    };
 }

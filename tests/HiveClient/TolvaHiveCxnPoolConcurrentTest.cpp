@@ -2,6 +2,7 @@
 // while another thread opens a connection of the pool, and the pool's own thread sends the
 // cancels statements leave behind.
 #include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 
@@ -12,11 +13,18 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <thrift/transport/TSocket.h>
+
 #include "DriverCommon/TolvaSettings.h"
+#include "ProcessThreads.h"
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 
@@ -80,6 +88,35 @@ TEST(TolvaHiveCxnPoolConcurrent, ThreadsBorrowAndReleaseWithoutLosingConnections
     }
     EXPECT_GE(2u, idle.size());
     EXPECT_LE(1u, idle.size());
+}
+
+// The process's exit ends the courier of a pool nobody destroyed (a connection the
+// application never freed): the cancel a server holds is ended, far short of its
+// CancelTimeout, and the courier's thread joined; nothing more is sent.
+TEST(TolvaHiveCxnPoolConcurrent, TheExitEndsTheCourierOfAPoolNobodyDestroyed)
+{
+    KelvoTest::ServiceTestServer server;
+    std::shared_ptr<KelvoTest::ServiceGate> gate = server.AddGate("CancelOperation", 1);
+    PoolSettings held(server);
+    held.m_settings.m_cancelTimeout = 300;
+    auto pool = std::make_unique<Kelvo::Tolva::TolvaHiveCxnPool>(held.m_settings, nullptr, nullptr);
+    const std::size_t threadsBefore = KelvoTest::CountThreads();
+    apache::hive::service::cli::thrift::TOperationHandle first;
+    first.operationId.__set_guid("first-operation");
+    pool->CancelLater(first);
+    gate->WaitUntilHeld();
+    std::future<void> exiting = std::async(std::launch::async, [] { Kelvo::Tolva::TolvaCancelCourier::StopAllAtExit(30000); });
+    // Far beyond the interrupt, far short of the cancel time-out.
+    EXPECT_EQ(std::future_status::ready, exiting.wait_for(std::chrono::seconds(30))) << "the exit waits for the held cancel";
+    gate->Open();
+    exiting.get();
+    EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
+    // Stopped for good.
+    apache::hive::service::cli::thrift::TOperationHandle second;
+    second.operationId.__set_guid("second-operation");
+    pool->CancelLater(second);
+    pool.reset();
+    EXPECT_EQ(1u, server.Requests("CancelOperation").size());
 }
 
 // The cancels the pool sends after a statement gave up: each reaches the server from the
@@ -195,6 +232,50 @@ namespace
             ASSERT_NE(nullptr, replacement);
             EXPECT_NE(nullptr, replacement->GetCxn());
             EXPECT_FALSE(pool.IsServerLost());
+        }
+    }
+
+    /// The socket's receive time-out (milliseconds) as the kernel holds it.
+    long ReceiveTimeoutMs(int in_socket)
+    {
+        timeval value{};
+        socklen_t size = sizeof(value);
+        if (0 != ::getsockopt(in_socket, SOL_SOCKET, SO_RCVTIMEO, &value, &size))
+        {
+            return -1;
+        }
+        return static_cast<long>(value.tv_sec) * 1000 + static_cast<long>(value.tv_usec) / 1000;
+    }
+
+    /// The socket time-out changes (as after the connect) while a connection of the pool
+    /// opens with the one it read before: the opened connection waits as long as the time-out
+    /// in force says, as the connections already open do.
+    TEST(TolvaHiveCxnPoolConcurrent, ASocketTimeOutChangedWhileAConnectionOpensReachesIt)
+    {
+        using Kelvo::Tolva::TolvaBackendCxn;
+        using Kelvo::Tolva::TolvaHiveCxnPool;
+        KelvoTest::ServiceTestServer server;
+        PoolSettings s(server);
+        s.m_settings.m_socketTimeout = 60;
+        TolvaHiveCxnPool pool(s.m_settings, nullptr, nullptr);
+        std::unique_ptr<TolvaBackendCxn> open = pool.GetHS2Cxn();
+        bool isArmed = true;
+        Kelvo::Tolva::SetBeforeTransportOpenHookForTest([&] {
+            if (!std::exchange(isArmed, false))
+            {
+                return;
+            }
+            s.m_settings.m_socketTimeout = 7;
+            pool.UpdateHS2BackendCxnsSocketTimeout();
+        });
+        std::unique_ptr<TolvaBackendCxn> opened = pool.GetHS2Cxn();
+        Kelvo::Tolva::SetBeforeTransportOpenHookForTest(nullptr);
+        ASSERT_FALSE(isArmed) << "nothing opened";
+        for (TolvaBackendCxn* cxn : {open.get(), opened.get()})
+        {
+            apache::thrift::transport::TSocket* const socket = *cxn->GetCxn()->GetTSocketPtrRef();
+            ASSERT_NE(nullptr, socket);
+            EXPECT_EQ(7000, ReceiveTimeoutMs(socket->getSocketFD()));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "Support/PlatformAbstraction/Threading/ThreadPool.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include "Support/Assertions.h"
@@ -125,6 +126,29 @@ bool ThreadPool::IsStopped()
 {
     CriticalSectionLock lock(m_condition);
     return m_startCount == 0 && !m_stopping;
+}
+
+bool ThreadPool::WaitUntilStopped(std::uint32_t in_milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(in_milliseconds);
+    CriticalSectionLock lock(m_condition);
+    // The last Stop notifies every waiter once its threads are joined; other notifications
+    // (posts, thread starts) only make the loop look again.
+    while ((0 != m_startCount) || m_stopping)
+    {
+        if (0 == in_milliseconds)
+        {
+            m_condition.Wait();
+            continue;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            return false;
+        }
+        m_condition.Wait(static_cast<std::uint32_t>(left.count()));
+    }
+    return true;
 }
 
 void ThreadPool::EndCurrentTask()

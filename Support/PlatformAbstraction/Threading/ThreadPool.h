@@ -64,6 +64,10 @@ namespace Kelvo::Support
         /// True when no Start is outstanding and no Stop is running.
         bool IsStopped();
 
+        /// Waits, on the pool's condition, until IsStopped would answer true, at most
+        /// in_milliseconds (0: no limit). True when stopped.
+        bool WaitUntilStopped(std::uint32_t in_milliseconds);
+
         /// Called by a task on its pool thread when the rest of its Run only returns (it may
         /// have told its owner that it is done): the thread counts as free for the tasks
         /// posted from now on, so that a post answering that news needs no new thread.

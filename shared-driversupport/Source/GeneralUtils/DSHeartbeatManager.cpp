@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 #include "Support/ErrorException.h"
 #include "Support/KelvoLogging.h"
+#include "Support/LiveObjects.h"
 #include "Support/PlatformAbstraction/Threading/ThreadPool.h"
 #include "Support/TypedDataWrapper/NumberConverter.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -20,6 +20,22 @@ namespace Kelvo::DriverSupport
         constexpr const char* MANAGER_CLASS = "DSHeartbeatManager";
         constexpr const char* MAX_SLEEP_KEY = "HeartBeatManagerMaxSleepInterval";
         constexpr std::uint64_t NEVER = std::numeric_limits<std::uint64_t>::max();
+
+        /// Once its last Stop was called: waits for the pool's threads to end (on the pool's
+        /// condition, no longer than STOP_WAIT_MS) and deletes it. A pool that another caller
+        /// still holds then is left to it rather than deleted under its threads (logged).
+        void StopWaitOrLeak(std::unique_ptr<Support::ThreadPool>& io_pool, Support::ILogger* in_logger)
+        {
+            if (io_pool->WaitUntilStopped(DSHeartbeatManager::STOP_WAIT_MS))
+            {
+                io_pool.reset();
+                return;
+            }
+            KELVO_LOG_WARNING(in_logger, DS_NAMESPACE, MANAGER_CLASS,
+                              "The heartbeat threads did not end within %u ms; they are left running.",
+                              static_cast<unsigned>(DSHeartbeatManager::STOP_WAIT_MS));
+            static_cast<void>(io_pool.release());
+        }
     }
 
     std::uint64_t DSSteadyClockMilliseconds()
@@ -202,15 +218,16 @@ namespace Kelvo::DriverSupport
     {
         // Threads start only for sends.
         m_senders->Start();
+        Support::LiveObjects<DSHeartbeatManager>::Get().Add(this);
     }
 
     DSHeartbeatManager::~DSHeartbeatManager()
     {
         Stop();
-        m_senders->Stop();
-        while (!m_senders->IsStopped())
+        Support::LiveObjects<DSHeartbeatManager>::Get().Remove(this);
         {
-            std::this_thread::yield();
+            std::lock_guard<std::mutex> sendersLock(m_sendersLock);
+            StopSenders();
         }
         // Registered after the stop: deleted with the rest.
         Support::CriticalSectionLock guard(m_listLock);
@@ -383,30 +400,47 @@ namespace Kelvo::DriverSupport
 
     void DSHeartbeatManager::Stop()
     {
+        StopUntil(std::nullopt);
+    }
+
+    bool DSHeartbeatManager::StopUntil(std::optional<std::chrono::steady_clock::time_point> in_deadline)
+    {
+        const auto wait = [&in_deadline](auto& io_condition, auto& io_guard, auto in_isDone) {
+            if (!in_deadline)
+            {
+                io_condition.wait(io_guard, in_isDone);
+                return true;
+            }
+            return io_condition.wait_until(io_guard, *in_deadline, in_isDone);
+        };
         {
+            // A stop that gave up at its deadline may be called again: each step below is
+            // done once, or again without effect.
             std::unique_lock<std::mutex> guard(m_stopLock);
-            if (m_runLoopStopped)
-            {
-                return;
-            }
             m_stopRequested = true;
-            if (m_posted)
-            {
-                m_wakeUp.Up();
-                m_loopEnded.wait(guard, [this] { return m_runLoopStopped; });
-            }
-            else
+            if (!m_posted)
             {
                 m_runLoopStopped = true;
+            }
+            else if (!m_runLoopStopped)
+            {
+                m_wakeUp.Up();
+                if (!wait(m_loopEnded, guard, [this] { return m_runLoopStopped; }))
+                {
+                    return false;
+                }
             }
         }
         {
             // A heartbeat still out files its handler when it ends.
             std::unique_lock<std::mutex> guard(m_sendLock);
-            m_sendEnded.wait(guard, [this] {
-                ReapSends();
-                return m_sends.empty();
-            });
+            if (!wait(m_sendEnded, guard, [this] {
+                    ReapSends();
+                    return m_sends.empty();
+                }))
+            {
+                return false;
+            }
         }
         Support::CriticalSectionLock guard(m_listLock);
         FileArrivals();
@@ -414,6 +448,36 @@ namespace Kelvo::DriverSupport
         {
             handler->SwitchToHeartBeatManagerLoggerAndStop();
         }
+        return true;
+    }
+
+    void DSHeartbeatManager::StopSenders()
+    {
+        if (!m_senders)
+        {
+            return;
+        }
+        m_senders->Stop();
+        StopWaitOrLeak(m_senders, m_logger);
+    }
+
+    void DSHeartbeatManager::StopAllAtExit(std::uint32_t in_boundMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(in_boundMs);
+        Support::LiveObjects<DSHeartbeatManager>::Get().ForEach([&deadline](DSHeartbeatManager& io_manager) {
+            // Once every heartbeat ended, the senders are joined too; a heartbeat still
+            // waiting for its server then is left to the exit.
+            if (io_manager.StopUntil(deadline))
+            {
+                std::lock_guard<std::mutex> sendersLock(io_manager.m_sendersLock);
+                io_manager.StopSenders();
+            }
+            else
+            {
+                KELVO_LOG_WARNING(io_manager.m_logger, DS_NAMESPACE, MANAGER_CLASS, "%s",
+                                  "The heartbeats did not end in time; they are left to the exit.");
+            }
+        });
     }
 
     // Factory -------------------------------------------------------------------------------
@@ -428,11 +492,7 @@ namespace Kelvo::DriverSupport
         if (m_pool)
         {
             m_pool->Stop();
-            while (!m_pool->IsStopped())
-            {
-                std::this_thread::yield();
-            }
-            m_pool.reset();
+            StopWaitOrLeak(m_pool, m_logger);
         }
     }
 

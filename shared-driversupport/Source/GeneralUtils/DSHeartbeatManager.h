@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
@@ -107,6 +109,10 @@ namespace Kelvo::DriverSupport
         /// Heartbeats that may wait for their servers at once; more wait for a sender.
         static constexpr std::uint32_t MAX_SENDERS = 16;
 
+        /// How long the end of a manager (or of the pool that runs the managers) waits for
+        /// its threads once it stopped them.
+        static constexpr std::uint32_t STOP_WAIT_MS = 30000;
+
         /// The maximum sleep from the driver-wide setting.
         explicit DSHeartbeatManager(Support::ILogger* in_logger, DSHeartbeatClock in_clock = &DSSteadyClockMilliseconds);
 
@@ -121,8 +127,14 @@ namespace Kelvo::DriverSupport
         void Run() override;
 
         /// Ends the loop (waiting for the heartbeats in progress) and stops every handler; a
-        /// second call returns at once.
+        /// second call finds nothing more to wait for.
         void Stop();
+
+        /// At the process's exit, for the managers of a driver the application never
+        /// released: stops every manager that lives and joins its senders, within in_boundMs
+        /// in all. A manager whose heartbeat still waits for its server then is left to the
+        /// exit (logged).
+        static void StopAllAtExit(std::uint32_t in_boundMs);
 
         /// Ends the current wait early, so that the loop reads the clock again.
         void Wake();
@@ -163,6 +175,14 @@ namespace Kelvo::DriverSupport
             /// Set under the manager's send lock, the send's last touch of itself.
             bool m_isDone = false;
         };
+
+        /// Stop, waiting until in_deadline at most (none: no limit); true when the loop and
+        /// every heartbeat ended.
+        bool StopUntil(std::optional<std::chrono::steady_clock::time_point> in_deadline);
+
+        /// Stops the senders' pool and joins its threads, once (the caller holds
+        /// m_sendersLock).
+        void StopSenders();
 
         /// Sends the handler's heartbeat on a sender and waits for it at most SEND_WAIT_MS.
         void Dispatch(std::unique_ptr<DSHeartbeatHandler> in_handler);
@@ -220,6 +240,9 @@ namespace Kelvo::DriverSupport
         std::condition_variable m_sendEnded;
         std::list<std::unique_ptr<Send>> m_sends;
         std::unique_ptr<Support::ThreadPool> m_senders;
+        /// Guards m_senders' end (null once stopped): the exit and the destructor may both
+        /// end it.
+        std::mutex m_sendersLock;
     };
 
     /// Owns the pool that runs the managers (no limit on threads: one per manager).

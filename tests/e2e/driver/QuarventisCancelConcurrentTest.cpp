@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LeakSuppressions.h"
+#include "ProcessThreads.h"
 #include "driver/QuarventisServiceJournal.h"
 #include "driver/QuarventisServiceTest.h"
 
@@ -597,7 +598,10 @@ namespace
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
                 EXPECT_TRUE(wasHeld) << "no request reached the held server";
+                // SQLCancel itself waits for no reply of the held server.
+                const auto cancelStart = std::chrono::steady_clock::now();
                 EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement)) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                EXPECT_GT(BOUND, std::chrono::steady_clock::now() - cancelStart) << "SQLCancel waited for the held server";
             }
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND));
             if (c.m_isPausedOnceHeld)
@@ -674,6 +678,11 @@ namespace
             {"HTTP, SQLTables, the engine's road", "http", ";UseNativeQuery=0", "tables", false},
             {"HTTP, paused while polled", "http", ";UseNativeQuery=1", "poll", false},
             {"HTTP, native execution, cancel", "http", ";UseNativeQuery=1", "exec", true},
+            // SQLCancel of a statement polled on a paused server: the cancel request it
+            // leaves (with a CancelTimeout far beyond the bound) reaches the server once it
+            // runs again.
+            {"HTTP, paused while polled, cancel", "http", ";UseNativeQuery=1;CancelTimeout=300", "poll", true, nullptr, nullptr, 1,
+             true},
             {"Hive 0.13, execution, time-out", "0.13", "", "exec", false},
             {"Hive 0.13, SQLTables, cancel", "0.13", "", "tables", true},
             {"Hive 1.2, execution, time-out", "1.2", "", "exec", false},
@@ -795,6 +804,11 @@ namespace
             const char* m_keys;
             /// "cursor" (SQLCloseCursor), "close" (SQLFreeStmt(SQL_CLOSE)) or "free" (SQLFreeHandle).
             const char* m_call;
+            /// The query time-out is set once the statement was executed and read, before the
+            /// close (none during the execution).
+            bool m_isTimeoutSetAfterExecution = false;
+            /// No thread can be started while the close runs: the bound needs none.
+            bool m_isWithoutNewThreads = false;
         };
         const Case cases[] = {
             {"TCP, SQLCloseCursor", false, ";UseNativeQuery=1", "cursor"},
@@ -803,6 +817,13 @@ namespace
             {"TCP, SQLCloseCursor, the engine's road", false, ";UseNativeQuery=0", "cursor"},
             {"HTTP, SQLCloseCursor", true, ";UseNativeQuery=1", "cursor"},
             {"HTTP, SQLFreeHandle", true, ";UseNativeQuery=1", "free"},
+            {"TCP, SQLCloseCursor, time-out set after the execution", false, ";UseNativeQuery=1", "cursor", true},
+            {"TCP, SQLFreeHandle, time-out set after the execution, the engine's road", false, ";UseNativeQuery=0", "free",
+             true},
+            {"HTTP, SQLFreeStmt(SQL_CLOSE), time-out set after the execution", true, ";UseNativeQuery=1", "close", true},
+            {"TCP, SQLCloseCursor, no thread can start", false, ";UseNativeQuery=1", "cursor", false, true},
+            {"TCP, SQLFreeHandle, no thread can start, the engine's road", false, ";UseNativeQuery=0", "free", false, true},
+            {"HTTP, SQLCloseCursor, no thread can start", true, ";UseNativeQuery=1", "cursor", false, true},
         };
         constexpr const char* CATALOG =
             ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
@@ -830,11 +851,27 @@ namespace
             ASSERT_TRUE(SQL_SUCCEEDED(handles.DriverConnect(keys))) << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
             SQLHSTMT statement = SQL_NULL_HSTMT;
             ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
-            ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0));
+            const auto setTimeout = [&] {
+                ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(2), 0));
+            };
+            if (!c.m_isTimeoutSetAfterExecution)
+            {
+                setTimeout();
+            }
             ASSERT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from h"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            if (c.m_isTimeoutSetAfterExecution)
+            {
+                setTimeout();
+            }
             const std::string call = c.m_call;
+            // The closing thread starts first, and closes once thread starts fail (if the
+            // case says so) until the close returned.
+            std::promise<void> go;
+            std::future<void> isGo = go.get_future();
+            std::unique_ptr<KelvoTest::ThreadCreationFailure> noThreads;
             std::future<SQLRETURN> closing = std::async(std::launch::async, [&] {
+                isGo.wait();
                 if ("cursor" == call)
                 {
                     return SQLCloseCursor(statement);
@@ -845,7 +882,14 @@ namespace
                 }
                 return SQLFreeHandle(SQL_HANDLE_STMT, statement);
             });
+            if (c.m_isWithoutNewThreads)
+            {
+                noThreads = std::make_unique<KelvoTest::ThreadCreationFailure>();
+                EXPECT_TRUE(noThreads->Active());
+            }
+            go.set_value();
             const bool isEnded = (std::future_status::ready == closing.wait_for(BOUND));
+            noThreads.reset();
             EXPECT_TRUE(isEnded) << "the close still waits for the held reply";
             // Held where the case says.
             EXPECT_EQ(1u, journal.Count("CloseOperation"));

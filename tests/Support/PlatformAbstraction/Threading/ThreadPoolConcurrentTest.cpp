@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -11,12 +13,14 @@
 #include <vector>
 
 #include <pthread.h>
+#include <time.h>
 
 #include "Support/ErrorException.h"
 #include "Support/PlatformAbstraction/Threading/Semaphore.h"
 #include "Support/SingletonWrapperT.h"
 #include "Support/SupportTestHelpers.h"
 #include "Support/ThreadTestHelpers.h"
+#include "ProcessThreads.h"
 
 using namespace Kelvo::Support;
 using Kelvo::Support::TestHelpers::MessageKeyOf;
@@ -130,40 +134,6 @@ namespace
         {
             SingletonWrapperT<ThreadPool>::DeleteInstance();
         }
-    };
-
-    // Makes thread creation fail while it lives: every new thread would need an impossible
-    // stack.
-    class ThreadCreationFailure
-    {
-    public:
-        ThreadCreationFailure()
-        {
-            pthread_attr_t attributes;
-            ::pthread_getattr_default_np(&attributes);
-            ::pthread_attr_getstacksize(&attributes, &m_savedStackSize);
-            ::pthread_attr_setstacksize(&attributes, std::size_t(1) << 50);
-            m_active = ::pthread_setattr_default_np(&attributes) == 0;
-            ::pthread_attr_destroy(&attributes);
-        }
-
-        ~ThreadCreationFailure()
-        {
-            pthread_attr_t attributes;
-            ::pthread_getattr_default_np(&attributes);
-            ::pthread_attr_setstacksize(&attributes, m_savedStackSize);
-            ::pthread_setattr_default_np(&attributes);
-            ::pthread_attr_destroy(&attributes);
-        }
-
-        bool Active() const
-        {
-            return m_active;
-        }
-
-    private:
-        std::size_t m_savedStackSize = 0;
-        bool m_active = false;
     };
 }
 
@@ -369,6 +339,47 @@ TEST(ThreadPoolTest, IsStoppedOnlyOnceTheStopHasEnded)
     EXPECT_TRUE(pool.IsStopped());
 }
 
+// A wait for the stop sleeps on the pool's condition: bounded while a Stop still joins a
+// thread that runs a task, ended by that Stop's end, and it takes (next to) no processor time
+// while it waits.
+TEST(ThreadPoolTest, WaitUntilStoppedSleepsUntilTheStopHasEnded)
+{
+    ThreadPool pool;
+    EXPECT_TRUE(pool.WaitUntilStopped(1));
+    pool.Start();
+    BlockingTask blocker;
+    pool.PostTask(&blocker);
+    blocker.m_started.Down();
+    EXPECT_FALSE(pool.WaitUntilStopped(50));
+
+    std::thread stopper([&] { pool.Stop(); });
+    CountingTask probe;
+    KelvoTest::SpinUntil([&] { return !PostFailure(pool, &probe).empty(); });
+    EXPECT_FALSE(pool.WaitUntilStopped(50));
+
+    std::atomic<bool> isWaiting{false};
+    std::atomic<bool> isStopped{false};
+    std::atomic<std::int64_t> cpuNanoseconds{0};
+    std::thread waiter([&] {
+        timespec before{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        isWaiting = true;
+        isStopped = pool.WaitUntilStopped(0);
+        timespec after{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        cpuNanoseconds = (after.tv_sec - before.tv_sec) * 1000000000LL + (after.tv_nsec - before.tv_nsec);
+    });
+    KelvoTest::SpinUntil([&] { return isWaiting.load(); });
+    // The waiter waits a full second for the task; a waiter that spun would use most of it.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    blocker.m_release.Up();
+    stopper.join();
+    waiter.join();
+    EXPECT_TRUE(isStopped.load());
+    EXPECT_TRUE(pool.IsStopped());
+    EXPECT_LT(cpuNanoseconds.load(), 250000000LL);
+}
+
 TEST(ThreadPoolTest, PrivatePoolWorksWithoutProcessPool)
 {
     SingletonWrapperT<ThreadPool>::DeleteInstance();
@@ -401,7 +412,7 @@ TEST(ThreadPoolTest, PostThatNoThreadCouldRunFails)
     pool.Start();
     CountingTask task;
     {
-        ThreadCreationFailure failure;
+        KelvoTest::ThreadCreationFailure failure;
         if (!failure.Active())
         {
             pool.Stop();
@@ -433,7 +444,7 @@ TEST(ThreadPoolTest, PostThatCannotAddAThreadWaitsForAnExistingOne)
     blocker.m_started.Down();
     CountingTask task;
     {
-        ThreadCreationFailure failure;
+        KelvoTest::ThreadCreationFailure failure;
         if (!failure.Active())
         {
             blocker.m_release.Up();

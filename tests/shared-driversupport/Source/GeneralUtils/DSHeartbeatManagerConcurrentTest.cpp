@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ProcessThreads.h"
 #include "Support/ErrorException.h"
 #include "shared-driversupport/Source/GeneralUtils/DSHeartbeatManager.h"
 #include "shared-driversupport/Source/GeneralUtils/DSUtils.h"
@@ -293,6 +294,30 @@ namespace
         m_manager->Stop();
         releaser.join();
         EXPECT_TRUE(held->IsStopped());
+        m_manager.reset();
+        EXPECT_EQ((std::vector<std::string>{"sent held", "deleted held"}), m_log.WaitFor(2));
+    }
+
+    /// The process's exit stops a manager nobody destroyed: a heartbeat still waiting for its
+    /// server holds it no longer than the bound (the manager is left to the exit); once every
+    /// heartbeat ended, the loop ends, the handlers stop and the sender thread is joined.
+    TEST_F(DSHeartbeatManagerTest, TheExitStopsAManagerNobodyEndedAndJoinsItsSenders)
+    {
+        auto owned = std::make_unique<HeldHandler>("held", 5, m_log, m_clock);
+        HeldHandler* const held = owned.get();
+        m_manager->RegisterHeartbeatHandler(std::move(owned));
+        AdvanceTo(5000);
+        ASSERT_EQ(std::vector<std::string>{"sent held"}, m_log.WaitFor(1, std::chrono::seconds(30)));
+        // The loop, the held sender, the test's own thread and what the process had before.
+        const std::size_t threadsWhileHeld = KelvoTest::CountThreads();
+        const auto start = std::chrono::steady_clock::now();
+        DSHeartbeatManager::StopAllAtExit(200);
+        EXPECT_GT(std::chrono::seconds(30), std::chrono::steady_clock::now() - start) << "the exit waited for the held heartbeat";
+        // (The handler's lock is held through its send: nothing of it is read before.)
+        held->Release();
+        DSHeartbeatManager::StopAllAtExit(30000);
+        EXPECT_TRUE(held->IsStopped());
+        EXPECT_EQ(threadsWhileHeld - 1, KelvoTest::SettledThreadCount(threadsWhileHeld - 1));
         m_manager.reset();
         EXPECT_EQ((std::vector<std::string>{"sent held", "deleted held"}), m_log.WaitFor(2));
     }

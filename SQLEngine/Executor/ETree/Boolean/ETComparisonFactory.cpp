@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "DSI/DSIColumnMetadata.h"
@@ -109,6 +111,46 @@ namespace Kelvo::SQLEngine
             return collator;
         }
 
+        /// Binary values in the server's order: byte by byte as unsigned numbers, a value
+        /// that is a prefix of another before it.
+        class ETByteOrderCollator : public DSI::ICollator
+        {
+        public:
+            std::int32_t Compare(
+                const void* in_bytes1,
+                std::uint32_t in_length1,
+                const void* in_bytes2,
+                std::uint32_t in_length2) override
+            {
+                const std::uint32_t common = std::min(in_length1, in_length2);
+                const int order = (0 == common) ? 0 : std::memcmp(in_bytes1, in_bytes2, common);
+                if (0 != order)
+                {
+                    return (order < 0) ? -1 : 1;
+                }
+                return (in_length1 == in_length2) ? 0 : ((in_length1 < in_length2) ? -1 : 1);
+            }
+
+            bool OrdersByFirstDifference() const override
+            {
+                return true;
+            }
+        };
+
+        /// The collator of a comparison of character or binary values.
+        std::unique_ptr<DSI::ICollator> MakeCollatorOf(
+            TypeFamily in_family,
+            DSI::DSIColumnMetadata* in_columnMetadata,
+            const Support::SqlTypeMetadata& in_metadata,
+            bool in_blankPadded)
+        {
+            if (TypeFamily::BINARY == in_family)
+            {
+                return std::make_unique<ETByteOrderCollator>();
+            }
+            return MakeCollator(in_columnMetadata, in_metadata, in_blankPadded);
+        }
+
         struct Classified
         {
             TypeFamily m_family;
@@ -163,13 +205,14 @@ namespace Kelvo::SQLEngine
         switch (type.m_family)
         {
             case TypeFamily::CHARACTER:
+            case TypeFamily::BINARY:
                 return ETComparisonCreators::CreateCharComparison(
                     in_type,
                     in_metadata,
                     std::move(in_left),
                     std::move(in_right),
-                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
-                    in_nullAsEmpty);
+                    MakeCollatorOf(type.m_family, in_columnMetadata, *in_metadata, in_blankPadded),
+                    in_nullAsEmpty && (TypeFamily::CHARACTER == type.m_family));
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateComparison(
                     type.m_valueType, in_type, in_metadata, std::move(in_left), std::move(in_right));
@@ -202,12 +245,13 @@ namespace Kelvo::SQLEngine
         switch (type.m_family)
         {
             case TypeFamily::CHARACTER:
+            case TypeFamily::BINARY:
                 return ETComparisonCreators::CreateCharInPredicate(
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata, false),
-                    in_nullAsEmpty,
+                    MakeCollatorOf(type.m_family, in_columnMetadata, *in_metadata, false),
+                    in_nullAsEmpty && (TypeFamily::CHARACTER == type.m_family),
                     in_cancelFlag);
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateInPredicate(
@@ -239,14 +283,15 @@ namespace Kelvo::SQLEngine
         switch (type.m_family)
         {
             case TypeFamily::CHARACTER:
+            case TypeFamily::BINARY:
                 return ETComparisonCreators::CreateCharQuantifiedComparison(
                     quantifier,
                     in_type,
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata, false),
-                    in_nullAsEmpty,
+                    MakeCollatorOf(type.m_family, in_columnMetadata, *in_metadata, false),
+                    in_nullAsEmpty && (TypeFamily::CHARACTER == type.m_family),
                     in_cancelFlag);
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateQuantifiedComparison(

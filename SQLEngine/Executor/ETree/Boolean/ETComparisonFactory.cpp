@@ -9,7 +9,6 @@
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/ICollation.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
-#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETBlankPaddedCollator.h"
@@ -56,30 +55,23 @@ namespace Kelvo::SQLEngine
         /// Where each operation refuses a type, as its error parameters name it.
         struct RefusalSites
         {
-            const char* m_operation;
             int m_nullOperandLine;
-            int m_binaryLine;
             int m_unsupportedLine;
         };
 
-        constexpr RefusalSites COMPARISON_SITES = {"MakeNewComparison", 226, 414, 513};
-        constexpr RefusalSites IN_SITES = {"MakeNewInPredicate", 1099, 1281, 1286};
-        constexpr RefusalSites ANY_SITES = {"MakeNewQuantifiedComparison", 528, 707, 806};
-        constexpr RefusalSites ALL_SITES = {"MakeNewQuantifiedComparison", 528, 985, 1084};
+        constexpr RefusalSites COMPARISON_SITES = {226, 513};
+        constexpr RefusalSites IN_SITES = {1099, 1286};
+        constexpr RefusalSites ANY_SITES = {528, 806};
+        constexpr RefusalSites ALL_SITES = {528, 1084};
 
         [[noreturn]] void ThrowNullOperand(const RefusalSites& in_sites)
         {
             KELVO_THROW(SEInvalidArgumentException(SEMakeSourceParams(__FILE__, in_sites.m_nullOperandLine)));
         }
 
-        /// Binary types: SEInvalidOperationException; others: SE_ERR_INVALID_SQL_TYPE.
-        [[noreturn]] void ThrowRefusedType(const RefusalSites& in_sites, TypeFamily in_family, std::int16_t in_sqlType)
+        /// SE_ERR_INVALID_SQL_TYPE for a type no comparison is made for.
+        [[noreturn]] void ThrowRefusedType(const RefusalSites& in_sites, std::int16_t in_sqlType)
         {
-            if (TypeFamily::BINARY == in_family)
-            {
-                KELVO_THROW(SEInvalidOperationException(
-                    SEMakeOperationParams(in_sites.m_operation, __FILE__, in_sites.m_binaryLine)));
-            }
             std::vector<Support::LocalizableString> parameters = {Support::LocalizableString(Support::kelvo_wstring(
                 Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->GetStringForSqlType(in_sqlType)))};
             for (Support::LocalizableString& position : SEMakeSourceParams(__FILE__, in_sites.m_unsupportedLine))
@@ -217,7 +209,7 @@ namespace Kelvo::SQLEngine
                 return ETComparisonCreators::CreateComparison(
                     type.m_valueType, in_type, in_metadata, std::move(in_left), std::move(in_right));
             default:
-                ThrowRefusedType(COMPARISON_SITES, type.m_family, in_metadata->GetSqlType());
+                ThrowRefusedType(COMPARISON_SITES, in_metadata->GetSqlType());
         }
     }
 
@@ -257,7 +249,7 @@ namespace Kelvo::SQLEngine
                 return ETComparisonCreators::CreateInPredicate(
                     type.m_valueType, in_metadata, std::move(in_left), std::move(in_subquery), in_cancelFlag);
             default:
-                ThrowRefusedType(IN_SITES, type.m_family, in_metadata->GetSqlType());
+                ThrowRefusedType(IN_SITES, in_metadata->GetSqlType());
         }
     }
 
@@ -303,7 +295,7 @@ namespace Kelvo::SQLEngine
                     std::move(in_subquery),
                     in_cancelFlag);
             default:
-                ThrowRefusedType(sites, type.m_family, in_metadata->GetSqlType());
+                ThrowRefusedType(sites, in_metadata->GetSqlType());
         }
     }
 }

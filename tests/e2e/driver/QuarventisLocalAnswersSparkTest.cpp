@@ -601,6 +601,27 @@ namespace
         }
     }
 
+    // Binary values compare byte by byte as unsigned numbers, a value that is a prefix of
+    // another ordering first: in comparisons, IN, BETWEEN, joins, sorts, groups and MIN/MAX.
+    TEST_F(QuarventisLocalAnswersSparkTest, BinaryValuesCompareByTheirUnsignedBytes)
+    {
+        const std::string rows = "(SELECT 1 AS k, X'01' AS b, X'0102' AS c$ONE UNION ALL SELECT 2, X'FF', X'01'$ONE"
+                                 " UNION ALL SELECT 3, X'', X'FF00'$ONE UNION ALL SELECT 4, CAST(NULL AS BINARY), X'7F'$ONE"
+                                 " UNION ALL SELECT 5, X'0100', X'80'$ONE)";
+        const std::string t = " FROM " + rows + " t";
+        CheckBothRoads({
+            {"SELECT k" + t + " WHERE b = X'01' ORDER BY k", {"1"}},
+            {"SELECT k, b < c, b = c, b >= c, b <> c" + t + " ORDER BY k",
+             {"1|1|0|0|1", "2|0|0|1|1", "3|1|0|0|1", "4|NULL|NULL|NULL|NULL", "5|1|0|0|1"}},
+            {"SELECT k" + t + " WHERE b IN (X'01', X'FF') ORDER BY k", {"1", "2"}},
+            {"SELECT k" + t + " WHERE b BETWEEN X'00' AND X'0100' ORDER BY k", {"1", "5"}},
+            {"SELECT k" + t + " ORDER BY b, k", {"4", "3", "1", "5", "2"}},
+            {"SELECT c, COUNT(*)" + t + " GROUP BY c ORDER BY c", {"01|1", "0102|1", "7F|1", "80|1", "FF00|1"}},
+            {"SELECT MIN(c), MAX(c), MIN(b), MAX(b)" + t, {"01|FF00||FF"}},
+            {"SELECT a.k, z.k FROM " + rows + " a JOIN " + rows + " z ON a.b = z.c ORDER BY 1", {"1|2"}},
+        });
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({

@@ -13,7 +13,6 @@
 #include "DSI/Client/DSIBinaryCollation.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
-#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETCharComparisonT.h"

@@ -333,14 +333,22 @@ namespace Kelvo::Tolva
         catch (const Support::ErrorException& e)
         {
             NoteParseFailure(e, in_isSubQuery);
-            // A text the parser refused opened no table: where it names the table only the
-            // driver has, the server would only answer that it has no such table, so the
-            // parser's own reason is given instead (the statement is refused, not sent).
-            if (m_driverOnlyTable.empty() && (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e)) &&
-                TolvaStatementText::NamesSystemEnvironmentTable(in_text.GetAsUTF8()))
+            // A text the parser refused opened no table: where it names a table only the
+            // driver has (its environment table or a temporary one), the server would only
+            // answer that it has no such table, so the parser's own reason is given instead
+            // (the statement is refused, not sent).
+            if (m_driverOnlyTable.empty() && (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e)))
             {
-                m_driverOnlyTable = std::string(TolvaMetadataCache::SYNTHETIC_CATALOG) + "." + TolvaMetadataCache::SYSTEM_ENV_NAME +
-                                    "." + TolvaMetadataCache::SYSTEM_ENV_NAME;
+                const kelvo_string text = in_text.GetAsUTF8();
+                if (TolvaStatementText::NamesSystemEnvironmentTable(text))
+                {
+                    m_driverOnlyTable = std::string(TolvaMetadataCache::SYNTHETIC_CATALOG) + "." +
+                                        TolvaMetadataCache::SYSTEM_ENV_NAME + "." + TolvaMetadataCache::SYSTEM_ENV_NAME;
+                }
+                else if (const kelvo_string temporary = TolvaStatementText::FindTemporaryTableName(text); IsTempTable(temporary))
+                {
+                    m_driverOnlyTable = temporary;
+                }
             }
         }
         return nullptr;
@@ -498,8 +506,10 @@ namespace Kelvo::Tolva
         std::vector<Support::LocalizableString> parameters;
         parameters.emplace_back(kelvo_wstring::CreateFromUTF8(m_driverOnlyTable));
         parameters.push_back(m_engineRefusal->GetLocalizableDiagnostic());
-        throw Support::ErrorException(m_engineRefusal->GetDiagState(), 100, kelvo_wstring(u"TolvaDriverOnlyStatementRefused"),
-                                      parameters);
+        // The refusal's own SQLSTATE where it has one (the server's, for the same statement).
+        throw Support::ErrorException(m_engineRefusal->GetDiagState(), m_engineRefusal->GetCustomState(),
+                                      Support::LocalizableDiagnostic(100, kelvo_wstring(u"TolvaDriverOnlyStatementRefused"),
+                                                                     std::move(parameters)));
     }
 
     void TolvaDataEngine::NoteParseFailure(const Support::ErrorException& in_exception, bool in_isSubQuery)

@@ -631,6 +631,65 @@ namespace Kelvo::Tolva
         return found;
     }
 
+    namespace
+    {
+        /// The code of a statement alone: the names in identifier quotes kept without them,
+        /// literals and comments left out (a blank for each), letters in lower case.
+        std::string CodeOfStatement(const kelvo_string& in_text)
+        {
+            std::string code;
+            code.reserve(in_text.size());
+            const std::size_t size = in_text.size();
+            for (std::size_t i = 0; i < size; ++i)
+            {
+                const char c = in_text[i];
+                if ('\'' == c)
+                {
+                    // A literal: a doubled quote or an escaped character stays inside it.
+                    for (++i; i < size; ++i)
+                    {
+                        if ('\\' == in_text[i])
+                        {
+                            ++i;
+                        }
+                        else if ('\'' == in_text[i])
+                        {
+                            if ((i + 1 < size) && ('\'' == in_text[i + 1]))
+                            {
+                                ++i;
+                                continue;
+                            }
+                            break;
+                        }
+                    }
+                    code.push_back(' ');
+                }
+                else if (('-' == c) && (i + 1 < size) && ('-' == in_text[i + 1]))
+                {
+                    i = std::min(in_text.find('\n', i), size);
+                    code.push_back(' ');
+                }
+                else if (('/' == c) && (i + 1 < size) && ('*' == in_text[i + 1]))
+                {
+                    const std::size_t end = in_text.find("*/", i + 2);
+                    i = (std::string::npos == end) ? size : end + 1;
+                    code.push_back(' ');
+                }
+                else if (('`' != c) && ('"' != c))
+                {
+                    code.push_back((('A' <= c) && (c <= 'Z')) ? static_cast<char>(c - 'A' + 'a') : c);
+                }
+            }
+            return code;
+        }
+
+        bool IsCodeNameCharacter(char in_c)
+        {
+            return (('a' <= in_c) && (in_c <= 'z')) || (('0' <= in_c) && (in_c <= '9')) || ('_' == in_c) ||
+                   (0 != (static_cast<unsigned char>(in_c) & 0x80));
+        }
+    }
+
     bool TolvaStatementText::NamesSystemEnvironmentTable(const kelvo_string& in_text)
     {
         static constexpr std::string_view NAME = "spark_system.spark_system";
@@ -638,65 +697,39 @@ namespace Kelvo::Tolva
         {
             return false;
         }
-        // The code alone, the names in identifier quotes kept without them, literals and
-        // comments left out (a blank for each), letters in lower case.
-        std::string code;
-        code.reserve(in_text.size());
-        const std::size_t size = in_text.size();
-        for (std::size_t i = 0; i < size; ++i)
-        {
-            const char c = in_text[i];
-            if ('\'' == c)
-            {
-                // A literal: a doubled quote or an escaped character stays inside it.
-                for (++i; i < size; ++i)
-                {
-                    if ('\\' == in_text[i])
-                    {
-                        ++i;
-                    }
-                    else if ('\'' == in_text[i])
-                    {
-                        if ((i + 1 < size) && ('\'' == in_text[i + 1]))
-                        {
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                }
-                code.push_back(' ');
-            }
-            else if (('-' == c) && (i + 1 < size) && ('-' == in_text[i + 1]))
-            {
-                i = std::min(in_text.find('\n', i), size);
-                code.push_back(' ');
-            }
-            else if (('/' == c) && (i + 1 < size) && ('*' == in_text[i + 1]))
-            {
-                const std::size_t end = in_text.find("*/", i + 2);
-                i = (std::string::npos == end) ? size : end + 1;
-                code.push_back(' ');
-            }
-            else if (('`' != c) && ('"' != c))
-            {
-                code.push_back((('A' <= c) && (c <= 'Z')) ? static_cast<char>(c - 'A' + 'a') : c);
-            }
-        }
+        const std::string code = CodeOfStatement(in_text);
         // Whole names only: my_spark_system.spark_system is a table of the server's.
-        const auto isNameCharacter = [](char in_c) {
-            return (('a' <= in_c) && (in_c <= 'z')) || (('0' <= in_c) && (in_c <= '9')) || ('_' == in_c) ||
-                   (0 != (static_cast<unsigned char>(in_c) & 0x80));
-        };
         for (std::size_t at = code.find(NAME); std::string::npos != at; at = code.find(NAME, at + 1))
         {
             const std::size_t end = at + NAME.size();
-            if (((0 == at) || !isNameCharacter(code[at - 1])) && ((code.size() == end) || !isNameCharacter(code[end])))
+            if (((0 == at) || !IsCodeNameCharacter(code[at - 1])) && ((code.size() == end) || !IsCodeNameCharacter(code[end])))
             {
                 return true;
             }
         }
         return false;
+    }
+
+    kelvo_string TolvaStatementText::FindTemporaryTableName(const kelvo_string& in_text)
+    {
+        if (kelvo_string::npos == in_text.find('#'))
+        {
+            return kelvo_string();
+        }
+        const std::string code = CodeOfStatement(in_text);
+        for (std::size_t at = code.find('#'); std::string::npos != at; at = code.find('#', at + 1))
+        {
+            std::size_t end = at + 1;
+            while ((end < code.size()) && IsCodeNameCharacter(code[end]))
+            {
+                ++end;
+            }
+            if ((end > at + 1) && ((0 == at) || !IsCodeNameCharacter(code[at - 1])))
+            {
+                return code.substr(at, end - at);
+            }
+        }
+        return kelvo_string();
     }
 
     namespace

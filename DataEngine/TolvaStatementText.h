@@ -92,6 +92,11 @@ namespace Kelvo::Tolva
         /// engine cannot read may still be known to read that table, which only the driver has.
         static bool NamesSystemEnvironmentTable(const kelvo_string& in_text);
 
+        /// The first name of the code of the text that begins with "#" (a temporary table
+        /// of the driver's), in lower case; empty when none. Literals, comments and the
+        /// quotes of names are read as NamesSystemEnvironmentTable reads them.
+        static kelvo_string FindTemporaryTableName(const kelvo_string& in_text);
+
         /// The text with every ODBC escape clause outside quotes and comments written as the
         /// server reads it with ODBC's meaning, for a text sent as written: the braces and the
         /// keywords of "{fn", "{oj" and "{guid" go; "{d", "{ts", "{escape", "{interval" and

@@ -46,6 +46,16 @@ namespace Kelvo::SQLEngine
     }
 
     SESqlEngineException::SESqlEngineException(
+        DiagState in_diagState,
+        Support::SQLState in_customState,
+        const LocalizableDiagnostic& in_message,
+        std::int32_t in_rowNumber,
+        std::int32_t in_columnNumber) :
+        ErrorException(in_diagState, in_customState, in_message, in_rowNumber, in_columnNumber)
+    {
+    }
+
+    SESqlEngineException::SESqlEngineException(
         const kelvo_wstring& in_messageKey,
         const std::vector<LocalizableString>& in_messageParams) :
         SESqlEngineException(Support::DIAG_GENERAL_ERROR, in_messageKey, in_messageParams, -1, -1)

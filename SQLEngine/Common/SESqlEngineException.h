@@ -42,6 +42,14 @@ namespace Kelvo::SQLEngine
             std::int32_t in_rowNumber = -1,
             std::int32_t in_columnNumber = -1);
 
+        /// The state, with a SQLSTATE reported in its place when set.
+        SESqlEngineException(
+            Support::DiagState in_diagState,
+            Support::SQLState in_customState,
+            const Support::LocalizableDiagnostic& in_message,
+            std::int32_t in_rowNumber,
+            std::int32_t in_columnNumber);
+
         /// DIAG_GENERAL_ERROR, no row, no column.
         SESqlEngineException(
             const Support::kelvo_wstring& in_messageKey,

@@ -190,6 +190,9 @@ namespace Kelvo::SQLEngine
         SESqlErrorType m_sqlErrType;
         Support::DiagState m_diagState;
         const char16_t* m_messageKey;
+        /// The SQLSTATE the server gives for the same refusal, reported in place of the
+        /// state's own where set, so that a statement is refused alike wherever it runs.
+        const char* m_serverState = nullptr;
     };
 
     /// An engine error as a throw site passes it: the record, and the row and column it

@@ -115,7 +115,9 @@ namespace Kelvo::SQLEngine
             {
                 ++end;
             } while (PSHasByteClass(end, PS_BYTE_WORD));
-            const bool isWord = !PSIsWordOfEarlierRule(start, static_cast<std::size_t>(end - start));
+            // X'0102' is a binary literal, which the rules read.
+            const bool isBinaryLiteral = (1 == (end - start)) && ('x' == (*start | 0x20)) && ('\'' == *end);
+            const bool isWord = !isBinaryLiteral && !PSIsWordOfEarlierRule(start, static_cast<std::size_t>(end - start));
             return isWord ? PSQuickCut{start, end, T_IDENTIFIER} : PSQuickCut{start, start, PS_SCAN_BY_RULES};
         }
         if (PSHasByteClass(start, PS_BYTE_DIGIT))

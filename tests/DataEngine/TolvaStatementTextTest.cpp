@@ -271,6 +271,27 @@ namespace
         }
     }
 
+    // The first temporary table a text names, read as the environment table is: in the
+    // code, its quotes left out, not in a literal or a comment.
+    TEST(TolvaStatementTextTest, TheTemporaryTableIsFoundOutsideQuotesAndComments)
+    {
+        const std::pair<std::string, std::string> cases[] = {
+            {"SELECT 1 <=> 1 FROM `#Tmp_1` t", "#tmp_1"},
+            {"SELECT * FROM #a JOIN #b ON 1 = 1", "#a"},
+            {"SELECT * FROM \"#q\"", "#q"},
+            {"SELECT '#a' FROM t", ""},
+            {"SELECT 1 FROM t -- #a", ""},
+            {"SELECT 1 FROM t /* #a */", ""},
+            {"SELECT a#b FROM t", ""},
+            {"SELECT # FROM t", ""},
+            {"", ""},
+        };
+        for (const auto& [text, name] : cases)
+        {
+            EXPECT_EQ(name, TolvaStatementText::FindTemporaryTableName(text)) << text;
+        }
+    }
+
     // A text sent as written holds no escape the server cannot read: each becomes the
     // server's form of the same meaning, nested ones too; literals, quoted names and comments
     // stay as written; an escape without such a form leaves no text at all.

@@ -370,7 +370,9 @@ namespace Kelvo::SQLEngine
         {
             ThrowError(SE_ERR_LIKE_PRED_NEEDS_CHAR_TYPE);
         }
-        if (types.IsBinaryType(in_leftType) || types.IsBinaryType(in_rightType))
+        // Binary values compare with binary values (byte by byte, as unsigned numbers, a
+        // shorter prefix first), as on the server; with no other type.
+        if (types.IsBinaryType(in_leftType) != types.IsBinaryType(in_rightType))
         {
             ThrowError(SE_ERR_COMP_BIN_TYPES_NOT_SUPPORTED);
         }

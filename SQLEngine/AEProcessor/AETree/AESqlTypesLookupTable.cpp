@@ -391,6 +391,11 @@ namespace Kelvo::SQLEngine
             {
                 return (IsChar(in_right) || (SQL_DOUBLE == in_right) || IsDatetime(in_right)) ? SQL_TYPE_TIMESTAMP : NO_TYPE;
             }
+            if (IsBinary(in_left) && IsBinary(in_right))
+            {
+                // Bytes compare with bytes, in the longer kind of the two.
+                return ((SQL_LONGVARBINARY == in_left) || (SQL_LONGVARBINARY == in_right)) ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            }
             if (IsBinary(in_left) || IsBinary(in_right))
             {
                 return NO_TYPE;

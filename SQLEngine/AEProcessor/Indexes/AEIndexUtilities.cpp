@@ -402,17 +402,17 @@ namespace Kelvo::SQLEngine
             {
                 return;
             }
-            std::set<std::int32_t> escaped;
+            // Without an ESCAPE clause the backslash escapes, as where the pattern is matched.
+            kelvo_wstring escape(u"\\");
             if (in_like->HasEscapeCharacter())
             {
-                kelvo_wstring escape;
                 if (!GetCharLiteralValue(in_like->GetEscapeCharacter(), escape))
                 {
                     return;
                 }
                 SECheckLikeEscapeCharacter(escape);
-                escaped = FindEscapedPositions(pattern, escape);
             }
+            const std::set<std::int32_t> escaped = FindEscapedPositions(pattern, escape);
             const std::int32_t percent = FindUnescapedChar(pattern, u'%', escaped);
             if (percent < 0)
             {

@@ -1,5 +1,8 @@
 #include "SQLEngine/Executor/Materializer/ETResultFactory.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -382,6 +385,12 @@ namespace Kelvo::SQLEngine
                     parameter->SetMetadata(source->GetMetadata()->Clone());
                 }
                 const bool isPushed = source->IsPushedValue();
+                if (parameter->StandsAsCondition() && !isPushed && !source->IsNull() && (nullptr != source->GetMetadata()) &&
+                    (SQL_BIT != source->GetMetadata()->GetSqlType()))
+                {
+                    // As the server refuses the condition the value makes of it.
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
+                }
                 if (!(isPushed && parameter->UseDefaultValue()) && !source->IsInputDefaultValue())
                 {
                     const DSIExtParameterChunk* pushed = FindPushedValue(in_pushedData, number);

@@ -288,6 +288,8 @@ namespace
          nullptr},
         {"HexAndGuidLiterals", "SELECT 0x0F, a + 0XaB, {guid '12345678-1234-1234-1234-123456789012'} FROM t",
          "SELECT 0x0F, (\"a\" + 0XaB), {guid '12345678-1234-1234-1234-123456789012'} FROM \"t\"", nullptr},
+        // The server's binary literal is the same literal: X'0F' reads as 0x0F.
+        {"ServerBinaryLiterals", "SELECT X'0F', x'', a = X'aB01' FROM t", "SELECT 0x0F, 0x, \"a\" = 0xaB01 FROM \"t\"", nullptr},
         {"OtherLiterals", "SELECT 1, 1.5, 1E3, 'it''s', '', NULL, ?, USER FROM t",
          "SELECT 1, 1.5, 1E3, 'it''s', '', NULL, ?, USER FROM \"t\"", nullptr},
         {"ScalarFunctions",

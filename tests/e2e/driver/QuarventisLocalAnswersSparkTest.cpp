@@ -507,6 +507,121 @@ namespace
         EXPECT_NE(std::string::npos, sent.back().find(" WHERE ((`C_74`) AND NOT (false))")) << sent.back();
     }
 
+    // Without an ESCAPE clause the backslash escapes in LIKE: before "%", "_" or itself it
+    // makes that character literal, and anywhere else (or last) the pattern is refused.
+    TEST_F(QuarventisLocalAnswersSparkTest, LikeTakesTheBackslashAsItsEscape)
+    {
+        const auto count = [](const std::string& in_value, const std::string& in_pattern) {
+            return "SELECT COUNT(*) FROM (SELECT " + in_value + " AS v FROM $ROWS r) x WHERE v LIKE " + in_pattern;
+        };
+        CheckBothRoads({
+            {count("'a%b'", "'a\\%b'"), {"2"}},
+            {count("'axb'", "'a\\%b'"), {"0"}},
+            {count("'a_b'", "'a\\_b'"), {"2"}},
+            {count("'axb'", "'a\\_b'"), {"0"}},
+            // The literal 'a\\b' is the text a\b; the pattern 'a\\\\b' is a\\b, an escaped backslash.
+            {count("'a\\\\b'", "'a\\\\\\\\b'"), {"2"}},
+            {count("'a\\\\\\\\b'", "'a\\\\\\\\b'"), {"0"}},
+            // A prefix with an escaped wildcard, as a seek over the prefix reads it.
+            {count("'a%bc'", "'a\\%%'"), {"2"}},
+            {count("'abc'", "'a\\%%'"), {"0"}},
+            // An ESCAPE clause keeps its own escape: the backslash is an ordinary character.
+            {count("'a\\\\b'", "'a\\\\%' ESCAPE '#'"), {"2"}},
+            {count("'a%b'", "'a#%b' ESCAPE '#'"), {"2"}},
+        });
+        CheckBothRoads({
+            {count("'ab'", "'a\\\\b'"), {"error 42601"}},
+            {count("'a'", "'a\\\\'"), {"error 42601"}},
+            {"SELECT 'ab' LIKE 'a\\\\b'$ONE", {"error 42601"}},
+            {count("'ab'", "'a#b' ESCAPE '#'"), {"error 42601"}},
+        },
+                       true);
+    }
+
+    // A condition must be a truth value: a number or a text standing as one is refused as
+    // the server refuses it, with its state.
+    TEST_F(QuarventisLocalAnswersSparkTest, ConditionsThatAreNoTruthValuesAreRefusedAsTheServerRefusesThem)
+    {
+        const std::string x = " FROM (SELECT 1 AS v, 'a' AS s$ONE) x";
+        CheckBothRoads({
+            {"SELECT COUNT(*)" + x + " WHERE 1", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE s", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE v AND v > 0", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT v", {"error 42K09"}},
+            {"SELECT CASE WHEN v THEN 1 ELSE 0 END" + x, {"error 42K09"}},
+        },
+                       true);
+        // A comparison is a grouping key like any value, in the select list as well.
+        const std::string three = " FROM (SELECT 1 AS v$ONE UNION ALL SELECT 2$ONE UNION ALL SELECT 3$ONE) t";
+        CheckBothRoads({
+            {"SELECT t.v < 2, COUNT(*)" + three + " GROUP BY t.v < 2 ORDER BY 1", {"0|2", "1|1"}},
+            {"SELECT COUNT(*)" + three + " GROUP BY v > 1 ORDER BY 1", {"1", "2"}},
+        });
+    }
+
+    // A parameter marker standing as a condition takes a bound truth value (NULL as unknown);
+    // bound as a number or a text it is refused, as the server refuses the value written in.
+    TEST_F(QuarventisLocalAnswersSparkTest, AMarkerStandingAsAConditionTakesATruthValue)
+    {
+        struct MarkerCase
+        {
+            std::string m_text;
+            SQLSMALLINT m_cType;
+            SQLSMALLINT m_sqlType;
+            /// The value bound; null for NULL.
+            const char* m_value;
+            std::vector<std::string> m_rows;
+        };
+        const std::string count = "SELECT COUNT(*) FROM $ROWS r WHERE ?";
+        const std::string choice = "SELECT CASE WHEN ? THEN 'y' ELSE 'n' END$ONE";
+        const std::vector<MarkerCase> cases = {
+            {count, SQL_C_CHAR, SQL_BIT, "1", {"-5(19,0)", "2"}},
+            {count, SQL_C_CHAR, SQL_BIT, "0", {"-5(19,0)", "0"}},
+            {count, SQL_C_CHAR, SQL_BIT, nullptr, {"-5(19,0)", "0"}},
+            {count + " AND r.k IS NOT NULL", SQL_C_CHAR, SQL_BIT, "1", {"-5(19,0)", "2"}},
+            {count, SQL_C_CHAR, SQL_INTEGER, "1", {"error 42K09"}},
+            {count, SQL_C_CHAR, SQL_VARCHAR, "true", {"error 42K09"}},
+            {choice, SQL_C_CHAR, SQL_BIT, "1", {"12(255,0)", "y"}},
+            {choice, SQL_C_CHAR, SQL_INTEGER, "1", {"error 42K09"}},
+        };
+        for (const MarkerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text + " bound " + (nullptr == c.m_value ? "NULL" : c.m_value));
+            std::vector<std::vector<std::string>> answers;
+            for (const Road* road : {&PUSHED_ROAD, &LOCAL_ROAD})
+            {
+                SQLLEN indicator = (nullptr == c.m_value) ? SQL_NULL_DATA : SQL_NTS;
+                EXPECT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 10, 0,
+                                                        const_cast<char*>(nullptr == c.m_value ? "" : c.m_value), 0, &indicator));
+                answers.push_back(Answer(Place(c.m_text, *road), true));
+                EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+            }
+            EXPECT_EQ(answers[0], answers[1]) << "left: " << PUSHED_ROAD.m_name << ", right: " << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_rows, answers[0]) << PUSHED_ROAD.m_name;
+        }
+    }
+
+    // Binary values compare byte by byte as unsigned numbers, a value that is a prefix of
+    // another ordering first: in comparisons, IN, BETWEEN, joins, sorts, groups and MIN/MAX.
+    TEST_F(QuarventisLocalAnswersSparkTest, BinaryValuesCompareByTheirUnsignedBytes)
+    {
+        const std::string rows = "(SELECT 1 AS k, X'01' AS b, X'0102' AS c$ONE UNION ALL SELECT 2, X'FF', X'01'$ONE"
+                                 " UNION ALL SELECT 3, X'', X'FF00'$ONE UNION ALL SELECT 4, CAST(NULL AS BINARY), X'7F'$ONE"
+                                 " UNION ALL SELECT 5, X'0100', X'80'$ONE)";
+        const std::string t = " FROM " + rows + " t";
+        CheckBothRoads({
+            {"SELECT k" + t + " WHERE b = X'01' ORDER BY k", {"1"}},
+            {"SELECT k, b < c, b = c, b >= c, b <> c" + t + " ORDER BY k",
+             {"1|1|0|0|1", "2|0|0|1|1", "3|1|0|0|1", "4|NULL|NULL|NULL|NULL", "5|1|0|0|1"}},
+            {"SELECT k" + t + " WHERE b IN (X'01', X'FF') ORDER BY k", {"1", "2"}},
+            {"SELECT k" + t + " WHERE b BETWEEN X'00' AND X'0100' ORDER BY k", {"1", "5"}},
+            {"SELECT k" + t + " ORDER BY b, k", {"4", "3", "1", "5", "2"}},
+            {"SELECT c, COUNT(*)" + t + " GROUP BY c ORDER BY c", {"01|1", "0102|1", "7F|1", "80|1", "FF00|1"}},
+            {"SELECT MIN(c), MAX(c), MIN(b), MAX(b)" + t, {"01|FF00||FF"}},
+            {"SELECT a.k, z.k FROM " + rows + " a JOIN " + rows + " z ON a.b = z.c ORDER BY 1", {"1|2"}},
+        });
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({
@@ -1442,6 +1557,24 @@ namespace
                 EXPECT_EQ(0u, sent.rfind("set", 0)) << "sent for a statement the driver refused: " << sent;
             }
             EXPECT_EQ(std::vector<std::string>{server}, Answer(Place(text, PUSHED_ROAD)));
+        }
+        // A temporary table is the driver's alone as well: a text over one that the driver
+        // cannot read is refused, naming the table, and the server is sent nothing of it
+        // (the text is refused before any table is looked up).
+        for (const auto& [text, stop] : {std::pair<std::string, std::string>{"SELECT 1 <=> 1 FROM `#e2e_refused`", "SELECT 1 <=><<< ??? >>> 1"},
+                                         {"SELECT 7 DIV 2 FROM `#e2e_refused`", "SELECT 7 DIV 2<<< ??? >>> FROM"}})
+        {
+            SCOPED_TRACE(text);
+            std::vector<std::string> local;
+            const std::vector<std::string> sent = SentDuring([&] { local = Answer(text); });
+            ASSERT_EQ(1u, local.size());
+            EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("(1116) The statement reads #e2e_refused")) << local[0];
+            EXPECT_NE(std::string::npos, local[0].find("(4174) syntax error in the statement: " + stop)) << local[0];
+            for (const std::string& statement : sent)
+            {
+                EXPECT_EQ(0u, statement.rfind("set", 0)) << "sent for a statement the driver refused: " << statement;
+            }
         }
     }
 

@@ -10,6 +10,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprComposer.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprOuterRefProcessor.h"
 #include "SQLEngine/AEProcessor/AETree/AECloneValidator.h"
+#include "SQLEngine/AEProcessor/AETree/AEMetadataUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/AEValueList.h"
@@ -24,6 +25,7 @@
 #include "SQLEngine/AEProcessor/AETree/Boolean/AEQuantifiedComparison.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AESubQuery.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -151,6 +153,12 @@ namespace Kelvo::SQLEngine
     {
         AEValueExprBuilder builder(in_scope);
         AEValueExprPtr value = builder.Build(&in_node);
+        if (AE_NT_VX_PARAMETER == value->GetNodeType())
+        {
+            // A marker standing as the condition is a truth value.
+            value->GetAsParameter()->SetMetadata(AEMetadataUtils::MakeMetadata(SQL_BIT, false));
+            value->GetAsParameter()->SetStandsAsCondition();
+        }
         if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));

@@ -284,7 +284,9 @@ namespace Kelvo::SQLEngine
     AERewriteAction AEValueExprComposer::Decide(AEValueExpr& in_node, AEValueExprPtr& out_replacement)
     {
         const AENodeType type = in_node.GetNodeType();
-        if (((AE_NT_VX_COLUMN == type) || IsRebuildableValueKind(type) || IsCallOrCase(type)) && (AE_NT_VX_RENAME != type))
+        // A condition used as a value (k < 6) may be grouped as well.
+        if (((AE_NT_VX_COLUMN == type) || IsRebuildableValueKind(type) || IsCallOrCase(type) || (AE_NT_VX_BOOLEAN_VALUE == type)) &&
+            (AE_NT_VX_RENAME != type))
         {
             out_replacement = ProxyOfGroupingExpr(in_node);
             if (!out_replacement.IsNull())

@@ -82,6 +82,18 @@ namespace Kelvo::SQLEngine
             m_nullable = in_nullable;
         }
 
+        /// Whether the marker stands alone as a condition: a truth value, which the server
+        /// takes bound as one (or NULL) and refuses bound as any other type.
+        bool StandsAsCondition() const
+        {
+            return m_standsAsCondition;
+        }
+
+        void SetStandsAsCondition()
+        {
+            m_standsAsCondition = true;
+        }
+
         bool IsDefaultValuePlaceholder() const
         {
             return AE_DEFAULT_VALUE_PARAMETER_NUMBER == m_paramNumber;
@@ -188,6 +200,7 @@ namespace Kelvo::SQLEngine
         bool m_useDefaultValue;
         bool m_isVariable = false;
         bool m_widenToMaximum = false;
+        bool m_standsAsCondition = false;
         Support::SharedPtr<ETParameterData> m_executionParameterData;
     };
 

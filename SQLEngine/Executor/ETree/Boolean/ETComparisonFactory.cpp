@@ -2,12 +2,13 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "DSI/DSIColumnMetadata.h"
 #include "DSI/ICollation.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
-#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETBlankPaddedCollator.h"
@@ -54,30 +55,23 @@ namespace Kelvo::SQLEngine
         /// Where each operation refuses a type, as its error parameters name it.
         struct RefusalSites
         {
-            const char* m_operation;
             int m_nullOperandLine;
-            int m_binaryLine;
             int m_unsupportedLine;
         };
 
-        constexpr RefusalSites COMPARISON_SITES = {"MakeNewComparison", 226, 414, 513};
-        constexpr RefusalSites IN_SITES = {"MakeNewInPredicate", 1099, 1281, 1286};
-        constexpr RefusalSites ANY_SITES = {"MakeNewQuantifiedComparison", 528, 707, 806};
-        constexpr RefusalSites ALL_SITES = {"MakeNewQuantifiedComparison", 528, 985, 1084};
+        constexpr RefusalSites COMPARISON_SITES = {226, 513};
+        constexpr RefusalSites IN_SITES = {1099, 1286};
+        constexpr RefusalSites ANY_SITES = {528, 806};
+        constexpr RefusalSites ALL_SITES = {528, 1084};
 
         [[noreturn]] void ThrowNullOperand(const RefusalSites& in_sites)
         {
             KELVO_THROW(SEInvalidArgumentException(SEMakeSourceParams(__FILE__, in_sites.m_nullOperandLine)));
         }
 
-        /// Binary types: SEInvalidOperationException; others: SE_ERR_INVALID_SQL_TYPE.
-        [[noreturn]] void ThrowRefusedType(const RefusalSites& in_sites, TypeFamily in_family, std::int16_t in_sqlType)
+        /// SE_ERR_INVALID_SQL_TYPE for a type no comparison is made for.
+        [[noreturn]] void ThrowRefusedType(const RefusalSites& in_sites, std::int16_t in_sqlType)
         {
-            if (TypeFamily::BINARY == in_family)
-            {
-                KELVO_THROW(SEInvalidOperationException(
-                    SEMakeOperationParams(in_sites.m_operation, __FILE__, in_sites.m_binaryLine)));
-            }
             std::vector<Support::LocalizableString> parameters = {Support::LocalizableString(Support::kelvo_wstring(
                 Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->GetStringForSqlType(in_sqlType)))};
             for (Support::LocalizableString& position : SEMakeSourceParams(__FILE__, in_sites.m_unsupportedLine))
@@ -107,6 +101,46 @@ namespace Kelvo::SQLEngine
                 return std::make_unique<ETBlankPaddedCollator>(std::move(collator), in_metadata.GetEncoding());
             }
             return collator;
+        }
+
+        /// Binary values in the server's order: byte by byte as unsigned numbers, a value
+        /// that is a prefix of another before it.
+        class ETByteOrderCollator : public DSI::ICollator
+        {
+        public:
+            std::int32_t Compare(
+                const void* in_bytes1,
+                std::uint32_t in_length1,
+                const void* in_bytes2,
+                std::uint32_t in_length2) override
+            {
+                const std::uint32_t common = std::min(in_length1, in_length2);
+                const int order = (0 == common) ? 0 : std::memcmp(in_bytes1, in_bytes2, common);
+                if (0 != order)
+                {
+                    return (order < 0) ? -1 : 1;
+                }
+                return (in_length1 == in_length2) ? 0 : ((in_length1 < in_length2) ? -1 : 1);
+            }
+
+            bool OrdersByFirstDifference() const override
+            {
+                return true;
+            }
+        };
+
+        /// The collator of a comparison of character or binary values.
+        std::unique_ptr<DSI::ICollator> MakeCollatorOf(
+            TypeFamily in_family,
+            DSI::DSIColumnMetadata* in_columnMetadata,
+            const Support::SqlTypeMetadata& in_metadata,
+            bool in_blankPadded)
+        {
+            if (TypeFamily::BINARY == in_family)
+            {
+                return std::make_unique<ETByteOrderCollator>();
+            }
+            return MakeCollator(in_columnMetadata, in_metadata, in_blankPadded);
         }
 
         struct Classified
@@ -163,18 +197,19 @@ namespace Kelvo::SQLEngine
         switch (type.m_family)
         {
             case TypeFamily::CHARACTER:
+            case TypeFamily::BINARY:
                 return ETComparisonCreators::CreateCharComparison(
                     in_type,
                     in_metadata,
                     std::move(in_left),
                     std::move(in_right),
-                    MakeCollator(in_columnMetadata, *in_metadata, in_blankPadded),
-                    in_nullAsEmpty);
+                    MakeCollatorOf(type.m_family, in_columnMetadata, *in_metadata, in_blankPadded),
+                    in_nullAsEmpty && (TypeFamily::CHARACTER == type.m_family));
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateComparison(
                     type.m_valueType, in_type, in_metadata, std::move(in_left), std::move(in_right));
             default:
-                ThrowRefusedType(COMPARISON_SITES, type.m_family, in_metadata->GetSqlType());
+                ThrowRefusedType(COMPARISON_SITES, in_metadata->GetSqlType());
         }
     }
 
@@ -202,18 +237,19 @@ namespace Kelvo::SQLEngine
         switch (type.m_family)
         {
             case TypeFamily::CHARACTER:
+            case TypeFamily::BINARY:
                 return ETComparisonCreators::CreateCharInPredicate(
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata, false),
-                    in_nullAsEmpty,
+                    MakeCollatorOf(type.m_family, in_columnMetadata, *in_metadata, false),
+                    in_nullAsEmpty && (TypeFamily::CHARACTER == type.m_family),
                     in_cancelFlag);
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateInPredicate(
                     type.m_valueType, in_metadata, std::move(in_left), std::move(in_subquery), in_cancelFlag);
             default:
-                ThrowRefusedType(IN_SITES, type.m_family, in_metadata->GetSqlType());
+                ThrowRefusedType(IN_SITES, in_metadata->GetSqlType());
         }
     }
 
@@ -239,14 +275,15 @@ namespace Kelvo::SQLEngine
         switch (type.m_family)
         {
             case TypeFamily::CHARACTER:
+            case TypeFamily::BINARY:
                 return ETComparisonCreators::CreateCharQuantifiedComparison(
                     quantifier,
                     in_type,
                     in_metadata,
                     std::move(in_left),
                     std::move(in_subquery),
-                    MakeCollator(in_columnMetadata, *in_metadata, false),
-                    in_nullAsEmpty,
+                    MakeCollatorOf(type.m_family, in_columnMetadata, *in_metadata, false),
+                    in_nullAsEmpty && (TypeFamily::CHARACTER == type.m_family),
                     in_cancelFlag);
             case TypeFamily::TYPED:
                 return ETComparisonCreators::CreateQuantifiedComparison(
@@ -258,7 +295,7 @@ namespace Kelvo::SQLEngine
                     std::move(in_subquery),
                     in_cancelFlag);
             default:
-                ThrowRefusedType(sites, type.m_family, in_metadata->GetSqlType());
+                ThrowRefusedType(sites, in_metadata->GetSqlType());
         }
     }
 }

@@ -1,11 +1,14 @@
 #include "SQLEngine/Executor/ETree/Boolean/ETLikePredicate.h"
 
 #include "SQLEngine/AEProcessor/AETree/Boolean/AELikePredicate.h"
+#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
+#include "Support/PlatformAbstraction/ICU/IWStringConverter.h"
+#include "Support/PlatformHooks.h"
 #include "Support/kelvo_wstring.h"
 
 namespace Kelvo::SQLEngine
@@ -42,6 +45,18 @@ namespace Kelvo::SQLEngine
             m_escapeRequest = std::make_unique<ETDataRequest>(in_metadata, true);
             m_escapeRequest->SetMaxSize(-1);
             m_escapeSqlData = m_escapeRequest->GetSqlData();
+        }
+        else
+        {
+            // Without an ESCAPE clause the backslash escapes, as on the server: "\%" is a
+            // percent sign, "\\" a backslash, and any other use of it is refused.
+            const char16_t backslash = u'\\';
+            bool truncated = false;
+            const std::int32_t length = Support::PlatformHooks::GetWStringConverter().ConvertFromWString(
+                &backslash, 1, m_defaultEscape, static_cast<std::int32_t>(sizeof(m_defaultEscape)),
+                m_patternValueSqlData->GetMetadata()->GetEncoding(), &truncated);
+            KELVO_ASSERT(!truncated && (0 < length));
+            m_defaultEscapeLength = static_cast<std::uint32_t>(length);
         }
         KELVO_ASSERT(
             m_patternValueSqlData->GetMetadata()->GetEncoding() == m_matchValueSqlData->GetMetadata()->GetEncoding());
@@ -152,21 +167,32 @@ namespace Kelvo::SQLEngine
 
     void ETLikePredicate::CompilePattern()
     {
-        const void* escapeBytes = nullptr;
-        std::uint32_t escapeLength = 0;
+        const void* escapeBytes = m_defaultEscape;
+        std::uint32_t escapeLength = m_defaultEscapeLength;
         if (!m_escape.IsNull())
         {
             SECheckLikeEscapeCharacter(Support::kelvo_wstring(m_escapeSqlData));
             escapeBytes = m_escapeSqlData->GetBuffer();
             escapeLength = m_escapeSqlData->GetLength();
         }
-        std::unique_ptr<DSI::ILikeMatcher> matcher = m_matcherFactory->CreateLikeMatcher(
-            m_patternValueSqlData->GetBuffer(),
-            m_patternValueSqlData->GetLength(),
-            escapeBytes,
-            escapeLength,
-            m_patternValueSqlData->GetMetadata()->GetEncoding());
-        m_matcher = std::move(matcher);
+        try
+        {
+            m_matcher = m_matcherFactory->CreateLikeMatcher(
+                m_patternValueSqlData->GetBuffer(),
+                m_patternValueSqlData->GetLength(),
+                escapeBytes,
+                escapeLength,
+                m_patternValueSqlData->GetMetadata()->GetEncoding());
+        }
+        catch (const Support::ErrorException& e)
+        {
+            // A misplaced escape is the engine's refusal, reported with the server's state.
+            if (Support::DIAG_INVALID_ESC_SQNCE != e.GetDiagState())
+            {
+                throw;
+            }
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ESC_SQNCE));
+        }
         m_patternListener.SetInvalidated(false);
     }
 }

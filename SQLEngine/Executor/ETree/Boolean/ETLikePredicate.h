@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "DSI/ICollation.h"
@@ -16,7 +17,7 @@ namespace Kelvo::SQLEngine
 
     using ETLikePredicateBase = ETBinaryExprT<ETBooleanExpr, ETValueExpr, ETValueExpr, ETValueExprPtr, ETValueExprPtr>;
 
-    /// value LIKE pattern [ESCAPE escape]. The compiled pattern and the last result are cached:
+    /// value LIKE pattern [ESCAPE escape], the backslash escaping without an ESCAPE clause. The compiled pattern and the last result are cached:
     /// the pattern is compiled again only when something the pattern or escape depends on has
     /// moved or changed, and matched again only when the value or the pattern may have
     /// changed. The materializer registers the two dependency flags (RegisterDependencies);
@@ -92,6 +93,9 @@ namespace Kelvo::SQLEngine
         Support::SqlData* m_matchValueSqlData;
         Support::SqlData* m_patternValueSqlData;
         Support::SqlData* m_escapeSqlData = nullptr;
+        /// The backslash in the pattern's encoding, the escape when no ESCAPE clause is given.
+        std::uint8_t m_defaultEscape[8] = {};
+        std::uint32_t m_defaultEscapeLength = 0;
         bool m_emptyStringIsNull;
     };
 }

@@ -202,7 +202,9 @@ namespace
         EntryCase{CMP, SQL_GUID, false, SQL_CHAR, false, SQL_GUID},
         EntryCase{CMP, SQL_INTERVAL_DAY, false, SQL_CHAR, false, NONE},
         EntryCase{CMP, SQL_CHAR, false, SQL_INTERVAL_DAY, false, SQL_INTERVAL_DAY},
-        EntryCase{CMP, SQL_BINARY, false, SQL_BINARY, false, NONE},
+        EntryCase{CMP, SQL_BINARY, false, SQL_BINARY, false, SQL_VARBINARY},
+        EntryCase{CMP, SQL_VARBINARY, false, SQL_LONGVARBINARY, false, SQL_LONGVARBINARY},
+        EntryCase{CMP, SQL_BINARY, false, SQL_CHAR, false, NONE},
         EntryCase{SET, SQL_CHAR, false, SQL_CHAR, false, SQL_VARCHAR},
         EntryCase{SET, SQL_CHAR, false, SQL_WCHAR, false, SQL_WVARCHAR},
         EntryCase{SET, SQL_BINARY, false, SQL_VARBINARY, false, SQL_VARBINARY},
@@ -478,10 +480,12 @@ namespace
         const std::unique_ptr<SqlTypeMetadata> exact = AEMetadataUtils::CoerceTypeMetadataForComparison(*wide, *wider);
         EXPECT_EQ(134, exact->GetPrecision());
         EXPECT_EQ(134, exact->GetScale());
-        // Binary operands are refused before the lookup.
+        // Binary operands compare as bytes with binary ones, and are refused before the
+        // lookup with any other.
         const auto blob = KelvoTest::Column(u"b", SQL_BINARY);
+        EXPECT_EQ(SQL_VARBINARY, AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *blob)->GetSqlType());
         EXPECT_EQ("CompareBinaryTypesNotSupported",
-            CaptureFailure([&] { AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *blob); }).m_keyOrText);
+            CaptureFailure([&] { AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *text); }).m_keyOrText);
     }
 
     TEST_F(AETypeAlgebraTest, PredicateOperandsAreChecked)
@@ -500,6 +504,7 @@ namespace
             {SQL_INTEGER, SQL_CHAR, AE_PREDICATE_COMPARISON, ""},
             {SQL_VARBINARY, SQL_CHAR, AE_PREDICATE_COMPARISON, "CompareBinaryTypesNotSupported"},
             {SQL_INTEGER, SQL_LONGVARBINARY, AE_PREDICATE_COMPARISON, "CompareBinaryTypesNotSupported"},
+            {SQL_VARBINARY, SQL_BINARY, AE_PREDICATE_COMPARISON, ""},
         };
         for (const Row& row : rows)
         {

@@ -236,6 +236,10 @@ namespace Kelvo::SQLEngine
                 {"a", null, null, U, U},        {"abc  ", "abc", null, F, F},  {"abc", "abc ", null, F, F},
                 {"Abc", "abc", null, F, F},     {"aXc", "a_c", null, T, T},    {"abcdef", "a%f", null, T, T},
                 {"a%", "a!%", "!", T, T},       {"ab", "a!%", "!", F, F},      {"a", "a", OptionalText(null), T, T},
+                // Without an ESCAPE clause the backslash escapes; with one it is a character.
+                {"a%b", "a\\%b", null, T, T}, {"axb", "a\\%b", null, F, F}, {"a_b", "a\\_b", null, T, T},
+                {"axb", "a\\_b", null, F, F}, {"a\\b", "a\\\\b", null, T, T}, {"a%bc", "a\\%%", null, T, T},
+                {"abc", "a\\%%", null, F, F}, {"a\\b", "a\\%", "!", T, T},
             };
             for (const Case& testCase : cases)
             {
@@ -274,15 +278,22 @@ namespace Kelvo::SQLEngine
                     EXPECT_EQ("InvalidEscapeChar", in_error.GetMessageKeyOrText().GetAsUTF8());
                 }
             }
-            auto sequence = Like(Text("ab"), Text("a!b"), Text("!"), false);
-            try
+            // An escape before an ordinary character or last, the backslash without an ESCAPE
+            // clause as well: refused with the server's state.
+            const std::pair<const char*, const char*> sequences[] = {{"a!b", "!"}, {"a!", "!"}, {"a\\b", nullptr}, {"a\\", nullptr}};
+            for (const auto& [pattern, escape] : sequences)
             {
-                sequence->Evaluate();
-                ADD_FAILURE() << "escape sequence accepted";
-            }
-            catch (const Support::ErrorException& in_error)
-            {
-                EXPECT_EQ(Support::DIAG_INVALID_ESC_SQNCE, in_error.GetDiagState());
+                auto sequence = Like(Text("ab"), Text(pattern), (nullptr == escape) ? Support::SharedPtr<TextValue>() : Text(escape), false);
+                try
+                {
+                    sequence->Evaluate();
+                    ADD_FAILURE() << "escape sequence accepted: " << pattern;
+                }
+                catch (const Support::ErrorException& in_error)
+                {
+                    EXPECT_EQ(Support::DIAG_INVALID_ESC_SQNCE, in_error.GetDiagState()) << pattern;
+                    EXPECT_STREQ("42601", in_error.GetCustomState().GetCString()) << pattern;
+                }
             }
         }
 

@@ -13,7 +13,6 @@
 #include "DSI/Client/DSIBinaryCollation.h"
 #include "DSI/DSIColumnMetadata.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
-#include "SQLEngine/Common/SEInvalidOperationException.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtOperatorFunctorFactory.h"
 #include "SQLEngine/Executor/ETree/Boolean/ComparisonAlgorithms/ETCharComparisonT.h"
@@ -121,6 +120,10 @@ namespace Kelvo::SQLEngine::ComparisonFactoryTests
                 {"interval hour to second", SQL_INTERVAL_HOUR_TO_SECOND, false, &IsA<ETComparisonT<ETEQFunctorT<Support::TDWHourSecondInterval>>>},
                 {"varchar", SQL_VARCHAR, false, &IsA<ETCharComparisonT<ETCharFunctorT<0, std::equal_to<int>>>>},
                 {"wlongvarchar", SQL_WLONGVARCHAR, false, &IsA<ETCharComparisonT<ETCharFunctorT<0, std::equal_to<int>>>>},
+                // Bytes compare in their order, as text does by its collation.
+                {"binary", SQL_BINARY, false, &IsA<ETCharComparisonT<ETCharFunctorT<0, std::equal_to<int>>>>},
+                {"varbinary", SQL_VARBINARY, false, &IsA<ETCharComparisonT<ETCharFunctorT<0, std::equal_to<int>>>>},
+                {"longvarbinary", SQL_LONGVARBINARY, false, &IsA<ETCharComparisonT<ETCharFunctorT<0, std::equal_to<int>>>>},
             };
             Fixture fixture;
             for (const ClassCase& testCase : cases)
@@ -206,14 +209,10 @@ namespace Kelvo::SQLEngine::ComparisonFactoryTests
             std::vector<std::string> m_expected;
         };
 
-        TEST(ETComparisonFactory, BinaryAndUnknownTypesAreRefused)
+        TEST(ETComparisonFactory, UnknownTypesAreRefused)
         {
             const std::string file = "ETComparisonFactory.cpp";
             const std::vector<RefusalCase> cases = {
-                {"varbinary comparison", SQL_VARBINARY, 0, {"MakeNewComparison", file, "414"}},
-                {"binary IN", SQL_BINARY, 1, {"MakeNewInPredicate", file, "1281"}},
-                {"longvarbinary ANY", SQL_LONGVARBINARY, 2, {"MakeNewQuantifiedComparison", file, "707"}},
-                {"varbinary ALL", SQL_VARBINARY, 3, {"MakeNewQuantifiedComparison", file, "985"}},
                 {"unknown comparison", 0, 0, {"", file, "513"}},
                 {"unknown IN", 0, 1, {"", file, "1286"}},
                 {"unknown ANY", 0, 2, {"", file, "806"}},
@@ -250,18 +249,10 @@ namespace Kelvo::SQLEngine::ComparisonFactoryTests
                             break;
                     }
                 };
-                std::vector<std::string> parameters;
-                if (0 == testCase.m_sqlType)
-                {
-                    parameters = ParametersOf<SESqlErrorException>(call);
-                    ASSERT_EQ(3U, parameters.size());
-                    EXPECT_FALSE(parameters[0].empty());
-                    parameters[0].clear();
-                }
-                else
-                {
-                    parameters = ParametersOf<SEInvalidOperationException>(call);
-                }
+                std::vector<std::string> parameters = ParametersOf<SESqlErrorException>(call);
+                ASSERT_EQ(3U, parameters.size());
+                EXPECT_FALSE(parameters[0].empty());
+                parameters[0].clear();
                 EXPECT_EQ(testCase.m_expected, parameters);
                 EXPECT_EQ(0 != testCase.m_form, destroyed) << "the subquery handed in is deleted";
             }

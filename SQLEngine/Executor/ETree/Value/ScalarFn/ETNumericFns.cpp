@@ -317,7 +317,7 @@ namespace Kelvo::SQLEngine
         return std::sin(in_value);
     }
 
-    double ETServerSignOp::Apply(const double& in_value)
+    double ETSignOp::Apply(const double& in_value)
     {
         if ((0.0 == in_value) || std::isnan(in_value))
         {

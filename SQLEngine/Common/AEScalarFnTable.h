@@ -209,6 +209,19 @@ namespace Kelvo::SQLEngine
 #undef AE_SCALAR_FN_ENUMERATOR
     };
 
+    /// The server's other names of functions of the table: a call by one of them is a call
+    /// of the function it stands for, on both roads (the server is written the table's name).
+    struct AEScalarFnOtherName
+    {
+        std::string_view m_name;
+        std::int32_t m_id;
+    };
+
+    inline constexpr AEScalarFnOtherName AE_SCALAR_FN_OTHER_NAMES[] = {
+        {"CEIL", SE_FN_CEILING}, {"CHR", SE_FN_CHAR},    {"DAY", SE_FN_DAYOFMONTH},
+        {"LN", SE_FN_LOG},       {"POW", SE_FN_POWER},   {"SIGNUM", SE_FN_SIGN},
+    };
+
     /// Where a function's name plus suffix is shown.
     enum class AEScalarFnLabelUse : std::uint8_t
     {

@@ -343,6 +343,13 @@ namespace Kelvo::SQLEngine
 
     double ETPowerOp::Apply(const double& in_base, const double& in_exponent)
     {
+        // The server's power is NaN for a NaN exponent and for a base of magnitude 1 raised
+        // to an infinity, where the C library answers 1; elsewhere both give NaN outside the
+        // domain (a negative base and a fractional exponent) and the infinities of IEEE.
+        if (std::isnan(in_exponent) || (std::isinf(in_exponent) && (1.0 == std::fabs(in_base))))
+        {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
         return std::pow(in_base, in_exponent);
     }
 

@@ -218,8 +218,9 @@ namespace Kelvo::SQLEngine
     };
 
     inline constexpr AEScalarFnOtherName AE_SCALAR_FN_OTHER_NAMES[] = {
-        {"CEIL", SE_FN_CEILING}, {"CHR", SE_FN_CHAR},    {"DAY", SE_FN_DAYOFMONTH},
-        {"LN", SE_FN_LOG},       {"POW", SE_FN_POWER},   {"SIGNUM", SE_FN_SIGN},
+        {"CEIL", SE_FN_CEILING},     {"CHR", SE_FN_CHAR},      {"DAY", SE_FN_DAYOFMONTH}, {"LEN", SE_FN_LENGTH},
+        {"LN", SE_FN_LOG},           {"POW", SE_FN_POWER},     {"RANDOM", SE_FN_RAND},    {"RANDOM", SE_FN_RAND1},
+        {"SIGNUM", SE_FN_SIGN},      {"WEEKOFYEAR", SE_FN_WEEK_ISO},
     };
 
     /// Where a function's name plus suffix is shown.

@@ -124,6 +124,7 @@ namespace Kelvo::SQLEngine
             const std::pair<const char*, std::int32_t> names[] = {
                 {"ceil", SE_FN_CEILING}, {"CEIL", SE_FN_CEILING}, {"Pow", SE_FN_POWER},    {"ln", SE_FN_LOG},
                 {"chr", SE_FN_CHAR},     {"signum", SE_FN_SIGN},  {"day", SE_FN_DAYOFMONTH}, {"ceiling", SE_FN_CEILING},
+                {"len", SE_FN_LENGTH},   {"WeekOfYear", SE_FN_WEEK_ISO}, {"random", SE_FN_RAND}, {"RANDOM", SE_FN_RAND1},
             };
             for (const auto& [name, id] : names)
             {

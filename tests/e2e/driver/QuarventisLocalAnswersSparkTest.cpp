@@ -1268,6 +1268,8 @@ namespace
                  {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|4(10,0)|4(10,0)", "A|A||ab|AB|3|4"}},
                 {"SELECT mod(7, 3), 7 % 3, mod(-7, 2), -7 % 2, mod(CAST(7.5 AS DOUBLE), 2), day(DATE '2024-02-29')$ONE",
                  {"4(10,0)|4(10,0)|4(10,0)|4(10,0)|8|4(10,0)", "1|1|-1|-1|1.5|29"}},
+                {"SELECT len('ab '), weekofyear(DATE '2024-12-30'), weekofyear(DATE '2021-01-03'), random(7) = rand(7)$ONE",
+                 {"4(10,0)|4(10,0)|4(10,0)|-7(1,0)", "3|1|53|1"}},
                 {"SELECT ceil(d), pow(d, 2), ln(d), chr(c), signum(d), mod(c, 7), c % 7 * 2, 1 + c % 4 FROM (SELECT CAST(2.5 AS DOUBLE) AS d, 66 AS c$ONE) x",
                  {"-5(19,0)|8|8|12(255,0)|8|4(10,0)|4(10,0)|4(10,0)", "3|6.25|0.91629073187415511|B|1|3|6|3"}},
                 // The answers the executors give for edge arguments: a start of 0, an empty

@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
 
+#include <algorithm>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
@@ -183,7 +185,15 @@ namespace Kelvo::SQLEngine
             if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
             {
                 AEScalarFnMetadataFactory::ValidateModArgs(in_right);
-                return in_left % in_right;
+                // The remainder has the larger scale of the two, also where it is the
+                // dividend itself (9 by 99.5 is 9.0).
+                Support::TDWExactNumericType remainder = in_left % in_right;
+                const std::int32_t scale = std::max(in_left.GetScale(), in_right.GetScale());
+                if (remainder.GetScale() < scale)
+                {
+                    remainder.SetScale(static_cast<std::int16_t>(scale));
+                }
+                return remainder;
             }
             else if constexpr (std::is_floating_point_v<T>)
             {

@@ -176,6 +176,9 @@ namespace Kelvo::SQLEngine
                 {SE_FN_FLOOR, {Exact("-1.5")}, "-2"},
                 {SE_FN_ABS, {Exact("-12.5")}, "12.5"},
                 {SE_FN_MOD, {Exact("7.5"), Exact("2")}, "1.5"},
+                // Of different scales, the remainder has the larger, the dividend's own too.
+                {SE_FN_MOD, {Exact("9"), Exact("99.5")}, "9.0"},
+                {SE_FN_MOD, {Exact("7"), Exact("0.30")}, ".10"},
             };
             for (const Case& c : cases)
             {

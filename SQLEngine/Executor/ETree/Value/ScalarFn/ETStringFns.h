@@ -75,11 +75,6 @@ namespace Kelvo::SQLEngine
             const bool hasSecond = ReadText(1, out_second);
             return hasFirst && hasSecond;
         }
-
-        bool IsWideArgument(std::size_t in_index) const
-        {
-            return this->ArgumentType(in_index).IsWideCharacterType();
-        }
     };
 
     using ETFnArgsText = ETUnaryFnT<std::uint8_t>;

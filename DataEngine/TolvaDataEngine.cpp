@@ -156,6 +156,9 @@ namespace Kelvo::Tolva
             // that a correlated subquery or a join reads again must be kept as it is first read.
             SetProperty(SQLEngine::DEP_RELATIONAL_POST_PASS,
                         Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
+            // The server raises to any DOUBLE power: an exponent of 0.5 is not an integer's.
+            SetProperty(SQLEngine::DEP_POWER_DOUBLE_EXPONENT,
+                        Support::AttributeData::MakeNewWStringAttributeData(kelvo_wstring(u"Y")));
             return new std::shared_ptr<SQLEngine::DSIExtPropertyList>(ShareProperties());
         }();
         AdoptProperties(*s_properties);

@@ -103,29 +103,29 @@ namespace Kelvo::SQLEngine
 // of ODBC names whose meaning differs (LENGTH keeps trailing blanks, LOCATE's start and empty
 // text, CHAR, REPEAT, SOUNDEX and SIGN): a lookup by name finds ODBC's row first, which an
 // escape ({fn ...}) keeps; the builder takes the server's form of a bare name
-// (AEServerFormOfBareName). Both rows run as the server answers (an escape reaches the server
-// by the same name), but for LENGTH, whose escape the server's text spells out; they differ
-// in the text written for older servers.
+// (AEServerFormOfBareName). Both rows run one executor, as the server answers (an escape
+// reaches the server by the same name), but for LENGTH, whose escape the server's text spells
+// out without trailing spaces; they differ in the text written for older servers.
 // clang-format off
 #define AE_SCALAR_FN_ROWS(X) \
     X(0,  ASCII,              "ASCII",             "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETAsciiFn),           GI(STR, ASCII)) \
-    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETServerCharFn),           GI(STR, CHAR)) \
+    X(1,  CHAR,               "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn),                 GI(STR, CHAR)) \
     X(2,  CONCAT,             "CONCAT",            "",  2, 2, Concat,                 A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_NEW(ETConcatFn),               GI(STR, CONCAT)) \
     X(3,  INSERT,             "INSERT",            "",  4, 4, Insert,                 A(Ch, Se, Se, Ch), None,           None,           Everywhere,   ET_FN_NEW(ETInsertFn),               GI(STR, INSERT)) \
     X(4,  LCASE,              "LCASE",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLCaseFn),               GI(STR, LCASE)) \
     X(5,  LEFT,               "LEFT",              "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETLeftFn),                GI(STR, LEFT)) \
     X(6,  LENGTH,             "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           Everywhere,   ET_FN_NEW(ETLengthFn),               GI(STR, LENGTH)) \
-    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETServerLocate2Fn),   GI2(STR, LOCATE_2, POSITION)) \
-    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETServerLocate3Fn),   GI(STR, LOCATE)) \
+    X(7,  LOCATE,             "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate2Fn),         GI2(STR, LOCATE_2, POSITION)) \
+    X(8,  LOCATE3,            "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           Everywhere,   ET_FN_TEXT_ARG(ETLocate3Fn),         GI(STR, LOCATE)) \
     X(9,  LTRIM,              "LTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETLTrimFn),               GI(STR, LTRIM)) \
-    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETServerRepeatFn),         GI(STR, REPEAT)) \
+    X(10, REPEAT,             "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn),               GI(STR, REPEAT)) \
     X(11, REPLACE,            "REPLACE",           "",  3, 3, Replace,                A(Ch, Ch, Ch),  None,              None,           Everywhere,   ET_FN_TEXT(ETReplaceFn),             GI(STR, REPLACE)) \
     X(12, RIGHT,              "RIGHT",             "",  2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETRightFn),               GI(STR, RIGHT)) \
     X(13, RTRIM,              "RTRIM",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETRTrimFn),               GI(STR, RTRIM)) \
-    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerSoundExFn),   GI(STR, SOUNDEX)) \
+    X(14, SOUNDEX,            "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI(STR, SOUNDEX)) \
     X(15, SPACE,              "SPACE",             "",  1, 1, WideName,               A(Se),          Integer,           None,           Everywhere,   ET_FN_BY(MakeSpace),                 GI(STR, SPACE)) \
-    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETServerSubstr3Fn),       GI(STR, SUBSTRING)) \
-    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETServerSubstr2Fn),       GI(STR, SUBSTRING)) \
+    X(16, SUBSTRING,          "SUBSTRING",         "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring3Fn),          GI(STR, SUBSTRING)) \
+    X(17, SUBSTRING2,         "SUBSTRING",         "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           Everywhere,   ET_FN_TEXT(ETSubstring2Fn),          GI(STR, SUBSTRING)) \
     X(18, UCASE,              "UCASE",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           Everywhere,   ET_FN_TEXT(ETUCaseFn),               GI(STR, UCASE)) \
     X(19, CURDATE,            "CURDATE",           "",  0, 0, Date,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurDate),               GI(TD, CURDATE)) \
     X(20, CURTIME,            "CURTIME",           "",  0, 0, Time,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeCurTime),               GI(TD, CURTIME)) \
@@ -171,7 +171,7 @@ namespace Kelvo::SQLEngine
     X(60, RAND,               "RAND",              "0", 0, 0, Double,                 NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeRand),                  GI(NUM, RAND)) \
     X(61, RAND1,              "RAND",              "1", 1, 1, Double,                 A(In),          Integer,           None,           Everywhere,   ET_FN_BY(MakeRandWithSeed),          GI(NUM, RAND)) \
     X(62, ROUND,              "ROUND",             "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETRoundFn),            GI(NUM, ROUND)) \
-    X(63, SIGN,               "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETServerSignFn),           GI(NUM, SIGN)) \
+    X(63, SIGN,               "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           Everywhere,   ET_FN_NEW(ETSignFn),                 GI(NUM, SIGN)) \
     X(64, SIN,                "SIN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSinFn),                  GI(NUM, SIN)) \
     X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSqrtFn),                 GI(NUM, SQRT)) \
     X(66, TAN,                "TAN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETTanFn),                  GI(NUM, TAN)) \
@@ -185,17 +185,17 @@ namespace Kelvo::SQLEngine
     X(74, LOWER,              "LOWER",             "",  1, 1, LowerCase,              A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETLCaseFn),               GI0) \
     X(75, UPPER,              "UPPER",             "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETUCaseFn),               GI0) \
     X(76, TRIM,               "TRIM",              "",  1, 1, CharacterOfArgument,    A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT(ETTrimFn),                GI0) \
-    X(77, SUBSTR,             "SUBSTR",            "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           MessagesOnly, ET_FN_TEXT(ETServerSubstr2Fn),       GI0) \
-    X(78, SUBSTR3,            "SUBSTR",            "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           MessagesOnly, ET_FN_TEXT(ETServerSubstr3Fn),       GI0) \
+    X(77, SUBSTR,             "SUBSTR",            "2", 2, 2, CharacterOfArgument,    A(Ch, Se),      None,              None,           MessagesOnly, ET_FN_TEXT(ETSubstring2Fn),          GI0) \
+    X(78, SUBSTR3,            "SUBSTR",            "3", 3, 3, CharacterOfArgument,    A(Ch, Se, Se),  None,              None,           MessagesOnly, ET_FN_TEXT(ETSubstring3Fn),          GI0) \
     X(79, NVL,                "NVL",               "",  2, 2, Common,                 NO_ARGS,        Special,           None,           MessagesOnly, ET_FN_BY(MakeIfNull),                GI0) \
     X(80, DATE_FORMAT,        "DATE_FORMAT",       "",  2, 2, ServerText,             A(Da, Ch),      None,              None,           MessagesOnly, ET_FN_NEW(ETDateFormatFn),           GI0) \
-    X(81, SERVER_LENGTH,      "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_NEW(ETServerLengthFn),         GI0) \
-    X(82, SERVER_LOCATE,      "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerLocate2Fn),   GI0) \
-    X(83, SERVER_LOCATE3,     "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerLocate3Fn),   GI0) \
-    X(84, SERVER_CHAR,        "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETServerCharFn),           GI0) \
-    X(85, SERVER_REPEAT,      "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETServerRepeatFn),         GI0) \
-    X(86, SERVER_SOUNDEX,     "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETServerSoundExFn),   GI0) \
-    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETServerSignFn),           GI0)
+    X(81, SERVER_LENGTH,      "LENGTH",            "",  1, 1, Integer,                A(Ch),          None,              None,           MessagesOnly, ET_FN_BY(MakeLengthOfBareName),      GI0) \
+    X(82, SERVER_LOCATE,      "LOCATE",            "2", 2, 2, Integer,                A(Ch, Ch),      None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETLocate2Fn),         GI0) \
+    X(83, SERVER_LOCATE3,     "LOCATE",            "3", 3, 3, Integer,                A(Ch, Ch, Se),  None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETLocate3Fn),         GI0) \
+    X(84, SERVER_CHAR,        "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn),                 GI0) \
+    X(85, SERVER_REPEAT,      "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn),               GI0) \
+    X(86, SERVER_SOUNDEX,     "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI0) \
+    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine
@@ -207,6 +207,20 @@ namespace Kelvo::SQLEngine
 #define AE_SCALAR_FN_ENUMERATOR(in_id, in_enum, ...) SE_FN_##in_enum = in_id,
         AE_SCALAR_FN_ROWS(AE_SCALAR_FN_ENUMERATOR)
 #undef AE_SCALAR_FN_ENUMERATOR
+    };
+
+    /// The server's other names of functions of the table: a call by one of them is a call
+    /// of the function it stands for, on both roads (the server is written the table's name).
+    struct AEScalarFnOtherName
+    {
+        std::string_view m_name;
+        std::int32_t m_id;
+    };
+
+    inline constexpr AEScalarFnOtherName AE_SCALAR_FN_OTHER_NAMES[] = {
+        {"CEIL", SE_FN_CEILING},     {"CHR", SE_FN_CHAR},      {"DAY", SE_FN_DAYOFMONTH}, {"LEN", SE_FN_LENGTH},
+        {"LN", SE_FN_LOG},           {"POW", SE_FN_POWER},     {"RANDOM", SE_FN_RAND},    {"RANDOM", SE_FN_RAND1},
+        {"SIGNUM", SE_FN_SIGN},      {"WEEKOFYEAR", SE_FN_WEEK_ISO},
     };
 
     /// Where a function's name plus suffix is shown.

@@ -513,6 +513,13 @@ namespace Kelvo::SQLEngine
         return PSGBuild(in_builder, PS_NT_FUNC, {in_builder->BuildScalarOrAggrFnNode(in_name), in_params});
     }
 
+    PSParseNode* PSGRemainder(PSBuilder* in_builder, PSParseNode* in_dividend, PSParseNode* in_divisor)
+    {
+        PSParseNode* const operands = PSGBuild(in_builder, PS_NT_PARAMETER_LIST, {in_dividend, in_divisor});
+        PSParseNode* const call = (nullptr == operands) ? nullptr : PSGFunction(in_builder, "MOD", operands);
+        return (nullptr == call) ? nullptr : PSGBuild(in_builder, PS_NT_SCALAR_OR_AGGR_FN, {call});
+    }
+
     PSParseNode* PSGEscapedFunction(PSBuilder* in_builder, PSParseNode* in_function)
     {
         if ((nullptr != in_function) && in_function->IsInterior() && (0 != in_function->GetChildCount()))

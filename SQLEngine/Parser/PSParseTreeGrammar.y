@@ -96,7 +96,7 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 
 /* Character tokens in the order of the tables' symbols; precedence markers only, the
    scanner never returns LOW, HIGH or VERY_HIGH. */
-%token '.' '-' '+' '*' '/' '('
+%token '.' '-' '+' '*' '/' '%' '('
 %token LOW HIGH VERY_HIGH
 %token ',' '{' '}' ')' '?' ':'
 
@@ -1104,6 +1104,7 @@ Expression
     | '-' '-' Factor { PS_OK($$ = PSGPass($3)); }
     | Term '*' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
     | Term '/' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_DIVISION_SIGN, {$1, $3})); }
+    | Term '%' Factor { PS_OK($$ = PSGRemainder(PS_B, $1, $3)); }
     | Expression '+' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
     | Expression '-' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
     | Expression T_CONCAT Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_CONCAT_SIGN, {$1, $3})); }
@@ -1125,6 +1126,7 @@ UnparenthesizedTerm
     : UnparenthesizedFactor { PS_OK($$ = PSGPass($1)); }
     | Term '*' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
     | Term '/' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_DIVISION_SIGN, {$1, $3})); }
+    | Term '%' Factor { PS_OK($$ = PSGRemainder(PS_B, $1, $3)); }
     ;
 
 Factor
@@ -1943,11 +1945,12 @@ namespace Kelvo::SQLEngine
    SELECT without them, 289, 763, 1394 and 266. A value standing alone as a condition (a
    truth value: WHERE b, NOT b), the parenthesized value taking a condition (b = (1 = 1)),
    and the select list, GROUP BY and CASE result reading only the condition, which holds a
-   value, made that 289, 758, 1384 and 265, the conflicts as they were. */
-static_assert(YYNTOKENS == 178);
+   value, made that 289, 758, 1384 and 265, the conflicts as they were. The remainder
+   operator '%' (a token, two rules) made it 760 rules and 1388 states. */
+static_assert(YYNTOKENS == 179);
 static_assert(YYNNTS == 289);
-static_assert(YYNRULES == 758);
-static_assert(YYNSTATES == 1384);
+static_assert(YYNRULES == 760);
+static_assert(YYNSTATES == 1388);
 static_assert(YYFINAL == 265);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);

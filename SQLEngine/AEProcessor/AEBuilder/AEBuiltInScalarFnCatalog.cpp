@@ -48,8 +48,6 @@ namespace Kelvo::SQLEngine
         constexpr std::uint16_t MAX_FRACTION_DIGITS = 9;
         /// The lookup code of the string functions' common type.
         constexpr std::int32_t STRING_LOOKUP = 4;
-        /// The lookup and precision code of MOD.
-        constexpr std::int32_t MOD_PRECISION_RULE = 8;
 
         constexpr const char* INTERVAL_KEYWORDS[] = {
             "SQL_TSI_FRAC_SECOND", "SQL_TSI_SECOND", "SQL_TSI_MINUTE", "SQL_TSI_HOUR", "SQL_TSI_DAY",
@@ -938,15 +936,18 @@ namespace Kelvo::SQLEngine
                     const std::int16_t pa = digits(a0, a, b);
                     const std::int16_t pb = digits(a1, b, a);
                     const std::int16_t scale = std::max(a.GetScale(), b.GetScale());
-                    MetadataPtr wide = AEMetadataUtils::MakeMetadata(type, false);
-                    wide->SetPrecision(AEMetadataUtils::CalcPrecision(
-                        MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
-                    wide->SetScale(AEMetadataUtils::CalcScale(
-                        MOD_PRECISION_RULE, a.GetPrecision(), b.GetPrecision(), a.GetScale(), b.GetScale()));
                     types.m_result->SetPrecision(static_cast<std::int16_t>(std::min(pa - a.GetScale(), pb - b.GetScale()) + scale));
                     types.m_result->SetScale(scale);
-                    types.m_arguments.push_back(wide->Clone());
-                    types.m_arguments.push_back(std::move(wide));
+                    // Each argument is read whole in its own digits and scale: one type holding
+                    // both would need more than 38 digits for a DECIMAL(38,0) beside a
+                    // DECIMAL(38,38), and the remainder is computed exactly whatever the scales.
+                    for (const SqlTypeMetadata* operand : {&a, &b})
+                    {
+                        MetadataPtr own = AEMetadataUtils::MakeMetadata(type, false);
+                        own->SetPrecision(AEMetadataUtils::ExactOperandPrecision(*operand));
+                        own->SetScale(operand->GetScale());
+                        types.m_arguments.push_back(std::move(own));
+                    }
                     return types;
                 }
             }

@@ -63,6 +63,10 @@ namespace Kelvo::SQLEngine
                         (*made)[LoweredAscii(AE_SCALAR_FNS[row].m_name)].push_back(row);
                     }
                 }
+                for (const AEScalarFnOtherName& other : AE_SCALAR_FN_OTHER_NAMES)
+                {
+                    (*made)[LoweredAscii(other.m_name)].push_back(static_cast<std::size_t>(other.m_id));
+                }
                 return made;
             }();
             return *rows;

@@ -117,6 +117,25 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ(SE_FN_LENGTH, AELookupScalarFn("length", 1));
         }
 
+        // The server's other names are the functions they stand for, in any case, and through
+        // the builder's lookup of a written name too.
+        TEST(AEScalarFnTableTest, OtherNamesOfTheServerAreTheirFunctions)
+        {
+            const std::pair<const char*, std::int32_t> names[] = {
+                {"ceil", SE_FN_CEILING}, {"CEIL", SE_FN_CEILING}, {"Pow", SE_FN_POWER},    {"ln", SE_FN_LOG},
+                {"chr", SE_FN_CHAR},     {"signum", SE_FN_SIGN},  {"day", SE_FN_DAYOFMONTH}, {"ceiling", SE_FN_CEILING},
+                {"len", SE_FN_LENGTH},   {"WeekOfYear", SE_FN_WEEK_ISO}, {"random", SE_FN_RAND}, {"RANDOM", SE_FN_RAND1},
+            };
+            for (const auto& [name, id] : names)
+            {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(id, AELookupScalarFn(name, AE_SCALAR_FNS[id].m_minArgs));
+                EXPECT_EQ(id, AEScalarOrAggrFnBuilder::GetScalarFnID(kelvo_wstring(name), AE_SCALAR_FNS[id].m_minArgs));
+            }
+            EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AELookupScalarFn("cei", 1));
+            EXPECT_EQ(AE_SCALAR_FN_BY_NAME, AELookupScalarFn("lnx", 1));
+        }
+
         // The builder's lookup of a written (UTF-16) name agrees with the lookup of its narrow
         // form: names of every length about the short forms' limits, in mixed case, with a NUL
         // or a character beyond ASCII, and names a letter away from a function's.

@@ -1459,6 +1459,73 @@ namespace
             true);
     }
 
+    TEST_F(QuarventisLocalAnswersSparkTest, EverySpellingOfANumericOrTextFunctionAnswersAsTheServer)
+    {
+        // The server's other names of the functions, and the remainder operator: each answers
+        // as the function it stands for, of literals and of columns.
+        CheckBothRoads(
+            {
+                {"SELECT ceil(1.5), ceil(CAST(-1.5 AS DOUBLE)), ceil(CAST(1.25 AS DECIMAL(5,2))), ceil(-7), CEIL(CAST('NaN' AS DOUBLE))$ONE",
+                 {"3(2,0)|-5(19,0)|3(4,0)|-5(19,0)|-5(19,0)", "2|-1|2|-7|0"}},
+                {"SELECT pow(2, 3), pow(-8, 0.5), ln(1), ln(0), ln(CAST(-1 AS DOUBLE)), signum(-2.5), signum(0)$ONE",
+                 {"8|8|8|8|8|8|8", "8|nan|0|NULL|NULL|-1|0"}},
+                {"SELECT chr(65), chr(321), chr(-1), lcase('AB'), ucase('ab'), char_length('ab '), character_length('\xC3\x89t\xC3\xA9 ')$ONE",
+                 {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|4(10,0)|4(10,0)", "A|A||ab|AB|3|4"}},
+                {"SELECT mod(7, 3), 7 % 3, mod(-7, 2), -7 % 2, mod(CAST(7.5 AS DOUBLE), 2), day(DATE '2024-02-29')$ONE",
+                 {"4(10,0)|4(10,0)|4(10,0)|4(10,0)|8|4(10,0)", "1|1|-1|-1|1.5|29"}},
+                {"SELECT len('ab '), weekofyear(DATE '2024-12-30'), weekofyear(DATE '2021-01-03'), random(7) = rand(7)$ONE",
+                 {"4(10,0)|4(10,0)|4(10,0)|-7(1,0)", "3|1|53|1"}},
+                {"SELECT ceil(d), pow(d, 2), ln(d), chr(c), signum(d), mod(c, 7), c % 7 * 2, 1 + c % 4 FROM (SELECT CAST(2.5 AS DOUBLE) AS d, 66 AS c$ONE) x",
+                 {"-5(19,0)|8|8|12(255,0)|8|4(10,0)|4(10,0)|4(10,0)", "3|6.25|0.91629073187415511|B|1|3|6|3"}},
+                // The answers the executors give for edge arguments: a start of 0, an empty
+                // text found at 1, a code taken modulo 256 (0 for 256), nothing for a negative
+                // code or count, SOUNDEX of a text that begins with no ASCII letter as it is.
+                {"SELECT substring('abcdef', 0, 3), substring('abc', 5), substring('abc', 2, -1), locate('', 'abc'), locate('b', 'abcb', 3),"
+                 " ascii(char(256)), char(-1), repeat('ab', -1), soundex('\xC3\xA9t\xC3\xA9'), soundex('Tymczak'), soundex('iris')$ONE",
+                 {"12(255,0)|12(255,0)|12(255,0)|4(10,0)|4(10,0)|4(10,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+                  "abc|||1|4|0|||\xC3\xA9t\xC3\xA9|T522|I620"}},
+            },
+            true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, PowerOutsideItsDomainIsNaNOrAnInfinity)
+    {
+        const std::string v = " FROM (SELECT CAST(-8 AS DOUBLE) AS b, 0.5 AS e, CAST('NaN' AS DOUBLE) AS n, CAST('Infinity' AS DOUBLE) AS i,"
+                              " -CAST(0 AS DOUBLE) AS z$ONE) x";
+        // A negative base to a fraction is NaN, as is a NaN exponent and 1 or -1 to an
+        // infinity; a zero to a negative power and every overflow an infinity of IEEE's sign.
+        CheckBothRoads(
+            {
+                {"SELECT power(-8, 0.5), {fn POWER(-8, 0.5)}, power(0, -1), {fn POWER(0, -1)}, power(2, 10000), power(-2, 10001),"
+                 " power(2, -10000), power(0, 0)$ONE",
+                 {"8|8|8|8|8|8|8|8", "nan|nan|inf|inf|inf|-inf|0|1"}},
+                {"SELECT power(b, e), power(b, 1.0 / 3), power(z, -1), power(z, -2), power(n, 0), power(1, n), power(-1, i), power(-1, -i),"
+                 " power(i, 0.5), power(-i, 0.5), power(-i, 3), power(0.5, -i), power(b, CAST(NULL AS DOUBLE))" + v,
+                 {"8|8|8|8|8|8|8|8|8|8|8|8|8", "nan|nan|-inf|inf|1|nan|nan|nan|inf|inf|-inf|inf|NULL"}},
+                {"SELECT {fn POWER(b, e)}, {fn POWER(1, n)}, {fn POWER(-1, i)}, {fn POWER(z, -1)}" + v, {"8|8|8|8", "nan|nan|nan|-inf"}},
+            },
+            true);
+    }
+
+    TEST_F(QuarventisLocalAnswersSparkTest, ARemainderOfTheWidestDecimalsHasTheServersTypeAndValue)
+    {
+        const std::string v = " FROM (SELECT CAST(7 AS DECIMAL(38,0)) AS a, CAST(0.3 AS DECIMAL(38,38)) AS b,"
+                              " CAST(-12345678901234567890123456789012345677 AS DECIMAL(38,0)) AS c, CAST(0.7 AS DECIMAL(38,37)) AS f$ONE) x";
+        // The remainder of the fewer integral digits and the larger scale, every digit exact,
+        // the dividend's sign; by zero refused as the server refuses it.
+        const std::string r38 = ".10000000000000000000000000000000000000";
+        CheckBothRoads(
+            {
+                {"SELECT MOD(a, b), a % b, {fn MOD(a, b)}, MOD(b, a), MOD(c, b), c % b, MOD(c, f), MOD(b, f)" + v,
+                 {"3(38,38)|3(38,38)|3(38,38)|3(38,38)|3(38,38)|3(38,38)|3(38,37)|3(38,38)",
+                  r38 + "|" + r38 + "|" + r38 + "|.30000000000000000000000000000000000000|-.20000000000000000000000000000000000000|"
+                  "-.20000000000000000000000000000000000000|-.3000000000000000000000000000000000000|.30000000000000000000000000000000000000"}},
+                {"SELECT MOD(a, CAST(0 AS DECIMAL(38,38)))" + v, {"error 22012"}},
+                {"SELECT a % CAST(0 AS DECIMAL(38,38))" + v, {"error 22012"}},
+            },
+            true);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, ADatePatternTheDriverCannotFormatIsRefusedByName)
     {
         // The server answers each (an era, an optional section, a text read in the session's

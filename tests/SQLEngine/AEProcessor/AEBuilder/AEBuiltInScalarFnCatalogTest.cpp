@@ -637,6 +637,42 @@ namespace
     // A call's node makes the argument types the catalogue leaves unmade only when they are
     // read: they are then those the catalogue makes at once, whether read first, after the
     // result type was changed through the pointer handed out, or from a copy of the node.
+    // A remainder reads each exact argument whole, in its own digits and scale, however wide
+    // the two together: the widest integers beside the finest fractions.
+    TEST_F(BuiltInScalarFnEngineTest, ARemainderReadsEachExactArgumentInItsOwnType)
+    {
+        using KelvoTest::Column;
+        struct Case
+        {
+            const char* m_what;
+            std::function<std::unique_ptr<AEValueList>()> m_args;
+            std::int16_t m_result[2];
+            std::int16_t m_first[2];
+            std::int16_t m_second[2];
+        };
+        const Case cases[] = {
+            {"DECIMAL(38,0) and DECIMAL(38,38)",
+             [] { return KelvoTest::List({Column(u"a", SQL_DECIMAL, 0, 38, 0), Column(u"b", SQL_DECIMAL, 0, 38, 38)}); }, {38, 38}, {38, 0}, {38, 38}},
+            {"DECIMAL(38,38) and DECIMAL(38,37)",
+             [] { return KelvoTest::List({Column(u"a", SQL_DECIMAL, 0, 38, 38), Column(u"b", SQL_DECIMAL, 0, 38, 37)}); }, {38, 38}, {38, 38}, {38, 37}},
+            {"BIGINT and DECIMAL(38,30)",
+             [] { return KelvoTest::List({Column(u"i", SQL_BIGINT), Column(u"b", SQL_DECIMAL, 0, 38, 30)}); }, {38, 30}, {20, 0}, {38, 30}},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_what);
+            const AEScalarFnTypes types = Make(SE_FN_MOD, c.m_args().get());
+            ASSERT_EQ(2u, types.m_arguments.size());
+            EXPECT_EQ(SQL_DECIMAL, types.m_result->GetSqlType());
+            EXPECT_EQ(c.m_result[0], types.m_result->GetPrecision());
+            EXPECT_EQ(c.m_result[1], types.m_result->GetScale());
+            EXPECT_EQ(c.m_first[0], types.m_arguments[0]->GetPrecision());
+            EXPECT_EQ(c.m_first[1], types.m_arguments[0]->GetScale());
+            EXPECT_EQ(c.m_second[0], types.m_arguments[1]->GetPrecision());
+            EXPECT_EQ(c.m_second[1], types.m_arguments[1]->GetScale());
+        }
+    }
+
     TEST_F(BuiltInScalarFnEngineTest, ArgumentTypesMadeWhenReadAreThoseMadeAtOnce)
     {
         using KelvoTest::Column;

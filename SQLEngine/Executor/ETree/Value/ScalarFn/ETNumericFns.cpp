@@ -1,5 +1,7 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
 
+#include <algorithm>
+
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
@@ -183,7 +185,15 @@ namespace Kelvo::SQLEngine
             if constexpr (std::is_same_v<T, Support::TDWExactNumericType>)
             {
                 AEScalarFnMetadataFactory::ValidateModArgs(in_right);
-                return in_left % in_right;
+                // The remainder has the larger scale of the two, also where it is the
+                // dividend itself (9 by 99.5 is 9.0).
+                Support::TDWExactNumericType remainder = in_left % in_right;
+                const std::int32_t scale = std::max(in_left.GetScale(), in_right.GetScale());
+                if (remainder.GetScale() < scale)
+                {
+                    remainder.SetScale(static_cast<std::int16_t>(scale));
+                }
+                return remainder;
             }
             else if constexpr (std::is_floating_point_v<T>)
             {
@@ -317,7 +327,7 @@ namespace Kelvo::SQLEngine
         return std::sin(in_value);
     }
 
-    double ETServerSignOp::Apply(const double& in_value)
+    double ETSignOp::Apply(const double& in_value)
     {
         if ((0.0 == in_value) || std::isnan(in_value))
         {
@@ -343,6 +353,13 @@ namespace Kelvo::SQLEngine
 
     double ETPowerOp::Apply(const double& in_base, const double& in_exponent)
     {
+        // The server's power is NaN for a NaN exponent and for a base of magnitude 1 raised
+        // to an infinity, where the C library answers 1; elsewhere both give NaN outside the
+        // domain (a negative base and a fractional exponent) and the infinities of IEEE.
+        if (std::isnan(in_exponent) || (std::isinf(in_exponent) && (1.0 == std::fabs(in_base))))
+        {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
         return std::pow(in_base, in_exponent);
     }
 

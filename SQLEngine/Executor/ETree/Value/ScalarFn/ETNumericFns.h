@@ -269,9 +269,8 @@ namespace Kelvo::SQLEngine
     struct ETSinOp { static constexpr const char* NAME = "ETSinFn"; static double Apply(const double& in_value); };
     struct ETSqrtOp { static constexpr const char* NAME = "ETSqrtFn"; static double Apply(const double& in_value); };
     struct ETTanOp { static constexpr const char* NAME = "ETTanFn"; static double Apply(const double& in_value); };
-    /// The server's SIGN of a bare name: a DOUBLE, -1.0 or 1.0, a zero (its sign kept) or NaN
-    /// as it is.
-    struct ETServerSignOp { static constexpr const char* NAME = "ETServerSignFn"; static double Apply(const double& in_value); };
+    /// SIGN: a DOUBLE, -1.0 or 1.0, a zero (its sign kept) or NaN as it is.
+    struct ETSignOp { static constexpr const char* NAME = "ETSignFn"; static double Apply(const double& in_value); };
     struct ETATan2Op { static constexpr const char* NAME = "ETATan2Fn"; static double Apply(const double& in_y, const double& in_x); };
     struct ETPowerOp
     {
@@ -293,7 +292,7 @@ namespace Kelvo::SQLEngine
     using ETSinFn = ETNumericUnaryFnT<double, ETSinOp>;
     using ETSqrtFn = ETNumericUnaryFnT<double, ETSqrtOp>;
     using ETTanFn = ETNumericUnaryFnT<double, ETTanOp>;
-    using ETServerSignFn = ETNumericUnaryFnT<double, ETServerSignOp>;
+    using ETSignFn = ETNumericUnaryFnT<double, ETSignOp>;
     using ETATan2Fn = ETNumericBinaryFnT<double, double, ETATan2Op>;
     template <typename TExponent>
     using ETPowerFn = ETNumericBinaryFnT<double, TExponent, ETPowerOp>;

@@ -184,6 +184,12 @@ namespace Kelvo::SQLEngine
             return new ETSpaceFn(in_call.m_expected, std::move(io_arguments), ETText::EncodingOf(*in_call.m_result));
         }
 
+        /// The bare LENGTH: trailing spaces counted.
+        ETValueExpr* MakeLengthOfBareName(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            return new ETLengthFn(in_call.m_expected, std::move(io_arguments), true);
+        }
+
         ETValueExpr* MakeCurDate(const ETScalarFnCall& in_call, ETValueListPtr)
         {
             return new ETCurrentFn(ETNowForm::DATE, "ETCurDateFn", in_call.m_executorContext);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "SQLEngine/Common/SESqlErrorException.h"
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
@@ -113,16 +112,6 @@ namespace Kelvo::SQLEngine
         return ETFnResult::Integer(io_request, static_cast<std::int64_t>(first));
     }
 
-    bool ETCharFn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::int64_t code = 0;
-        if (!ReadInt(0, code) || (code < 0) || (code > 255))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        return ETFnResult::Text(io_request, std::u32string(1, static_cast<char32_t>(code)));
-    }
-
     bool ETInsertFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
@@ -157,8 +146,7 @@ namespace Kelvo::SQLEngine
     {
         std::u32string text;
         std::int64_t count = 0;
-        const bool hasText = ReadText(0, text);
-        if (!ReadInt(1, count) || !hasText)
+        if (!ReadTextAndInts(text, count))
         {
             return ETFnResult::Null(io_request);
         }
@@ -169,71 +157,12 @@ namespace Kelvo::SQLEngine
     {
         std::u32string text;
         std::int64_t count = 0;
-        const bool hasText = ReadText(0, text);
-        if (!ReadInt(1, count) || !hasText)
+        if (!ReadTextAndInts(text, count))
         {
             return ETFnResult::Null(io_request);
         }
         const std::int64_t k = Clamp(count, 0, Size(text));
         return ETFnResult::Text(io_request, Part(text, Size(text) - k, k));
-    }
-
-    bool ETLengthFn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string text;
-        if (!ReadText(0, text))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        // Trailing spaces only, in narrow and wide text alike: the server's LENGTH(RTRIM(...))
-        // keeps a trailing tab.
-        std::size_t end = text.size();
-        while ((end > 0) && (U' ' == text[end - 1]))
-        {
-            --end;
-        }
-        return ETFnResult::Integer(io_request, static_cast<std::int64_t>(end));
-    }
-
-    namespace
-    {
-        /// 1-based position of in_find in in_text from the 1-based in_start; 0 when absent.
-        /// An empty in_find is found at the start in narrow text and never in wide text.
-        std::int64_t Locate(const std::u32string& in_find, const std::u32string& in_text, std::int64_t in_start, bool in_wide)
-        {
-            const std::int64_t start = Clamp(in_start, 1, Size(in_text) + 1);
-            if (in_find.empty())
-            {
-                return (in_wide || (start > Size(in_text))) ? 0 : start;
-            }
-            const std::size_t found = in_text.find(in_find, static_cast<std::size_t>(start - 1));
-            return (std::u32string::npos == found) ? 0 : static_cast<std::int64_t>(found) + 1;
-        }
-    }
-
-    bool ETLocate2Fn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string find;
-        std::u32string text;
-        if (!ReadTwoTexts(find, text))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        return ETFnResult::Integer(io_request, Locate(find, text, 1, IsWideArgument(0)));
-    }
-
-    bool ETLocate3Fn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string find;
-        std::u32string text;
-        std::int64_t start = 0;
-        const bool hasFind = ReadText(0, find);
-        const bool hasText = ReadText(1, text);
-        if (!ReadInt(2, start) || !hasFind || !hasText)
-        {
-            return ETFnResult::Null(io_request);
-        }
-        return ETFnResult::Integer(io_request, Locate(find, text, start, IsWideArgument(0)));
     }
 
     bool ETLTrimFn::RetrieveData(ETDataRequest& io_request)
@@ -300,54 +229,6 @@ namespace Kelvo::SQLEngine
         return ETFnResult::Text(io_request, result);
     }
 
-    bool ETSoundExFn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string text;
-        if (!ReadText(0, text))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        if (text.empty())
-        {
-            return ETFnResult::Text(io_request, text);
-        }
-        // ASCII-only upper-casing: a locale's toupper may map 'i' to a non-ASCII letter.
-        static constexpr char CODES[] = "01230120022455012623010202";
-        std::u32string codes;
-        char32_t first = 0;
-        for (std::size_t i = 0; i < text.size(); ++i)
-        {
-            char32_t c = text[i];
-            if (c >= 0x80)
-            {
-                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ARG_FOR_SOUNDEX));
-            }
-            if ((c >= U'a') && (c <= U'z'))
-            {
-                c = c - U'a' + U'A';
-            }
-            if (0 == i)
-            {
-                first = c;
-            }
-            else if ((U'H' == c) || (U'W' == c))
-            {
-                continue;
-            }
-            codes.push_back(((c >= U'A') && (c <= U'Z')) ? static_cast<char32_t>(CODES[c - U'A']) : U'0');
-        }
-        std::u32string result(1, first);
-        for (std::size_t i = 1; i < codes.size(); ++i)
-        {
-            if ((codes[i] != codes[i - 1]) && (U'0' != codes[i]))
-            {
-                result.push_back(codes[i]);
-            }
-        }
-        result.resize(4, U'0');
-        return ETFnResult::Text(io_request, result);
-    }
-
     ETSpaceFn::ETSpaceFn(
         const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
         ETValueListPtr in_arguments,
@@ -378,35 +259,11 @@ namespace Kelvo::SQLEngine
         return SatisfyWith(io_request, m_spaces.data(), static_cast<std::uint32_t>(spaces * m_bytesPerSpace));
     }
 
-    bool ETSubstring2Fn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string text;
-        std::int64_t start = 0;
-        if (!ReadTextAndInts(text, start))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        return ETFnResult::Text(io_request, Part(text, start - 1, Size(text)));
-    }
-
-    bool ETSubstring3Fn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string text;
-        std::int64_t start = 0;
-        std::int64_t length = 0;
-        if (!ReadTextAndInts(text, start, &length))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        return ETFnResult::Text(io_request, Part(text, start - 1, length));
-    }
-
     bool ETConcatFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string left;
         std::u32string right;
-        const bool hasLeft = ReadText(0, left);
-        if (!ReadText(1, right) || !hasLeft)
+        if (!ReadTwoTexts(left, right))
         {
             return ETFnResult::Null(io_request);
         }
@@ -449,26 +306,12 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    bool ETRepeatFn::RetrieveData(ETDataRequest& io_request)
-    {
-        std::u32string text;
-        std::int64_t count = 0;
-        const bool hasText = ReadText(0, text);
-        if (!ReadInt(1, count) || !hasText || (count < 0))
-        {
-            return ETFnResult::Null(io_request);
-        }
-        return DeliverRepetition(io_request, text, count);
-    }
-
-    // The server's functions of bare names ------------------------------------------------
-
     namespace
     {
-        /// The server's substring of characters: a start of 0 counts as 1, a negative one
+        /// The substring of characters: a start of 0 counts as 1, a negative one
         /// from the end (the characters before the text's first are none), a count of 0 or
         /// less gives the empty text.
-        std::u32string ServerSubstring(const std::u32string& in_text, std::int64_t in_start, std::int64_t in_count)
+        std::u32string Substring(const std::u32string& in_text, std::int64_t in_start, std::int64_t in_count)
         {
             const std::int64_t size = Size(in_text);
             const std::int64_t start = (in_start > 0) ? in_start - 1 : ((in_start < 0) ? size + in_start : 0);
@@ -483,8 +326,8 @@ namespace Kelvo::SQLEngine
             return Part(in_text, first, end - first);
         }
 
-        /// The server's position: 0 before a start of 1; an empty text is found at 1.
-        std::int64_t ServerLocate(const std::u32string& in_find, const std::u32string& in_text, std::int64_t in_start)
+        /// The 1-based position: 0 before a start of 1; an empty text is found at 1.
+        std::int64_t Locate(const std::u32string& in_find, const std::u32string& in_text, std::int64_t in_start)
         {
             if (in_start < 1)
             {
@@ -503,17 +346,24 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    bool ETServerLengthFn::RetrieveData(ETDataRequest& io_request)
+    bool ETLengthFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
         if (!ReadText(0, text))
         {
             return ETFnResult::Null(io_request);
         }
-        return ETFnResult::Integer(io_request, Size(text));
+        // Trailing spaces only, in narrow and wide text alike: the server's LENGTH(RTRIM(...))
+        // keeps a trailing tab.
+        std::size_t end = text.size();
+        while (!m_countsTrailingSpaces && (end > 0) && (U' ' == text[end - 1]))
+        {
+            --end;
+        }
+        return ETFnResult::Integer(io_request, static_cast<std::int64_t>(end));
     }
 
-    bool ETServerLocate2Fn::RetrieveData(ETDataRequest& io_request)
+    bool ETLocate2Fn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string find;
         std::u32string text;
@@ -521,10 +371,10 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        return ETFnResult::Integer(io_request, ServerLocate(find, text, 1));
+        return ETFnResult::Integer(io_request, Locate(find, text, 1));
     }
 
-    bool ETServerLocate3Fn::RetrieveData(ETDataRequest& io_request)
+    bool ETLocate3Fn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string find;
         std::u32string text;
@@ -539,10 +389,10 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        return ETFnResult::Integer(io_request, ServerLocate(find, text, start));
+        return ETFnResult::Integer(io_request, Locate(find, text, start));
     }
 
-    bool ETServerSubstr2Fn::RetrieveData(ETDataRequest& io_request)
+    bool ETSubstring2Fn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
         std::int64_t start = 0;
@@ -550,10 +400,10 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        return ETFnResult::Text(io_request, ServerSubstring(text, start, std::numeric_limits<std::int32_t>::max()));
+        return ETFnResult::Text(io_request, Substring(text, start, std::numeric_limits<std::int32_t>::max()));
     }
 
-    bool ETServerSubstr3Fn::RetrieveData(ETDataRequest& io_request)
+    bool ETSubstring3Fn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
         std::int64_t start = 0;
@@ -562,10 +412,10 @@ namespace Kelvo::SQLEngine
         {
             return ETFnResult::Null(io_request);
         }
-        return ETFnResult::Text(io_request, ServerSubstring(text, start, length));
+        return ETFnResult::Text(io_request, Substring(text, start, length));
     }
 
-    bool ETServerCharFn::RetrieveData(ETDataRequest& io_request)
+    bool ETCharFn::RetrieveData(ETDataRequest& io_request)
     {
         std::int64_t code = 0;
         if (!ReadInt(0, code))
@@ -579,7 +429,7 @@ namespace Kelvo::SQLEngine
         return ETFnResult::Text(io_request, std::u32string(1, static_cast<char32_t>(code & 0xFF)));
     }
 
-    bool ETServerRepeatFn::RetrieveData(ETDataRequest& io_request)
+    bool ETRepeatFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
         std::int64_t count = 0;
@@ -590,7 +440,7 @@ namespace Kelvo::SQLEngine
         return DeliverRepetition(io_request, text, std::max<std::int64_t>(0, count));
     }
 
-    bool ETServerSoundExFn::RetrieveData(ETDataRequest& io_request)
+    bool ETSoundExFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
         if (!ReadText(0, text))

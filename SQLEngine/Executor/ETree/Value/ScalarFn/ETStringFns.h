@@ -75,11 +75,6 @@ namespace Kelvo::SQLEngine
             const bool hasSecond = ReadText(1, out_second);
             return hasFirst && hasSecond;
         }
-
-        bool IsWideArgument(std::size_t in_index) const
-        {
-            return this->ArgumentType(in_index).IsWideCharacterType();
-        }
     };
 
     using ETFnArgsText = ETUnaryFnT<std::uint8_t>;
@@ -107,38 +102,55 @@ namespace Kelvo::SQLEngine
     }
 
     KELVO_ET_STRING_FN(ETAsciiFn, ETFnArgsText);
+    // CHAR: the character of the code modulo 256, none for a negative code.
     KELVO_ET_STRING_FN(ETCharFn, ETFnArgsInt);
     KELVO_ET_STRING_FN(ETInsertFn, ETFnArgsInsert);
     KELVO_ET_STRING_FN(ETLCaseFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETUCaseFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETLeftFn, ETFnArgsTextInt);
     KELVO_ET_STRING_FN(ETRightFn, ETFnArgsTextInt);
-    KELVO_ET_STRING_FN(ETLengthFn, ETFnArgsText);
+    // LOCATE: an empty text is found at 1, nothing before a start of 1, and a NULL start
+    // finds nothing.
     KELVO_ET_STRING_FN(ETLocate2Fn, ETFnArgsTextText);
     KELVO_ET_STRING_FN(ETLocate3Fn, ETFnArgsTextTextInt);
     KELVO_ET_STRING_FN(ETLTrimFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETRTrimFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETTrimFn, ETFnArgsText);
     KELVO_ET_STRING_FN(ETReplaceFn, ETFnArgsText3);
+    // SOUNDEX: any text; one that begins with no letter stays as it is.
     KELVO_ET_STRING_FN(ETSoundExFn, ETFnArgsText);
+    // SUBSTRING: a start of 0 counts as 1, a negative one from the end.
     KELVO_ET_STRING_FN(ETSubstring2Fn, ETFnArgsTextInt);
     KELVO_ET_STRING_FN(ETSubstring3Fn, ETFnArgsTextIntInt);
     KELVO_ET_STRING_FN(ETConcatFn, ETFnArgsTextText);
+    // REPEAT: nothing for a negative count.
     KELVO_ET_STRING_FN(ETRepeatFn, ETFnArgsTextInt);
-    // The server's functions of bare names: LENGTH counts trailing blanks, LOCATE finds an
-    // empty text at 1 and nothing before a start of 1, SUBSTR counts a start of 0 as 1 and a
-    // negative one from the end.
-    KELVO_ET_STRING_FN(ETServerLengthFn, ETFnArgsText);
-    KELVO_ET_STRING_FN(ETServerLocate2Fn, ETFnArgsTextText);
-    KELVO_ET_STRING_FN(ETServerLocate3Fn, ETFnArgsTextTextInt);
-    KELVO_ET_STRING_FN(ETServerSubstr2Fn, ETFnArgsTextInt);
-    KELVO_ET_STRING_FN(ETServerSubstr3Fn, ETFnArgsTextIntInt);
-    // CHAR: the character of the code modulo 256, none for a negative code; REPEAT: nothing
-    // for a negative count; SOUNDEX: any text, one that begins with no letter as it is.
-    KELVO_ET_STRING_FN(ETServerCharFn, ETFnArgsInt);
-    KELVO_ET_STRING_FN(ETServerRepeatFn, ETFnArgsTextInt);
-    KELVO_ET_STRING_FN(ETServerSoundExFn, ETFnArgsText);
 #undef KELVO_ET_STRING_FN
+
+    /// LENGTH in characters: the escape's form leaves out trailing spaces (the server is sent
+    /// the length of the text without them), the bare name counts them.
+    class ETLengthFn : public ETTextFnT<ETFnArgsText>
+    {
+    public:
+        ETLengthFn(
+            const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
+            ETValueListPtr in_arguments,
+            bool in_countsTrailingSpaces = false) :
+            ETTextFnT(in_argsMetadata, std::move(in_arguments)),
+            m_countsTrailingSpaces(in_countsTrailingSpaces)
+        {
+        }
+
+        Support::kelvo_wstring GetLogString() const override
+        {
+            return Support::kelvo_wstring("ETLengthFn");
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
+
+    private:
+        bool m_countsTrailingSpaces;
+    };
 
     /// SPACE(k): k spaces, k limited to 0..255. The spaces are encoded once, in the result
     /// encoding the factory gives, and served from that buffer.

@@ -146,6 +146,19 @@ namespace Kelvo::SQLEngine
                 {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 10.0), Of<std::int32_t>(SQL_INTEGER, 400)},
                  std::to_string(std::numeric_limits<double>::infinity())},
                 {SE_FN_SQRT, {Of<double>(SQL_DOUBLE, -1.0)}, std::to_string(std::numeric_limits<double>::quiet_NaN())},
+                // POWER of a DOUBLE exponent: NaN for a negative base to a fraction, for a NaN
+                // exponent (of a base of 1 too) and for 1 or -1 to an infinity; NaN to 0 is 1.
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, -8.0), Of<double>(SQL_DOUBLE, 0.5)}, std::to_string(std::numeric_limits<double>::quiet_NaN())},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 1.0), Of<double>(SQL_DOUBLE, std::numeric_limits<double>::quiet_NaN())},
+                 std::to_string(std::numeric_limits<double>::quiet_NaN())},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, -1.0), Of<double>(SQL_DOUBLE, std::numeric_limits<double>::infinity())},
+                 std::to_string(std::numeric_limits<double>::quiet_NaN())},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 1.0), Of<double>(SQL_DOUBLE, -std::numeric_limits<double>::infinity())},
+                 std::to_string(std::numeric_limits<double>::quiet_NaN())},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, std::numeric_limits<double>::quiet_NaN()), Of<double>(SQL_DOUBLE, 0.0)}, "1.000000"},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, -0.0), Of<double>(SQL_DOUBLE, -1.0)}, std::to_string(-std::numeric_limits<double>::infinity())},
+                {SE_FN_POWER, {Of<double>(SQL_DOUBLE, 0.5), Of<double>(SQL_DOUBLE, -std::numeric_limits<double>::infinity())},
+                 std::to_string(std::numeric_limits<double>::infinity())},
                 {SE_FN_LOG, {Of<double>(SQL_DOUBLE, 0.0)}, "NULL"},
                 {SE_FN_LOG10, {Of<double>(SQL_DOUBLE, -1.0)}, "NULL"},
                 // SIGN is the server's DOUBLE, whatever the operand.
@@ -163,6 +176,9 @@ namespace Kelvo::SQLEngine
                 {SE_FN_FLOOR, {Exact("-1.5")}, "-2"},
                 {SE_FN_ABS, {Exact("-12.5")}, "12.5"},
                 {SE_FN_MOD, {Exact("7.5"), Exact("2")}, "1.5"},
+                // Of different scales, the remainder has the larger, the dividend's own too.
+                {SE_FN_MOD, {Exact("9"), Exact("99.5")}, "9.0"},
+                {SE_FN_MOD, {Exact("7"), Exact("0.30")}, ".10"},
             };
             for (const Case& c : cases)
             {

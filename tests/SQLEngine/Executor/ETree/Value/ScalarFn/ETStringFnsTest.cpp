@@ -77,6 +77,14 @@ namespace Kelvo::SQLEngine
             };
         }
 
+        /// The bare LENGTH, which counts trailing spaces.
+        Maker LengthOfBareName()
+        {
+            return [](const std::vector<Support::SqlTypeMetadata*>& in_meta, ETValueListPtr in_args) -> ETValueExpr* {
+                return new ETLengthFn(in_meta, std::move(in_args), true);
+            };
+        }
+
         /// Builds the function over literal arguments, opens it and reads the whole result
         /// into a holder of in_resultType; "NULL" for a NULL result, the decimal text for an
         /// integer result, the UTF-8 bytes for text.
@@ -157,67 +165,67 @@ namespace Kelvo::SQLEngine
         {
             const std::string ete = "\xC3\x89t\xC3\xA9 "; // "Été "
             const std::vector<Case> cases = {
-                {"SUBSTR 2", Make<ETServerSubstr2Fn>(), {T("abc"), I(2)}, SQL_VARCHAR, "bc"},
-                {"SUBSTR 0", Make<ETServerSubstr2Fn>(), {T("abc"), I(0)}, SQL_VARCHAR, "abc"},
-                {"SUBSTR -1", Make<ETServerSubstr2Fn>(), {T("abc"), I(-1)}, SQL_VARCHAR, "c"},
-                {"SUBSTR -5", Make<ETServerSubstr2Fn>(), {T("abc"), I(-5)}, SQL_VARCHAR, "abc"},
-                {"SUBSTR past end", Make<ETServerSubstr2Fn>(), {T("abc"), I(4)}, SQL_VARCHAR, ""},
-                {"SUBSTR characters", Make<ETServerSubstr2Fn>(), {T(ete), I(2)}, SQL_VARCHAR, "t\xC3\xA9 "},
-                {"SUBSTR wide", Make<ETServerSubstr3Fn>(), {W(ete), I(-2), I(1)}, SQL_WVARCHAR, "\xC3\xA9"},
-                {"SUBSTR 0, 2", Make<ETServerSubstr3Fn>(), {T("abc"), I(0), I(2)}, SQL_VARCHAR, "ab"},
-                {"SUBSTR -2, 1", Make<ETServerSubstr3Fn>(), {T("abc"), I(-2), I(1)}, SQL_VARCHAR, "b"},
+                {"SUBSTR 2", Make<ETSubstring2Fn>(), {T("abc"), I(2)}, SQL_VARCHAR, "bc"},
+                {"SUBSTR 0", Make<ETSubstring2Fn>(), {T("abc"), I(0)}, SQL_VARCHAR, "abc"},
+                {"SUBSTR -1", Make<ETSubstring2Fn>(), {T("abc"), I(-1)}, SQL_VARCHAR, "c"},
+                {"SUBSTR -5", Make<ETSubstring2Fn>(), {T("abc"), I(-5)}, SQL_VARCHAR, "abc"},
+                {"SUBSTR past end", Make<ETSubstring2Fn>(), {T("abc"), I(4)}, SQL_VARCHAR, ""},
+                {"SUBSTR characters", Make<ETSubstring2Fn>(), {T(ete), I(2)}, SQL_VARCHAR, "t\xC3\xA9 "},
+                {"SUBSTR wide", Make<ETSubstring3Fn>(), {W(ete), I(-2), I(1)}, SQL_WVARCHAR, "\xC3\xA9"},
+                {"SUBSTR 0, 2", Make<ETSubstring3Fn>(), {T("abc"), I(0), I(2)}, SQL_VARCHAR, "ab"},
+                {"SUBSTR -2, 1", Make<ETSubstring3Fn>(), {T("abc"), I(-2), I(1)}, SQL_VARCHAR, "b"},
                 // Counted from before the first character: only what reaches into the text.
-                {"SUBSTR -5, 3", Make<ETServerSubstr3Fn>(), {T("abc"), I(-5), I(3)}, SQL_VARCHAR, "a"},
-                {"SUBSTR -5, 2", Make<ETServerSubstr3Fn>(), {T("abc"), I(-5), I(2)}, SQL_VARCHAR, ""},
-                {"SUBSTR count 0", Make<ETServerSubstr3Fn>(), {T("abc"), I(1), I(0)}, SQL_VARCHAR, ""},
-                {"SUBSTR count -1", Make<ETServerSubstr3Fn>(), {T("abc"), I(2), I(-1)}, SQL_VARCHAR, ""},
-                {"SUBSTR largest count", Make<ETServerSubstr3Fn>(), {T("abc"), I(2), I(2147483647)}, SQL_VARCHAR, "bc"},
-                {"SUBSTR NULL text", Make<ETServerSubstr3Fn>(), {NT(), I(1), I(1)}, SQL_VARCHAR, "NULL"},
-                {"SUBSTR NULL start", Make<ETServerSubstr2Fn>(), {T("abc"), NI()}, SQL_VARCHAR, "NULL"},
-                {"SUBSTR NULL count", Make<ETServerSubstr3Fn>(), {T("abc"), I(1), NI()}, SQL_VARCHAR, "NULL"},
-                {"LENGTH trailing blank", Make<ETServerLengthFn>(), {T("a ")}, SQL_INTEGER, "2"},
-                {"LENGTH empty", Make<ETServerLengthFn>(), {T("")}, SQL_INTEGER, "0"},
-                {"LENGTH characters", Make<ETServerLengthFn>(), {T(ete)}, SQL_INTEGER, "4"},
-                {"LENGTH wide", Make<ETServerLengthFn>(), {W(ete)}, SQL_INTEGER, "4"},
-                {"LENGTH NULL", Make<ETServerLengthFn>(), {NT()}, SQL_INTEGER, "NULL"},
-                {"LOCATE", Make<ETServerLocate2Fn>(), {T("b"), T("abcb")}, SQL_INTEGER, "2"},
-                {"LOCATE empty", Make<ETServerLocate2Fn>(), {T(""), T("abc")}, SQL_INTEGER, "1"},
-                {"LOCATE empty in empty", Make<ETServerLocate2Fn>(), {T(""), T("")}, SQL_INTEGER, "1"},
-                {"LOCATE wide empty", Make<ETServerLocate2Fn>(), {W(""), W("abc")}, SQL_INTEGER, "1"},
-                {"LOCATE characters", Make<ETServerLocate2Fn>(), {T("\xC3\xA9"), T(ete)}, SQL_INTEGER, "3"},
-                {"LOCATE NULL text", Make<ETServerLocate2Fn>(), {T("x"), NT()}, SQL_INTEGER, "NULL"},
-                {"LOCATE from 3", Make<ETServerLocate3Fn>(), {T("b"), T("abcb"), I(3)}, SQL_INTEGER, "4"},
-                {"LOCATE from 0", Make<ETServerLocate3Fn>(), {T("b"), T("abcb"), I(0)}, SQL_INTEGER, "0"},
-                {"LOCATE from -1", Make<ETServerLocate3Fn>(), {T("b"), T("abcb"), I(-1)}, SQL_INTEGER, "0"},
-                {"LOCATE empty from 0", Make<ETServerLocate3Fn>(), {T(""), T("abc"), I(0)}, SQL_INTEGER, "0"},
-                {"LOCATE empty past end", Make<ETServerLocate3Fn>(), {T(""), T("abc"), I(9)}, SQL_INTEGER, "1"},
-                {"LOCATE past end", Make<ETServerLocate3Fn>(), {T("c"), T("abc"), I(9)}, SQL_INTEGER, "0"},
-                {"LOCATE NULL start", Make<ETServerLocate3Fn>(), {T("b"), T("abc"), NI()}, SQL_INTEGER, "0"},
-                {"LOCATE NULL start and text", Make<ETServerLocate3Fn>(), {T("b"), NT(), NI()}, SQL_INTEGER, "0"},
-                {"LOCATE NULL text from 1", Make<ETServerLocate3Fn>(), {NT(), T("abc"), I(1)}, SQL_INTEGER, "NULL"},
+                {"SUBSTR -5, 3", Make<ETSubstring3Fn>(), {T("abc"), I(-5), I(3)}, SQL_VARCHAR, "a"},
+                {"SUBSTR -5, 2", Make<ETSubstring3Fn>(), {T("abc"), I(-5), I(2)}, SQL_VARCHAR, ""},
+                {"SUBSTR count 0", Make<ETSubstring3Fn>(), {T("abc"), I(1), I(0)}, SQL_VARCHAR, ""},
+                {"SUBSTR count -1", Make<ETSubstring3Fn>(), {T("abc"), I(2), I(-1)}, SQL_VARCHAR, ""},
+                {"SUBSTR largest count", Make<ETSubstring3Fn>(), {T("abc"), I(2), I(2147483647)}, SQL_VARCHAR, "bc"},
+                {"SUBSTR NULL text", Make<ETSubstring3Fn>(), {NT(), I(1), I(1)}, SQL_VARCHAR, "NULL"},
+                {"SUBSTR NULL start", Make<ETSubstring2Fn>(), {T("abc"), NI()}, SQL_VARCHAR, "NULL"},
+                {"SUBSTR NULL count", Make<ETSubstring3Fn>(), {T("abc"), I(1), NI()}, SQL_VARCHAR, "NULL"},
+                {"LENGTH trailing blank", LengthOfBareName(), {T("a ")}, SQL_INTEGER, "2"},
+                {"LENGTH empty", LengthOfBareName(), {T("")}, SQL_INTEGER, "0"},
+                {"LENGTH characters", LengthOfBareName(), {T(ete)}, SQL_INTEGER, "4"},
+                {"LENGTH wide", LengthOfBareName(), {W(ete)}, SQL_INTEGER, "4"},
+                {"LENGTH NULL", LengthOfBareName(), {NT()}, SQL_INTEGER, "NULL"},
+                {"LOCATE", Make<ETLocate2Fn>(), {T("b"), T("abcb")}, SQL_INTEGER, "2"},
+                {"LOCATE empty", Make<ETLocate2Fn>(), {T(""), T("abc")}, SQL_INTEGER, "1"},
+                {"LOCATE empty in empty", Make<ETLocate2Fn>(), {T(""), T("")}, SQL_INTEGER, "1"},
+                {"LOCATE wide empty", Make<ETLocate2Fn>(), {W(""), W("abc")}, SQL_INTEGER, "1"},
+                {"LOCATE characters", Make<ETLocate2Fn>(), {T("\xC3\xA9"), T(ete)}, SQL_INTEGER, "3"},
+                {"LOCATE NULL text", Make<ETLocate2Fn>(), {T("x"), NT()}, SQL_INTEGER, "NULL"},
+                {"LOCATE from 3", Make<ETLocate3Fn>(), {T("b"), T("abcb"), I(3)}, SQL_INTEGER, "4"},
+                {"LOCATE from 0", Make<ETLocate3Fn>(), {T("b"), T("abcb"), I(0)}, SQL_INTEGER, "0"},
+                {"LOCATE from -1", Make<ETLocate3Fn>(), {T("b"), T("abcb"), I(-1)}, SQL_INTEGER, "0"},
+                {"LOCATE empty from 0", Make<ETLocate3Fn>(), {T(""), T("abc"), I(0)}, SQL_INTEGER, "0"},
+                {"LOCATE empty past end", Make<ETLocate3Fn>(), {T(""), T("abc"), I(9)}, SQL_INTEGER, "1"},
+                {"LOCATE past end", Make<ETLocate3Fn>(), {T("c"), T("abc"), I(9)}, SQL_INTEGER, "0"},
+                {"LOCATE NULL start", Make<ETLocate3Fn>(), {T("b"), T("abc"), NI()}, SQL_INTEGER, "0"},
+                {"LOCATE NULL start and text", Make<ETLocate3Fn>(), {T("b"), NT(), NI()}, SQL_INTEGER, "0"},
+                {"LOCATE NULL text from 1", Make<ETLocate3Fn>(), {NT(), T("abc"), I(1)}, SQL_INTEGER, "NULL"},
                 // CHAR of the code modulo 256 (0 too), nothing for a negative code.
-                {"CHAR 65", Make<ETServerCharFn>(), {I(65)}, SQL_VARCHAR, "A"},
-                {"CHAR 321", Make<ETServerCharFn>(), {I(321)}, SQL_VARCHAR, "A"},
-                {"CHAR 256", Make<ETServerCharFn>(), {I(256)}, SQL_VARCHAR, std::string(1, '\0')},
-                {"CHAR 233", Make<ETServerCharFn>(), {I(233)}, SQL_VARCHAR, "\xC3\xA9"},
-                {"CHAR -1", Make<ETServerCharFn>(), {I(-1)}, SQL_VARCHAR, ""},
-                {"CHAR NULL", Make<ETServerCharFn>(), {NI()}, SQL_VARCHAR, "NULL"},
-                {"REPEAT -1", Make<ETServerRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, ""},
-                {"REPEAT 2", Make<ETServerRepeatFn>(), {T(ete), I(2)}, SQL_VARCHAR, ete + ete},
-                {"REPEAT NULL count", Make<ETServerRepeatFn>(), {T("ab"), NI()}, SQL_VARCHAR, "NULL"},
+                {"CHAR 65", Make<ETCharFn>(), {I(65)}, SQL_VARCHAR, "A"},
+                {"CHAR 321", Make<ETCharFn>(), {I(321)}, SQL_VARCHAR, "A"},
+                {"CHAR 256", Make<ETCharFn>(), {I(256)}, SQL_VARCHAR, std::string(1, '\0')},
+                {"CHAR 233", Make<ETCharFn>(), {I(233)}, SQL_VARCHAR, "\xC3\xA9"},
+                {"CHAR -1", Make<ETCharFn>(), {I(-1)}, SQL_VARCHAR, ""},
+                {"CHAR NULL", Make<ETCharFn>(), {NI()}, SQL_VARCHAR, "NULL"},
+                {"REPEAT -1", Make<ETRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, ""},
+                {"REPEAT 2", Make<ETRepeatFn>(), {T(ete), I(2)}, SQL_VARCHAR, ete + ete},
+                {"REPEAT NULL count", Make<ETRepeatFn>(), {T("ab"), NI()}, SQL_VARCHAR, "NULL"},
                 // The server's codes: H and W pass over without ending a run, a vowel or any
                 // other character ends it; a text that begins with no letter stays as it is.
-                {"SOUNDEX Robert", Make<ETServerSoundExFn>(), {T("Robert")}, SQL_VARCHAR, "R163"},
-                {"SOUNDEX Ashcraft", Make<ETServerSoundExFn>(), {T("Ashcraft")}, SQL_VARCHAR, "A261"},
-                {"SOUNDEX Pfister", Make<ETServerSoundExFn>(), {T("Pfister")}, SQL_VARCHAR, "P236"},
-                {"SOUNDEX Bwb", Make<ETServerSoundExFn>(), {T("Bwb")}, SQL_VARCHAR, "B000"},
-                {"SOUNDEX Bab", Make<ETServerSoundExFn>(), {T("Bab")}, SQL_VARCHAR, "B100"},
-                {"SOUNDEX a-b", Make<ETServerSoundExFn>(), {T("a-b")}, SQL_VARCHAR, "A100"},
-                {"SOUNDEX z, accent, ta", Make<ETServerSoundExFn>(), {T("z\xC3\x89ta")}, SQL_VARCHAR, "Z300"},
-                {"SOUNDEX no letter first", Make<ETServerSoundExFn>(), {T(ete)}, SQL_VARCHAR, ete},
-                {"SOUNDEX digit first", Make<ETServerSoundExFn>(), {T("1ab")}, SQL_VARCHAR, "1ab"},
-                {"SOUNDEX empty", Make<ETServerSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
-                {"SOUNDEX NULL", Make<ETServerSoundExFn>(), {NT()}, SQL_VARCHAR, "NULL"},
+                {"SOUNDEX Robert", Make<ETSoundExFn>(), {T("Robert")}, SQL_VARCHAR, "R163"},
+                {"SOUNDEX Ashcraft", Make<ETSoundExFn>(), {T("Ashcraft")}, SQL_VARCHAR, "A261"},
+                {"SOUNDEX Pfister", Make<ETSoundExFn>(), {T("Pfister")}, SQL_VARCHAR, "P236"},
+                {"SOUNDEX Bwb", Make<ETSoundExFn>(), {T("Bwb")}, SQL_VARCHAR, "B000"},
+                {"SOUNDEX Bab", Make<ETSoundExFn>(), {T("Bab")}, SQL_VARCHAR, "B100"},
+                {"SOUNDEX a-b", Make<ETSoundExFn>(), {T("a-b")}, SQL_VARCHAR, "A100"},
+                {"SOUNDEX z, accent, ta", Make<ETSoundExFn>(), {T("z\xC3\x89ta")}, SQL_VARCHAR, "Z300"},
+                {"SOUNDEX no letter first", Make<ETSoundExFn>(), {T(ete)}, SQL_VARCHAR, ete},
+                {"SOUNDEX digit first", Make<ETSoundExFn>(), {T("1ab")}, SQL_VARCHAR, "1ab"},
+                {"SOUNDEX empty", Make<ETSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
+                {"SOUNDEX NULL", Make<ETSoundExFn>(), {NT()}, SQL_VARCHAR, "NULL"},
             };
             for (const Case& c : cases)
             {
@@ -253,7 +261,7 @@ namespace Kelvo::SQLEngine
                 {"LOCATE from 3", Make<ETLocate3Fn>(), {T("b"), T("abcb"), I(3)}, SQL_INTEGER, "4"},
                 {"LOCATE absent", Make<ETLocate2Fn>(), {T("x"), T("abc")}, SQL_INTEGER, "0"},
                 {"LOCATE empty narrow", Make<ETLocate2Fn>(), {T(""), T("abc")}, SQL_INTEGER, "1"},
-                {"LOCATE empty wide", Make<ETLocate2Fn>(), {W(""), W("abc")}, SQL_INTEGER, "0"},
+                {"LOCATE empty wide", Make<ETLocate2Fn>(), {W(""), W("abc")}, SQL_INTEGER, "1"},
                 {"LOCATE utf8", Make<ETLocate2Fn>(), {T("z"), T(utf8)}, SQL_INTEGER, "5"},
                 {"LOCATE in 300 bytes", Make<ETLocate2Fn>(), {T("y"), T(long300 + "y")}, SQL_INTEGER, "301"},
                 {"INSERT", Make<ETInsertFn>(), {T("abcdef"), I(3), I(2), T("XY")}, SQL_VARCHAR, "abXYef"},
@@ -263,8 +271,8 @@ namespace Kelvo::SQLEngine
                 {"ASCII empty", Make<ETAsciiFn>(), {T("")}, SQL_INTEGER, "0"},
                 {"ASCII wide e-acute", Make<ETAsciiFn>(), {W("\xC3\xA9")}, SQL_INTEGER, "233"},
                 {"ASCII wide euro", Make<ETAsciiFn>(), {W("\xE2\x82\xAC")}, SQL_INTEGER, "8364"},
-                {"CHAR 256", Make<ETCharFn>(), {I(256)}, SQL_VARCHAR, "NULL"},
-                {"CHAR -1", Make<ETCharFn>(), {I(-1)}, SQL_VARCHAR, "NULL"},
+                {"CHAR 256", Make<ETCharFn>(), {I(256)}, SQL_VARCHAR, std::string(1, '\0')},
+                {"CHAR -1", Make<ETCharFn>(), {I(-1)}, SQL_VARCHAR, ""},
                 {"CHAR 233", Make<ETCharFn>(), {I(233)}, SQL_VARCHAR, "\xC3\xA9"},
                 {"SPACE 300", Make<ETSpaceFn>(), {I(300)}, SQL_VARCHAR, std::string(255, ' ')},
                 {"SPACE -1", Make<ETSpaceFn>(), {I(-1)}, SQL_VARCHAR, ""},
@@ -276,7 +284,7 @@ namespace Kelvo::SQLEngine
                 {"SOUNDEX lower i", Make<ETSoundExFn>(), {T("iris")}, SQL_VARCHAR, "I620"},
                 {"CONCAT", Make<ETConcatFn>(), {T(utf8), T(long300)}, SQL_VARCHAR, utf8 + long300},
                 {"REPEAT", Make<ETRepeatFn>(), {T("ab"), I(3)}, SQL_VARCHAR, "ababab"},
-                {"REPEAT negative", Make<ETRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, "NULL"},
+                {"REPEAT negative", Make<ETRepeatFn>(), {T("ab"), I(-1)}, SQL_VARCHAR, ""},
                 {"REPLACE", Make<ETReplaceFn>(), {T("a.b.c"), T("."), T("--")}, SQL_VARCHAR, "a--b--c"},
                 {"LTRIM", Make<ETLTrimFn>(), {T("  a ")}, SQL_VARCHAR, "a "},
                 {"RTRIM", Make<ETRTrimFn>(), {T("  a ")}, SQL_VARCHAR, "  a"},
@@ -298,8 +306,8 @@ namespace Kelvo::SQLEngine
 
         TEST(ETStringFns, RefusesWhatCannotBeComputed)
         {
-            // A non-ASCII letter has no code.
-            EXPECT_THROW(Evaluate(Make<ETSoundExFn>(), {T("\xC3\xA9t\xC3\xA9")}), SESqlErrorException);
+            // A text that begins with a letter beyond ASCII has no code: it stays as it is.
+            EXPECT_EQ("\xC3\xA9t\xC3\xA9", Evaluate(Make<ETSoundExFn>(), {T("\xC3\xA9t\xC3\xA9")}));
             // A repetition larger than the result type holds (and one whose byte count passes
             // 2^32) is refused rather than wrapped.
             EXPECT_THROW(Evaluate(Make<ETRepeatFn>(), {T("abcd"), I(30000)}), SESqlErrorException);

@@ -204,8 +204,32 @@ namespace Kelvo::ODBC
             return m_running;
         }
 
-        /// Replaces the owned query manager; null also drops the data engine.
+        /// Replaces the owned query manager; null also drops the data engine. A retired query
+        /// manager goes too (with the data engine when null is given).
         void SetQueryManager(std::unique_ptr<QueryManager> in_queryManager);
+
+        /// The current query manager is that of a direct execution that ran: when its cursor
+        /// closes it is retired rather than dropped (RetireQueryManager).
+        void MarkDirectPreparation()
+        {
+            m_isDirectPreparation = true;
+        }
+
+        /// The closed cursor's query manager leaves: kept aside with its data engine when it
+        /// is a direct execution's (another direct execution of its text may run it again),
+        /// else dropped as SetQueryManager(nullptr) drops it.
+        void RetireQueryManager();
+
+        /// Whether a query manager is retired.
+        bool HasRetiredQueryManager() const
+        {
+            return nullptr != m_retiredQueryManager;
+        }
+
+        /// Makes the retired query manager current again when its data engine answers that its
+        /// preparation is the one a fresh engine would make of in_text now; false (nothing
+        /// changed) otherwise.
+        bool ResumeRetiredQueryManager(const Support::kelvo_wstring& in_text);
 
         QueryManager* GetQueryManager()
         {
@@ -456,6 +480,10 @@ namespace Kelvo::ODBC
         bool m_prepared = false;
         std::unique_ptr<DSI::IDataEngine> m_dataEngine;
         std::unique_ptr<QueryManager> m_queryManager;
+        /// A direct execution's query manager after its cursor closed (RetireQueryManager);
+        /// only while the current one is null.
+        std::unique_ptr<QueryManager> m_retiredQueryManager;
+        bool m_isDirectPreparation = false;
     };
 
     /// A call SQLCancel may reach: the running flag set while it runs.

@@ -1062,10 +1062,16 @@ namespace Kelvo::ODBC
 
     void Statement::RetireQueryManager()
     {
-        if (!m_isDirectPreparation || (nullptr == m_queryManager) || (nullptr == m_dataEngine))
+        if (!m_isDirectPreparation || (nullptr == m_queryManager) || (nullptr == m_dataEngine) ||
+            !m_dataEngine->IsDirectPreparationReusable(m_directText))
         {
             SetQueryManager(nullptr);
             return;
+        }
+        // What the closed results hold of the server goes now, as it would with the manager.
+        if (QueryExecutor* const executor = m_queryManager->GetQueryExecutor(); nullptr != executor)
+        {
+            executor->ReleaseResults();
         }
         CriticalSectionLock lock(m_cancelLock);
         m_retiredQueryManager = std::move(m_queryManager);
@@ -1074,7 +1080,7 @@ namespace Kelvo::ODBC
     bool Statement::ResumeRetiredQueryManager(const kelvo_wstring& in_text)
     {
         if ((nullptr == m_retiredQueryManager) || (nullptr != m_queryManager) || (nullptr == m_dataEngine) ||
-            !m_dataEngine->IsDirectPreparationReusable(in_text))
+            !(in_text == m_directText) || !m_dataEngine->IsDirectPreparationReusable(in_text))
         {
             return false;
         }

@@ -208,16 +208,17 @@ namespace Kelvo::ODBC
         /// manager goes too (with the data engine when null is given).
         void SetQueryManager(std::unique_ptr<QueryManager> in_queryManager);
 
-        /// The current query manager is that of a direct execution that ran: when its cursor
-        /// closes it is retired rather than dropped (RetireQueryManager).
-        void MarkDirectPreparation()
+        /// The current query manager is that of a direct execution of the text that ran: when
+        /// its cursor closes it may be retired rather than dropped (RetireQueryManager).
+        void MarkDirectPreparation(Support::kelvo_wstring in_text)
         {
+            m_directText = std::move(in_text);
             m_isDirectPreparation = true;
         }
 
-        /// The closed cursor's query manager leaves: kept aside with its data engine when it
-        /// is a direct execution's (another direct execution of its text may run it again),
-        /// else dropped as SetQueryManager(nullptr) drops it.
+        /// The closed cursor's query manager leaves: kept aside with its data engine, its
+        /// results released, when it is a direct execution's that its engine could run again
+        /// for the same text; else dropped as SetQueryManager(nullptr) drops it.
         void RetireQueryManager();
 
         /// Whether a query manager is retired.
@@ -226,9 +227,9 @@ namespace Kelvo::ODBC
             return nullptr != m_retiredQueryManager;
         }
 
-        /// Makes the retired query manager current again when its data engine answers that its
-        /// preparation is the one a fresh engine would make of in_text now; false (nothing
-        /// changed) otherwise.
+        /// Makes the retired query manager current again when in_text is the text it ran and
+        /// its data engine answers that its preparation is the one a fresh engine would make of
+        /// the text now; false (nothing changed) otherwise.
         bool ResumeRetiredQueryManager(const Support::kelvo_wstring& in_text);
 
         QueryManager* GetQueryManager()
@@ -483,6 +484,8 @@ namespace Kelvo::ODBC
         /// A direct execution's query manager after its cursor closed (RetireQueryManager);
         /// only while the current one is null.
         std::unique_ptr<QueryManager> m_retiredQueryManager;
+        /// The text of the direct execution MarkDirectPreparation names.
+        Support::kelvo_wstring m_directText;
         bool m_isDirectPreparation = false;
     };
 

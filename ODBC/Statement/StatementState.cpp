@@ -742,10 +742,12 @@ namespace Kelvo::ODBC
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
         m_statement.SetPrepared(false);
+        kelvo_wstring text;
         if (!m_statement.HasRetiredQueryManager())
         {
             m_statement.SetQueryManager(nullptr);
-            m_statement.SetQueryManager(InternalPrepare(in_text, in_length, true));
+            text = TextToPrepare(in_text, in_length);
+            m_statement.SetQueryManager(PrepareText(text, true));
         }
         else
         {
@@ -754,7 +756,7 @@ namespace Kelvo::ODBC
             // prepared anew.
             try
             {
-                const kelvo_wstring text = TextToPrepare(in_text, in_length);
+                text = TextToPrepare(in_text, in_length);
                 if (!m_statement.ResumeRetiredQueryManager(text))
                 {
                     m_statement.SetQueryManager(nullptr);
@@ -776,7 +778,7 @@ namespace Kelvo::ODBC
             }
             else if ((SQL_SUCCESS == result) || (SQL_SUCCESS_WITH_INFO == result) || (SQL_NO_DATA == result))
             {
-                m_statement.MarkDirectPreparation();
+                m_statement.MarkDirectPreparation(std::move(text));
             }
             return result;
         }

@@ -210,9 +210,11 @@ namespace Kelvo::ODBC
 
         /// The current query manager is that of a direct execution of the text that ran: when
         /// its cursor closes it may be retired rather than dropped (RetireQueryManager).
-        void MarkDirectPreparation(Support::kelvo_wstring in_text)
+        void MarkDirectPreparation(const Support::kelvo_wstring& in_text)
         {
-            m_directText = std::move(in_text);
+            // A copy: the text given may read the application's buffer, which stays only
+            // for the call.
+            m_directText = in_text;
             m_isDirectPreparation = true;
         }
 

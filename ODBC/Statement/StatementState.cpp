@@ -743,6 +743,7 @@ namespace Kelvo::ODBC
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
         m_statement.SetPrepared(false);
         kelvo_wstring text;
+        bool isResumed = false;
         if (!m_statement.HasRetiredQueryManager())
         {
             m_statement.SetQueryManager(nullptr);
@@ -757,7 +758,8 @@ namespace Kelvo::ODBC
             try
             {
                 text = TextToPrepare(in_text, in_length);
-                if (!m_statement.ResumeRetiredQueryManager(text))
+                isResumed = m_statement.ResumeRetiredQueryManager(text);
+                if (!isResumed)
                 {
                     m_statement.SetQueryManager(nullptr);
                     m_statement.SetQueryManager(PrepareText(text, true));
@@ -778,7 +780,11 @@ namespace Kelvo::ODBC
             }
             else if ((SQL_SUCCESS == result) || (SQL_SUCCESS_WITH_INFO == result) || (SQL_NO_DATA == result))
             {
-                m_statement.MarkDirectPreparation(std::move(text));
+                // A resumed preparation keeps the text it was marked with.
+                if (!isResumed)
+                {
+                    m_statement.MarkDirectPreparation(text);
+                }
             }
             return result;
         }

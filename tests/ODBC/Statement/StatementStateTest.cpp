@@ -794,7 +794,11 @@ namespace
             m_script.m_isDirectReusable = c.m_isReusable;
             const bool isFailed = (std::string("a direct execution that failed") == c.m_name);
             m_script.m_executeResult = isFailed ? SQL_ERROR : SQL_SUCCESS;
-            const SQLRETURN first = ExecDirect(u"SELECT id FROM t");
+            // One buffer for both calls, overwritten in between: the statement keeps a text of
+            // its own, not the application's buffer.
+            std::u16string buffer = u"SELECT id FROM t";
+            const SQLRETURN first = SQLExecDirectW(m_stmt, reinterpret_cast<SQLWCHAR*>(buffer.data()), SQL_NTS);
+            buffer.assign(buffer.size(), u'X');
             m_script.m_executeResult = SQL_SUCCESS;
             if (!isFailed)
             {
@@ -805,7 +809,8 @@ namespace
             ASSERT_EQ(1, StateNumber());
             c.m_between(m_stmt);
             const int executions = m_script.m_executions;
-            ASSERT_EQ(SQL_SUCCESS, ExecDirect(c.m_second));
+            buffer = c.m_second;
+            ASSERT_EQ(SQL_SUCCESS, SQLExecDirectW(m_stmt, reinterpret_cast<SQLWCHAR*>(buffer.data()), SQL_NTS));
             // It runs, whichever way it was prepared, and reads as a fresh execution does.
             EXPECT_EQ(executions + 1, m_script.m_executions);
             EXPECT_EQ(5, StateNumber());

@@ -1060,6 +1060,18 @@ namespace Kelvo::ODBC
         }
     }
 
+    void Statement::MarkDirectPreparation(const kelvo_wstring& in_text)
+    {
+        if ((nullptr == m_dataEngine) || !m_dataEngine->IsDirectPreparationReusable(in_text))
+        {
+            return;
+        }
+        // A copy: the text given may read the application's buffer, which stays only for the
+        // call.
+        m_directText = in_text;
+        m_isDirectPreparation = true;
+    }
+
     void Statement::RetireQueryManager()
     {
         if (!m_isDirectPreparation || (nullptr == m_queryManager) || (nullptr == m_dataEngine) ||

@@ -209,14 +209,9 @@ namespace Kelvo::ODBC
         void SetQueryManager(std::unique_ptr<QueryManager> in_queryManager);
 
         /// The current query manager is that of a direct execution of the text that ran: when
-        /// its cursor closes it may be retired rather than dropped (RetireQueryManager).
-        void MarkDirectPreparation(const Support::kelvo_wstring& in_text)
-        {
-            // A copy: the text given may read the application's buffer, which stays only
-            // for the call.
-            m_directText = in_text;
-            m_isDirectPreparation = true;
-        }
+        /// its cursor closes it may be retired rather than dropped (RetireQueryManager). Only a
+        /// preparation its data engine could run again is marked (its text kept).
+        void MarkDirectPreparation(const Support::kelvo_wstring& in_text);
 
         /// The closed cursor's query manager leaves: kept aside with its data engine, its
         /// results released, when it is a direct execution's that its engine could run again

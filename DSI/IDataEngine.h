@@ -49,6 +49,16 @@ namespace Kelvo::DSI
         {
         }
 
+        /// Whether the executor of this engine's direct preparation of exactly in_text may run
+        /// again for another direct execution of the text: a fresh engine would now prepare the
+        /// text identically (nothing the preparation read has changed since). An engine that
+        /// keeps no account of what its preparation read answers false.
+        virtual bool IsDirectPreparationReusable(const Support::kelvo_wstring& in_text) const
+        {
+            static_cast<void>(in_text);
+            return false;
+        }
+
         /// Marks the engine as one made for the statement's own internal use (a text of a
         /// batch, say) rather than for an application call.
         virtual void SetInternalFlag() = 0;

@@ -78,4 +78,8 @@ namespace Kelvo::DSI
     void IQueryExecutor::OnClose()
     {
     }
+
+    void IQueryExecutor::ReleaseResults()
+    {
+    }
 }

@@ -91,5 +91,10 @@ namespace Kelvo::DSI
 
         /// The statement closed its cursor. The base does nothing.
         virtual void OnClose();
+
+        /// The statement sets the executor aside, its cursor closed, until it executes it
+        /// again: the last execution's results, and what they hold of the server, may go now
+        /// (the next execution makes its own). The base does nothing.
+        virtual void ReleaseResults();
     };
 }

@@ -1,6 +1,8 @@
 #include "DataEngine/TolvaDataEngine.h"
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,7 @@
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "DataEngine/ITolvaDataEngineStatement.h"
+#include "DSI/IConnection.h"
 #include "DSI/IStatement.h"
 #include "DSI/IQueryExecutor.h"
 #include "DataEngine/SQLizer/TolvaAETreeXmlGenerator.h"
@@ -202,6 +205,12 @@ namespace Kelvo::Tolva
         m_isPrepared = true;
         m_driverOnlyTable.clear();
         m_engineRefusal.reset();
+        m_reusable.reset();
+        m_isPlainPushedQuery = false;
+        // Read before the preparation reads anything: a change meanwhile leaves a key that
+        // matches no longer.
+        const bool isKeyed = IsDirectExecute() && !m_isTranslationOnly && !m_settings->m_useNativeQuery;
+        const PreparationKey key = isKeyed ? ReadPreparationKey() : PreparationKey();
         if (0 == in_sqlQuery.GetLength())
         {
             throw Support::ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, 100,
@@ -298,7 +307,15 @@ namespace Kelvo::Tolva
             // caller's) when its UTF-8 form holds it whole; native text is never scanned for that.
             const kelvo_wstring* const preparedWide =
                 isBlanked ? &m_preparedText : (IsKeptByUtf8(in_sqlQuery) ? &in_sqlQuery : nullptr);
-            return PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), preparedWide, isCall, in_isAutoIPD);
+            std::unique_ptr<DSI::IQueryExecutor> executor =
+                PrepareThroughSqlEngine(cleaned, std::move(preparedNarrow), preparedWide, isCall, in_isAutoIPD);
+            // Only the engine's first reading of the text, made into a query for the server.
+            if ((nullptr != executor) && isKeyed && m_isPlainPushedQuery && !m_engineRefusal && (0 != key.m_connectionProperties) &&
+                (0 == executor->GetNumParams()) && IsKeyedText() && !HoldsUnkeyedCharacter(in_sqlQuery))
+            {
+                m_reusable.emplace(ReusablePreparation{in_sqlQuery, key});
+            }
+            return executor;
         }
 
         if (isMarkerCounted)
@@ -624,9 +641,90 @@ namespace Kelvo::Tolva
             generator.reset();
             return DSIExtSqlDataEngine::CreateQueryExecutor(std::move(in_statements));
         }
+        m_isPlainPushedQuery = (SQLEngine::AE_NT_STMT_QUERY == kind) && m_insertClause.empty() && !generator->IsInsertValues();
         return std::make_unique<TolvaQueryExecutor>(std::move(in_statements), std::move(generator), std::move(text),
                                                     m_statement, GetContextHolder(), m_settings, m_currentDatabaseManager,
                                                     m_ansiText);
+    }
+
+    TolvaDataEngine::PreparationKey TolvaDataEngine::ReadPreparationKey() const
+    {
+        PreparationKey key;
+        const DSI::IConnection* const connection = m_statement->GetDSIStatement()->GetParentConnection();
+        key.m_connectionProperties = (nullptr == connection) ? 0 : connection->GetPropertyGeneration();
+        const TolvaTableColumnsStore* const store = m_statement->GetTableColumnsStore();
+        key.m_keptColumns = (nullptr == store) ? 0 : store->GetChangeCount();
+        const TolvaSettings& s = *m_settings;
+        const bool switches[] = {s.m_useNativeQuery,
+                                 s.m_isServerSupportsCatalogs,
+                                 s.m_isServerSupportsQuarventisCatalogSsp,
+                                 s.m_isServerProtocolV1OrLater,
+                                 s.m_isServerProtocolV2OrLater,
+                                 s.m_isServerProtocolV2OrLaterForSchemas,
+                                 s.m_isDirectResultsEnabledForSession};
+        for (std::uint32_t bit = 0; bit < std::size(switches); ++bit)
+        {
+            key.m_sessionSwitches |= (switches[bit] ? 1U : 0U) << bit;
+        }
+        key.m_serverType = s.m_serverType;
+        return key;
+    }
+
+    bool HoldsUnkeyedCharacter(const kelvo_wstring& in_text)
+    {
+        // A temporary table or its schema ('#'), an escape clause ('{'), a parameter marker
+        // ('?'): each reads what the key does not hold. Also inside literals and comments,
+        // where they change nothing: such a text is only prepared each time.
+        const char16_t* const units = in_text.GetConstBuffer();
+        for (std::int32_t index = 0; index < in_text.GetLength(); ++index)
+        {
+            if ((u'#' == units[index]) || (u'{' == units[index]) || (u'?' == units[index]))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool TolvaDataEngine::IsKeyedText() const
+    {
+        const kelvo_string& text = m_ansiText;
+        // A statement that tells the connection something, or that drops the kept columns,
+        // does so at each preparation; the driver-only table and the global temporary views
+        // are read anew at each (their columns are not kept).
+        if (MayBeTransactionStatement(text) || TolvaTableColumnsStore::MayChangeDefinitions(text) ||
+            TolvaStatementText::NamesSystemEnvironmentTable(text))
+        {
+            return false;
+        }
+        const std::string& views = m_settings->m_globalTempViewSchemaName;
+        const auto sameLetter = [](char in_left, char in_right) {
+            return std::tolower(static_cast<unsigned char>(in_left)) == std::tolower(static_cast<unsigned char>(in_right));
+        };
+        return views.empty() || (text.end() == std::search(text.begin(), text.end(), views.begin(), views.end(), sameLetter));
+    }
+
+    bool TolvaDataEngine::IsDirectPreparationReusable(const kelvo_wstring& in_text) const
+    {
+        if (!m_reusable || !(m_reusable->m_text == in_text) || !(ReadPreparationKey() == m_reusable->m_key))
+        {
+            return false;
+        }
+        if (nullptr == m_currentDatabaseManager)
+        {
+            return true;
+        }
+        // A fresh engine takes both from the manager when it is made.
+        try
+        {
+            return (m_currentDatabaseManager->GetCurrentCatalog() == m_currentCatalog) &&
+                   (m_currentDatabaseManager->GetCurrentDatabase() == m_currentDatabase);
+        }
+        catch (...)
+        {
+            // A fresh preparation reports what failed.
+            return false;
+        }
     }
 
     void TolvaDataEngine::LogAETreeXML(SQLEngine::AEStatement* in_statement)

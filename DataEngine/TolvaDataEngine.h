@@ -45,6 +45,10 @@ namespace Kelvo::Tolva
     /// ROLLBACK: false only for a text that begins with a letter none of them begins with.
     bool MayBeTransactionStatement(const kelvo_string& in_text);
 
+    /// Whether the text holds '#', '{' or '?' anywhere (a temporary table or schema, an escape
+    /// clause, a parameter marker): its preparation is never run again for another execution.
+    bool HoldsUnkeyedCharacter(const Support::kelvo_wstring& in_text);
+
     /// The data engine of one statement. Statement text is cleaned (trailing semicolons,
     /// the temporary-schema and synthetic-catalog qualifiers, procedure-call braces) and sent
     /// to the server as it stands through the native query executor when UseNativeQuery is
@@ -71,6 +75,13 @@ namespace Kelvo::Tolva
         /// (3F000); native text with more parameter markers than a statement can have:
         /// "TolvaTooManyParameterMarkers" (07001).
         std::unique_ptr<DSI::IQueryExecutor> Prepare(const Support::kelvo_wstring& in_sqlQuery, bool in_isAutoIPD) override;
+
+        /// True only for a plain query the engine wrote for the server (no parameter, no
+        /// escape, no temporary or driver-only table, nothing the statement changes), prepared
+        /// for a direct execution of exactly in_text, when nothing that preparation read has
+        /// changed: the connection's properties, its kept table columns, the current catalog
+        /// and schema, the switches a session opening sets.
+        bool IsDirectPreparationReusable(const Support::kelvo_wstring& in_text) const override;
 
         /// Prepares the text only to learn the server text (SQLNativeSql): the statement
         /// will never run, so a transaction statement among them tells the connection nothing.
@@ -361,6 +372,39 @@ namespace Kelvo::Tolva
 
         /// BEGIN TRANSACTION, COMMIT and ROLLBACK told to the connection.
         void NotifyTransactionStatement(const kelvo_string& in_text);
+
+        /// What a preparation reads besides its text and the current catalog and schema, each
+        /// as a count that changes with it or as its values.
+        struct PreparationKey
+        {
+            /// The connection's properties (0: not counted, never reused).
+            std::uint64_t m_connectionProperties = 0;
+            /// The connection's kept table columns.
+            std::uint64_t m_keptColumns = 0;
+            /// The settings a session opening may set again, one bit each.
+            std::uint32_t m_sessionSwitches = 0;
+            std::int32_t m_serverType = 0;
+
+            bool operator==(const PreparationKey&) const = default;
+        };
+
+        /// The key as it stands now.
+        PreparationKey ReadPreparationKey() const;
+
+        /// Whether the cleaned text of the statement just prepared is one whose preparation
+        /// the key describes whole.
+        bool IsKeyedText() const;
+
+        /// The direct preparation that may run again (IsDirectPreparationReusable): its text
+        /// and the key read before it began.
+        struct ReusablePreparation
+        {
+            Support::kelvo_wstring m_text;
+            PreparationKey m_key;
+        };
+        std::optional<ReusablePreparation> m_reusable;
+        /// Set by CreateQueryExecutor when it made an executor of a plain query for the server.
+        bool m_isPlainPushedQuery = false;
 
         ITolvaDataEngineStatement* m_statement;
         TolvaSettings* m_settings;

@@ -448,6 +448,19 @@ namespace Kelvo::Tolva
         Support::FreeWithStackRoom(walk, m_aeStatements);
     }
 
+    void TolvaQueryExecutor::ReleaseResults()
+    {
+        // The result sets read the contexts: they go first, their fetch threads with them.
+        m_results = std::make_unique<DSI::DSIResults>();
+        std::vector<ContextPtr> contexts;
+        ContextPtr prepared;
+        {
+            Support::CriticalSectionLock lock(m_contextLock);
+            contexts.swap(m_contextList);
+            prepared = std::move(m_preparedContext);
+        }
+    }
+
     std::size_t TolvaQueryExecutor::WalkStackBytes() const
     {
         return m_aeStatements ? m_aeStatements->GetWalkStackBytes() : 0;

@@ -128,6 +128,11 @@ namespace Kelvo::Tolva
 
         using DSI::IQueryExecutor::GetResults;
         DSI::DSIResults* GetResults() override;
+
+        /// The result sets and the contexts of the last execution go (the server's operations
+        /// are closed now, as when the executor is freed); the next execution runs in a context
+        /// of its own.
+        void ReleaseResults() override;
         std::uint16_t GetNumParams() override;
 
         const kelvo_string& GetStatementString() const

@@ -188,7 +188,13 @@ namespace Kelvo::Tolva
         if (replaced)
         {
             opened.swap(m_opened);
+            m_changes.store(m_changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
+    }
+
+    std::uint64_t TolvaTableColumnsStore::GetChangeCount() const
+    {
+        return m_changes.load(std::memory_order_acquire);
     }
 
     void TolvaTableColumnsStore::Clear()
@@ -197,6 +203,7 @@ namespace Kelvo::Tolva
         std::array<OpenedEntry, OPENED_COUNT> opened;
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_generation;
+        m_changes.store(m_changes.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         // Freed after the lock is given back.
         dropped.swap(m_tables);
         opened.swap(m_opened);

@@ -283,6 +283,10 @@ namespace Kelvo::Tolva
         /// Drops every table.
         void Clear();
 
+        /// The count of drops and of replaced entries so far, read without the lock: while it
+        /// stays, every table the store kept is still kept with the same columns.
+        std::uint64_t GetChangeCount() const;
+
         /// Whether the statement text may change a table's definition or the names it is
         /// known by: anything that does not begin (after blanks, comments and opening
         /// parentheses) with SELECT, WITH, VALUES, INSERT, UPDATE, DELETE, MERGE, SHOW,
@@ -297,6 +301,8 @@ namespace Kelvo::Tolva
 
         mutable std::mutex m_mutex;
         std::uint64_t m_generation = 0;
+        /// Changed under the lock; read without it (GetChangeCount).
+        std::atomic<std::uint64_t> m_changes{0};
         Tables m_tables;
         /// The table the last lookup found, or the end: a connection's statements mostly ask
         /// for the table asked for last, which its names alone then find (a search of the

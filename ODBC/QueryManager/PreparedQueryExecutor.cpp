@@ -117,7 +117,7 @@ namespace Kelvo::ODBC
         return result;
     }
 
-    void PreparedQueryExecutor::ResetExecution()
+    void PreparedQueryExecutor::DropExecution()
     {
         m_results.reset();
         m_isFirstResultASet.reset();
@@ -127,6 +127,17 @@ namespace Kelvo::ODBC
             current.reset();
             SetExecution(nullptr);
         }
+    }
+
+    void PreparedQueryExecutor::ReleaseResults()
+    {
+        DropExecution();
+        m_executor->ReleaseResults();
+    }
+
+    void PreparedQueryExecutor::ResetExecution()
+    {
+        DropExecution();
         if (m_needsClearCancel)
         {
             m_executor->ClearCancel();

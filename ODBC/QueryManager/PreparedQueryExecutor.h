@@ -37,6 +37,9 @@ namespace Kelvo::ODBC
         ~PreparedQueryExecutor() override;
 
         void ResetExecution() override;
+
+        /// The results and the execution go, and what the executor keeps of them.
+        void ReleaseResults() override;
         SQLRETURN Execute() override;
         /// The token (bound data pointer) of the next data-at-execution parameter; the
         /// application set it belongs to is published as the processed count.
@@ -77,6 +80,9 @@ namespace Kelvo::ODBC
         /// The current execution, which must exist.
         std::shared_ptr<Execution> RequireExecution();
         void SetExecution(std::shared_ptr<Execution> in_execution);
+        /// The results and the execution go; a cancel the execution leaves pending is
+        /// cleared before the next one.
+        void DropExecution();
 
         void TakeResults(SQLRETURN in_code, std::unique_ptr<DSI::IResults> in_results);
 

@@ -63,6 +63,12 @@ namespace Kelvo::ODBC
         {
         }
 
+        /// The statement sets the executor aside until it runs again: what the last execution
+        /// left (its results, what they hold of the server) may go now.
+        virtual void ReleaseResults()
+        {
+        }
+
     protected:
         QueryExecutor() = default;
     };

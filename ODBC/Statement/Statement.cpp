@@ -250,6 +250,7 @@ namespace Kelvo::ODBC
     void Statement::DestroyParts() noexcept
     {
         m_queryManager.reset();
+        m_retiredQueryManager.reset();
         m_dataEngine.reset();
         m_currentARD = nullptr;
         m_currentAPD = nullptr;
@@ -923,6 +924,11 @@ namespace Kelvo::ODBC
             KELVO_LOG_INFO(
                 m_log, STATEMENT_NAMESPACE, STATEMENT_CLASS, "Attribute: %s (%ld)", StatementLogNames::GetAttributeName(in_attribute),
                 static_cast<long>(in_attribute));
+            // A retired direct execution is run again only under the attributes it ran under.
+            if (HasRetiredQueryManager())
+            {
+                SetQueryManager(nullptr);
+            }
             m_state->SQLSetStmtAttrW(in_attribute, in_value, in_length);
             return NoStateChange();
         });
@@ -1025,12 +1031,21 @@ namespace Kelvo::ODBC
     void Statement::SetQueryManager(std::unique_ptr<QueryManager> in_queryManager)
     {
         std::unique_ptr<QueryManager> old;
+        std::unique_ptr<QueryManager> retired;
         std::unique_ptr<DSI::IDataEngine> oldEngine;
         {
             CriticalSectionLock lock(m_cancelLock);
+            m_isDirectPreparation = false;
+            retired = std::move(m_retiredQueryManager);
             if (in_queryManager.get() == m_queryManager.get())
             {
                 in_queryManager.release();
+                // The engine kept for the retired one goes as it would have gone with it.
+                if ((nullptr != retired) && (nullptr == m_queryManager))
+                {
+                    retired.reset();
+                    m_dataEngine.reset();
+                }
                 return;
             }
             old = std::move(m_queryManager);
@@ -1040,8 +1055,50 @@ namespace Kelvo::ODBC
                 oldEngine = std::move(m_dataEngine);
             }
             old.reset();
+            retired.reset();
             oldEngine.reset();
         }
+    }
+
+    void Statement::MarkDirectPreparation(const kelvo_wstring& in_text)
+    {
+        if ((nullptr == m_dataEngine) || !m_dataEngine->IsDirectPreparationReusable(in_text))
+        {
+            return;
+        }
+        // A copy: the text given may read the application's buffer, which stays only for the
+        // call.
+        m_directText = in_text;
+        m_isDirectPreparation = true;
+    }
+
+    void Statement::RetireQueryManager()
+    {
+        if (!m_isDirectPreparation || (nullptr == m_queryManager) || (nullptr == m_dataEngine) ||
+            !m_dataEngine->IsDirectPreparationReusable(m_directText))
+        {
+            SetQueryManager(nullptr);
+            return;
+        }
+        // What the closed results hold of the server goes now, as it would with the manager.
+        if (QueryExecutor* const executor = m_queryManager->GetQueryExecutor(); nullptr != executor)
+        {
+            executor->ReleaseResults();
+        }
+        CriticalSectionLock lock(m_cancelLock);
+        m_retiredQueryManager = std::move(m_queryManager);
+    }
+
+    bool Statement::ResumeRetiredQueryManager(const kelvo_wstring& in_text)
+    {
+        if ((nullptr == m_retiredQueryManager) || (nullptr != m_queryManager) || (nullptr == m_dataEngine) ||
+            !(in_text == m_directText) || !m_dataEngine->IsDirectPreparationReusable(in_text))
+        {
+            return false;
+        }
+        CriticalSectionLock lock(m_cancelLock);
+        m_queryManager = std::move(m_retiredQueryManager);
+        return true;
     }
 
     DSI::IDataEngine* Statement::GetDataEngine()

@@ -204,8 +204,30 @@ namespace Kelvo::ODBC
             return m_running;
         }
 
-        /// Replaces the owned query manager; null also drops the data engine.
+        /// Replaces the owned query manager; null also drops the data engine. A retired query
+        /// manager goes too (with the data engine when null is given).
         void SetQueryManager(std::unique_ptr<QueryManager> in_queryManager);
+
+        /// The current query manager is that of a direct execution of the text that ran: when
+        /// its cursor closes it may be retired rather than dropped (RetireQueryManager). Only a
+        /// preparation its data engine could run again is marked (its text kept).
+        void MarkDirectPreparation(const Support::kelvo_wstring& in_text);
+
+        /// The closed cursor's query manager leaves: kept aside with its data engine, its
+        /// results released, when it is a direct execution's that its engine could run again
+        /// for the same text; else dropped as SetQueryManager(nullptr) drops it.
+        void RetireQueryManager();
+
+        /// Whether a query manager is retired.
+        bool HasRetiredQueryManager() const
+        {
+            return nullptr != m_retiredQueryManager;
+        }
+
+        /// Makes the retired query manager current again when in_text is the text it ran and
+        /// its data engine answers that its preparation is the one a fresh engine would make of
+        /// the text now; false (nothing changed) otherwise.
+        bool ResumeRetiredQueryManager(const Support::kelvo_wstring& in_text);
 
         QueryManager* GetQueryManager()
         {
@@ -456,6 +478,12 @@ namespace Kelvo::ODBC
         bool m_prepared = false;
         std::unique_ptr<DSI::IDataEngine> m_dataEngine;
         std::unique_ptr<QueryManager> m_queryManager;
+        /// A direct execution's query manager after its cursor closed (RetireQueryManager);
+        /// only while the current one is null.
+        std::unique_ptr<QueryManager> m_retiredQueryManager;
+        /// The text of the direct execution MarkDirectPreparation names.
+        Support::kelvo_wstring m_directText;
+        bool m_isDirectPreparation = false;
     };
 
     /// A call SQLCancel may reach: the running flag set while it runs.

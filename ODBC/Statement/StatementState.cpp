@@ -624,6 +624,11 @@ namespace Kelvo::ODBC
     std::unique_ptr<QueryManager> StatementState::InternalPrepare(SQLWCHAR* in_text, SQLINTEGER in_length, bool in_directExecution)
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
+        return PrepareText(TextToPrepare(in_text, in_length), in_directExecution);
+    }
+
+    kelvo_wstring StatementState::TextToPrepare(SQLWCHAR* in_text, SQLINTEGER in_length)
+    {
         if ((in_length < 0) && (SQL_NTS != in_length))
         {
             throw ErrorException(Support::DIAG_INVALID_STR_OR_BUFFER_LENGTH, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidStrOrBuffLen));
@@ -657,6 +662,11 @@ namespace Kelvo::ODBC
             connection->ToNativeSQL(text, nativeText);
             text = std::move(nativeText);
         }
+        return text;
+    }
+
+    std::unique_ptr<QueryManager> StatementState::PrepareText(const kelvo_wstring& in_text, bool in_directExecution)
+    {
         DSI::IDataEngine* const dataEngine = m_statement.GetDataEngine();
         KELVO_ASSERT_MSG(nullptr != dataEngine, "%s", "dataEngine");
         QueryKind kind = QUERY_KIND_EXECUTE_DIRECT;
@@ -667,7 +677,7 @@ namespace Kelvo::ODBC
         }
         try
         {
-            return IQueryManagerFactory::GetInstance().MakePreparedQueryManager(kind, *dataEngine, text, m_statement);
+            return IQueryManagerFactory::GetInstance().MakePreparedQueryManager(kind, *dataEngine, in_text, m_statement);
         }
         catch (const std::bad_alloc&)
         {
@@ -732,14 +742,49 @@ namespace Kelvo::ODBC
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_statement.GetLog(), STATEMENT_STATE_NAMESPACE, STATEMENT_STATE_CLASS);
         m_statement.SetPrepared(false);
-        m_statement.SetQueryManager(nullptr);
-        m_statement.SetQueryManager(InternalPrepare(in_text, in_length, true));
+        kelvo_wstring text;
+        bool isResumed = false;
+        if (!m_statement.HasRetiredQueryManager())
+        {
+            m_statement.SetQueryManager(nullptr);
+            text = TextToPrepare(in_text, in_length);
+            m_statement.SetQueryManager(PrepareText(text, true));
+        }
+        else
+        {
+            // The last direct execution's text again, with nothing its preparation read
+            // changed since: it runs again as a prepared statement does, the text not
+            // prepared anew.
+            try
+            {
+                text = TextToPrepare(in_text, in_length);
+                isResumed = m_statement.ResumeRetiredQueryManager(text);
+                if (!isResumed)
+                {
+                    m_statement.SetQueryManager(nullptr);
+                    m_statement.SetQueryManager(PrepareText(text, true));
+                }
+            }
+            catch (...)
+            {
+                m_statement.SetQueryManager(nullptr);
+                throw;
+            }
+        }
         try
         {
             const SQLRETURN result = InternalExecute(*m_statement.GetQueryManager());
             if (SQL_ERROR == result)
             {
                 m_statement.SetQueryManager(nullptr);
+            }
+            else if ((SQL_SUCCESS == result) || (SQL_SUCCESS_WITH_INFO == result) || (SQL_NO_DATA == result))
+            {
+                // A resumed preparation keeps the text it was marked with.
+                if (!isResumed)
+                {
+                    m_statement.MarkDirectPreparation(text);
+                }
             }
             return result;
         }

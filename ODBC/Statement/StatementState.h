@@ -224,6 +224,13 @@ namespace Kelvo::ODBC
         /// driver asks for it, translated to native SQL first).
         std::unique_ptr<QueryManager> InternalPrepare(SQLWCHAR* in_text, SQLINTEGER in_length, bool in_directExecution);
 
+        /// The text InternalPrepare hands the data engine: checked, logged and, where the
+        /// driver asks for it, translated to native SQL.
+        Support::kelvo_wstring TextToPrepare(SQLWCHAR* in_text, SQLINTEGER in_length);
+
+        /// A new text query manager for a text TextToPrepare gave.
+        std::unique_ptr<QueryManager> PrepareText(const Support::kelvo_wstring& in_text, bool in_directExecution);
+
         /// Runs the query manager's executor under the APD and IPD locks and loads the
         /// result's columns.
         SQLRETURN InternalExecute(QueryManager& in_queryManager);

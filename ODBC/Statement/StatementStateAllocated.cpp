@@ -17,7 +17,12 @@ namespace Kelvo::ODBC
     StatementStateAllocated::StatementStateAllocated(Statement& in_statement) : StatementState(in_statement, false)
     {
         m_statement.SetPrepared(false);
-        m_statement.SetQueryManager(nullptr);
+        // A direct execution whose cursor closed stays retired (no query manager is current
+        // then): the next direct execution of its text may run it again.
+        if (!m_statement.HasRetiredQueryManager())
+        {
+            m_statement.SetQueryManager(nullptr);
+        }
     }
 
     StatementStateAllocated::~StatementStateAllocated() = default;

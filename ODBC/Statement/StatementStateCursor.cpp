@@ -326,7 +326,7 @@ namespace Kelvo::ODBC
             m_statement.GetAttributes().RevertToSavedSettings();
             return MakeState<StatementState3>();
         }
-        m_statement.SetQueryManager(nullptr);
+        m_statement.RetireQueryManager();
         m_statement.GetAttributes().RevertToSavedSettings();
         return MakeState<StatementState1>();
     }

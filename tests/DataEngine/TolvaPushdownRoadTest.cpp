@@ -4,6 +4,7 @@
 // is sent once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include <sqlext.h>
@@ -592,5 +593,146 @@ namespace
             EXPECT_EQ(before, fixture.m_server.Requests().size()) << text;
         }
         fixture.m_connection->RegisterWarningListener(nullptr);
+    }
+}
+
+namespace
+{
+    using Kelvo::Support::kelvo_wstring;
+    using KelvoTest::DataEngineFixture;
+
+    /// RoadFixture's server, with a table t of other columns in schema "other" as well.
+    class ReuseFixture : public RoadFixture
+    {
+    public:
+        explicit ReuseFixture(Keys in_keys = Keys{{"UseNativeQuery", "0"}}) : RoadFixture(std::move(in_keys))
+        {
+            KelvoTest::ServiceCatalogModel model = RoadCatalog();
+            KelvoTest::ServiceCatalogTable other = model.m_tables.front();
+            other.m_schema = "other";
+            KelvoTest::ServiceCatalogColumn extra;
+            extra.m_name = "extra";
+            other.m_columns.push_back(extra);
+            model.m_tables.push_back(other);
+            m_server.SetCatalog(model);
+        }
+
+        /// A new engine of the statement, told that its next preparation is a direct execution's.
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> DirectEngine()
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = Engine();
+            engine->SetDirectExecute();
+            return engine;
+        }
+
+        /// The text a fresh direct preparation of the text would send.
+        std::string FreshText(const std::string& in_text)
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = DirectEngine();
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = engine->Prepare(kelvo_wstring::CreateFromUTF8(in_text), true);
+            auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            return (nullptr == sent) ? std::string() : sent->GetStatementString();
+        }
+    };
+
+    TEST(TolvaPushdownRoadTest, ADirectPreparationRunsAgainOnlyWhileNothingItReadChanged)
+    {
+        ReuseFixture fixture;
+        const std::string text = "SELECT * FROM t";
+        const kelvo_wstring wide = kelvo_wstring::CreateFromUTF8(text);
+        {
+            // Run again, it sends the text a fresh preparation sends, and reads its rows anew.
+            std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.DirectEngine();
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = engine->Prepare(wide, true);
+            auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            ASSERT_NE(nullptr, sent);
+            EXPECT_TRUE(engine->IsDirectPreparationReusable(wide));
+            EXPECT_FALSE(engine->IsDirectPreparationReusable(kelvo_wstring::CreateFromUTF8(text + " ")));
+            EXPECT_FALSE(engine->IsDirectPreparationReusable(kelvo_wstring::CreateFromUTF8("select * from t")));
+            const std::size_t before = fixture.Statements().size();
+            for (int execution = 0; execution < 2; ++execution)
+            {
+                KelvoTest::EngineExecute(*sent);
+                EXPECT_EQ(2u, KelvoTest::EngineReadRows(*sent->GetResults()->GetCurrentResult()).size());
+                sent->ReleaseResults();
+            }
+            const std::string fresh = fixture.FreshText(text);
+            EXPECT_EQ((std::vector<std::string>{fresh, fresh}), fixture.SentSince(before));
+        }
+
+        Kelvo::Tolva::TolvaSettings& settings = fixture.m_connection->GetSettings();
+        Kelvo::Tolva::TolvaCurrentDatabaseManager* const databases = fixture.m_connection->GetCurrentDatabaseManager();
+        ASSERT_NE(nullptr, databases);
+        const struct
+        {
+            const char* m_name;
+            std::function<void()> m_change;
+            std::function<void()> m_undo;
+            /// A fresh preparation writes another text after the change.
+            bool m_isTextChanged;
+        } changes[] = {
+            {"the kept columns dropped", [&] { fixture.m_statement->GetTableColumnsStore()->Clear(); }, [] {}, false},
+            {"a connection property stored",
+             [&] {
+                 fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_CURSOR_COMMIT_BEHAVIOR,
+                                                   Kelvo::Support::AttributeData::MakeNewUInt16AttributeData(SQL_CB_CLOSE));
+             },
+             [] {},
+             false},
+            {"the current schema", [&] { databases->SetCurrentDatabase("other"); }, [&] { databases->SetCurrentDatabase("default"); }, true},
+            {"a switch a session opening sets",
+             [&] { settings.m_isServerProtocolV2OrLaterForSchemas = !settings.m_isServerProtocolV2OrLaterForSchemas; },
+             [&] { settings.m_isServerProtocolV2OrLaterForSchemas = !settings.m_isServerProtocolV2OrLaterForSchemas; },
+             false},
+        };
+        for (const auto& c : changes)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.DirectEngine();
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = engine->Prepare(wide, true);
+            auto* const sent = dynamic_cast<Kelvo::Tolva::TolvaQueryExecutor*>(executor.get());
+            ASSERT_NE(nullptr, sent);
+            ASSERT_TRUE(engine->IsDirectPreparationReusable(wide));
+            c.m_change();
+            EXPECT_FALSE(engine->IsDirectPreparationReusable(wide));
+            EXPECT_EQ(c.m_isTextChanged, fixture.FreshText(text) != sent->GetStatementString()) << sent->GetStatementString();
+            c.m_undo();
+        }
+
+        // Texts whose preparation reads what the key does not hold, or does something each time.
+        for (const char* never : {"SELECT id FROM t WHERE id = ?", "SELECT {fn UCASE(name)} FROM t",
+                                  "insert into t select id, name from t", "SHOW TABLES IN default",
+                                  "SELECT envkey FROM SPARK.spark_system.spark_system"})
+        {
+            std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.DirectEngine();
+            const kelvo_wstring neverWide = kelvo_wstring::CreateFromUTF8(never);
+            std::unique_ptr<Kelvo::DSI::IQueryExecutor> executor = engine->Prepare(neverWide, true);
+            ASSERT_NE(nullptr, executor) << never;
+            EXPECT_FALSE(engine->IsDirectPreparationReusable(neverWide)) << never;
+        }
+        // A preparation for SQLPrepare.
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> prepared = fixture.Engine();
+        ASSERT_NE(nullptr, prepared->Prepare(wide, true));
+        EXPECT_FALSE(prepared->IsDirectPreparationReusable(wide));
+
+        const struct
+        {
+            const char* m_text;
+            bool m_isHeld;
+        } characters[] = {{"SELECT 1", false}, {"SELECT * FROM #t", true}, {"SELECT {fn NOW()}", true},
+                          {"SELECT 1 WHERE 2 = ?", true}, {"SELECT 'a' || \"b\"", false}};
+        for (const auto& c : characters)
+        {
+            EXPECT_EQ(c.m_isHeld, Kelvo::Tolva::HoldsUnkeyedCharacter(kelvo_wstring::CreateFromUTF8(c.m_text))) << c.m_text;
+        }
+    }
+
+    TEST(TolvaPushdownRoadTest, UnderUseNativeQueryNoDirectPreparationRunsAgain)
+    {
+        ReuseFixture fixture(DataEngineFixture::Keys{{"UseNativeQuery", "1"}});
+        const kelvo_wstring wide = kelvo_wstring::CreateFromUTF8("SELECT id FROM t");
+        std::unique_ptr<Kelvo::Tolva::TolvaDataEngine> engine = fixture.DirectEngine();
+        ASSERT_NE(nullptr, engine->Prepare(wide, true));
+        EXPECT_FALSE(engine->IsDirectPreparationReusable(wide));
     }
 }

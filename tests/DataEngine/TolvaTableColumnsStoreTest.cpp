@@ -244,6 +244,38 @@ namespace
         EXPECT_EQ(nullptr, store.Find(key));
     }
 
+    // The count of changes moves whenever a kept table could be read otherwise: a drop, a
+    // replaced entry; not for a table kept anew, nor for a Keep the store refused.
+    TEST(TolvaTableColumnsStoreTest, TheChangeCountMovesWhenAKeptTableMayReadOtherwise)
+    {
+        using Key = TolvaTableColumnsStore::Key;
+        const Key key{"spark", "db", "spark", "db", "t"};
+        TolvaTableColumnsStore store;
+        const std::uint64_t start = store.GetChangeCount();
+        const std::uint64_t stale = store.GetGeneration();
+        const struct
+        {
+            const char* m_step;
+            std::function<void()> m_do;
+            bool m_isChange;
+        } steps[] = {
+            {"kept anew", [&] { store.Keep(key, KeptEntryOf(1), store.GetGeneration()); }, false},
+            {"another kept anew", [&] { store.Keep(Key{"spark", "db", "spark", "db", "u"}, KeptEntryOf(2), store.GetGeneration()); }, false},
+            {"replaced", [&] { store.Keep(key, KeptEntryOf(3), store.GetGeneration()); }, true},
+            {"dropped", [&] { store.Clear(); }, true},
+            {"refused as stale", [&] { store.Keep(key, KeptEntryOf(4), stale); }, false},
+            {"kept after the drop", [&] { store.Keep(key, KeptEntryOf(5), store.GetGeneration()); }, false},
+            {"dropped again", [&] { store.Clear(); }, true},
+        };
+        std::uint64_t expected = start;
+        for (const auto& step : steps)
+        {
+            step.m_do();
+            expected += step.m_isChange ? 1 : 0;
+            EXPECT_EQ(expected, store.GetChangeCount()) << step.m_step;
+        }
+    }
+
     TEST(TolvaTableColumnsStoreTest, RepeatedStatementsAskForATableOnce)
     {
         KeptColumnsFixture fixture;

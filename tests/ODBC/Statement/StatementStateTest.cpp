@@ -741,6 +741,85 @@ namespace
         EXPECT_THAT(m_script.m_texts, ElementsAre("SELECT 1", "SELECT 2", "SELECT 3"));
     }
 
+    TEST_F(StatementStateTest, ADirectExecutionOfTheLastTextRunsItsClosedPreparationAgainOnlyWhileTheEngineAllows)
+    {
+        // Each case: a direct execution of T, its rows read and its cursor closed; what comes
+        // between; a direct execution of the second text. The prepared texts, in order.
+        const std::string t = "SELECT id FROM t";
+        const struct
+        {
+            const char* m_name;
+            bool m_isReusable;
+            std::function<void(SQLHANDLE)> m_between;
+            std::u16string m_second;
+            std::vector<std::string> m_prepared;
+        } cases[] = {
+            {"the same text", true, [](SQLHANDLE) {}, u"SELECT id FROM t", {t}},
+            {"the engine refuses", false, [](SQLHANDLE) {}, u"SELECT id FROM t", {t, t}},
+            {"another text", true, [](SQLHANDLE) {}, u"SELECT id FROM u", {t, "SELECT id FROM u"}},
+            {"a statement attribute set",
+             true,
+             [](SQLHANDLE in_stmt) {
+                 ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttrW(in_stmt, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(5), 0));
+             },
+             u"SELECT id FROM t",
+             {t, t}},
+            {"a catalog function",
+             true,
+             [](SQLHANDLE in_stmt) {
+                 ASSERT_EQ(SQL_SUCCESS, TablesCatalogs(in_stmt));
+                 ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(in_stmt, SQL_CLOSE));
+             },
+             u"SELECT id FROM t",
+             {t, t}},
+            {"a preparation",
+             true,
+             [](SQLHANDLE in_stmt) {
+                 std::u16string text = u"SELECT 2";
+                 ASSERT_EQ(SQL_SUCCESS, SQLPrepareW(in_stmt, reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS));
+             },
+             u"SELECT id FROM t",
+             {t, "SELECT 2", t}},
+            {"a direct execution that failed", true, [](SQLHANDLE) {}, u"SELECT id FROM t", {t, t}},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, m_stmt));
+            m_stmt = AllocateStatementHandle();
+            m_statement = StatementOf(m_stmt);
+            m_script.m_texts.clear();
+            m_script.m_reuseAsked.clear();
+            m_script.m_results = {Kelvo::DSI::RESULT_SET};
+            m_script.m_isDirectReusable = c.m_isReusable;
+            const bool isFailed = (std::string("a direct execution that failed") == c.m_name);
+            m_script.m_executeResult = isFailed ? SQL_ERROR : SQL_SUCCESS;
+            // One buffer for both calls, overwritten in between: the statement keeps a text of
+            // its own, not the application's buffer.
+            std::u16string buffer = u"SELECT id FROM t";
+            const SQLRETURN first = SQLExecDirectW(m_stmt, reinterpret_cast<SQLWCHAR*>(buffer.data()), SQL_NTS);
+            buffer.assign(buffer.size(), u'X');
+            m_script.m_executeResult = SQL_SUCCESS;
+            if (!isFailed)
+            {
+                ASSERT_EQ(SQL_SUCCESS, first);
+                ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+            }
+            ASSERT_EQ(1, StateNumber());
+            c.m_between(m_stmt);
+            const int executions = m_script.m_executions;
+            buffer = c.m_second;
+            ASSERT_EQ(SQL_SUCCESS, SQLExecDirectW(m_stmt, reinterpret_cast<SQLWCHAR*>(buffer.data()), SQL_NTS));
+            // It runs, whichever way it was prepared, and reads as a fresh execution does.
+            EXPECT_EQ(executions + 1, m_script.m_executions);
+            EXPECT_EQ(5, StateNumber());
+            EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
+            EXPECT_EQ(c.m_prepared, m_script.m_texts);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+        }
+    }
+
     TEST_F(StatementStateTest, ATextKeptFromAPreparationStaysWholeWhenTheCallersBufferChanges)
     {
         // The preparation may read the caller's units in place: what it keeps must be its own.

@@ -72,6 +72,10 @@ namespace KelvoTest
         int m_executions = 0;
         int m_closes = 0;
         int m_catalogManagers = 0;
+        /// What the data engine answers when asked whether its direct preparation of a text
+        /// may run again, and the texts it was asked of.
+        bool m_isDirectReusable = false;
+        std::vector<std::string> m_reuseAsked;
     };
 
     /// A result of the script: a row count or a result set over the script's columns.
@@ -439,6 +443,12 @@ namespace KelvoTest
         void SetDirectExecute() override
         {
             ++DirectExecutes();
+        }
+
+        bool IsDirectPreparationReusable(const Kelvo::Support::kelvo_wstring& in_text) const override
+        {
+            m_script.m_reuseAsked.push_back(in_text.GetAsUTF8());
+            return m_script.m_isDirectReusable;
         }
 
         void SetInternalFlag() override

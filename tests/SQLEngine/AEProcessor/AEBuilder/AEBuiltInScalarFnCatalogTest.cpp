@@ -373,8 +373,8 @@ namespace
             {"ABS of a DATE column", 43, [] { return List({Column(u"d", SQL_TYPE_DATE)}); }, false, "IncompatibleArgTypeForScalarFn", nullptr},
             // A literal pattern is read when the call is typed: what the driver cannot format is
             // refused then, by name.
-            {"DATE_FORMAT of a quarter", 80, [] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy Q")}); }, false, "SetOperationNotRunHere",
-             "date_format pattern letter 'Q'"},
+            {"DATE_FORMAT of an era", 80, [] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy G")}); }, false, "SetOperationNotRunHere",
+             "date_format pattern letter 'G'"},
             {"DATE_FORMAT with an unclosed quote", 80, [] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy 'x")}); }, false,
              "SetOperationNotRunHere", "date_format pattern text without its closing quote"},
             {"SUBSTR with one argument", 77, [] { return List({Str("abc")}); }, false, "InvalidScalarFnArgCount", "SUBSTR"},

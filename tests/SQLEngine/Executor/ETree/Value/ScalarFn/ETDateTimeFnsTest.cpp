@@ -157,16 +157,16 @@ namespace Kelvo::SQLEngine
                 {&leap, "", ""},
                 {nullptr, "yyyy", "NULL"},
                 {&leap, nullptr, "NULL"},
-                // The server answers a quarter ("Q") and optional sections; the driver refuses
+                // The server answers an era ("G") and optional sections; the driver refuses
                 // them rather than answer otherwise.
-                {&leap, "yyyy Q", "refused: date_format pattern letter 'Q'"},
+                {&leap, "yyyy G", "refused: date_format pattern letter 'G'"},
                 {&leap, "yyyy[-MM]", "refused: date_format pattern character '['"},
                 {&leap, "EEEEE", "refused: date_format pattern letter 'EEEEE'"},
                 {&leap, "yyyyyyy", "refused: date_format pattern letter 'yyyyyyy'"},
                 {&leap, "HH o'clock", "refused: date_format pattern letter 'o'"},
                 {&leap, "yyyy 'x", "refused: date_format pattern text without its closing quote"},
                 // A pattern refused for the rows of no value too: the server reads it first.
-                {nullptr, "Q", "refused: date_format pattern letter 'Q'"},
+                {nullptr, "G", "refused: date_format pattern letter 'G'"},
             };
             for (const auto& c : cases)
             {

@@ -71,6 +71,14 @@ namespace
 
 int main(int argc, char** argv)
 {
+#if defined(__SANITIZE_THREAD__)
+    // Arrow's default allocator, chosen at its first use, hands an ended thread's bookkeeping
+    // (a lock included) to the next thread through synchronisation the thread sanitizer does
+    // not see, which it reports as a race whenever threads come and go. Under the sanitizer
+    // the test program and every server it starts (they inherit the variable) allocate Arrow
+    // memory with the system allocator instead, whose calls the sanitizer follows.
+    ::setenv("ARROW_DEFAULT_MEMORY_POOL", "system", 0);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(internal_run_death_test).empty())
     {

@@ -233,7 +233,14 @@ void ThreadPool::StartNewThread()
     try
     {
         LockRelease unlocked(m_condition);
-        thread = std::make_unique<PooledThread>(*this);
+        // The process-wide pool's callback serves the threads of every pool; a private pool
+        // also works when there is no process-wide pool. It is read here, by the caller that
+        // posts, never by the new thread: a private pool (the heartbeats') outlives the
+        // process-wide one, which the driver deletes when its last environment is freed, and
+        // a thread only now starting could otherwise read that pool as it is deleted.
+        ThreadPool* const processPool = SingletonWrapperT<ThreadPool>::GetInstanceIfSet();
+        const ThreadCallback callback = (processPool != nullptr) ? processPool->GetThreadStartCallback() : nullptr;
+        thread = std::make_unique<PooledThread>(*this, callback);
         thread->Start();
     }
     catch (...)
@@ -297,7 +304,8 @@ std::size_t ThreadPool::GetFreeThreadCount() const
 
 // ThreadPool::PooledThread ------------------------------------------------------------------
 
-ThreadPool::PooledThread::PooledThread(ThreadPool& in_pool) : m_pool(in_pool)
+ThreadPool::PooledThread::PooledThread(ThreadPool& in_pool, ThreadCallback in_callback)
+    : m_pool(in_pool), m_callback(in_callback)
 {
 }
 
@@ -308,10 +316,7 @@ void ThreadPool::PooledThread::Run()
 
 void ThreadPool::PooledThread::DoExecute()
 {
-    // The process-wide pool's callback serves the threads of every pool; a private pool
-    // also works when there is no process-wide pool.
-    ThreadPool* processPool = SingletonWrapperT<ThreadPool>::GetInstanceIfSet();
-    const ThreadCallback callback = (processPool != nullptr) ? processPool->GetThreadStartCallback() : nullptr;
+    const ThreadCallback callback = m_callback;
     bool ended = false;
     try
     {

@@ -82,7 +82,9 @@ namespace Kelvo::Support
         class PooledThread : public Thread
         {
         public:
-            explicit PooledThread(ThreadPool& in_pool);
+            /// in_callback: the process-wide pool's thread callback, read by the thread that
+            /// starts this one (see StartNewThread).
+            PooledThread(ThreadPool& in_pool, ThreadCallback in_callback);
 
         protected:
             void Run() override;
@@ -95,6 +97,7 @@ namespace Kelvo::Support
             ITask* GetNextTask(bool in_isAfterTask);
 
             ThreadPool& m_pool;
+            const ThreadCallback m_callback;
         };
 
         void DoPostTask(ITask* in_task);

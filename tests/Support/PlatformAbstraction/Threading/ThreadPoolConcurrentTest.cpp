@@ -391,6 +391,32 @@ TEST(ThreadPoolTest, PrivatePoolWorksWithoutProcessPool)
     EXPECT_EQ(1, task.m_runs.load());
 }
 
+TEST(ThreadPoolTest, APrivatePoolsThreadTakesTheCallbackOfTheProcessPoolItsPosterSaw)
+{
+    // A private pool outlives the process-wide one (the driver deletes that one with its last
+    // environment): the process-wide pool is deleted right after the post that starts the
+    // private pool's thread, before or while that thread begins. The thread still calls the
+    // callback the poster saw, at its start and its end, and never reads the deleted pool (the
+    // thread sanitizer build sees such a read).
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        ThreadPool pool;
+        pool.Start();
+        BlockingTask task;
+        {
+            ProcessPool processPool;
+            pool.PostTask(&task);
+        }
+        task.m_started.Down();
+        task.m_release.Up();
+        pool.Stop();
+        EXPECT_EQ(1, task.m_runs.load());
+        EXPECT_EQ(1, s_threadsBegun.load());
+        EXPECT_EQ(1, s_threadsEnded.load());
+    }
+}
+
 TEST(ThreadPoolTest, ProcessPoolHolder)
 {
     SingletonWrapperT<ThreadPool>::DeleteInstance();

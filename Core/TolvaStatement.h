@@ -103,7 +103,9 @@ namespace Kelvo::Tolva
         TolvaHiveClientFactory* m_clientFactory;
         TolvaConnection* m_connection;
         TolvaCurrentDatabaseManager* m_currentDatabaseManager;
-        bool m_isQueryTimeoutSet = false;
-        bool m_isMaxRowsSet = false;
+        // Set by the connection passing its attributes down while a statement's close (on
+        // the application's own thread) reads them.
+        std::atomic<bool> m_isQueryTimeoutSet{false};
+        std::atomic<bool> m_isMaxRowsSet{false};
     };
 }

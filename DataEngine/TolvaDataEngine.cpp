@@ -655,17 +655,14 @@ namespace Kelvo::Tolva
         const TolvaTableColumnsStore* const store = m_statement->GetTableColumnsStore();
         key.m_keptColumns = (nullptr == store) ? 0 : store->GetChangeCount();
         const TolvaSettings& s = *m_settings;
-        const bool switches[] = {s.m_useNativeQuery,
-                                 s.m_isServerSupportsCatalogs,
-                                 s.m_isServerSupportsQuarventisCatalogSsp,
-                                 s.m_isServerProtocolV1OrLater,
-                                 s.m_isServerProtocolV2OrLater,
-                                 s.m_isServerProtocolV2OrLaterForSchemas,
-                                 s.m_isDirectResultsEnabledForSession};
-        for (std::uint32_t bit = 0; bit < std::size(switches); ++bit)
-        {
-            key.m_sessionSwitches |= (switches[bit] ? 1U : 0U) << bit;
-        }
+        // One bit each, spelled out: each switch is read once, by its own load.
+        const auto bit = [](bool in_isSet, unsigned in_at) { return (in_isSet ? 1U : 0U) << in_at; };
+        key.m_sessionSwitches = bit(static_cast<bool>(s.m_useNativeQuery), 0) | bit(static_cast<bool>(s.m_isServerSupportsCatalogs), 1) |
+                                bit(static_cast<bool>(s.m_isServerSupportsQuarventisCatalogSsp), 2) |
+                                bit(static_cast<bool>(s.m_isServerProtocolV1OrLater), 3) |
+                                bit(static_cast<bool>(s.m_isServerProtocolV2OrLater), 4) |
+                                bit(static_cast<bool>(s.m_isServerProtocolV2OrLaterForSchemas), 5) |
+                                bit(static_cast<bool>(s.m_isDirectResultsEnabledForSession), 6);
         key.m_serverType = s.m_serverType;
         return key;
     }

@@ -469,6 +469,59 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        // A cast between text and bytes is the server's: text becomes its UTF-8 bytes (never
+        // its digits read as hexadecimal), bytes read as UTF-8 text (never written as
+        // hexadecimal digits), a byte that starts no valid sequence as U+FFFD.
+        TEST_F(ETConvertTest, TextAndBytesCastAsTheServerCastsThem)
+        {
+            struct Case
+            {
+                std::int16_t m_source;
+                const char* m_value; // text, or the bytes in hexadecimal for a binary source
+                std::int16_t m_target;
+                std::string m_expected; // bytes of the result
+            };
+            const Case cases[] = {
+                {SQL_VARCHAR, "ab", SQL_BINARY, "ab"},
+                {SQL_VARCHAR, "0102", SQL_VARBINARY, "0102"},
+                {SQL_VARCHAR, "", SQL_VARBINARY, ""},
+                {SQL_VARCHAR, "\xC3\x89t\xC3\xA9", SQL_VARBINARY, "\xC3\x89t\xC3\xA9"},
+                {SQL_WVARCHAR, "\xC3\x89t\xC3\xA9", SQL_LONGVARBINARY, "\xC3\x89t\xC3\xA9"},
+                {SQL_VARBINARY, "0102", SQL_VARCHAR, "\x01\x02"},
+                {SQL_BINARY, "C389", SQL_VARCHAR, "\xC3\x89"},
+                {SQL_VARBINARY, "", SQL_VARCHAR, ""},
+                {SQL_VARBINARY, "FF41", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
+                {SQL_VARBINARY, "C3", SQL_VARCHAR, "\xEF\xBF\xBD"},
+                // As many replacements as the server gives: a cut sequence, a surrogate, an
+                // overlong form, a code point past U+10FFFF.
+                {SQL_VARBINARY, "E282E282", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                {SQL_VARBINARY, "F09F9841", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
+                {SQL_VARBINARY, "EDA08041", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
+                {SQL_VARBINARY, "E0808041", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "A"},
+                {SQL_VARBINARY, "F4908080", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                {SQL_VARBINARY, "C080", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                {SQL_VARBINARY, "F09F", SQL_VARCHAR, "\xEF\xBF\xBD"},
+                {SQL_VARBINARY, "F09F41", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
+                {SQL_VARBINARY, "E241", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
+                {SQL_VARBINARY, "F48FBFBF", SQL_VARCHAR, "\xF4\x8F\xBF\xBF"},
+                {SQL_VARBINARY, "C3A9FF", SQL_WVARCHAR, std::string("\xE9\x00\xFD\xFF", 4)},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::to_string(c.m_source) + " '" + c.m_value + "' " + std::to_string(c.m_target));
+                const std::unique_ptr<Support::SqlTypeMetadata> source = Metadata(c.m_source);
+                const std::unique_ptr<Support::SqlTypeMetadata> target = Metadata(c.m_target);
+                const SharedPtr<ETLiteral> operand(ETLiteralFactory::MakeNewLiteral(Support::kelvo_wstring::CreateFromUTF8(c.m_value), source.get()));
+                const std::unique_ptr<ETConvert> convert = Convert(target.get(), operand, source.get());
+                ETDataRequest request(target.get(), false);
+                request.SetMaxSize(-1);
+                convert->Open();
+                EXPECT_EQ(c.m_expected, ReadInPieces([&](ETDataRequest& io_r) { return convert->RetrieveData(io_r); }, request, 4096));
+                EXPECT_FALSE(request.GetSqlData()->IsNull());
+                EXPECT_TRUE(Posts().empty());
+            }
+        }
+
         TEST_F(ETConvertTest, LongLiteralIsConvertedWholeAndServedInPieces)
         {
             const std::unique_ptr<Support::SqlTypeMetadata> source = Metadata(SQL_VARCHAR);

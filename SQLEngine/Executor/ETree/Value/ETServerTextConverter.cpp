@@ -153,11 +153,20 @@ namespace Kelvo::SQLEngine
             return text;
         }
 
-        /// Bytes read as UTF-8 text in the target's encoding, as the server reads them.
+        /// Bytes read as UTF-8 text in the target's encoding, as the server reads them. Narrow
+        /// text keeps the bytes as they are, as the server's text does (cast back, they are the
+        /// same bytes; an invalid sequence is replaced where the text is written out); wide
+        /// text holds the server's replacement characters.
         Result StoreBytesAsText(const Support::SqlData& in_source, Support::SqlData& io_target)
         {
             const auto* bytes = static_cast<const std::uint8_t*>(in_source.GetBuffer());
-            const std::u32string text = ReadBytesAsServerText(bytes, (nullptr == bytes) ? 0 : in_source.GetLength());
+            const std::uint32_t length = (nullptr == bytes) ? 0 : in_source.GetLength();
+            if (!ETText::IsWide(ETText::EncodingOf(*io_target.GetMetadata())))
+            {
+                StoreBytes(std::string(reinterpret_cast<const char*>(bytes), length), io_target);
+                return nullptr;
+            }
+            const std::u32string text = ReadBytesAsServerText(bytes, length);
             StoreBytes(ETText::Encode(text, ETText::EncodingOf(*io_target.GetMetadata())), io_target);
             return nullptr;
         }

@@ -469,9 +469,21 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// The UTF-16 (little-endian) bytes of a text.
+        std::string Utf16(const std::u16string& in_text)
+        {
+            std::string bytes;
+            for (const char16_t unit : in_text)
+            {
+                bytes += static_cast<char>(unit & 0xFF);
+                bytes += static_cast<char>(unit >> 8);
+            }
+            return bytes;
+        }
+
         // A cast between text and bytes is the server's: text becomes its UTF-8 bytes (never
         // its digits read as hexadecimal), bytes read as UTF-8 text (never written as
-        // hexadecimal digits), a byte that starts no valid sequence as U+FFFD.
+        // hexadecimal digits).
         TEST_F(ETConvertTest, TextAndBytesCastAsTheServerCastsThem)
         {
             struct Case
@@ -490,21 +502,23 @@ namespace Kelvo::SQLEngine
                 {SQL_VARBINARY, "0102", SQL_VARCHAR, "\x01\x02"},
                 {SQL_BINARY, "C389", SQL_VARCHAR, "\xC3\x89"},
                 {SQL_VARBINARY, "", SQL_VARCHAR, ""},
-                {SQL_VARBINARY, "FF41", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
-                {SQL_VARBINARY, "C3", SQL_VARCHAR, "\xEF\xBF\xBD"},
-                // As many replacements as the server gives: a cut sequence, a surrogate, an
-                // overlong form, a code point past U+10FFFF.
-                {SQL_VARBINARY, "E282E282", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                {SQL_VARBINARY, "F09F9841", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
-                {SQL_VARBINARY, "EDA08041", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
-                {SQL_VARBINARY, "E0808041", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "A"},
-                {SQL_VARBINARY, "F4908080", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-                {SQL_VARBINARY, "C080", SQL_VARCHAR, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                {SQL_VARBINARY, "F09F", SQL_VARCHAR, "\xEF\xBF\xBD"},
-                {SQL_VARBINARY, "F09F41", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
-                {SQL_VARBINARY, "E241", SQL_VARCHAR, "\xEF\xBF\xBD" "A"},
-                {SQL_VARBINARY, "F48FBFBF", SQL_VARCHAR, "\xF4\x8F\xBF\xBF"},
-                {SQL_VARBINARY, "C3A9FF", SQL_WVARCHAR, std::string("\xE9\x00\xFD\xFF", 4)},
+                // Narrow text keeps the bytes as they are (cast back they are the same bytes);
+                // wide text holds the server's replacements, as many as the server gives: a
+                // cut sequence, a surrogate, an overlong form, a code point past U+10FFFF.
+                {SQL_VARBINARY, "FF41", SQL_VARCHAR, "\xFF" "A"},
+                {SQL_VARBINARY, "FF41", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "C3", SQL_WVARCHAR, Utf16(u"\uFFFD")},
+                {SQL_VARBINARY, "C3A9FF", SQL_WVARCHAR, Utf16(u"\u00E9\uFFFD")},
+                {SQL_VARBINARY, "E282E282", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD")},
+                {SQL_VARBINARY, "F09F9841", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "EDA08041", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "E0808041", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD\uFFFDA")},
+                {SQL_VARBINARY, "F4908080", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD\uFFFD\uFFFD")},
+                {SQL_VARBINARY, "C080", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD")},
+                {SQL_VARBINARY, "F09F", SQL_WVARCHAR, Utf16(u"\uFFFD")},
+                {SQL_VARBINARY, "F09F41", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "E241", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "F48FBFBF", SQL_WVARCHAR, Utf16(u"\U0010FFFF")},
             };
             for (const Case& c : cases)
             {

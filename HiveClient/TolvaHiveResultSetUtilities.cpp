@@ -624,6 +624,11 @@ namespace Kelvo::Tolva
             case SQL_TYPE_TIMESTAMP:
                 column = CreateTypedColumn(none, none, none, none, in_settings, AdjustForOdbcVersion(sqlType, in_settings), none);
                 break;
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
+                column = CreateTypedColumn(none, none, none, none, in_settings, SQL_VARBINARY, none);
+                break;
             default: return nullptr;
             }
         }

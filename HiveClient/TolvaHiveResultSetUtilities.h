@@ -78,7 +78,8 @@ namespace Kelvo::Tolva
 
         /// The type a server result column of the value type in_type is described with, by the
         /// rules of CreateServerSchemaColumns: text as the server's STRING (the default string
-        /// column length), DECIMAL with its precision and scale, intervals as the server's two,
+        /// column length), bytes as the server's BINARY (the binary column length), DECIMAL with
+        /// its precision and scale, intervals as the server's two,
         /// the other types with the server's sizes. Null for a type the server's results do
         /// not describe (times, GUIDs).
         static std::unique_ptr<Support::SqlTypeMetadata> DescribeAsServer(const Support::SqlTypeMetadata& in_type,

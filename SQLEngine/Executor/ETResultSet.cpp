@@ -59,12 +59,14 @@ namespace Kelvo::SQLEngine
     namespace
     {
         /// Whether a value of the engine's type reads into the described type as it is, or
-        /// by a conversion of text into text or of an integer into an integer (an unsigned
-        /// count into the signed type; a value beyond it is an overflow, never a warning).
+        /// by a conversion of text into text, of bytes into bytes, or of an integer into an
+        /// integer (an unsigned count into the signed type; a value beyond it is an overflow,
+        /// never a warning).
         bool IsSameKindOfValue(const Support::SqlTypeMetadata& in_own, const Support::SqlTypeMetadata& in_described)
         {
             return (in_own.GetTDWType() == in_described.GetTDWType()) ||
                    (in_own.IsAnyCharacterType() && in_described.IsAnyCharacterType()) ||
+                   (in_own.IsBinaryType() && in_described.IsBinaryType()) ||
                    (in_own.IsIntegerType() && in_described.IsIntegerType());
         }
 

@@ -186,6 +186,9 @@ namespace
             {SQL_INTERVAL_DAY, -1, -1, {tcli::TTypeId::INTERVAL_DAY_TIME_TYPE, {}}},
             {SQL_INTERVAL_DAY_TO_SECOND, -1, -1, {tcli::TTypeId::INTERVAL_DAY_TIME_TYPE, {}}},
             {SQL_INTERVAL_YEAR_TO_MONTH, -1, -1, {tcli::TTypeId::INTERVAL_YEAR_MONTH_TYPE, {}}},
+            {SQL_BINARY, -1, -1, {tcli::TTypeId::BINARY_TYPE, {}}},
+            {SQL_VARBINARY, -1, -1, {tcli::TTypeId::BINARY_TYPE, {}}},
+            {SQL_LONGVARBINARY, -1, -1, {tcli::TTypeId::BINARY_TYPE, {}}},
         };
         for (const bool unicode : {false, true})
         {

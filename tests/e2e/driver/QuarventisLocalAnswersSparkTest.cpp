@@ -622,6 +622,51 @@ namespace
         });
     }
 
+    // A cast between text and bytes is the server's: text becomes its UTF-8 bytes, bytes read
+    // as UTF-8 text, and cast back they are the same bytes; every binary result is the
+    // server's BINARY, described 32,767 bytes long.
+    TEST_F(QuarventisLocalAnswersSparkTest, TextAndBytesCastIntoEachOtherAsTheServerCastsThem)
+    {
+        CheckBothRoads(
+            {
+                {"SELECT X'0102', CAST('ab' AS BINARY), CAST(NULL AS BINARY), CAST('' AS BINARY)$ONE",
+                 {"-3(32767,0)|-3(32767,0)|-3(32767,0)|-3(32767,0)", "0102|6162|NULL|"}},
+                {"SELECT CAST(X'0102' AS STRING), MAX(X'01'), CAST(CAST('0102' AS BINARY) AS STRING)$ONE",
+                 {"12(255,0)|-3(32767,0)|12(255,0)", "\x01\x02|01|0102"}},
+                {"SELECT CAST('\xC3\x89t\xC3\xA9' AS BINARY), CAST(CAST('\xC3\x89t\xC3\xA9' AS BINARY) AS STRING),"
+                 " LENGTH(CAST(X'C389' AS STRING))$ONE",
+                 {"-3(32767,0)|12(255,0)|4(10,0)", "C38974C3A9|\xC3\x89t\xC3\xA9|1"}},
+                {"SELECT CAST(CAST(X'C3A9FF41' AS STRING) AS BINARY), CAST(CAST(X'E282' AS STRING) AS BINARY), CAST(X'C3A941' AS STRING)$ONE",
+                 {"-3(32767,0)|-3(32767,0)|12(255,0)", "C3A9FF41|E282|\xC3\xA9" "A"}},
+            },
+            true);
+        // A binary column of a "#" table (the driver's alone, over a server table of the same
+        // definition: the forwarding server reports Spark's own version, which has no
+        // TEMPORARY tables of a row format): its cells and casts as those of a server table
+        // of the same rows.
+        ServiceServerProcess forwarding(QuarventisConfiguration().Folder(), s_spark.m_version, 0xA509, "[]",
+                                    "\"forwardPort\": " + std::to_string(s_spark.m_port) + ", \"forwardWaitMs\": 2000");
+        Handles own;
+        ASSERT_TRUE(SQL_SUCCEEDED(own.DriverConnect(forwarding.ConnectionKeys()))) << DescribeDiagnostics(SQL_HANDLE_DBC, own.Connection());
+        RunEach(own.Connection(),
+                {"DROP TABLE IF EXISTS e2e_cast_bytes", "CREATE TABLE e2e_cast_bytes (k INT, b BINARY) USING parquet",
+                 "INSERT INTO e2e_cast_bytes VALUES (1, X'0102'), (2, X'C3A9FF'), (3, NULL)", "CREATE TABLE `#e2e_cast_bytes` (k INT, b BINARY)",
+                 "INSERT INTO `#e2e_cast_bytes` VALUES (1, X'0102'), (2, X'C3A9FF'), (3, NULL)"});
+        ASSERT_FALSE(HasFailure());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, own.Connection(), &statement));
+        std::swap(statement, m_statement);
+        const std::string columns = "SELECT k, b, CAST(b AS STRING) AS s, CAST(CAST(b AS STRING) AS BINARY) AS r, CAST(CAST(k AS STRING) AS BINARY) AS t FROM ";
+        const std::vector<std::string> pushed = Answer(columns + "e2e_cast_bytes ORDER BY k", true);
+        const std::vector<std::string> local = Answer(columns + "`#e2e_cast_bytes` ORDER BY k", true);
+        std::swap(statement, m_statement);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        EXPECT_EQ(pushed, local);
+        EXPECT_EQ((std::vector<std::string>{"4(10,0)|-3(32767,0)|12(255,0)|-3(32767,0)|-3(32767,0)", "1|0102|\x01\x02|0102|31",
+                                            "2|C3A9FF|\xC3\xA9\xEF\xBF\xBD|C3A9FF|32", "3|NULL|NULL|NULL|33"}),
+                  pushed);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({

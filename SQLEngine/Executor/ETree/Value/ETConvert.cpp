@@ -185,8 +185,9 @@ namespace Kelvo::SQLEngine
     {
         if (!m_convertingDataSource && ETServerTextConverter::Applies(*m_sourceMetadata, *in_targetMetadata))
         {
-            // Text becomes a number, a truth value or a date as the server reads it, so that
-            // a statement the driver runs answers as the same statement sent to the server.
+            // Text becomes a number, a truth value, a date or its bytes as the server reads it
+            // (and bytes become their text), so that a statement the driver runs answers as
+            // the same statement sent to the server.
             m_convertingDataSource = std::make_unique<Support::SingleShotConvertingDataSource>(
                 &m_operandSource,
                 &m_retrievalCounter,

@@ -1,6 +1,7 @@
 #include "SQLEngine/Executor/ETree/Value/ETServerTextConverter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -42,6 +43,132 @@ namespace Kelvo::SQLEngine
                 return std::string(reinterpret_cast<const char*>(bytes), length);
             }
             return ETText::Encode(ETText::Decode(bytes, length, encoding), Support::ENC_UTF8);
+        }
+
+        void StoreBytes(const std::string& in_bytes, Support::SqlData& io_target)
+        {
+            io_target.SetLength(static_cast<std::uint32_t>(in_bytes.size()));
+            if (!in_bytes.empty())
+            {
+                std::memcpy(io_target.GetBuffer(), in_bytes.data(), in_bytes.size());
+            }
+        }
+
+        bool IsContinuation(std::uint8_t in_byte)
+        {
+            return 0x80 == (in_byte & 0xC0);
+        }
+
+        /// Bytes read as UTF-8 as the server reads them: a valid sequence is its character;
+        /// an invalid one is U+FFFD, as many times as the server counts it (a lead byte and the
+        /// continuation bytes that could still belong to it count once, a surrogate or a code
+        /// point beyond U+10FFFF written in full counts once, and so does a sequence cut short
+        /// by the end of the bytes).
+        std::u32string ReadBytesAsServerText(const std::uint8_t* in_bytes, std::size_t in_length)
+        {
+            constexpr char32_t REPLACEMENT = 0xFFFD;
+            std::u32string text;
+            std::size_t i = 0;
+            while (i < in_length)
+            {
+                const std::uint8_t lead = in_bytes[i++];
+                const std::size_t left = in_length - i;
+                if (lead < 0x80)
+                {
+                    text.push_back(lead);
+                }
+                else if ((lead >= 0xC2) && (lead <= 0xDF))
+                {
+                    if ((0 == left) || !IsContinuation(in_bytes[i]))
+                    {
+                        text.push_back(REPLACEMENT);
+                        continue;
+                    }
+                    text.push_back((static_cast<char32_t>(lead & 0x1F) << 6) | (in_bytes[i++] & 0x3F));
+                }
+                else if (0xE0 == (lead & 0xF0))
+                {
+                    // The second byte of an E0 sequence must be A0 or above (no overlong form).
+                    auto secondFails = [&](std::uint8_t in_second) {
+                        return !IsContinuation(in_second) || ((0xE0 == lead) && (in_second < 0xA0));
+                    };
+                    if (left >= 2)
+                    {
+                        if (secondFails(in_bytes[i]) || !IsContinuation(in_bytes[i + 1]))
+                        {
+                            text.push_back(REPLACEMENT);
+                            i += secondFails(in_bytes[i]) ? 0 : 1;
+                            continue;
+                        }
+                        const char32_t cp = (static_cast<char32_t>(lead & 0x0F) << 12) |
+                                            (static_cast<char32_t>(in_bytes[i] & 0x3F) << 6) | (in_bytes[i + 1] & 0x3F);
+                        i += 2;
+                        text.push_back(((cp >= 0xD800) && (cp <= 0xDFFF)) ? REPLACEMENT : cp);
+                        continue;
+                    }
+                    text.push_back(REPLACEMENT);
+                    if ((1 == left) && !secondFails(in_bytes[i]))
+                    {
+                        ++i;
+                    }
+                }
+                else if (0xF0 == (lead & 0xF8))
+                {
+                    auto secondFails = [&](std::uint8_t in_second) {
+                        return (lead > 0xF4) || !IsContinuation(in_second) || ((0xF0 == lead) && (in_second < 0x90)) ||
+                               ((0xF4 == lead) && (in_second > 0x8F));
+                    };
+                    if (left >= 3)
+                    {
+                        const char32_t cp = (static_cast<char32_t>(lead & 0x07) << 18) |
+                                            (static_cast<char32_t>(in_bytes[i] & 0x3F) << 12) |
+                                            (static_cast<char32_t>(in_bytes[i + 1] & 0x3F) << 6) | (in_bytes[i + 2] & 0x3F);
+                        if (IsContinuation(in_bytes[i]) && IsContinuation(in_bytes[i + 1]) && IsContinuation(in_bytes[i + 2]) &&
+                            (cp >= 0x10000) && (cp <= 0x10FFFF))
+                        {
+                            text.push_back(cp);
+                            i += 3;
+                            continue;
+                        }
+                        text.push_back(REPLACEMENT);
+                        if (!secondFails(in_bytes[i]))
+                        {
+                            i += IsContinuation(in_bytes[i + 1]) ? 2 : 1;
+                        }
+                        continue;
+                    }
+                    // Cut short by the end: a lead byte and what can still follow it are one
+                    // character.
+                    text.push_back(REPLACEMENT);
+                    if ((left >= 1) && !secondFails(in_bytes[i]))
+                    {
+                        i += ((left >= 2) && !IsContinuation(in_bytes[i + 1])) ? 1 : left;
+                    }
+                }
+                else
+                {
+                    text.push_back(REPLACEMENT);
+                }
+            }
+            return text;
+        }
+
+        /// Bytes read as UTF-8 text in the target's encoding, as the server reads them. Narrow
+        /// text keeps the bytes as they are, as the server's text does (cast back, they are the
+        /// same bytes; an invalid sequence is replaced where the text is written out); wide
+        /// text holds the server's replacement characters.
+        Result StoreBytesAsText(const Support::SqlData& in_source, Support::SqlData& io_target)
+        {
+            const auto* bytes = static_cast<const std::uint8_t*>(in_source.GetBuffer());
+            const std::uint32_t length = (nullptr == bytes) ? 0 : in_source.GetLength();
+            if (!ETText::IsWide(ETText::EncodingOf(*io_target.GetMetadata())))
+            {
+                StoreBytes(std::string(reinterpret_cast<const char*>(bytes), length), io_target);
+                return nullptr;
+            }
+            const std::u32string text = ReadBytesAsServerText(bytes, length);
+            StoreBytes(ETText::Encode(text, ETText::EncodingOf(*io_target.GetMetadata())), io_target);
+            return nullptr;
         }
 
         /// The value read, or the server's refusal.
@@ -114,6 +241,10 @@ namespace Kelvo::SQLEngine
 
     bool ETServerTextConverter::Applies(const Support::SqlTypeMetadata& in_source, const Support::SqlTypeMetadata& in_target)
     {
+        if ((in_source.IsAnyCharacterType() && in_target.IsBinaryType()) || (in_source.IsBinaryType() && in_target.IsAnyCharacterType()))
+        {
+            return true;
+        }
         if (!in_source.IsAnyCharacterType())
         {
             return false;
@@ -144,7 +275,17 @@ namespace Kelvo::SQLEngine
             return nullptr;
         }
         in_target.SetNull(false);
+        if (in_source.GetMetadata()->IsBinaryType())
+        {
+            return StoreBytesAsText(in_source, in_target);
+        }
         const std::string text = Utf8Of(in_source);
+        if (in_target.GetMetadata()->IsBinaryType())
+        {
+            // Text becomes its UTF-8 bytes, never its digits read as hexadecimal.
+            StoreBytes(text, in_target);
+            return nullptr;
+        }
         switch (in_target.GetMetadata()->GetTDWType())
         {
             case Support::TDW_SQL_STINYINT: return StoreInteger<std::int8_t>(text, in_target);

@@ -469,6 +469,73 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        /// The UTF-16 (little-endian) bytes of a text.
+        std::string Utf16(const std::u16string& in_text)
+        {
+            std::string bytes;
+            for (const char16_t unit : in_text)
+            {
+                bytes += static_cast<char>(unit & 0xFF);
+                bytes += static_cast<char>(unit >> 8);
+            }
+            return bytes;
+        }
+
+        // A cast between text and bytes is the server's: text becomes its UTF-8 bytes (never
+        // its digits read as hexadecimal), bytes read as UTF-8 text (never written as
+        // hexadecimal digits).
+        TEST_F(ETConvertTest, TextAndBytesCastAsTheServerCastsThem)
+        {
+            struct Case
+            {
+                std::int16_t m_source;
+                const char* m_value; // text, or the bytes in hexadecimal for a binary source
+                std::int16_t m_target;
+                std::string m_expected; // bytes of the result
+            };
+            const Case cases[] = {
+                {SQL_VARCHAR, "ab", SQL_BINARY, "ab"},
+                {SQL_VARCHAR, "0102", SQL_VARBINARY, "0102"},
+                {SQL_VARCHAR, "", SQL_VARBINARY, ""},
+                {SQL_VARCHAR, "\xC3\x89t\xC3\xA9", SQL_VARBINARY, "\xC3\x89t\xC3\xA9"},
+                {SQL_WVARCHAR, "\xC3\x89t\xC3\xA9", SQL_LONGVARBINARY, "\xC3\x89t\xC3\xA9"},
+                {SQL_VARBINARY, "0102", SQL_VARCHAR, "\x01\x02"},
+                {SQL_BINARY, "C389", SQL_VARCHAR, "\xC3\x89"},
+                {SQL_VARBINARY, "", SQL_VARCHAR, ""},
+                // Narrow text keeps the bytes as they are (cast back they are the same bytes);
+                // wide text holds the server's replacements, as many as the server gives: a
+                // cut sequence, a surrogate, an overlong form, a code point past U+10FFFF.
+                {SQL_VARBINARY, "FF41", SQL_VARCHAR, "\xFF" "A"},
+                {SQL_VARBINARY, "FF41", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "C3", SQL_WVARCHAR, Utf16(u"\uFFFD")},
+                {SQL_VARBINARY, "C3A9FF", SQL_WVARCHAR, Utf16(u"\u00E9\uFFFD")},
+                {SQL_VARBINARY, "E282E282", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD")},
+                {SQL_VARBINARY, "F09F9841", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "EDA08041", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "E0808041", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD\uFFFDA")},
+                {SQL_VARBINARY, "F4908080", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD\uFFFD\uFFFD")},
+                {SQL_VARBINARY, "C080", SQL_WVARCHAR, Utf16(u"\uFFFD\uFFFD")},
+                {SQL_VARBINARY, "F09F", SQL_WVARCHAR, Utf16(u"\uFFFD")},
+                {SQL_VARBINARY, "F09F41", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "E241", SQL_WVARCHAR, Utf16(u"\uFFFDA")},
+                {SQL_VARBINARY, "F48FBFBF", SQL_WVARCHAR, Utf16(u"\U0010FFFF")},
+            };
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::to_string(c.m_source) + " '" + c.m_value + "' " + std::to_string(c.m_target));
+                const std::unique_ptr<Support::SqlTypeMetadata> source = Metadata(c.m_source);
+                const std::unique_ptr<Support::SqlTypeMetadata> target = Metadata(c.m_target);
+                const SharedPtr<ETLiteral> operand(ETLiteralFactory::MakeNewLiteral(Support::kelvo_wstring::CreateFromUTF8(c.m_value), source.get()));
+                const std::unique_ptr<ETConvert> convert = Convert(target.get(), operand, source.get());
+                ETDataRequest request(target.get(), false);
+                request.SetMaxSize(-1);
+                convert->Open();
+                EXPECT_EQ(c.m_expected, ReadInPieces([&](ETDataRequest& io_r) { return convert->RetrieveData(io_r); }, request, 4096));
+                EXPECT_FALSE(request.GetSqlData()->IsNull());
+                EXPECT_TRUE(Posts().empty());
+            }
+        }
+
         TEST_F(ETConvertTest, LongLiteralIsConvertedWholeAndServedInPieces)
         {
             const std::unique_ptr<Support::SqlTypeMetadata> source = Metadata(SQL_VARCHAR);

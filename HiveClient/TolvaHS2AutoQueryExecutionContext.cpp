@@ -156,11 +156,16 @@ namespace Kelvo::Tolva
     template <typename TResponse>
     TolvaHS2AutoQueryExecutionContextForMetadata<TResponse>::~TolvaHS2AutoQueryExecutionContextForMetadata()
     {
-        TolvaTCLIServiceIf* const cxn = GetCxnInSlot(this->m_slot);
-        if (!this->m_hasDirectCloseOperation && this->m_isExecuted && (nullptr != cxn))
+        if (this->m_hasDirectCloseOperation || !this->m_isExecuted || (nullptr == GetCxnInSlot(this->m_slot)))
         {
-            CloseOperationNoThrow(m_response.operationHandle, cxn, this->m_logger);
+            return;
         }
+        // A catalog result's close is held no longer than a statement's: by the query time-out
+        // in force now.
+        TolvaOperationHandleHolder close(m_response.operationHandle, this->m_slot, this->m_logger);
+        DSI::IStatement* const statement = (nullptr != this->GetStatement()) ? this->GetStatement() : this->m_boundingStatement;
+        close.m_closeBoundMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, this->m_settings, this->m_logger) * 1000;
+        close.m_socketTimeoutMs = SocketTimeoutMilliseconds(this->m_settings.m_socketTimeout);
     }
 
     template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetCatalogsResp>;

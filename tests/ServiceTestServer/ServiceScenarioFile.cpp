@@ -66,6 +66,37 @@ namespace KelvoTest
             throw std::runtime_error("unknown column type \"" + in_name + "\"");
         }
 
+
+        /// The parts of a direct result the server answers when asked ("directParts"), or the
+        /// default.
+        unsigned ScenarioFileDirectParts(const rapidjson::Value& in_object, unsigned in_default)
+        {
+            if (!in_object.HasMember("directParts"))
+            {
+                return in_default;
+            }
+            static const std::pair<const char*, ServiceDirectPart> parts[] = {{"status", DIRECT_STATUS},
+                                                                              {"metadata", DIRECT_METADATA},
+                                                                              {"resultSet", DIRECT_RESULT_SET},
+                                                                              {"close", DIRECT_CLOSE}};
+            if (!in_object["directParts"].IsArray())
+            {
+                throw std::runtime_error("\"directParts\" must be an array");
+            }
+            unsigned answered = 0;
+            for (const rapidjson::Value& part : in_object["directParts"].GetArray())
+            {
+                const auto found = std::find_if(std::begin(parts), std::end(parts), [&](const auto& in_entry) {
+                    return part.IsString() && (std::string(in_entry.first) == part.GetString());
+                });
+                if (found == std::end(parts))
+                {
+                    throw std::runtime_error("unknown direct result part");
+                }
+                answered |= found->second;
+            }
+            return answered;
+        }
         ServiceScenario ScenarioFileScenario(const rapidjson::Value& in_object)
         {
             if (!in_object.IsObject())
@@ -189,29 +220,7 @@ namespace KelvoTest
                                 : ("arrow" == format) ? ServiceResultFormat::ArrowBatches
                                 : ("links" == format) ? ServiceResultFormat::ResultLinks
                                                       : ServiceResultFormat::Columns;
-            if (in_object.HasMember("directParts"))
-            {
-                static const std::pair<const char*, ServiceDirectPart> parts[] = {{"status", DIRECT_STATUS},
-                                                                                  {"metadata", DIRECT_METADATA},
-                                                                                  {"resultSet", DIRECT_RESULT_SET},
-                                                                                  {"close", DIRECT_CLOSE}};
-                if (!in_object["directParts"].IsArray())
-                {
-                    throw std::runtime_error("\"directParts\" must be an array");
-                }
-                scenario.m_directParts = 0;
-                for (const rapidjson::Value& part : in_object["directParts"].GetArray())
-                {
-                    const auto found = std::find_if(std::begin(parts), std::end(parts), [&](const auto& in_entry) {
-                        return part.IsString() && (std::string(in_entry.first) == part.GetString());
-                    });
-                    if (found == std::end(parts))
-                    {
-                        throw std::runtime_error("unknown direct result part");
-                    }
-                    scenario.m_directParts |= found->second;
-                }
-            }
+            scenario.m_directParts = ScenarioFileDirectParts(in_object, scenario.m_directParts);
             if (in_object.HasMember("error"))
             {
                 const rapidjson::Value& error = in_object["error"];
@@ -427,6 +436,7 @@ namespace KelvoTest
                     model.m_procedures.push_back(ScenarioFileProcedure(entry));
                 }
             }
+            model.m_catalogDirectParts = ScenarioFileDirectParts(in_object, model.m_catalogDirectParts);
             return model;
         }
     }

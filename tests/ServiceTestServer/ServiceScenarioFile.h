@@ -52,7 +52,9 @@
 //                                              "numericPrecision": 10, "numericPrecisionRadix": 10,
 //                                              "numericScale": 0, "characterMaximumLength": 0,
 //                                              "characterOctetLength": 0, "default": "...",
-//                                              "comment": "..."}]}]},
+//                                              "comment": "..."}]}],
+//              "directParts": ["status", "metadata", "resultSet"] (the catalog calls' direct
+//                             results, as a scenario's; all four by default)},
 //  "multipleCatalogs": false (true: sessions begin in spark_catalog.default and the
 //                             service answers catalog calls per catalog),
 //  "telemetry": {"flags": {"flags": [{"name": "...", "value": "true"}], "ttl_seconds": 3600}

@@ -1545,6 +1545,7 @@ namespace KelvoTest
                 scenario = in_answer(m_impl.m_catalog);
                 scenario.m_runningPolls = m_impl.m_catalog.m_catalogRunningPolls;
                 scenario.m_format = m_impl.m_catalog.m_catalogFormat;
+                scenario.m_directParts = m_impl.m_catalog.m_catalogDirectParts;
             }
             if (scenario.m_error)
             {

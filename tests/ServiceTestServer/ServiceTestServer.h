@@ -325,6 +325,9 @@ namespace KelvoTest
         int m_catalogRunningPolls = 0;
         /// The form of the catalog calls' rows (Arrow batches as the forwarding mode sends).
         ServiceResultFormat m_catalogFormat = ServiceResultFormat::Columns;
+        /// The direct result parts the catalog calls answer when asked (without "close" the
+        /// driver closes their operations by a request of its own).
+        unsigned m_catalogDirectParts = DIRECT_ALL;
     };
 
     /// The OpenSession answer's namespace.

@@ -809,6 +809,10 @@ namespace
             bool m_isTimeoutSetAfterExecution = false;
             /// No thread can be started while the close runs: the bound needs none.
             bool m_isWithoutNewThreads = false;
+            /// The result is a catalog call's (SQLTables) instead of an execution's: the call
+            /// reads its rows whole and closes its operation itself, so the held close is the
+            /// call's, which returns by the time-out.
+            bool m_isCatalog = false;
         };
         const Case cases[] = {
             {"TCP, SQLCloseCursor", false, ";UseNativeQuery=1", "cursor"},
@@ -824,12 +828,14 @@ namespace
             {"TCP, SQLCloseCursor, no thread can start", false, ";UseNativeQuery=1", "cursor", false, true},
             {"TCP, SQLFreeHandle, no thread can start, the engine's road", false, ";UseNativeQuery=0", "free", false, true},
             {"HTTP, SQLCloseCursor, no thread can start", true, ";UseNativeQuery=1", "cursor", false, true},
+            {"TCP, SQLCloseCursor of SQLTables", false, ";UseNativeQuery=1", "cursor", false, false, true},
+            {"HTTP, SQLFreeHandle of SQLTables, the engine's road", true, ";UseNativeQuery=0", "free", false, false, true},
         };
         constexpr const char* CATALOG =
             ", \"catalog\": {\"tables\": [{\"name\": \"t\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]},"
-            " {\"name\": \"h\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]}";
-        // The rows of "h" are not part of the execution's answer, so its operation is closed
-        // by a request of its own.
+            " {\"name\": \"h\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}]}]";
+        // The rows of "h" are not part of the execution's answer, nor (in the catalog cases) a
+        // catalog call's close, so each is closed by a request of its own.
         constexpr const char* SCENARIOS =
             "[{\"pattern\": \"select .*from (`default`.`h`.*|h)\", \"directParts\": [\"status\", \"metadata\"],"
             "  \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}], \"rows\": [[\"1\"]]},"
@@ -842,8 +848,10 @@ namespace
             E2EConfiguration& config = QuarventisConfiguration();
             ServiceJournal journal(config.Folder());
             const std::string transport = c.m_isHttp ? ", \"transport\": \"http\", \"acceptAnyPassword\": true" : "";
+            // A catalog call's answer closes its operation unless the case's result is one.
+            const std::string catalogParts = c.m_isCatalog ? ", \"directParts\": [\"status\", \"metadata\", \"resultSet\"]}" : "}";
             ServiceServerProcess server(config.Folder(), "3.5.0", 0xA509, SCENARIOS,
-                                        journal.Option() + transport + CATALOG +
+                                        journal.Option() + transport + CATALOG + catalogParts +
                                             ", \"gates\": [{\"method\": \"CloseOperation\", \"call\": 1}]");
             const std::string more = std::string(c.m_keys) + ";SocketTimeout=60";
             const std::string keys = c.m_isHttp ? HttpConnectionKeys(server, more) : server.ConnectionKeys(more);
@@ -858,7 +866,17 @@ namespace
             {
                 setTimeout();
             }
-            ASSERT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from h"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            if (c.m_isCatalog)
+            {
+                const auto start = std::chrono::steady_clock::now();
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLTables(statement, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0)))
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+                EXPECT_LT(std::chrono::steady_clock::now() - start, BOUND) << "the catalog call's close waited for the held reply";
+            }
+            else
+            {
+                ASSERT_TRUE(SQL_SUCCEEDED(ExecDirectOn(statement, "select a from h"))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
+            }
             ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(statement))) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
             if (c.m_isTimeoutSetAfterExecution)
             {

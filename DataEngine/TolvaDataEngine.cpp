@@ -353,11 +353,15 @@ namespace Kelvo::Tolva
         catch (const Support::ErrorException& e)
         {
             NoteParseFailure(e, in_isSubQuery);
-            // A text the parser refused opened no table: where it names a table only the
-            // driver has (its environment table or a temporary one), the server would only
-            // answer that it has no such table, so the parser's own reason is given instead
-            // (the statement is refused, not sent).
-            if (m_driverOnlyTable.empty() && (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e)))
+            // A text refused before any table was opened: where it names a table only the
+            // driver has, the server would only answer that it has no such table, so the
+            // engine's own reason is given instead (the statement is refused, not sent). The
+            // environment table is never the server's, whatever refused the text (the parser,
+            // or its reading of a word it reserves, such as OVER); a temporary table's name is
+            // read so only where the parser refused the text (a temporary schema's qualifier
+            // is the server's own).
+            const bool isParserRefusal = (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e));
+            if (m_driverOnlyTable.empty())
             {
                 const kelvo_string text = in_text.GetAsUTF8();
                 if (TolvaStatementText::NamesSystemEnvironmentTable(text))
@@ -365,7 +369,8 @@ namespace Kelvo::Tolva
                     m_driverOnlyTable = std::string(TolvaMetadataCache::SYNTHETIC_CATALOG) + "." +
                                         TolvaMetadataCache::SYSTEM_ENV_NAME + "." + TolvaMetadataCache::SYSTEM_ENV_NAME;
                 }
-                else if (const kelvo_string temporary = TolvaStatementText::FindTemporaryTableName(text); IsTempTable(temporary))
+                else if (const kelvo_string temporary = isParserRefusal ? TolvaStatementText::FindTemporaryTableName(text) : kelvo_string();
+                         IsTempTable(temporary))
                 {
                     m_driverOnlyTable = temporary;
                 }

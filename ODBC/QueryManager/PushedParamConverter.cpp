@@ -102,9 +102,10 @@ namespace Kelvo::ODBC
                 Close();
                 KELVO_THROW(ODBCInternalException(kelvo_wstring(MessageKeys::DataConvError)));
             }
-            // Invalid input is an error, not a substitution.
-            ucnv_setToUCallBack(m_source, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            ucnv_setFromUCallBack(m_target, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            // The converters keep their substituting callbacks: malformed input (an unpaired
+            // surrogate, a byte no character starts with) becomes U+FFFD and a character the
+            // target cannot hold its substitution character, as the same value bound whole is
+            // converted. Only a character cut by the value's end is refused (FlushFailed).
             Reset();
         }
 

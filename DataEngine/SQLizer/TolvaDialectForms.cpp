@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -831,6 +833,25 @@ namespace Kelvo::Tolva
                     return;
                 }
                 io_out += "CAST(" + value + ((isTinyInt && fits) ? " AS TINYINT)" : " AS SMALLINT)");
+                return;
+            }
+            case SQL_BIGINT:
+            {
+                // A bare number within INT's range is an INT to the server, whose arithmetic
+                // would then wrap or fail where the BIGINT the application bound does not; a
+                // larger one is a BIGINT already, one above its range a DECIMAL (the next wider
+                // type, as a native parameter takes).
+                std::int64_t number = 0;
+                const std::from_chars_result read = std::from_chars(value.data(), value.data() + value.size(), number);
+                const bool isIntSized = (std::errc() == read.ec) && (value.data() + value.size() == read.ptr) &&
+                                        (number >= std::numeric_limits<std::int32_t>::min()) &&
+                                        (number <= std::numeric_limits<std::int32_t>::max());
+                if (in_isInsertValues || !isIntSized)
+                {
+                    io_out += value;
+                    return;
+                }
+                io_out += "CAST(" + value + " AS BIGINT)";
                 return;
             }
             case SQL_DATE:

@@ -185,6 +185,10 @@ namespace
              "18446744073709551615", Native{"DECIMAL(20,0)", "18446744073709551615"}},
             {"long into tinyint", SQL_C_SLONG, SQL_TINYINT, 0, 0, BytesOf(SQLINTEGER{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},
             {"bigint into bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{-9000000000}), "-9000000000", Native{"BIGINT", "-9000000000"}},
+            // Within INT's range a bare number would be an INT, whose arithmetic wraps or fails.
+            {"bigint 2^31-1 into bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{2147483647}), "CAST(2147483647 AS BIGINT)",
+             Native{"BIGINT", "2147483647"}},
+            {"long into bigint", SQL_C_SLONG, SQL_BIGINT, 0, 0, BytesOf(SQLINTEGER{-5}), "CAST(-5 AS BIGINT)", Native{"BIGINT", "-5"}},
             {"double into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(1.5), "1.5e+00", Native{"DOUBLE", "1.5"}},
             {"negative zero into double", SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, BytesOf(-0.0), "CAST('-0.0' AS DOUBLE)", Native{"DOUBLE", "-0"}},
             {"double into float", SQL_C_DOUBLE, SQL_FLOAT, 0, 0, BytesOf(0.1), "1e-01", Native{"DOUBLE", "0.1"}},

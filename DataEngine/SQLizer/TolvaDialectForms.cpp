@@ -835,6 +835,23 @@ namespace Kelvo::Tolva
                 io_out += "CAST(" + value + ((isTinyInt && fits) ? " AS TINYINT)" : " AS SMALLINT)");
                 return;
             }
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+            {
+                // A bare number is a DECIMAL of just its digits to the server (1.5000000000 is
+                // DECIMAL(11,10)), and the precision of a quotient or product follows from its
+                // operands': 1.5000000000 / 7 would give other digits than the DECIMAL(38,10)
+                // the application bound. A VALUES row's column types its value.
+                if (in_isInsertValues)
+                {
+                    io_out += value;
+                    return;
+                }
+                kelvo_string type;
+                TolvaUtils::GetServerTypeNameForParameter(type, in_value);
+                io_out += "CAST(" + value + " AS " + type + ")";
+                return;
+            }
             case SQL_BIGINT:
             {
                 // A bare number within INT's range is an INT to the server, whose arithmetic

@@ -79,25 +79,24 @@ namespace Kelvo::ODBC
             return static_cast<std::uint8_t>(in_state - (in_state % 3));
         }
 
-        /// A value error of the current parameter's piece, at its set and parameter number.
-        [[noreturn]] void ThrowPushedValueError(Support::DiagState in_state, const char16_t* in_key, const PushedParamCoordinate& in_coordinate)
+        [[noreturn]] void ThrowPushedRightTruncation(const PushedParamCoordinate& in_coordinate)
         {
             KELVO_THROW(ErrorException(
-                in_state,
+                Support::DIAG_STR_RIGHT_TRUNC_ERR,
                 Support::SUPPORT_ERROR,
-                kelvo_wstring(in_key),
+                kelvo_wstring(MessageKeys::StrRightTruncErr),
                 ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
                 in_coordinate.Param));
         }
 
-        [[noreturn]] void ThrowPushedRightTruncation(const PushedParamCoordinate& in_coordinate)
-        {
-            ThrowPushedValueError(Support::DIAG_STR_RIGHT_TRUNC_ERR, MessageKeys::StrRightTruncErr, in_coordinate);
-        }
-
         [[noreturn]] void ThrowPushedInvalidCharacter(const PushedParamCoordinate& in_coordinate)
         {
-            ThrowPushedValueError(Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, MessageKeys::InvalidCharValForCast, in_coordinate);
+            KELVO_THROW(ErrorException(
+                Support::DIAG_INVALID_CHAR_VAL_FOR_CAST,
+                Support::SUPPORT_ERROR,
+                kelvo_wstring(MessageKeys::InvalidCharValForCast),
+                ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
+                in_coordinate.Param));
         }
 
         /// Well-formed UTF-8 over a value's pieces, whose ends may cut a sequence: the lead

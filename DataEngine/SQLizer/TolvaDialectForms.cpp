@@ -841,8 +841,10 @@ namespace Kelvo::Tolva
                 // A bare number is a DECIMAL of just its digits to the server (1.5000000000 is
                 // DECIMAL(11,10)), and the precision of a quotient or product follows from its
                 // operands': 1.5000000000 / 7 would give other digits than the DECIMAL(38,10)
-                // the application bound. A VALUES row's column types its value.
-                if (in_isInsertValues)
+                // the application bound. A VALUES row's column types its value, and a bound
+                // precision the server's DECIMAL cannot take (above 38) leaves the digits alone.
+                const std::int16_t precision = in_value.GetMetadata()->GetPrecision();
+                if (in_isInsertValues || (precision < 1) || (precision > 38))
                 {
                     io_out += value;
                     return;

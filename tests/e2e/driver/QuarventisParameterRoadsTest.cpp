@@ -173,6 +173,8 @@ namespace
             // The declared precision goes too: a quotient's digits follow from it.
             {"char into decimal(38,10)", SQL_C_CHAR, SQL_DECIMAL, 38, 10, "1.5", "CAST(1.5000000000 AS DECIMAL(38,10))",
              Native{"DECIMAL(38,10)", "1.5000000000"}},
+            // A precision beyond the server's DECIMAL leaves the digits as they are.
+            {"char into decimal(40,2)", SQL_C_CHAR, SQL_DECIMAL, 40, 2, "1.5", "1.50", Native{"DECIMAL(40,2)", "1.50"}},
             {"long into integer", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOf(SQLINTEGER{-5}), "-5", Native{"INTEGER", "-5"}},
             {"short into smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{7}), "CAST(7 AS SMALLINT)", Native{"SMALLINT", "7"}},
             {"tinyint into tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{7}), "CAST(7 AS TINYINT)", Native{"TINYINT", "7"}},

@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -831,6 +833,44 @@ namespace Kelvo::Tolva
                     return;
                 }
                 io_out += "CAST(" + value + ((isTinyInt && fits) ? " AS TINYINT)" : " AS SMALLINT)");
+                return;
+            }
+            case SQL_NUMERIC:
+            case SQL_DECIMAL:
+            {
+                // A bare number is a DECIMAL of just its digits to the server (1.5000000000 is
+                // DECIMAL(11,10)), and the precision of a quotient or product follows from its
+                // operands': 1.5000000000 / 7 would give other digits than the DECIMAL(38,10)
+                // the application bound. A VALUES row's column types its value, and a bound
+                // precision the server's DECIMAL cannot take (above 38) leaves the digits alone.
+                const std::int16_t precision = in_value.GetMetadata()->GetPrecision();
+                if (in_isInsertValues || (precision < 1) || (precision > 38))
+                {
+                    io_out += value;
+                    return;
+                }
+                kelvo_string type;
+                TolvaUtils::GetServerTypeNameForParameter(type, in_value);
+                io_out += "CAST(" + value + " AS " + type + ")";
+                return;
+            }
+            case SQL_BIGINT:
+            {
+                // A bare number within INT's range is an INT to the server, whose arithmetic
+                // would then wrap or fail where the BIGINT the application bound does not; a
+                // larger one is a BIGINT already, one above its range a DECIMAL (the next wider
+                // type, as a native parameter takes).
+                std::int64_t number = 0;
+                const std::from_chars_result read = std::from_chars(value.data(), value.data() + value.size(), number);
+                const bool isIntSized = (std::errc() == read.ec) && (value.data() + value.size() == read.ptr) &&
+                                        (number >= std::numeric_limits<std::int32_t>::min()) &&
+                                        (number <= std::numeric_limits<std::int32_t>::max());
+                if (in_isInsertValues || !isIntSized)
+                {
+                    io_out += value;
+                    return;
+                }
+                io_out += "CAST(" + value + " AS BIGINT)";
                 return;
             }
             case SQL_DATE:

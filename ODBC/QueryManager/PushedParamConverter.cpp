@@ -67,6 +67,12 @@ namespace Kelvo::ODBC
             return in_state <= STRING_CLOSED;
         }
 
+        /// A copied or re-encoded value has had pieces, whose end may cut a character.
+        bool HoldsTextInPieces(std::uint8_t in_state)
+        {
+            return (BYTE_COPY_HAS_DATA == in_state) || (STRING_HAS_DATA == in_state);
+        }
+
         /// 0, 3 or 6: the initial state of the piece converter of a state.
         std::uint8_t PieceGroupBase(std::uint8_t in_state)
         {
@@ -82,6 +88,93 @@ namespace Kelvo::ODBC
                 ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
                 in_coordinate.Param));
         }
+
+        [[noreturn]] void ThrowPushedInvalidCharacter(const PushedParamCoordinate& in_coordinate)
+        {
+            KELVO_THROW(ErrorException(
+                Support::DIAG_INVALID_CHAR_VAL_FOR_CAST,
+                Support::SUPPORT_ERROR,
+                kelvo_wstring(MessageKeys::InvalidCharValForCast),
+                ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
+                in_coordinate.Param));
+        }
+
+        /// Well-formed UTF-8 over a value's pieces, whose ends may cut a sequence: the lead
+        /// bytes and second-byte ranges of the Unicode table (no overlong forms, surrogates or
+        /// code points above U+10FFFF).
+        class Utf8PieceChecker
+        {
+        public:
+            /// True when every byte continues well-formed text; the state moves only then.
+            bool Add(const std::uint8_t* in_bytes, std::uint64_t in_length)
+            {
+                Utf8PieceChecker next = *this;
+                for (std::uint64_t i = 0; i < in_length; ++i)
+                {
+                    if (!next.Step(in_bytes[i]))
+                    {
+                        return false;
+                    }
+                }
+                *this = next;
+                return true;
+            }
+
+            bool EndsACharacter() const
+            {
+                return 0 == m_needed;
+            }
+
+            void Reset()
+            {
+                *this = Utf8PieceChecker();
+            }
+
+        private:
+            bool Step(std::uint8_t in_byte)
+            {
+                if (0 < m_needed)
+                {
+                    if ((in_byte < m_low) || (in_byte > m_high))
+                    {
+                        return false;
+                    }
+                    --m_needed;
+                    m_low = 0x80;
+                    m_high = 0xBF;
+                    return true;
+                }
+                if (in_byte < 0x80)
+                {
+                    return true;
+                }
+                if ((in_byte >= 0xC2) && (in_byte <= 0xDF))
+                {
+                    m_needed = 1;
+                }
+                else if ((in_byte >= 0xE0) && (in_byte <= 0xEF))
+                {
+                    m_needed = 2;
+                    m_low = (0xE0 == in_byte) ? 0xA0 : 0x80;
+                    m_high = (0xED == in_byte) ? 0x9F : 0xBF;
+                }
+                else if ((in_byte >= 0xF0) && (in_byte <= 0xF4))
+                {
+                    m_needed = 3;
+                    m_low = (0xF0 == in_byte) ? 0x90 : 0x80;
+                    m_high = (0xF4 == in_byte) ? 0x8F : 0xBF;
+                }
+                else
+                {
+                    return false;
+                }
+                return true;
+            }
+
+            std::uint8_t m_needed = 0;
+            std::uint8_t m_low = 0x80;
+            std::uint8_t m_high = 0xBF;
+        };
     }
 
     /// Re-encodes character data that arrives in pieces: a character split between two
@@ -102,9 +195,10 @@ namespace Kelvo::ODBC
                 Close();
                 KELVO_THROW(ODBCInternalException(kelvo_wstring(MessageKeys::DataConvError)));
             }
-            // Invalid input is an error, not a substitution.
-            ucnv_setToUCallBack(m_source, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-            ucnv_setFromUCallBack(m_target, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            // The converters keep their substituting callbacks: malformed input (an unpaired
+            // surrogate, a byte no character starts with) becomes U+FFFD and a character the
+            // target cannot hold its substitution character, as the same value bound whole is
+            // converted. Only a character cut by the value's end is refused (FlushFailed).
             Reset();
         }
 
@@ -279,10 +373,21 @@ namespace Kelvo::ODBC
             {
             }
 
+            /// UTF-8 text goes into statements: it is refused (22018) where it is not
+            /// well-formed, as the same value bound whole is.
+            void CheckUtf8()
+            {
+                m_utf8.emplace();
+            }
+
             void ConvertPiece(const std::uint8_t* in_data, std::uint64_t in_length, const PieceTarget& in_target) override
             {
                 PushParamSource& io_source = in_target.Source;
                 const PushedParamCoordinate& in_coordinate = in_target.Coordinate;
+                if (m_utf8.has_value() && !m_utf8->Add(in_data, in_length))
+                {
+                    ThrowPushedInvalidCharacter(in_coordinate);
+                }
                 Support::SqlData& chunk = io_source.GetValue();
                 chunk.SetNull(false);
                 std::uint64_t done = 0;
@@ -310,8 +415,30 @@ namespace Kelvo::ODBC
                 return m_measureEncoding;
             }
 
+            void Reset() override
+            {
+                StreamingConverter::Reset();
+                OnConversionComplete();
+            }
+
+            void OnConversionComplete() override
+            {
+                if (m_utf8.has_value())
+                {
+                    const bool cut = !m_utf8->EndsACharacter();
+                    m_utf8->Reset();
+                    if (cut)
+                    {
+                        KELVO_TRACE(1, "Throwing: %s", "InvalidCharValForCast");
+                        KELVO_THROW(ErrorException(
+                            Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, Support::SUPPORT_ERROR, kelvo_wstring(MessageKeys::InvalidCharValForCast)));
+                    }
+                }
+            }
+
         private:
             const Support::EncodingType m_measureEncoding;
+            std::optional<Utf8PieceChecker> m_utf8;
         };
 
         /// Hexadecimal text into a binary parameter, in input parts small enough that each
@@ -725,7 +852,7 @@ namespace Kelvo::ODBC
 
     void PushedParamConverter::OnAllPiecesSent()
     {
-        if ((STRING_HAS_DATA == m_state) && (nullptr != m_streamingConverter))
+        if (HoldsTextInPieces(m_state) && (nullptr != m_streamingConverter))
         {
             m_streamingConverter->OnConversionComplete();
         }
@@ -764,7 +891,7 @@ namespace Kelvo::ODBC
         {
             std::unique_ptr<StreamingConverter> previous = std::move(m_streamingConverter);
             m_current.reset();
-            if ((STRING_HAS_DATA == m_state) && (nullptr != previous))
+            if (HoldsTextInPieces(m_state) && (nullptr != previous))
             {
                 previous->OnConversionComplete();
             }
@@ -820,8 +947,13 @@ namespace Kelvo::ODBC
         else if (cIsChar && sIsChar &&
                  ((cEncoding == sEncoding) || ((Support::ENC_US_ASCII == cEncoding) && Support::IsAsciiCompatibleEncoding(sEncoding))))
         {
-            m_streamingConverter = std::make_unique<ByteCopier>(maxLength, m_chunkSize, sEncoding);
-            m_streamingConverter->CountCharacters(Support::CToSqlColumnLimit::Of(sMetadata), sEncoding);
+            auto copier = std::make_unique<ByteCopier>(maxLength, m_chunkSize, sEncoding);
+            copier->CountCharacters(Support::CToSqlColumnLimit::Of(sMetadata), sEncoding);
+            if (Support::ENC_UTF8 == sEncoding)
+            {
+                copier->CheckUtf8();
+            }
+            m_streamingConverter = std::move(copier);
             m_state = BYTE_COPY_INITIAL;
         }
         else if (cIsChar && sIsBinary)

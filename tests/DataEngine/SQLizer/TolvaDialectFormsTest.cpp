@@ -515,6 +515,28 @@ namespace
         EXPECT_EQ("CAST(32767 AS SMALLINT)", Literal(MakeValue(SQL_SMALLINT, std::uint16_t{32767}, true)));
         EXPECT_EQ("65535", Literal(MakeValue(SQL_SMALLINT, std::uint16_t{65535}, true)));
         EXPECT_EQ("-7", Literal(MakeValue(SQL_SMALLINT, std::int16_t{-7}), true));
+        // A BIGINT within INT's range says its type (2147483647 + 1 must not be INT
+        // arithmetic); beyond it the number is a BIGINT or, unsigned above, a DECIMAL as it stands.
+        const struct
+        {
+            std::int64_t m_value;
+            bool m_insertValues;
+            const char* m_literal;
+        } bigints[] = {
+            {42, false, "CAST(42 AS BIGINT)"},
+            {2147483647, false, "CAST(2147483647 AS BIGINT)"},
+            {-2147483648LL, false, "CAST(-2147483648 AS BIGINT)"},
+            {2147483648LL, false, "2147483648"},
+            {-2147483649LL, false, "-2147483649"},
+            {std::numeric_limits<std::int64_t>::min(), false, "-9223372036854775808"},
+            {42, true, "42"},
+        };
+        for (const auto& test : bigints)
+        {
+            EXPECT_EQ(test.m_literal, Literal(MakeValue(SQL_BIGINT, test.m_value), test.m_insertValues)) << test.m_value;
+        }
+        EXPECT_EQ("CAST(7 AS BIGINT)", Literal(MakeValue(SQL_BIGINT, std::uint64_t{7}, true)));
+        EXPECT_EQ("18446744073709551615", Literal(MakeValue(SQL_BIGINT, std::numeric_limits<std::uint64_t>::max(), true)));
     }
 
     TEST_F(TolvaParameterLiteralTest, DatesAndTimestampsTakeTheServersLiteralForm)

@@ -423,6 +423,113 @@ namespace
         EXPECT_EQ(std::string("a\0\xE9\0", 4), joined);
     }
 
+    TEST_F(DataAtExecutionTest, MalformedTextInPiecesIsSubstitutedAsAWholeValueIs)
+    {
+        // An unpaired surrogate or a byte no character starts with becomes U+FFFD, wherever
+        // the pieces cut the text, as when the value is bound whole; a pair cut between two
+        // pieces stays one character.
+        struct Case
+        {
+            const char* m_name;
+            SQLSMALLINT m_cType;
+            SQLSMALLINT m_sqlType;
+            std::vector<std::string> m_pieces;
+            std::string m_sent;
+        };
+        const std::string x("x\0", 2);
+        const std::string y("y\0", 2);
+        const std::string high("\x3D\xD8", 2);
+        const std::string low("\x00\xDE", 2);
+        const std::string replacedWide("\xFD\xFF", 2);
+        const Case cases[] = {
+            {"lone high surrogate", SQL_C_WCHAR, SQL_VARCHAR, {x + high + y}, "x\xEF\xBF\xBDy"},
+            {"lone high surrogate at a piece's end", SQL_C_WCHAR, SQL_VARCHAR, {x + high, y}, "x\xEF\xBF\xBDy"},
+            {"lone low surrogate", SQL_C_WCHAR, SQL_VARCHAR, {x, low, y}, "x\xEF\xBF\xBDy"},
+            {"pair cut between pieces", SQL_C_WCHAR, SQL_VARCHAR, {x + high, low + y}, "x\xF0\x9F\x98\x80y"},
+            {"two lone surrogates", SQL_C_WCHAR, SQL_LONGVARCHAR, {low + high, x}, "\xEF\xBF\xBD\xEF\xBF\xBDx"},
+            {"stray byte", SQL_C_CHAR, SQL_WVARCHAR, {"x\xFFy"}, x + replacedWide + y},
+            {"cut sequence before another character", SQL_C_CHAR, SQL_WVARCHAR, {"x\xC3", "y"}, x + replacedWide + y},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            ASSERT_NO_FATAL_FAILURE(StartOneValueAtExecution(test.m_cType, test.m_sqlType, 0));
+            for (const std::string& piece : test.m_pieces)
+            {
+                EXPECT_EQ(SQL_SUCCESS, SQLPutData(m_stmt, const_cast<char*>(piece.data()), static_cast<SQLLEN>(piece.size()))) << Diag();
+            }
+            SQLRETURN code = SQL_ERROR;
+            ParamData(code);
+            EXPECT_EQ(SQL_SUCCESS, code) << Diag();
+            std::string joined;
+            for (const PushScript::Chunk& chunk : m_script.m_chunks)
+            {
+                joined += chunk.m_bytes;
+            }
+            EXPECT_EQ(test.m_sent, joined);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+        }
+    }
+
+    TEST_F(DataAtExecutionTest, UnicodeTextCopiedInPiecesMustBeWellFormedAsABoundValueMust)
+    {
+        // UTF-8 into a UTF-8 column is copied as it comes, checked across the pieces' cuts: a
+        // piece that breaks the text is refused (and can be sent again), and so is a value
+        // whose end cuts a character.
+        struct Case
+        {
+            const char* m_name;
+            std::vector<std::string> m_pieces;
+            std::size_t m_refusedPiece; ///< the piece refused; the count of pieces for none
+            bool m_isEndRefused;
+            std::string m_sent;
+        };
+        const Case cases[] = {
+            {"two bytes cut", {"a\xC3", "\xA9"}, 2, false, "a\xC3\xA9"},
+            {"four bytes cut twice", {"\xF0\x9F", "\x98", "\x80z"}, 3, false, "\xF0\x9F\x98\x80z"},
+            {"stray byte", {"x\xFFy"}, 0, false, ""},
+            {"sequence cut by a character", {"x\xC3", "y"}, 1, false, "x\xC3"},
+            {"surrogate's code", {"\xED\xA0\x80"}, 0, false, ""},
+            {"overlong form", {"ok", "\xC0\xAF"}, 1, false, "ok"},
+            {"above U+10FFFF", {"\xF4\x90\x80\x80"}, 0, false, ""},
+            {"value ends inside a character", {"a\xE2\x82"}, 1, true, "a\xE2\x82"},
+        };
+        for (const Case& test : cases)
+        {
+            SCOPED_TRACE(test.m_name);
+            ASSERT_NO_FATAL_FAILURE(StartOneValueAtExecution(SQL_C_CHAR, SQL_VARCHAR, 0));
+            for (std::size_t i = 0; i < test.m_pieces.size(); ++i)
+            {
+                const std::string& piece = test.m_pieces[i];
+                const SQLRETURN put = SQLPutData(m_stmt, const_cast<char*>(piece.data()), static_cast<SQLLEN>(piece.size()));
+                if (i == test.m_refusedPiece)
+                {
+                    EXPECT_EQ(SQL_ERROR, put);
+                    EXPECT_EQ(std::vector<std::string>{"22018"}, StatementStates());
+                    break;
+                }
+                EXPECT_EQ(SQL_SUCCESS, put) << Diag();
+            }
+            SQLRETURN code = SQL_ERROR;
+            if (test.m_refusedPiece == test.m_pieces.size())
+            {
+                ParamData(code);
+                EXPECT_EQ(test.m_isEndRefused ? SQL_ERROR : SQL_SUCCESS, code) << Diag();
+                if (test.m_isEndRefused)
+                {
+                    EXPECT_EQ(std::vector<std::string>{"22018"}, StatementStates());
+                }
+            }
+            std::string joined;
+            for (const PushScript::Chunk& chunk : m_script.m_chunks)
+            {
+                joined += chunk.m_bytes;
+            }
+            EXPECT_EQ(test.m_sent, joined);
+            SQLFreeStmt(m_stmt, SQL_CLOSE);
+        }
+    }
+
     TEST_F(DataAtExecutionTest, HexadecimalTextCutInsideAByteArrivesWhole)
     {
         struct Case

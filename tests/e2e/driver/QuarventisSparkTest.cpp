@@ -1451,6 +1451,54 @@ namespace
         EXPECT_EQ("1.2e+019", firstCell(translated, "SELECT ? * ?", doubles));
     }
 
+    /// Arithmetic over a bound BIGINT or DECIMAL works in the bound type on every road: the
+    /// server's result has the digits it gives the bound type as a native parameter (a BIGINT
+    /// 2^31-1 written as a bare number would be INT arithmetic and wrap without ANSI mode; a
+    /// DECIMAL(38,10) written as its digits alone would divide to other digits).
+    TEST_F(QuarventisSparkTest, ArithmeticOverBoundBigintsAndDecimalsIsThatOfTheBoundType)
+    {
+        struct Case
+        {
+            const char* m_text;
+            SQLSMALLINT m_cType;
+            SQLSMALLINT m_sqlType;
+            SQLULEN m_columnSize;
+            SQLSMALLINT m_digits;
+            std::string m_bytes;
+            const char* m_result;
+        };
+        const Case cases[] = {
+            {"SELECT ? + 1", SQL_C_SBIGINT, SQL_BIGINT, 19, 0, BytesOf(SQLBIGINT{2147483647}), "2147483648"},
+            {"SELECT ? * 2", SQL_C_SBIGINT, SQL_BIGINT, 19, 0, BytesOf(SQLBIGINT{-2147483648LL}), "-4294967296"},
+            {"SELECT ? / 7", SQL_C_CHAR, SQL_DECIMAL, 38, 10, "1.5", ".2142857143"},
+            {"SELECT ? * 3", SQL_C_CHAR, SQL_DECIMAL, 38, 10, "1.5", "4.50000000"},
+            {"SELECT ? / 3", SQL_C_CHAR, SQL_NUMERIC, 10, 2, "1", ".333333"},
+        };
+        for (const char* keys : {"", SPARK_NATIVE_PARAMETER_KEYS, ";EnableNativeParameterizedQuery=0", ";UseNativeQuery=1"})
+        {
+            Connection connection(keys);
+            SQLHSTMT statement = connection.m_statement;
+            ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect("SET spark.sql.ansi.enabled=false"))) << connection.Diagnostics();
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE(std::string(keys) + ": " + c.m_text);
+                std::string bytes = c.m_bytes;
+                SQLLEN indicator = static_cast<SQLLEN>(bytes.size());
+                ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, c.m_columnSize, c.m_digits,
+                                                        bytes.data(), indicator, &indicator));
+                ASSERT_TRUE(SQL_SUCCEEDED(connection.ExecDirect(c.m_text))) << connection.Diagnostics();
+                ASSERT_EQ(SQL_SUCCESS, SQLFetch(statement)) << connection.Diagnostics();
+                char value[64] = {};
+                SQLLEN length = 0;
+                ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_CHAR, value, sizeof(value), &length)) << connection.Diagnostics();
+                EXPECT_EQ(std::string(c.m_result), std::string(value, static_cast<std::size_t>(length)));
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+            }
+        }
+    }
+
     /// An array of three parameter sets inserted into a table of every basic type, as the
     /// translated INSERT's VALUES rows and as native parameters: every value reads back as it
     /// was bound (same bytes, same type), NULLs as NULL, the infinities and NaN as themselves.

@@ -153,7 +153,10 @@ namespace Kelvo::Tolva
             case ParameterMode::Refuse:
                 ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), "0"});
             case ParameterMode::Template:
-                m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
+                // A row count is written otherwise than the template's other values (below):
+                // such a statement is written whole for each set instead.
+                m_templateHitRewrite =
+                    m_templateHitRewrite || (0 != m_rewriteDepth) || (SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
                 AppendText(out_text, '\x01');
                 {
                     std::vector<std::uint16_t>& marks = GetValueWork().m_templateMarks;
@@ -170,7 +173,10 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
     {
+        // The server takes a row count (LIMIT, OFFSET) as an INT only: a bound number is
+        // written bare there, as a VALUES row's is, not cast to the type it was bound as.
+        const bool isBare = m_isInsertValues || (SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
         GenerateParameterSourceLiteral(m_paramSources, number, m_paramSet, m_pushedValueReader ? &m_pushedValueReader : nullptr,
-                                       m_isInsertValues, *m_tolvaSettings, out_text);
+                                       isBare, *m_tolvaSettings, out_text);
     }
 }

@@ -465,6 +465,36 @@ namespace
         });
     }
 
+    /// The server takes a row count as an INT only: through the engine a LIMIT's value is
+    /// written bare, whatever integer type it was bound as (a cast to that type elsewhere).
+    TEST_F(QuarventisParameterRoadsTest, ARowCountBoundAsAnyIntegerTypeIsWrittenBare)
+    {
+        Connect(ROADS_ENGINE_KEYS);
+        const std::regex limitForm(R"(SELECT .* FROM .* LIMIT (.*?)\s*)");
+        const BoundCase cases[] = {
+            {"bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{5}), "5", std::nullopt},
+            {"integer", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::nullopt},
+            {"smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{5}), "5", std::nullopt},
+            {"tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{5}), "5", std::nullopt},
+            {"long into bigint", SQL_C_SLONG, SQL_BIGINT, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::nullopt},
+        };
+        for (const BoundCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::size_t before = m_journal.Statements().size();
+            ExecuteWithBoundValue(m_statement, "SELECT k FROM t ORDER BY k LIMIT ?", c);
+            EXPECT_EQ(c.m_literal, LiteralBetween(*this, before, limitForm));
+            if (SQL_INTEGER == c.m_sqlType)
+            {
+                continue;
+            }
+            // The same value in the select list keeps its type.
+            before = m_journal.Statements().size();
+            ExecuteWithBoundValue(m_statement, "SELECT ?", c);
+            EXPECT_NE(c.m_literal, LiteralBetween(*this, before, std::regex(R"(SELECT (.*) AS `C_[0-9a-f]+`\s*)")));
+        }
+    }
+
     /// An INSERT of VALUES rows through the engine writes each set's row with the value sent
     /// at execution.
     TEST_F(QuarventisParameterRoadsTest, ValuesSentAtExecutionFillTheRowsOfAnInsertThroughTheEngine)

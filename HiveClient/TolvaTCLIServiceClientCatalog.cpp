@@ -19,7 +19,6 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
-#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSQLGenerationServices.h"

@@ -525,7 +525,9 @@ namespace Kelvo::Tolva
         in_read.Bool(Keys::SwallowSQLCancelErrors, s.m_isSwallowSQLCancelErrors);
         in_read.Bool(Keys::FastSQLPrepare, s.m_isFastSQLPrepare);
         in_read.Bool(Keys::ApplyFastSQLPrepareToAllQueries, s.m_isApplyFastSQLPrepareToAllQueries);
-        in_read.Bool(Keys::UseNativeQuery, s.m_useNativeQuery);
+        bool isNativeQuery = s.m_useNativeQuery;
+        in_read.Bool(Keys::UseNativeQuery, isNativeQuery);
+        s.m_useNativeQuery = isNativeQuery;
         in_read.Bool(Keys::AllowBasicAuthentication, s.m_isAllowBasicAuthentication);
         in_read.Bool(Keys::EnableSqlScripting, s.m_isEnableSqlScripting);
 
@@ -834,12 +836,12 @@ namespace Kelvo::Tolva
                               &s.m_isAllowEmptyStringCurrentCatalog,
                               &s.m_isConvertSyntheticCatalogFilterToNullFilter,
                               &s.m_isConvertSyntheticCatalogToCurrentCatalogForQuery,
-                              &s.m_isServerSupportsQuarventisCatalogSsp,
                               &s.m_isForceQuarventisCatalogSspToConfOverlay, &s.m_isValidateCatalogAgainstServer,
                               &s.m_isResolveSyntheticCatalogToCurrentCatalogWhenMetadataIdTrue})
             {
                 *off = false;
             }
+            s.m_isServerSupportsQuarventisCatalogSsp = false;
         }
     }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/CopyableAtomic.h"
 #include "Support/kelvo_wstring.h"
 #include "shared-driversupport/Source/Core/DSSSLSettings.h"
 #include "shared-thriftextension/Source/thrift/TESettings.h"
@@ -26,56 +27,9 @@ namespace Kelvo::Tolva
 
     class ITolvaTelemetryHandler;
 
-    /// A value that one thread may change while others read it, copied like a plain value
-    /// (the settings record is copied for pooled resets).
+    /// A value that one thread may change while others read it, copied like a plain value.
     template <typename T>
-    class TolvaAtomic
-    {
-    public:
-        TolvaAtomic(T in_value = T()) noexcept : m_value(in_value)
-        {
-        }
-
-        TolvaAtomic(const TolvaAtomic& in_other) noexcept : m_value(in_other.Load())
-        {
-        }
-
-        TolvaAtomic& operator=(const TolvaAtomic& in_other) noexcept
-        {
-            Store(in_other.Load());
-            return *this;
-        }
-
-        TolvaAtomic& operator=(T in_value) noexcept
-        {
-            Store(in_value);
-            return *this;
-        }
-
-        operator T() const noexcept
-        {
-            return Load();
-        }
-
-        T Load() const noexcept
-        {
-            return m_value.load(std::memory_order_acquire);
-        }
-
-        void Store(T in_value) noexcept
-        {
-            m_value.store(in_value, std::memory_order_release);
-        }
-
-        /// Stores the value and returns the one it replaced, in one step.
-        T Exchange(T in_value) noexcept
-        {
-            return m_value.exchange(in_value, std::memory_order_acq_rel);
-        }
-
-    private:
-        std::atomic<T> m_value;
-    };
+    using TolvaAtomic = Support::CopyableAtomic<T>;
 
     /// The emulation mode of one emulated fetch error.
     enum TolvaFetchErrEmulationMode : std::int32_t
@@ -239,7 +193,8 @@ namespace Kelvo::Tolva
         std::int32_t m_defaultStringColumnLength = 255;
         std::int32_t m_binaryColumnLength = 32767;
         std::int32_t m_rowsFetchedPerBlock = 10000;
-        std::int32_t m_socketTimeout = 60;
+        /// Rewritten once connected while other connections of the pool open: atomic.
+        TolvaAtomic<std::int32_t> m_socketTimeout = 60;
         std::int32_t m_odbcVersion = 3;
         std::uint32_t m_sysTblRowLimit = 2048;
         std::uint32_t m_asyncExecPollInterval = 100;
@@ -277,13 +232,14 @@ namespace Kelvo::Tolva
         std::uint16_t m_serverMinorVersion = 8;
         std::uint16_t m_serverPatchVersion = 0;
         bool m_isSpark22OrLater = false;
-        bool m_isServerProtocolV1OrLater = false;
+        /// Session switches a session re-open rewrites while statements read them.
+        TolvaAtomic<bool> m_isServerProtocolV1OrLater = false;
         bool m_isEnableMetricViewMetadata = false;
         bool m_isServerProtocolV1OrLaterForProcedures = false;
         bool m_isGetProceduresWithShowFunctionsQuery = false;
         bool m_isAOSSUseConnectionHost = true;
         bool m_isFastSQLPrepare = false;
-        bool m_useNativeQuery = false;
+        TolvaAtomic<bool> m_useNativeQuery = false;
         bool m_isFixUnquotedDefaultSchemaNameInQuery = true;
         /// Strip the "#temp" and "SPARK" qualifiers from statement text the old way.
         bool m_isUseLegacyCatalogAndTempSchemaRemovalLogic = false;

@@ -12,6 +12,7 @@
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "Support/KelvoLogging.h"
 #include "Support/LiveObjects.h"
@@ -24,44 +25,6 @@ namespace Kelvo::Tolva
     {
         constexpr const char* COURIER_LOG_NAMESPACE = "Kelvo::QuarventisODBC";
         constexpr const char* COURIER_LOG_CLASS = "QOCancelCourier";
-    }
-
-    TolvaReplyBound::TolvaReplyBound(TolvaTCLIServiceIf& io_cxn, std::uint64_t in_limitMs) : m_cxn(io_cxn)
-    {
-        if (0 == in_limitMs)
-        {
-            return;
-        }
-        m_cxn.ResetInterrupt();
-        m_watch = std::thread([this, in_limitMs] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_changed.wait_for(lock, std::chrono::milliseconds(in_limitMs), [this] { return m_isDone; }))
-            {
-                return;
-            }
-            m_isFired = true;
-            while (!m_isDone)
-            {
-                lock.unlock();
-                m_cxn.Interrupt();
-                lock.lock();
-                m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_isDone; });
-            }
-        });
-    }
-
-    bool TolvaReplyBound::Stop()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_isDone = true;
-        }
-        m_changed.notify_all();
-        if (m_watch.joinable())
-        {
-            m_watch.join();
-        }
-        return m_isFired;
     }
 
     TolvaCancelCourier::TolvaCancelCourier(TolvaHiveCxnPool& in_pool,
@@ -205,8 +168,9 @@ namespace Kelvo::Tolva
             cxn = m_pool.GetHS2Cxn();
             TolvaTCLIServiceIf& wire = *cxn->GetCxn();
             // Before the connection is shown: an interrupt from Stop is never forgotten by
-            // the bound's reset.
-            TolvaReplyBound bound(wire, limit);
+            // the reset. The transport's own deadline ends the wait at CancelTimeout.
+            wire.ResetInterrupt();
+            const TolvaReplyDeadline deadline(wire, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), limit);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_isStopping)
@@ -242,9 +206,8 @@ namespace Kelvo::Tolva
             {
                 KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS, "The cancel request failed: %s", e.what());
             }
-            if (bound.Stop())
+            if (isBroken && deadline.IsTimedOut())
             {
-                isBroken = true;
                 KELVO_LOG_WARNING(m_logger, COURIER_LOG_NAMESPACE, COURIER_LOG_CLASS,
                                   "The server did not answer the cancel request within %u s (CancelTimeout)",
                                   static_cast<unsigned>(m_settings.m_cancelTimeout));

@@ -29,38 +29,6 @@ namespace Kelvo::Tolva
     class TolvaSettings;
     class TolvaTCLIServiceIf;
 
-    /// Ends a request's wait for its reply at a limit of its own (a cancel's at the cancel
-    /// time-out, a close's at the statement's query time-out): a server that stopped
-    /// answering would otherwise hold the request (and the call it ends) for the socket's
-    /// whole time-out. At the limit a watch thread interrupts the connection, and again every
-    /// little while until the call returns (an HTTP connection makes its socket with the
-    /// call). 0 ms: no bound beyond the socket's own.
-    class TolvaReplyBound
-    {
-    public:
-        TolvaReplyBound(TolvaTCLIServiceIf& io_cxn, std::uint64_t in_limitMs);
-
-        ~TolvaReplyBound()
-        {
-            Stop();
-        }
-
-        TolvaReplyBound(const TolvaReplyBound&) = delete;
-        TolvaReplyBound& operator=(const TolvaReplyBound&) = delete;
-
-        /// Once the call returned: stops the watch. True when the time-out interrupted the
-        /// call (the connection may still get a reply, so it carries no other request).
-        bool Stop();
-
-    private:
-        TolvaTCLIServiceIf& m_cxn;
-        std::mutex m_mutex;
-        std::condition_variable m_changed;
-        bool m_isDone = false;
-        bool m_isFired = false;
-        std::thread m_watch;
-    };
-
     /// Sends CancelOperation for the operations handed to it, one after the other, each on a
     /// connection borrowed from the pool and bounded by CancelTimeout (its opening too). Its
     /// thread runs only while requests are left. Owned by the pool, which it borrows from:

@@ -1,7 +1,5 @@
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 
-#include <chrono>
-
 #include "DriverCommon/TolvaSettings.h"
 #include "HiveClient/TolvaResultDownloadContext.h"
 #include "DSI/DSIResultSetColumns.h"
@@ -49,20 +47,11 @@ namespace Kelvo::Tolva
         bool isGivenUp = false;
         {
             // A server that holds the reply holds the application's close no longer than the
-            // statement's query time-out: the transport's own deadline ends the wait (the
-            // socket's receive time-out; over HTTP the socket made inside the call gets it),
-            // so a close starts no thread.
-            const std::optional<std::uint64_t> limit =
-                (0 == m_closeBoundMs) ? std::nullopt : std::optional<std::uint64_t>(m_closeBoundMs);
-            apache::thrift::transport::TSocket** const socket = cxn->GetTSocketPtrRef();
-            const TolvaSocketTimeoutBound replyTimeout((limit && (nullptr != socket)) ? *socket : nullptr,
-                                                       m_socketTimeoutMs, m_closeBoundMs);
-            const TolvaConnectionWaitLimit waitLimit(*cxn, limit);
-            const auto start = std::chrono::steady_clock::now();
-            // A close that failed once the limit was over was ended by it (the socket's
-            // time-out or the HTTP call's deadline), whatever the failure reads as.
-            isGivenUp = !CloseOperationNoThrow(m_handle, cxn, m_logger) && limit &&
-                        (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(*limit));
+            // statement's query time-out: the transport's own deadline ends the wait, so a
+            // close starts no thread. Given up only when that deadline ended it, as the
+            // transport tells: another failure leaves no reply on its way.
+            const TolvaReplyDeadline deadline(*cxn, m_socketTimeoutMs, m_closeBoundMs);
+            isGivenUp = !CloseOperationNoThrow(m_handle, cxn, m_logger) && deadline.IsTimedOut();
         }
         if (!isGivenUp || !*m_slot)
         {
@@ -78,6 +67,22 @@ namespace Kelvo::Tolva
         {
             // Gone from the slot either way.
         }
+    }
+
+    void TolvaOperationHandleHolder::BoundBy(DSI::IStatement* in_statement, const TolvaSettings& in_settings)
+    {
+        m_closeBoundMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(in_statement, in_settings, m_logger) * 1000;
+        m_socketTimeoutMs = SocketTimeoutMilliseconds(in_settings.m_socketTimeout);
+    }
+
+    void TolvaOperationHandleHolder::CloseWithin(const thrift::TOperationHandle& in_handle,
+                                                 TolvaBackendCxnSlot* in_slot,
+                                                 DSI::IStatement* in_statement,
+                                                 const TolvaSettings& in_settings,
+                                                 Support::ILogger* in_logger)
+    {
+        TolvaOperationHandleHolder close(in_handle, in_slot, in_logger);
+        close.BoundBy(in_statement, in_settings);
     }
 
     TolvaHS2AutoQueryExecutionContext::TolvaHS2AutoQueryExecutionContext(TolvaBackendCxnSlot* in_slot,
@@ -126,12 +131,7 @@ namespace Kelvo::Tolva
         {
             m_operationHandle.m_mustClose = !m_executeResponse.operationHandle.operationId.guid.empty() && m_isExecuted &&
                                             (nullptr != GetCxnInSlot(m_slot));
-            // The time-out in force now, which the application may have set since the
-            // execution.
-            DSI::IStatement* const statement = (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
-            m_operationHandle.m_closeBoundMs =
-                TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger) * 1000;
-            m_operationHandle.m_socketTimeoutMs = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+            m_operationHandle.BoundBy(BoundingStatement(), m_settings);
         }
         else
         {
@@ -160,12 +160,9 @@ namespace Kelvo::Tolva
         {
             return;
         }
-        // A catalog result's close is held no longer than a statement's: by the query time-out
-        // in force now.
-        TolvaOperationHandleHolder close(m_response.operationHandle, this->m_slot, this->m_logger);
-        DSI::IStatement* const statement = (nullptr != this->GetStatement()) ? this->GetStatement() : this->m_boundingStatement;
-        close.m_closeBoundMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, this->m_settings, this->m_logger) * 1000;
-        close.m_socketTimeoutMs = SocketTimeoutMilliseconds(this->m_settings.m_socketTimeout);
+        // A catalog result's close is held no longer than a statement's.
+        TolvaOperationHandleHolder::CloseWithin(m_response.operationHandle, this->m_slot, this->BoundingStatement(),
+                                                this->m_settings, this->m_logger);
     }
 
     template class TolvaHS2AutoQueryExecutionContextForMetadata<thrift::TGetCatalogsResp>;

@@ -15,6 +15,10 @@ namespace Kelvo::Support
 {
     class ILogger;
 }
+namespace Kelvo::DSI
+{
+    class IStatement;
+}
 
 namespace Kelvo::Tolva
 {
@@ -47,15 +51,29 @@ namespace Kelvo::Tolva
         TolvaOperationHandleHolder(const TolvaOperationHandleHolder&) = delete;
         TolvaOperationHandleHolder& operator=(const TolvaOperationHandleHolder&) = delete;
 
+        /// Closes the operation now, bounded as BoundBy says (a catalog operation the server's
+        /// answer left open). Never throws.
+        static void CloseWithin(const apache::hive::service::cli::thrift::TOperationHandle& in_handle,
+                                TolvaBackendCxnSlot* in_slot,
+                                DSI::IStatement* in_statement,
+                                const TolvaSettings& in_settings,
+                                Support::ILogger* in_logger);
+
+        /// The close waits for its reply no longer than the query time-out of the statement
+        /// (null: the settings' own) as it stands now, which the application may have set
+        /// since the execution, and no longer than the socket's time-out. A close the
+        /// transport's time-out ended is given up on: it drops the slot's connection, whose
+        /// reply may still come, and the next request borrows another.
+        void BoundBy(DSI::IStatement* in_statement, const TolvaSettings& in_settings);
+
         bool m_mustClose = true;
+
+    private:
         /// How long (milliseconds) the close waits for its reply at most (0: the socket's
-        /// time-out): the statement's query time-out when the context goes. A close given up on drops the slot's
-        /// connection, whose reply may still come; the next request borrows another.
+        /// time-out).
         std::uint64_t m_closeBoundMs = 0;
         /// The socket's own time-out (milliseconds, 0: none), given back after the close.
         int m_socketTimeoutMs = 0;
-
-    private:
         const apache::hive::service::cli::thrift::TOperationHandle& m_handle;
         TolvaBackendCxnSlot* m_slot;
         Support::ILogger* m_logger;
@@ -80,6 +98,13 @@ namespace Kelvo::Tolva
             const kelvo_string* in_describeTable = nullptr);
 
         ~TolvaHS2AutoQueryExecutionContext() override;
+
+        /// The statement whose query time-out bounds the context's requests: its own, else
+        /// the one it is made for (null: none).
+        DSI::IStatement* BoundingStatement() const
+        {
+            return (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
+        }
 
         const kelvo_string& GetStatementText() const override
         {

@@ -31,4 +31,21 @@ namespace Kelvo::Tolva
             m_socket->setSendTimeout(m_socketTimeoutMs);
         }
     }
+
+    namespace
+    {
+        /// The slot's socket, when the request has a limit of its own to bound it with.
+        apache::thrift::transport::TSocket* BoundedSocket(TolvaTCLIServiceIf& io_cxn, std::uint64_t in_limitMs)
+        {
+            apache::thrift::transport::TSocket** const slot = io_cxn.GetTSocketPtrRef();
+            return ((0 == in_limitMs) || (nullptr == slot)) ? nullptr : *slot;
+        }
+    }
+
+    TolvaReplyDeadline::TolvaReplyDeadline(TolvaTCLIServiceIf& io_cxn, int in_socketTimeoutMs, std::uint64_t in_limitMs) :
+        m_cxn(io_cxn),
+        m_socketBound(BoundedSocket(io_cxn, in_limitMs), in_socketTimeoutMs, in_limitMs),
+        m_waitLimit(io_cxn, (0 == in_limitMs) ? std::nullopt : std::optional<std::uint64_t>(in_limitMs))
+    {
+    }
 }

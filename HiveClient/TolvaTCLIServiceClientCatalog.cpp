@@ -19,7 +19,6 @@
 #include "DSI/DSIResultSetColumns.h"
 #include "HiveClient/TolvaHS2AutoQueryExecutionContext.h"
 #include "HiveClient/TolvaHiveClientUtils.h"
-#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSQLGenerationServices.h"
@@ -427,9 +426,7 @@ namespace Kelvo::Tolva
         if (m_backendCxn)
         {
             // Held no longer than the served statement's query time-out, as a result's close.
-            TolvaOperationHandleHolder close(in_handle, &m_backendCxn, m_logger);
-            close.m_closeBoundMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(GetServedStatement(), m_settings, m_logger) * 1000;
-            close.m_socketTimeoutMs = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+            TolvaOperationHandleHolder::CloseWithin(in_handle, &m_backendCxn, GetServedStatement(), m_settings, m_logger);
         }
     }
 

@@ -1183,7 +1183,10 @@ namespace Kelvo::Tolva
             const TolvaOpenBoundScope opening((0 == limit) ? std::nullopt : std::optional<std::uint64_t>(limit), nullptr);
             Support::CriticalSectionLock cxnLock(m_connectionLock);
             TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            TolvaReplyBound bound(cxn, limit);
+            // A server that stopped answering holds the cancel no longer than CancelTimeout:
+            // the transport's own deadline ends the wait, on this thread.
+            cxn.ResetInterrupt();
+            const TolvaReplyDeadline deadline(cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), limit);
             try
             {
                 cxn.CancelOperation(response, request);
@@ -1202,10 +1205,14 @@ namespace Kelvo::Tolva
                     m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS, "The cancel request failed: %s",
                     RenderErrorTextEnUS(ReplyFaultError(e, "CancelOperation"), m_sessionManager.GetMessageSource()).c_str());
             }
-            if (bound.Stop())
+            catch (...)
+            {
+                isBroken = deadline.IsTimedOut();
+                throw;
+            }
+            if (!isAnswered && deadline.IsTimedOut())
             {
                 isBroken = true;
-                isAnswered = false;
                 KELVO_LOG_WARNING(m_logger, EXECUTE_LOG_NAMESPACE, EXECUTE_LOG_CLASS,
                                   "The server did not answer the cancel request within %u s (CancelTimeout)",
                                   static_cast<unsigned>(m_settings.m_cancelTimeout));
@@ -1285,7 +1292,10 @@ namespace Kelvo::Tolva
                 // A connection of its own: the executing thread's one is busy with its call.
                 std::unique_ptr<TolvaBackendCxn> cxn = m_pool.GetHS2Cxn();
                 TolvaTCLIServiceIf& wire = *cxn->GetCxn();
-                TolvaReplyBound bound(wire, limit);
+                // Bounded by CancelTimeout with the transport's own deadline: no thread
+                // watches the request.
+                wire.ResetInterrupt();
+                const TolvaReplyDeadline deadline(wire, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), limit);
                 // Broken, or its reply may still come: the connection goes back to no one.
                 const auto unanswered = [&] {
                     m_pool.Discard(std::move(cxn));
@@ -1299,7 +1309,7 @@ namespace Kelvo::Tolva
                 }
                 catch (const apache::thrift::transport::TTransportException&)
                 {
-                    if (bound.Stop())
+                    if (deadline.IsTimedOut())
                     {
                         unanswered();
                     }
@@ -1311,16 +1321,11 @@ namespace Kelvo::Tolva
                 }
                 catch (...)
                 {
-                    if (bound.Stop())
+                    if (deadline.IsTimedOut())
                     {
                         unanswered();
                     }
                     throw;
-                }
-                if (bound.Stop())
-                {
-                    unanswered();
-                    return;
                 }
             }
             TolvaTCLIServiceUtils::ThrowOnNotSuccess(response.status, "AsyncCancelQuery", m_logger, &m_settings);

@@ -300,6 +300,7 @@ namespace Kelvo::Tolva
                 throw Support::ErrorException(Support::DIAG_OPER_CANCELED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitCancelled"),
                                               Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
             }
+            m_isLastCallTimedOut = true;
             throw TolvaWaitLimitReachedException(Support::DIAG_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaRetryAfterWaitTimedOut"),
                                                  Support::LocalizableStringVecBuilder(1).AddParameter(std::to_string(io_state.m_statusCode)).GetParameters());
         }
@@ -338,6 +339,7 @@ namespace Kelvo::Tolva
                                          bool* out_retriedAfterWait)
     {
         ResetHTTPSettings();
+        m_isLastCallTimedOut = false;
         std::int32_t handledStatus = 0;
         std::uint64_t budget = m_httpSettings.m_maxNumHttpApiRtries;
         bool tokenRetried = false;
@@ -385,6 +387,8 @@ namespace Kelvo::Tolva
                 {
                     continue;
                 }
+                // The socket's time-out (bounded by the deadline) or a deadline already over.
+                m_isLastCallTimedOut = (apache::thrift::transport::TTransportException::TIMED_OUT == e.getType());
                 throw apache::thrift::transport::TTransportException(e);
             }
             catch (const TolvaRetryException& e)

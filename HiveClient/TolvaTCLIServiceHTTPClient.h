@@ -6,6 +6,7 @@
 // Each decorator works on its own copy of the connection's HTTP settings, so that the
 // per-call flags and the Retry-After bookkeeping of one backend connection are never seen or
 // reset by another's call.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -88,6 +89,14 @@ namespace Kelvo::Tolva
         /// sent after the statement's time ran out.
         void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override;
 
+        /// The call's deadline (SetWaitLimit) or the socket's time-out ended the last call:
+        /// a socket wait that timed out, a limit already over, or a Retry-After wait that
+        /// reached it.
+        bool IsLastCallTimedOut() const override
+        {
+            return m_isLastCallTimedOut.load();
+        }
+
         /// Makes the HTTP connection object (its socket connects) unless there is one.
         void Connect() override;
 
@@ -141,6 +150,8 @@ namespace Kelvo::Tolva
         /// Set by Interrupt; m_socket changes under m_waitMutex too, so Interrupt reaches
         /// the socket of the connection object in use.
         bool m_isInterrupted = false;
+        /// Set by each call.
+        std::atomic<bool> m_isLastCallTimedOut{false};
         /// Set by SetWaitLimit, on the calling thread only.
         std::optional<std::chrono::steady_clock::time_point> m_waitDeadline;
     };

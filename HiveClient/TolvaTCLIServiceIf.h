@@ -107,6 +107,15 @@ namespace Kelvo::Tolva
             static_cast<void>(in_leftMs);
         }
 
+        /// Once a call failed, on the thread that made it: true when the transport's own
+        /// time-out ended its wait (the socket's read or write time-out, the HTTP call's
+        /// deadline that SetWaitLimit gave), not another failure. The server did not answer
+        /// in time and its reply may still come. Each call sets it anew. Never here.
+        virtual bool IsLastCallTimedOut() const
+        {
+            return false;
+        }
+
         /// Reaches the server now where the connection would otherwise be made with the first
         /// call (HTTP): a connection that replaces a broken one so proves the server reachable,
         /// or fails (TTransportException) as a TCP connection's open does. Nothing here: the

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <thrift/transport/TTransportException.h>
+
 #include "DriverCommon/TolvaSettings.h"
 #include "DriverCommon/ITolvaTelemetryHandler.h"
 #include "HiveClient/TolvaLoggedStatement.h"
@@ -204,6 +206,17 @@ namespace Kelvo::Tolva
         }
     }
 
+    bool TolvaTCLIServiceThreadSafeClient::IsLastCallTimedOut() const
+    {
+        return m_isLastCallTimedOut.load();
+    }
+
+    void TolvaTCLIServiceThreadSafeClient::NoteFailure(bool in_isSocketTimeOut)
+    {
+        const auto* const inner = dynamic_cast<const TolvaTCLIServiceIf*>(m_client.get());
+        m_isLastCallTimedOut = in_isSocketTimeOut || ((nullptr != inner) && inner->IsLastCallTimedOut());
+    }
+
     void TolvaTCLIServiceThreadSafeClient::Connect()
     {
         auto* const inner = dynamic_cast<TolvaTCLIServiceIf*>(m_client.get());
@@ -256,13 +269,21 @@ namespace Kelvo::Tolva
                                                        const TRequest& in_request)
     {
         LogProfile(in_name, "+++++ profile enter +++++");
+        m_isLastCallTimedOut = false;
         try
         {
             (m_client.get()->*in_call)(out_response, in_request);
             ThreadSafeClientLogHandle(out_response, m_logger);
         }
+        catch (const apache::thrift::transport::TTransportException& e)
+        {
+            NoteFailure(apache::thrift::transport::TTransportException::TIMED_OUT == e.getType());
+            LogProfile(in_name, "+++++ profile leave +++++");
+            throw;
+        }
         catch (...)
         {
+            NoteFailure(false);
             LogProfile(in_name, "+++++ profile leave +++++");
             throw;
         }

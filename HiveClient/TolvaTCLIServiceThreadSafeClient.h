@@ -2,6 +2,7 @@
 // The decorator every second-generation backend connection carries: one call at a time
 // passes to the client below, whichever thread makes it, so that a connection's request and
 // reply never interleave with another's.
+#include <atomic>
 #include <memory>
 
 #include "HiveClient/TolvaTCLIServiceIf.h"
@@ -39,6 +40,9 @@ namespace Kelvo::Tolva
         void ResetInterrupt() override;
         void SetWaitLimit(std::optional<std::uint64_t> in_leftMs) override;
         void Connect() override;
+        /// The socket's time-out ended the last call, or the connection below says its own
+        /// deadline did (HTTP).
+        bool IsLastCallTimedOut() const override;
 
     private:
         /// Runs one call of the inner client under the lock, between the profile records.
@@ -64,8 +68,13 @@ namespace Kelvo::Tolva
         /// A trace record under the call's name.
         void LogProfile(const char* in_name, const char* in_text);
 
+        /// After a failed call, under the lock: notes whether a time-out ended it.
+        void NoteFailure(bool in_isSocketTimeOut);
+
         std::unique_ptr<apache::hive::service::cli::thrift::TCLIServiceIf> m_client;
         Support::CriticalSection m_lock;
+        /// Set by each call; read by its caller once it returned.
+        std::atomic<bool> m_isLastCallTimedOut{false};
         TolvaSettings& m_settings;
         Support::ILogger* m_logger;
     };

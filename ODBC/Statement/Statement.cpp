@@ -1074,8 +1074,9 @@ namespace Kelvo::ODBC
 
     void Statement::RetireQueryManager()
     {
-        if (!m_isDirectPreparation || (nullptr == m_queryManager) || (nullptr == m_dataEngine) ||
-            !m_dataEngine->IsDirectPreparationReusable(m_directText))
+        // The execution's own answer (MarkDirectPreparation, or the resume's) is carried here:
+        // whatever changed since is seen by the next execution's resume.
+        if (!m_isDirectPreparation || (nullptr == m_queryManager) || (nullptr == m_dataEngine))
         {
             SetQueryManager(nullptr);
             return;

@@ -214,8 +214,9 @@ namespace Kelvo::ODBC
         void MarkDirectPreparation(const Support::kelvo_wstring& in_text);
 
         /// The closed cursor's query manager leaves: kept aside with its data engine, its
-        /// results released, when it is a direct execution's that its engine could run again
-        /// for the same text; else dropped as SetQueryManager(nullptr) drops it.
+        /// results released, when it is a direct execution's that its engine answered it could
+        /// run again for the same text (asked once per execution, by MarkDirectPreparation or
+        /// by the resume); else dropped as SetQueryManager(nullptr) drops it.
         void RetireQueryManager();
 
         /// Whether a query manager is retired.

@@ -145,3 +145,59 @@ namespace
         EXPECT_TRUE(seen);
     }
 }
+
+namespace
+{
+    /// A session re-opened (which sets the session's switches again from the server's answer)
+    /// and connections of the pool opening (each reads the socket time-out) while the connect
+    /// rewrites the socket time-out and statements read the switches: the threads meet on
+    /// those settings, which a ThreadSanitizer build checks. Each re-open opens a session, and
+    /// the switches read as the server's answer says once the threads are done.
+    TEST(TolvaSessionManagerConcurrentTest, SessionSwitchesAndTheSocketTimeOutAreReadWhileRewritten)
+    {
+        SessionFixture fixture;
+        Kelvo::Tolva::TolvaSessionManager& session = fixture.Start();
+        Kelvo::Tolva::TolvaSettings& s = fixture.m_settings;
+        constexpr int ROUNDS = 8;
+        std::atomic<bool> isDone{false};
+        std::atomic<int> seen{0};
+        std::thread reopener([&] {
+            auto cxn = fixture.m_pool->GetHS2Cxn();
+            tcli::TSessionHandle handle = session.GetSession(cxn->GetCxn());
+            for (int round = 0; round < ROUNDS; ++round)
+            {
+                session.OpenNewSession(handle, cxn->GetCxn());
+            }
+        });
+        std::thread opener([&] {
+            for (int round = 0; round < ROUNDS; ++round)
+            {
+                // A new connection each time: a given-back one would be lent again.
+                std::unique_ptr<Kelvo::Tolva::TolvaBackendCxn> cxn = fixture.m_pool->GetHS2Cxn();
+                fixture.m_pool->Discard(std::move(cxn));
+            }
+        });
+        std::thread connect([&] {
+            for (int round = 0; !isDone.load(); ++round)
+            {
+                s.m_socketTimeout = (0 == round % 2) ? 60 : 61;
+            }
+        });
+        std::thread statement([&] {
+            while (!isDone.load())
+            {
+                const bool switches[] = {s.m_useNativeQuery, s.m_isServerProtocolV1OrLater, s.m_isServerSupportsCatalogs,
+                                         s.m_isServerSupportsQuarventisCatalogSsp};
+                seen += switches[1] ? 1 : 0;
+            }
+        });
+        reopener.join();
+        opener.join();
+        isDone = true;
+        connect.join();
+        statement.join();
+        EXPECT_EQ(1 + ROUNDS, static_cast<int>(fixture.OpenSessions().size()));
+        EXPECT_TRUE(s.m_isServerProtocolV1OrLater);
+        EXPECT_LE(60, static_cast<int>(s.m_socketTimeout));
+    }
+}

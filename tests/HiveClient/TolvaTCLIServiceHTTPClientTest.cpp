@@ -554,3 +554,61 @@ TEST(TolvaTETHttpClient, ExpiredClientCredentialsTokenIsRenewedAndTheCallRepeate
               fixture.BearerTokens());
     EXPECT_EQ(1u, fixture.ServiceCalls("GetInfo"));
 }
+
+// A call given a deadline (SetWaitLimit) says whether the deadline ended it: a server that
+// holds the reply past it (the socket's wait is bounded by it), a Retry-After that would go
+// out after it, a deadline already over (nothing is sent). A failure of another kind does
+// not count, and the next call answers anew.
+TEST(TolvaTCLIServiceHTTPClient, TheLastCallSaysWhetherItsDeadlineEndedIt)
+{
+    struct Case
+    {
+        const char* m_label;
+        /// "held", "retry-after", "over" or "status".
+        std::string m_kind;
+        std::uint64_t m_limitMs;
+        bool m_isTimedOut;
+    };
+    // Short deadlines, far below the socket's own time-out of 60 s: which of the transport's
+    // ends comes first (its socket or the deadline's own check) makes no difference to them.
+    const Case cases[] = {
+        {"the server holds the reply", "held", 300, true},
+        {"a Retry-After outlasts the deadline", "retry-after", 300, true},
+        {"the deadline is over before the call", "over", 0, true},
+        {"the server answers with a failure status", "status", 60000, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_label);
+        HttpRetryFixture fixture;
+        std::shared_ptr<KelvoTest::ServiceGate> gate;
+        if ("held" == c.m_kind)
+        {
+            gate = fixture.m_server.AddGate("GetInfo", 1);
+        }
+        else if ("retry-after" == c.m_kind)
+        {
+            fixture.m_server.Http().AddReply(RetryAfterReply(503, "3600"));
+        }
+        else if ("status" == c.m_kind)
+        {
+            fixture.m_server.Http().AddReply("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
+        }
+        TolvaTCLIServiceHTTPClient& client = fixture.Client();
+        client.SetWaitLimit(c.m_limitMs);
+        EXPECT_ANY_THROW(GetInfo(client));
+        client.SetWaitLimit(std::nullopt);
+        if (gate)
+        {
+            gate->Open();
+        }
+        EXPECT_EQ(c.m_isTimedOut, client.IsLastCallTimedOut());
+        if ("over" == c.m_kind)
+        {
+            EXPECT_EQ(0u, fixture.m_server.Http().Requests().size());
+        }
+        // Another call, without a deadline, that the service answers.
+        EXPECT_NO_THROW(GetInfo(client));
+        EXPECT_FALSE(client.IsLastCallTimedOut());
+    }
+}

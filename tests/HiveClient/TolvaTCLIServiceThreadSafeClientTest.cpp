@@ -1,11 +1,14 @@
-// The thread-safe decorator's request, response and handle records, and the session id it
-// hands to the connection's telemetry.
+// The thread-safe decorator's request, response and handle records, the session id it
+// hands to the connection's telemetry, and what it says of a call a time-out ended.
 #include "HiveClient/TolvaTCLIServiceThreadSafeClient.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <thrift/TApplicationException.h>
+#include <thrift/transport/TTransportException.h>
 
 #include "DriverCommon/TolvaSettings.h"
 #include "Core/TolvaTelemetryHandler.h"
@@ -197,5 +200,86 @@ TEST(TolvaTCLIServiceThreadSafeClient, TelemetryLearnsTheSessionAtEveryLogLevel)
         EXPECT_EQ(1u, telemetry.GetDriverConnectionLogCount());
         // Below DEBUG nothing of the session is written.
         EXPECT_EQ(Kelvo::Support::LOG_INFO == level, fixture.Debug().empty());
+    }
+}
+
+namespace
+{
+    /// A connection below the decorator whose calls fail as the case says (or answer), and
+    /// which may report a time-out of its own as an HTTP connection does.
+    class FailingInner : public Kelvo::Tolva::TolvaTCLIServiceIf
+    {
+    public:
+        FailingInner() : TolvaTCLIServiceIf(nullptr)
+        {
+        }
+
+        bool IsLastCallTimedOut() const override
+        {
+            return m_isOwnTimeOut;
+        }
+
+#define KELVO_TEST_FAILING_RPC(in_name) \
+        void in_name(thrift_cli::T##in_name##Resp&, const thrift_cli::T##in_name##Req&) override \
+        { \
+            if (m_fail) \
+            { \
+                m_fail(); \
+            } \
+        }
+        KELVO_TEST_FAILING_RPC(OpenSession)
+        KELVO_TOLVA_FORWARDED_RPCS(KELVO_TEST_FAILING_RPC)
+#undef KELVO_TEST_FAILING_RPC
+
+        std::function<void()> m_fail;
+        bool m_isOwnTimeOut = false;
+    };
+}
+
+// Whoever waits for a reply with a deadline of its own asks the connection whether that
+// deadline ended the call: only the transport's time-out counts (the socket's over TCP, the
+// one the connection below reports over HTTP), not another failure, and each call answers anew.
+TEST(TolvaTCLIServiceThreadSafeClient, TheLastCallSaysWhetherTheTransportsTimeOutEndedIt)
+{
+    using apache::thrift::transport::TTransportException;
+    struct Case
+    {
+        const char* m_label;
+        std::function<void()> m_fail;
+        bool m_isOwnTimeOut;
+        bool m_isTimedOut;
+    };
+    const Case cases[] = {
+        {"the socket's time-out", [] { throw TTransportException(TTransportException::TIMED_OUT, "EAGAIN (timed out)"); }, false, true},
+        {"a connection shut down", [] { throw TTransportException(TTransportException::END_OF_FILE, "No more data to read."); },
+         false, false},
+        {"a connection not open", [] { throw TTransportException(TTransportException::NOT_OPEN, "closed"); }, false, false},
+        {"a refused call", [] { throw apache::thrift::TApplicationException("refused"); }, false, false},
+        {"the deadline the connection below reports",
+         [] { throw Kelvo::Tolva::TolvaWaitLimitReachedException(Kelvo::Support::DIAG_TIMEOUT_EXPIRED, 100,
+                                                                 Kelvo::Support::kelvo_wstring(u"TolvaRetryAfterWaitTimedOut")); },
+         true, true},
+        {"another failure below", [] { throw Kelvo::Support::ErrorException(Kelvo::Support::DIAG_GENERAL_ERROR, 100,
+                                                                            Kelvo::Support::kelvo_wstring(u"TolvaQueryCancelled")); },
+         false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_label);
+        Kelvo::Support::CriticalSection locks[3];
+        TolvaSettings settings{&locks[0], &locks[1], &locks[2]};
+        auto inner = std::make_unique<FailingInner>();
+        FailingInner& below = *inner;
+        TolvaTCLIServiceThreadSafeClient client(std::move(inner), settings, nullptr, nullptr);
+        below.m_fail = c.m_fail;
+        below.m_isOwnTimeOut = c.m_isOwnTimeOut;
+        thrift_cli::TGetInfoResp response;
+        EXPECT_ANY_THROW(client.GetInfo(response, thrift_cli::TGetInfoReq()));
+        EXPECT_EQ(c.m_isTimedOut, client.IsLastCallTimedOut());
+        // The next call that is answered says so.
+        below.m_fail = nullptr;
+        below.m_isOwnTimeOut = false;
+        client.GetInfo(response, thrift_cli::TGetInfoReq());
+        EXPECT_FALSE(client.IsLastCallTimedOut());
     }
 }

@@ -201,8 +201,9 @@ namespace Kelvo::ThriftExtension
         TE_READ_BOOL(Keys::ConvertSyntheticCatalogToCurrentCatalogForQuery, s.m_isConvertSyntheticCatalogToCurrentCatalogForQuery);
         TE_READ_BOOL(Keys::IsSyntheticCatalogValidDriverSideCurrentCatalog, s.m_isSyntheticCatalogValidDriverSideCurrentCatalog);
         TE_READ_BOOL(Keys::IsSyntheticCatalogValidServerSideCurrentCatalog, s.m_isSyntheticCatalogValidServerSideCurrentCatalog);
-        s.m_isServerSupportsQuarventisCatalogSspSetByUser =
-            TE_READ_BOOL(Keys::ServerSupportsQuarventisCatalogSsp, s.m_isServerSupportsQuarventisCatalogSsp);
+        bool isCatalogSsp = s.m_isServerSupportsQuarventisCatalogSsp;
+        s.m_isServerSupportsQuarventisCatalogSspSetByUser = TE_READ_BOOL(Keys::ServerSupportsQuarventisCatalogSsp, isCatalogSsp);
+        s.m_isServerSupportsQuarventisCatalogSsp = isCatalogSsp;
         s.m_isCatalogSetByUser = TE_READ_STRING(Keys::Catalog, s.m_initialCatalog);
         TE_READ_BOOL(Keys::ForceQuarventisCatalogSspToConfOverlay, s.m_isForceQuarventisCatalogSspToConfOverlay);
         TE_READ_BOOL(Keys::ValidateCatalogAgainstServer, s.m_isValidateCatalogAgainstServer);

@@ -9,6 +9,7 @@
 
 #include <openssl/types.h>
 
+#include "Support/CopyableAtomic.h"
 #include "Support/EncodingType.h"
 #include "Support/PlatformAbstraction/Threading/CriticalSection.h"
 #include "Support/SharedPtr.h"
@@ -400,7 +401,8 @@ namespace Kelvo::ThriftExtension
         bool m_enableTStatusLogging = true;
         bool m_isPassMaxProtocolVerInOpenSessionReq = true;
         bool m_enableFetchHeartbeat = true;
-        bool m_isServerSupportsCatalogs = false;
+        /// Rewritten by a session re-open while statements read it.
+        Support::CopyableAtomic<bool> m_isServerSupportsCatalogs = false;
         bool m_isSyntheticCatalogAllowedInApiCalls = false;
         bool m_isSyntheticCatalogAllowedInQuery = false;
         bool m_isEnableSyntheticCatalogCheckOnMetadataQuery = true;
@@ -413,7 +415,8 @@ namespace Kelvo::ThriftExtension
         bool m_isConvertSyntheticCatalogToCurrentCatalogForQuery = true;
         bool m_isSyntheticCatalogValidDriverSideCurrentCatalog = true;
         bool m_isSyntheticCatalogValidServerSideCurrentCatalog = false;
-        bool m_isServerSupportsQuarventisCatalogSsp = false;
+        /// Rewritten by a session re-open while statements read it.
+        Support::CopyableAtomic<bool> m_isServerSupportsQuarventisCatalogSsp = false;
         bool m_isServerSupportsQuarventisCatalogSspSetByUser = false;
         bool m_isCatalogSetByUser = false;
         bool m_isForceQuarventisCatalogSspToConfOverlay = true;

@@ -817,6 +817,9 @@ namespace
             EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_stmt));
             EXPECT_EQ(c.m_prepared, m_script.m_texts);
             ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(m_stmt, SQL_CLOSE));
+            // The engine is asked once per execution that could be kept (the failed one is
+            // not), not again when its cursor closes.
+            EXPECT_EQ(isFailed ? 1u : 2u, m_script.m_reuseAsked.size());
         }
     }
 

@@ -277,15 +277,19 @@ namespace
     /// (sent by the executing thread over TCP, by SQLCancel's own over HTTP) waits for its
     /// reply no longer than CancelTimeout, far short of the socket's time-out. Its connection
     /// is not used again (a late reply must not answer the next request): once the server
-    /// runs again, the next execution on the handle gets its own rows.
+    /// runs again, it reads the cancel, and the next execution on the handle gets its own
+    /// rows. The bound is the transport's own deadline: over TCP the cancel starts no thread.
     TEST(QuarventisPausedServer, ACancelRequestToAPausedServerWaitsNoLongerThanTheCancelTimeOut)
     {
         struct Case
         {
             const char* m_label;
             bool m_isHttp;
+            /// No thread can be started from SQLCancel on until the cancel and the execution
+            /// returned.
+            bool m_isWithoutNewThreads = false;
         };
-        const Case cases[] = {{"TCP", false}, {"HTTP", true}};
+        const Case cases[] = {{"TCP", false}, {"HTTP", true}, {"TCP, no thread can start", false, true}};
         constexpr const char* SCENARIOS =
             "[{\"pattern\": \"select slow from t\", \"runningPolls\": -1, \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
             "  \"rows\": [[\"1\"]]},"
@@ -310,10 +314,25 @@ namespace
             std::future<SQLRETURN> running = std::async(std::launch::async, ExecDirectOn, statement, "select slow from t");
             journal.WaitFor("GetOperationStatus", 1);
             ASSERT_TRUE(server.Pause());
+            // The cancelling thread starts first, and cancels once thread starts fail (if
+            // the case says so).
+            std::promise<void> go;
+            std::future<void> isGo = go.get_future();
+            std::future<SQLRETURN> cancel = std::async(std::launch::async, [&] {
+                isGo.wait();
+                return SQLCancel(statement);
+            });
+            std::unique_ptr<KelvoTest::ThreadCreationFailure> noThreads;
+            if (c.m_isWithoutNewThreads)
+            {
+                noThreads = std::make_unique<KelvoTest::ThreadCreationFailure>();
+                EXPECT_TRUE(noThreads->Active());
+            }
             const auto start = std::chrono::steady_clock::now();
-            std::future<SQLRETURN> cancel = std::async(std::launch::async, [&] { return SQLCancel(statement); });
+            go.set_value();
             const bool isEnded = (std::future_status::ready == running.wait_for(BOUND)) &&
                                  (std::future_status::ready == cancel.wait_for(BOUND - (std::chrono::steady_clock::now() - start)));
+            noThreads.reset();
             EXPECT_TRUE(isEnded) << "the cancel still waits for the paused server";
             server.Resume();
             EXPECT_EQ(SQL_SUCCESS, cancel.get()) << DescribeDiagnostics(SQL_HANDLE_STMT, statement);
@@ -323,6 +342,9 @@ namespace
                 continue;
             }
             ExpectFirstState(statement, "HY008");
+            // Sent before its wait was given up: the server reads it once it runs again.
+            journal.WaitFor("CancelOperation", 1);
+            EXPECT_EQ(1u, journal.Count("CancelOperation"));
 
             SQLFreeStmt(statement, SQL_CLOSE);
             ExpectSelectReadsFive(statement);

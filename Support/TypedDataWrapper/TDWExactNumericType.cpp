@@ -149,6 +149,10 @@ namespace
             out_magnitude = in_second - in_first;
             out_sign = in_secondSign;
         }
+        if (out_magnitude.IsZero())
+        {
+            out_sign = 1;
+        }
     }
 
     std::int8_t SignOf(std::int64_t in_value)
@@ -178,7 +182,7 @@ TDWExactNumericType::TDWExactNumericType(
     std::int8_t in_sign) noexcept :
     m_exponent(in_exponent),
     m_magnitude(in_magnitude),
-    m_sign(in_sign),
+    m_sign(in_magnitude.IsZero() ? std::int8_t(1) : in_sign),
     m_isInvalid(false)
 {
 }
@@ -898,6 +902,7 @@ bool TDWExactNumericType::SetScale(std::int16_t in_scale, bool& out_overflow)
     }
     m_magnitude = magnitude;
     m_exponent = -static_cast<std::int32_t>(in_scale);
+    DropSignOfZero();
     return !remainder.IsZero();
 }
 
@@ -921,6 +926,7 @@ void TDWExactNumericType::Round(std::int16_t in_scale)
     }
     m_magnitude = magnitude;
     m_exponent = -static_cast<std::int32_t>(in_scale);
+    DropSignOfZero();
 }
 
 void TDWExactNumericType::Truncate(std::int16_t in_scale)
@@ -932,6 +938,7 @@ void TDWExactNumericType::Truncate(std::int16_t in_scale)
     }
     m_magnitude = magnitude;
     m_exponent = -static_cast<std::int32_t>(in_scale);
+    DropSignOfZero();
 }
 
 void TDWExactNumericType::Adjust(std::uint16_t in_precision, std::int16_t in_scale, bool* out_truncated)
@@ -1154,7 +1161,7 @@ void TDWExactNumericType::Set(
     }
     m_magnitude = LargeInteger(words, wordCount);
     m_exponent = -static_cast<std::int32_t>(in_scale);
-    m_sign = in_isPositive ? 1 : -1;
+    m_sign = (in_isPositive || m_magnitude.IsZero()) ? 1 : -1;
     m_isInvalid = false;
 }
 
@@ -1545,7 +1552,9 @@ void TDWExactNumericType::ToSqlNumericStruct(
                  (std::numeric_limits<std::int8_t>::min() <= tempSource.GetScale()));
     static_assert(sizeof(out_numericStruct.val) == LargeInteger::NUMERIC_BYTES);
     std::memcpy(out_numericStruct.val, bytes, sizeof(bytes));
-    out_numericStruct.sign = (0 < tempSource.m_sign) ? 1 : 0;
+    // The value's own sign: a negative value cut to zero by the scale keeps it, as the
+    // 128-bit road above does.
+    out_numericStruct.sign = (0 < m_sign) ? 1 : 0;
     out_numericStruct.scale = static_cast<SQLSCHAR>(tempSource.GetScale());
     out_numericStruct.precision = static_cast<SQLCHAR>(precision);
     KELVO_ASSERT(out_numericStruct.scale == scale);

@@ -20,8 +20,11 @@ namespace Kelvo::Support
     ///
     /// The exponent is not normalised: text keeps its fraction digits (1.50 is 150 x 10^-2)
     /// and an integer's trailing zeros go into the exponent (1500 is 15 x 10^2). Equal values
-    /// of different scales compare equal, hash alike and have the same sort key. Any value
-    /// with a zero magnitude is zero, whatever its exponent and sign.
+    /// of different scales compare equal, hash alike and have the same sort key. Zero has no
+    /// sign: every operation that makes a zero magnitude gives it sign +1, so -m of zero,
+    /// m - m, a negative rounded or cast to zero, and text such as "-0.00" are all plain
+    /// zero (a stored value of another origin with sign -1 and no magnitude still reads as
+    /// zero).
     ///
     /// The invalid flag records that a non-throwing Set failed (or that text had more than
     /// 134 digits). Copies carry it, a later successful Set or an assignment of a number
@@ -203,10 +206,13 @@ namespace Kelvo::Support
         /// count and -exponent (capped at 65535).
         std::uint16_t GetPrecision() const;
 
-        /// Flips the sign (zero included).
+        /// Flips the sign of a non-zero value; zero stays unsigned.
         void Negate() noexcept
         {
-            m_sign = static_cast<std::int8_t>(-m_sign);
+            if (!m_magnitude.IsZero())
+            {
+                m_sign = static_cast<std::int8_t>(-m_sign);
+            }
         }
 
         // Scale -----------------------------------------------------------------------------
@@ -309,8 +315,9 @@ namespace Kelvo::Support
         /// True when a non-zero digit stands after the point.
         bool HasFractionalPart() const;
 
-        /// Fills the struct for the precision and scale (truncating extra fraction digits).
-        /// A value that does not fit sets out_overflow and leaves the struct unwritten.
+        /// Fills the struct for the precision and scale (truncating extra fraction digits)
+        /// with the value's sign. A value that does not fit sets out_overflow and leaves the
+        /// struct unwritten.
         void ToSqlNumericStruct(tagSQL_NUMERIC_STRUCT& out_numericStruct, std::int16_t in_precision,
                                 std::int16_t in_scale, bool& out_overflow, bool& out_truncated) const;
 
@@ -329,8 +336,17 @@ namespace Kelvo::Support
         void FromFloat(float in_value);
 
     private:
-        /// Takes a magnitude, exponent and sign as they are.
+        /// Takes a magnitude, exponent and sign as they are, but a zero magnitude is unsigned.
         TDWExactNumericType(const LargeInteger& in_magnitude, std::int32_t in_exponent, std::int8_t in_sign) noexcept;
+
+        /// Sign +1 for a zero magnitude: zero has no sign.
+        void DropSignOfZero() noexcept
+        {
+            if (m_magnitude.IsZero())
+            {
+                m_sign = 1;
+            }
+        }
 
         /// The value with its magnitude scaled down by its trailing zeros.
         TDWExactNumericType Normalized() const;

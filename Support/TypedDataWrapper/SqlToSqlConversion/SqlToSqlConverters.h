@@ -532,15 +532,16 @@ namespace Kelvo::Support
     template <typename S>
     class ApproxNumToWCharCvt final : public ApproxToTextCvt<S, WideText> {};
 
-    /// NUMERIC or DECIMAL into text; the numeric-text flags are those of the flags source
-    /// when the converter was made.
+    /// NUMERIC or DECIMAL into text, as the server writes a decimal as text: every digit of
+    /// its scale, a zero before the point of a value below one, zero with its scale ("0.00")
+    /// and never signed. A value cast to text inside a statement is the server's text; the
+    /// connection's numeric-text switches shape what an application's buffers receive, not
+    /// this, so they are not read.
     template <typename T>
     class ExactToTextCvt : public ISqlToSqlConverter
     {
     public:
-        explicit ExactToTextCvt(IConversionFlagsSource* in_flags) :
-            m_keepLeadingZero((nullptr != in_flags) && in_flags->KeepNumStringLeadingZero()),
-            m_truncateZero((nullptr != in_flags) && in_flags->TruncateNumStringZero())
+        explicit ExactToTextCvt(IConversionFlagsSource* /* in_flags */) : m_keepLeadingZero(true), m_truncateZero(false)
         {
         }
 

@@ -119,9 +119,9 @@ namespace Kelvo::Support
                 {"0.e5", "0e0"},
                 {"0.0e5", "0e0"},
                 {".0x", "0e0"},
-                {"-", "-0e0"},
+                {"-", "0e0"},
                 {"+", "0e0"},
-                {"-0", "-0e0"},
+                {"-0", "0e0"},
                 {"+5", "5e0"},
                 {"-.5e-1", "-5e-2"},
                 {"1e32767", "1e32767"},
@@ -460,6 +460,72 @@ namespace Kelvo::Support
             EXPECT_TRUE(overflow);
             EXPECT_EQ("support:TDWNumericArithmeticError(Round)", Outcome([&] { huge.Round(10); }));
             EXPECT_EQ("support:TDWNumericArithmeticError(Truncate)", Outcome([&] { huge.Truncate(10); }));
+        }
+
+        // Zero has no sign, however it is made: the server never answers a negative zero
+        // decimal, and an application reading the struct's sign byte must not see one.
+        TEST(TDWExactNumericTypeTest, EveryZeroIsUnsigned)
+        {
+            const auto negated = [](const char* in_text) {
+                Exact value = Num(in_text);
+                value.Negate();
+                return value;
+            };
+            const auto rounded = [](const char* in_text, std::int16_t in_scale, bool in_truncate) {
+                Exact value = Num(in_text);
+                in_truncate ? value.Truncate(in_scale) : value.Round(in_scale);
+                return value;
+            };
+            const auto rescaled = [](const char* in_text, std::int16_t in_scale) {
+                Exact value = Num(in_text);
+                value.SetScale(in_scale);
+                return value;
+            };
+            const auto adjusted = [](const char* in_text, std::uint16_t in_precision, std::int16_t in_scale) {
+                Exact value = Num(in_text);
+                value.Adjust(in_precision, in_scale);
+                return value;
+            };
+            const auto timesMinusOne = [](const char* in_text) {
+                Exact value = Num(in_text);
+                value *= -1;
+                return value;
+            };
+            const std::uint8_t noBytes[1] = {0};
+            Exact fromBytes;
+            fromBytes.Set(noBytes, 1, false, 6, true);
+            struct Case
+            {
+                const char* made;
+                Exact value;
+                const char* stored;
+            };
+            const Case cases[] = {
+                {"text -0.000000", Num("-0.000000"), "0e-6"},
+                {"-(0.000000)", negated("0.000000"), "0e-6"},
+                {"-(-0.5) stays signed", negated("-0.5"), "5e-1"},
+                {"0.000000 - 0.000000", Num("0.000000") - Num("0.000000"), "0e-6"},
+                {"-2.5 + 2.5", Num("-2.5") + Num("2.5"), "0e-1"},
+                {"-2.5 + 2.50", Num("-2.5") + Num("2.50"), "0e-2"},
+                {"-3 + 3", Num("-3") + 3, "0e0"},
+                {"-0.000001 * 0", Num("-0.000001") * Num("0"), "0e-6"},
+                {"0.000000 * -1", Num("0.000000") * -1, "0e-6"},
+                {"0.000000 *= -1", timesMinusOne("0.000000"), "0e-6"},
+                {"-6 % 3", Num("-6") % Num("3"), "0e0"},
+                {"-6.0 % 1.5", Num("-6.0") % Num("1.5"), "0e-1"},
+                {"round(-0.04, 1)", rounded("-0.04", 1, false), "0e-1"},
+                {"round(-0.4, 0)", rounded("-0.4", 0, false), "0e0"},
+                {"truncate(-0.4, 0)", rounded("-0.4", 0, true), "0e0"},
+                {"truncate(-0.000001, 2)", rounded("-0.000001", 2, true), "0e-2"},
+                {"set scale of -0.000001 to 0", rescaled("-0.000001", 0), "0e0"},
+                {"fit -0.000001 to (20,0)", adjusted("-0.000001", 20, 0), "0e0"},
+                {"negative bytes of zero", fromBytes, "0e-6"},
+                {"double -0.0", Exact(-0.0), "0e0"},
+            };
+            for (const Case& c : cases)
+            {
+                EXPECT_EQ(c.stored, Stored(c.value)) << c.made;
+            }
         }
 
         TEST(TDWExactNumericTypeTest, AdjustFitsPrecisionAndScale)
@@ -834,7 +900,7 @@ namespace Kelvo::Support
             const Case cases[] = {
                 {"123.456", 5, 2, "12345", 1, true},
                 {"1234.5", 5, 2, "overflow", 0, false},
-                {"-0", 5, 2, "0", 0, false},
+                {"-0", 5, 2, "0", 1, false}, // zero has no sign
                 {"-12.5", 10, 0, "12", 0, true},
                 {"120", 10, -1, "12", 1, false},
                 {"123", 10, -1, "overflow", 0, false},
@@ -933,7 +999,8 @@ namespace Kelvo::Support
                 }
                 ASSERT_EQ(expectCut, truncated) << text << " s=" << scale;
                 ASSERT_EQ(expected, StructValue(numeric)) << text << " s=" << scale;
-                ASSERT_EQ(negative ? 0 : 1, numeric.sign) << text;
+                // Zero has no sign (a negative value cut to zero keeps its own).
+                ASSERT_EQ((negative && (0 != magnitude)) ? 0 : 1, numeric.sign) << text;
                 ASSERT_EQ(scale, numeric.scale) << text;
                 ASSERT_EQ(precision, numeric.precision) << text;
             }

@@ -204,10 +204,52 @@ namespace
                 std::snprintf(text, sizeof(text), "%.17g", value);
                 return (SQL_NULL_DATA == length) ? std::string("NULL") : std::string(text);
             }
+            if (m_decimalsAsStructs && ((SQL_DECIMAL == type) || (SQL_NUMERIC == type)))
+            {
+                return NumericCell(in_column);
+            }
             char cell[128] = {};
             const SQLRETURN got = SQLGetData(m_statement, in_column, SQL_C_CHAR, cell, sizeof(cell), &length);
             return SQL_SUCCEEDED(got) ? ((SQL_NULL_DATA == length) ? std::string("NULL") : std::string(cell))
                                       : "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+        }
+
+        /// A DECIMAL cell read as SQL_C_NUMERIC at its described precision and scale, written
+        /// "<sign><unscaled value>e-<scale>" with the struct's own sign byte ("-0e-6" is a
+        /// negative zero, which text hides); NULL as "NULL".
+        std::string NumericCell(SQLSMALLINT in_column)
+        {
+            SQLULEN precision = 0;
+            SQLSMALLINT scale = 0;
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLDescribeCol(m_statement, in_column, nullptr, 0, nullptr, nullptr, &precision, &scale, nullptr)));
+            SQLHDESC row = SQL_NULL_HDESC;
+            EXPECT_EQ(SQL_SUCCESS, SQLGetStmtAttr(m_statement, SQL_ATTR_APP_ROW_DESC, &row, 0, nullptr));
+            EXPECT_EQ(SQL_SUCCESS, SQLSetDescField(row, in_column, SQL_DESC_TYPE, reinterpret_cast<SQLPOINTER>(SQL_C_NUMERIC), 0));
+            EXPECT_EQ(SQL_SUCCESS, SQLSetDescField(row, in_column, SQL_DESC_PRECISION, reinterpret_cast<SQLPOINTER>(precision), 0));
+            EXPECT_EQ(SQL_SUCCESS,
+                      SQLSetDescField(row, in_column, SQL_DESC_SCALE, reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(scale)), 0));
+            SQL_NUMERIC_STRUCT numeric = {};
+            SQLLEN length = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(m_statement, in_column, SQL_ARD_TYPE, &numeric, sizeof(numeric), &length)))
+            {
+                return "error: " + DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            }
+            if (SQL_NULL_DATA == length)
+            {
+                return "NULL";
+            }
+            unsigned __int128 value = 0;
+            for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i)
+            {
+                value = (value << 8) | numeric.val[i];
+            }
+            std::string digits;
+            do
+            {
+                digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(value % 10)));
+                value /= 10;
+            } while (0 != value);
+            return (1 == numeric.sign ? "" : "-") + digits + "e-" + std::to_string(numeric.scale);
         }
 
         /// With in_typed, the typed rows of the statement; where a call fails, the first
@@ -420,6 +462,8 @@ namespace
 
         Handles m_handles;
         SQLHSTMT m_statement = SQL_NULL_HSTMT;
+        /// Whether typed answers read DECIMAL cells as SQL_C_NUMERIC structs (NumericCell).
+        bool m_decimalsAsStructs = false;
     };
 
     KelvoTest::SparkServerInfo QuarventisLocalAnswersSparkTest::s_spark;
@@ -751,6 +795,83 @@ namespace
              " MOD(CAST(9 AS BIGINT), CAST(99999999999999999999.5 AS DECIMAL(38,1))), MOD(-7.5, 2)"
              " FROM (SELECT CAST(-7.5 AS DECIMAL(10,2)) AS p, CAST(2.25 AS DECIMAL(5,3)) AS d$ONE) x",
              {"3(5,3)|3(5,3)|3(5,3)|3(5,3)|3(38,10)|3(21,1)|3(2,1)", "-.750|2.250|.750|-.750|1.5000000000|9.0|-1.5"}},
+        }, true);
+    }
+
+    // A decimal zero has no sign however it is made (negation, differences, products of a
+    // negative, rounding and truncating small negatives, remainders, sums to zero): its
+    // SQL_C_NUMERIC struct says positive, as the server's does. Cells are the structs.
+    TEST_F(QuarventisLocalAnswersSparkTest, DecimalZerosHaveNoSign)
+    {
+        m_decimalsAsStructs = true;
+        const std::string zero = " FROM (SELECT CAST(0 AS DECIMAL(20,6)) AS m$ONE) x";
+        const std::string sums = " FROM (SELECT CAST(-2.5 AS DECIMAL(20,6)) AS v$ONE UNION ALL SELECT CAST(2.5 AS DECIMAL(20,6))$ONE) x";
+        const std::vector<AnswerCase> asWritten = {
+            {"SELECT CAST(-0.000001 AS DECIMAL(20,0)), -m, m - m, m * -1, -m * 2, m / -3, -(m - m)" + zero,
+             {"3(20,0)|3(20,6)|3(21,6)|3(22,6)|3(22,6)|3(22,8)|3(21,6)", "0e-0|0e-6|0e-6|0e-6|0e-6|0e-8|0e-6"}},
+            {"SELECT ROUND(-0.04, 1), ROUND(-0.4, 0), CEILING(-0.4), FLOOR(0.4), CEILING(CAST(-0.4 AS DECIMAL(20,6))),"
+             " ROUND(CAST(-0.000001 AS DECIMAL(20,6)), 2), ROUND(CAST(-0.4 AS DECIMAL(20,6)), -1)$ONE",
+             {"3(2,1)|3(1,0)|3(1,0)|3(1,0)|3(15,0)|3(17,2)|3(15,0)", "0e-1|0e-0|0e-0|0e-0|0e-0|0e-2|0e-0"}},
+            {"SELECT ABS(-m), MOD(-m, 1), MOD(CAST(-2 AS DECIMAL(5,1)), 1), -m % 1, ROUND(-m, 2)" + zero,
+             {"3(20,6)|3(7,6)|3(2,1)|3(7,6)|3(17,2)", "0e-6|0e-6|0e-1|0e-6|0e-2"}},
+            {"SELECT SUM(v), AVG(v), MIN(v) - MIN(v), MAX(v) - MAX(v)" + sums,
+             {"3(30,6)|3(24,10)|3(21,6)|3(21,6)", "0e-6|0e-10|0e-6|0e-6"}},
+            {"SELECT v - MIN(v) FROM (SELECT CAST(-2.5 AS DECIMAL(20,6)) AS v$ONE) x GROUP BY v", {"3(21,6)", "0e-6"}},
+            // The control: a negative value keeps its sign.
+            {"SELECT -m, ROUND(-m, 0) FROM (SELECT CAST(1.5 AS DECIMAL(20,6)) AS m$ONE) x", {"3(20,6)|3(15,0)", "-1500000e-6|-2e-0"}},
+        };
+        CheckBothRoads(asWritten, true);
+        CheckSentAsWritten(asWritten);
+        CheckBothRoads({
+            {"SELECT {fn ROUND(-0.04, 1)}, {fn TRUNCATE(-0.4, 0)}, {fn TRUNCATE(CAST(-0.000001 AS DECIMAL(20,6)), 0)}, {fn MOD(-m, 1)}" + zero,
+             {"3(2,1)|3(1,0)|3(15,0)|3(7,6)", "0e-1|0e-0|0e-0|0e-6"}},
+        }, true);
+    }
+
+    // ROUND of one value rounds it to a whole number, as ROUND(x, 0): the same value and type
+    // on every road, whatever the operand's type.
+    TEST_F(QuarventisLocalAnswersSparkTest, RoundOfOneValueRoundsToAWholeNumber)
+    {
+        const std::vector<AnswerCase> cases = {
+            {"SELECT ROUND(m), ROUND(-m), ROUND(CAST(-0.4 AS DECIMAL(20,6))), ROUND(1.5), ROUND(-0.5)"
+             " FROM (SELECT CAST(2.5 AS DECIMAL(20,6)) AS m$ONE) x",
+             {"3(15,0)|3(15,0)|3(15,0)|3(2,0)|3(1,0)", "3|-3|0|2|-1"}},
+            {"SELECT ROUND(CAST(7 AS INT)), ROUND(CAST(-7 AS BIGINT)), ROUND(CAST(3 AS TINYINT)), ROUND(CAST(2.5 AS DOUBLE)),"
+             " ROUND(CAST(-0.5 AS DOUBLE)), ROUND(CAST(2.5 AS FLOAT)), ROUND('2.5')$ONE",
+             {"4(10,0)|-5(19,0)|-6(3,0)|8|8|7|8", "7|-7|3|3|-1|3|3"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        CheckBothRoads({
+            {"SELECT {fn ROUND(CAST(2.5 AS DOUBLE))}, {fn ROUND(CAST(2.55 AS DOUBLE), 1)}, {fn ROUND(m)}, {fn ROUND(m, 1)}"
+             " FROM (SELECT CAST(2.5 AS DECIMAL(20,6)) AS m$ONE) x",
+             {"8|8|3(15,0)|3(16,1)", "3|2.6000000000000001|3|2.5"}},
+        }, true);
+    }
+
+    // A decimal cast to text is the server's text of it: every digit of its scale, a zero
+    // before the point, zero unsigned and with its scale, 38 digits whole.
+    TEST_F(QuarventisLocalAnswersSparkTest, DecimalsAsTextAreTheServersText)
+    {
+        const std::vector<AnswerCase> cases = {
+            {"SELECT CAST(-m AS STRING), CONCAT('a', -m), CAST(CAST(-0.000001 AS DECIMAL(20,0)) AS STRING), CAST(CAST(0 AS DECIMAL(10,2)) AS STRING),"
+             " CAST(0.5 AS STRING), CAST(-0.05 AS STRING), CONCAT(CAST(0 AS DECIMAL(5,2)), 'x')"
+             " FROM (SELECT CAST(0 AS DECIMAL(20,6)) AS m$ONE) x",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)", "0.000000|a0.000000|0|0.00|0.5|-0.05|0.00x"}},
+            {"SELECT CAST(CAST(-12345678901234567890123456789012345678 AS DECIMAL(38,0)) AS STRING),"
+             " CAST(CAST(0.00000000000000000000000000000000000001 AS DECIMAL(38,38)) AS STRING),"
+             " CAST(CAST(-0.5 AS DECIMAL(38,37)) AS STRING), CAST(CAST(7 AS DECIMAL(5,0)) AS STRING),"
+             " CONCAT(CAST(-0.05 AS DECIMAL(5,2)), '/', CAST(0.5 AS DECIMAL(3,1)), '/', CAST(12.50 AS DECIMAL(6,3)))$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
+              "-12345678901234567890123456789012345678|0.00000000000000000000000000000000000001|-0.5000000000000000000000000000000000000|7|"
+              "-0.05/0.5/12.500"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        CheckBothRoads({
+            {"SELECT {fn CONVERT(-0.0, SQL_VARCHAR)}, {fn CONVERT(-m, SQL_VARCHAR)}, {fn CONVERT(CAST(0.25 AS DECIMAL(4,3)), SQL_VARCHAR)}"
+             " FROM (SELECT CAST(0 AS DECIMAL(20,6)) AS m$ONE) x",
+             {"12(255,0)|12(255,0)|12(255,0)", "0.0|0.000000|0.250"}},
         }, true);
     }
 

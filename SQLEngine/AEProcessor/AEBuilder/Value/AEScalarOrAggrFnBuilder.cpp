@@ -12,6 +12,7 @@
 #include "SQLEngine/AEProcessor/AETree/AESemantics.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEAggrFunction.h"
+#include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEScalarFn.h"
 #include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -322,6 +323,11 @@ namespace Kelvo::SQLEngine
             return BuildConcatOfMany(*argsList, in_name, count, context);
         }
         std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
+        if ((SE_FN_ROUND == functionId) && (1 == count)) [[unlikely]]
+        {
+            // The server's ROUND of one value rounds it to a whole number: ROUND(x, 0).
+            arguments->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));
+        }
         // The catalogue is read once for the typing and the checks.
         AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
         AEScalarFnTypes types = catalog.MakeNodeMetadata(context, in_name, functionId, arguments.get());

@@ -365,6 +365,11 @@ namespace
             {u"{fn substr(s, 2)}", "substr#77(s,2)", "substr#77/2"},
             {u"LEFT(s, 2)", "LEFT#5(s,2)", "LEFT#5/2"},
             {u"sign(a)", "sign#87(a)", "sign#87/1"},
+            // ROUND of one value rounds to a whole number, as the server's does: ROUND(x, 0).
+            {u"ROUND(a)", "ROUND#62(a,0)", "ROUND#62/2"},
+            {u"{fn round(a)}", "round#62(a,0)", "round#62/2"},
+            {u"ROUND(a, -1)", "ROUND#62(a,-1)", "ROUND#62/2"},
+            {u"{fn TRUNCATE(a)}", "TRUNCATE#67(a)", "TRUNCATE#67/1"},
             {u"{fn SIGN(a)}", "SIGN#63(a)", "SIGN#63/1"},
             {u"{fn NOW()}", "NOW#35()", "NOW#35/none"},
             {u"CAST(a AS VARCHAR(10))", "CAST#73(a,VARCHAR,10)", "CAST#73/3"},

@@ -443,34 +443,58 @@ namespace Kelvo::Support
         EXPECT_EQ("18446744073709551615", ConvertCapped(most, TDW_SQL_WVARCHAR, 40).m_text);
     }
 
-    TEST(SqlToSqlTextTest, ExactTextFollowsTheFlagsAtCreationOnly)
+    TEST(SqlToSqlTextTest, ExactTextIsTheServersWhateverTheFlags)
     {
-        // Flags a test switches while converters made earlier keep what they read.
+        // A decimal cast to text inside a statement is written as the server writes it: a
+        // zero before the point, every digit of the scale, zero unsigned and with its scale.
+        // The numeric-text switches of the flags source shape an application's buffers only,
+        // so neither their values when the converter is made nor later changes reach it.
         SqlToSqlTest::TestFlags flags;
-        flags.m_keepLeadingZero = true;
         SqlConverterFactory factory;
         factory.SetConversionFlagsSource(&flags);
         Testing::RecordingWarningListener listener;
+        struct Case
+        {
+            const char* value;
+            const char* text;
+        };
+        const Case cases[] = {
+            {"0.50", "0.50"},     {"-0.05", "-0.05"}, {"0.00", "0.00"},  {"-0.000", "0.000"}, {"0", "0"},
+            {"12.500", "12.500"}, {"-7", "-7"},       {"0.0", "0.0"},
+            {"-12345678901234567890123456789012345678", "-12345678901234567890123456789012345678"},
+            {"0.00000000000000000000000000000000000001", "0.00000000000000000000000000000000000001"},
+        };
+        for (const bool keepLeadingZero : {false, true})
+        {
+            for (const bool truncateZero : {false, true})
+            {
+                flags.m_keepLeadingZero = keepLeadingZero;
+                flags.m_truncateZero = truncateZero;
+                Holder source = Make(TDW_SQL_NUMERIC);
+                Holder narrow = Make(TDW_SQL_VARCHAR);
+                Holder wide = Make(TDW_SQL_WVARCHAR);
+                SetExact(source, "1");
+                const std::unique_ptr<ISqlToSqlConverter> toNarrow = factory.CreateNewSqlToSqlConverter(*source, *narrow, &listener);
+                const std::unique_ptr<ISqlToSqlConverter> toWide = factory.CreateNewSqlToSqlConverter(*source, *wide, &listener);
+                flags.m_keepLeadingZero = !keepLeadingZero;
+                flags.m_truncateZero = !truncateZero;
+                for (const Case& c : cases)
+                {
+                    SetExact(source, c.value);
+                    EXPECT_EQ(nullptr, toNarrow->Convert(*source, *narrow)) << c.value;
+                    EXPECT_EQ(c.text, SqlToSqlTest::TextOf(narrow)) << c.value << " " << keepLeadingZero << truncateZero;
+                    EXPECT_EQ(nullptr, toWide->Convert(*source, *wide)) << c.value;
+                    EXPECT_EQ(c.text, SqlToSqlTest::TextOf(wide)) << c.value << " " << keepLeadingZero << truncateZero;
+                }
+            }
+        }
+
+        // Without a flags source the text is the same.
         Holder source = Make(TDW_SQL_NUMERIC);
         SetExact(source, "0.50");
-        Holder narrow = Make(TDW_SQL_VARCHAR);
-        Holder wide = Make(TDW_SQL_WVARCHAR);
-        const std::unique_ptr<ISqlToSqlConverter> early = factory.CreateNewSqlToSqlConverter(*source, *narrow, &listener);
-        const std::unique_ptr<ISqlToSqlConverter> earlyWide = factory.CreateNewSqlToSqlConverter(*source, *wide, &listener);
-        flags.m_keepLeadingZero = false;
-        const std::unique_ptr<ISqlToSqlConverter> late = factory.CreateNewSqlToSqlConverter(*source, *narrow, &listener);
-
-        EXPECT_EQ(nullptr, early->Convert(*source, *narrow));
-        EXPECT_EQ("0.50", SqlToSqlTest::TextOf(narrow));
-        EXPECT_EQ(nullptr, earlyWide->Convert(*source, *wide));
-        EXPECT_EQ("0.50", SqlToSqlTest::TextOf(wide));
-        EXPECT_EQ(nullptr, late->Convert(*source, *narrow));
-        EXPECT_EQ(".50", SqlToSqlTest::TextOf(narrow));
-
-        // Without a flags source every flag reads as false.
         Holder plain = Make(TDW_SQL_CHAR);
         EXPECT_EQ("", SqlToSqlTest::Convert(source, plain));
-        EXPECT_EQ(".50", SqlToSqlTest::TextOf(plain));
+        EXPECT_EQ("0.50", SqlToSqlTest::TextOf(plain));
 
         SetExact(source, "-123.456");
         const CappedOutcome cut = ConvertCapped(source, TDW_SQL_VARCHAR, 6);

@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -13,26 +14,32 @@ namespace Kelvo::Support
     {
     };
 
-    // A connection's converter factory hands its numeric-text flags to a converter when the
-    // converter is made; a later change of the property reaches only converters made after it.
-    TEST_F(SqlToSqlConnectionFlagsTest, NumericTextFollowsTheConnectionAtCreationOnly)
+    // A connection's numeric-text properties shape what an application's buffers receive;
+    // a decimal converted to text inside a statement is the server's text, whatever they are
+    // when the converter is made or later.
+    TEST_F(SqlToSqlConnectionFlagsTest, NumericTextIsTheServersWhateverTheConnection)
     {
         const std::unique_ptr<KelvoTest::TestConnection> connection = MakeConnection();
         SqlConverterFactory factory;
         factory.SetConversionFlagsSource(connection.get());
         Testing::RecordingWarningListener listener;
         SqlToSqlTest::Holder source = SqlToSqlTest::Make(TDW_SQL_DECIMAL);
-        SqlToSqlTest::SetExact(source, "-0.50");
         SqlToSqlTest::Holder text = SqlToSqlTest::Make(TDW_SQL_VARCHAR);
 
-        connection->SetProperty(DSI::DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, AttributeData::MakeNewUInt32AttributeData(1));
-        const std::unique_ptr<ISqlToSqlConverter> early = factory.CreateNewSqlToSqlConverter(*source, *text, &listener);
         connection->SetProperty(DSI::DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, AttributeData::MakeNewUInt32AttributeData(0));
+        connection->SetProperty(DSI::DSI_CONN_TRUNCATE_NUMSTRING_ZERO, AttributeData::MakeNewUInt32AttributeData(1));
+        const std::unique_ptr<ISqlToSqlConverter> early = factory.CreateNewSqlToSqlConverter(*source, *text, &listener);
+        connection->SetProperty(DSI::DSI_CONN_KEEP_NUMSTRING_LEADING_ZERO, AttributeData::MakeNewUInt32AttributeData(1));
+        connection->SetProperty(DSI::DSI_CONN_TRUNCATE_NUMSTRING_ZERO, AttributeData::MakeNewUInt32AttributeData(0));
         const std::unique_ptr<ISqlToSqlConverter> late = factory.CreateNewSqlToSqlConverter(*source, *text, &listener);
 
-        EXPECT_EQ(nullptr, early->Convert(*source, *text));
-        EXPECT_EQ("-0.50", SqlToSqlTest::TextOf(text));
-        EXPECT_EQ(nullptr, late->Convert(*source, *text));
-        EXPECT_EQ("-.50", SqlToSqlTest::TextOf(text));
+        for (const auto& [value, expected] : {std::pair<const char*, const char*>{"-0.50", "-0.50"}, {"0.000000", "0.000000"}})
+        {
+            SqlToSqlTest::SetExact(source, value);
+            EXPECT_EQ(nullptr, early->Convert(*source, *text));
+            EXPECT_EQ(expected, SqlToSqlTest::TextOf(text));
+            EXPECT_EQ(nullptr, late->Convert(*source, *text));
+            EXPECT_EQ(expected, SqlToSqlTest::TextOf(text));
+        }
     }
 }

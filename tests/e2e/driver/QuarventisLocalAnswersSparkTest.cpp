@@ -667,6 +667,35 @@ namespace
                   pushed);
     }
 
+    // HEX writes an integer's 64 bits, bytes and text's UTF-8 bytes in upper-case digits;
+    // UNHEX reads digits back (an odd count with a leading 0, NULL for anything else); bytes
+    // joined to bytes stay bytes, joined to text are text.
+    TEST_F(QuarventisLocalAnswersSparkTest, HexDigitsAndJoinedBytesAnswerAsTheServer)
+    {
+        const std::string b = "-3(32767,0)";
+        const std::string t = "12(255,0)";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT hex(X'0aff'), hex(X''), hex(CAST(NULL AS BINARY)), hex('abc'), hex('\xC3\x89t\xC3\xA9'), hex('')$ONE",
+             {t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t, "0AFF||NULL|616263|C38974C3A9|"}},
+            {"SELECT hex(17), hex(-1), hex(0), hex(CAST(-2 AS TINYINT)), hex(1.5), hex(CAST(-2.5 AS DOUBLE)), hex(true),"
+             " hex(DATE '2024-01-01')$ONE",
+             {t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t,
+              "11|FFFFFFFFFFFFFFFF|0|FFFFFFFFFFFFFFFE|1|FFFFFFFFFFFFFFFE|74727565|323032342D30312D3031"}},
+            {"SELECT unhex('0aFF'), unhex('abc'), unhex('a'), unhex(''), unhex('zz'), unhex('0a '), unhex(CAST(NULL AS STRING)),"
+             " unhex(123), unhex(X'3041')$ONE",
+             {b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b, "0AFF|0ABC|0A||NULL|NULL|NULL|0123|0A"}},
+            {"SELECT X'01' || X'02', concat(X'01', X'02', X'03'), concat(X'01', CAST(NULL AS BINARY)), concat(X'', X''),"
+             " concat(X'C3', X'A9'), X'0100' || X'00'$ONE",
+             {b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b, "0102|010203|NULL||C3A9|010000"}},
+            {"SELECT X'01' || 'a', concat(X'41', 'a'), 'a' || X'41', concat(X'41', 1)$ONE", {t + "|" + t + "|" + t + "|" + t, "\x01" "a|Aa|aA|A1"}},
+            {"SELECT k, hex(b), unhex(hex(b)), b || b, hex(k) FROM (SELECT 1 AS k, X'0aff' AS b$ONE UNION ALL SELECT 2, CAST(NULL AS BINARY)$ONE"
+             " UNION ALL SELECT 3, X''$ONE) u ORDER BY k",
+             {"4(10,0)|" + t + "|" + b + "|" + b + "|" + t, "1|0AFF|0AFF|0AFF0AFF|1", "2|NULL|NULL|NULL|2", "3||||3"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({
@@ -1328,6 +1357,10 @@ namespace
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
               "2024-02-29 13:04:05.123 PM Thu Thursday Feb February 2024 2 29 13|2024-02|12:04 AM 12 9 987654 24|it's 2024T13|NULL|"
               "5 005 0005 05 00005"}},
+            // The standalone quarter and month are those of the date.
+            {"SELECT date_format(DATE '2024-09-01', 'q qq qqq qqqq'), date_format(DATE '2024-09-01', 'L LL LLL LLLL'),"
+             " date_format(DATE '2024-05-01', 'LLLL q')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)", "3 03 Q3 3rd quarter|9 09 Sep September|May 2"}},
             // CHAR of the code modulo 256, nothing for a negative code; REPEAT nothing for a
             // negative count; SOUNDEX of any text; SIGN a DOUBLE.
             {"SELECT char(65), char(321), char(233), char(-1), repeat('ab', -1), repeat('Été', 2), soundex('Robert'), soundex('Ashcraft'),"

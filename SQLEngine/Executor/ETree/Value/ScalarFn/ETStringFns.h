@@ -125,6 +125,12 @@ namespace Kelvo::SQLEngine
     KELVO_ET_STRING_FN(ETConcatFn, ETFnArgsTextText);
     // REPEAT: nothing for a negative count.
     KELVO_ET_STRING_FN(ETRepeatFn, ETFnArgsTextInt);
+    // HEX: an integer's 64 bits in sixteen's digits without leading zeros, bytes (text as its
+    // UTF-8 bytes) two upper-case digits each.
+    KELVO_ET_STRING_FN(ETHexFn, ETFnArgsText);
+    // UNHEX: the bytes of the digits, an odd count read with a leading 0; NULL for any other
+    // character.
+    KELVO_ET_STRING_FN(ETUnhexFn, ETFnArgsText);
 #undef KELVO_ET_STRING_FN
 
     /// LENGTH in characters: the escape's form leaves out trailing spaces (the server is sent

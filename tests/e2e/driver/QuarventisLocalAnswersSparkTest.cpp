@@ -696,6 +696,73 @@ namespace
         CheckSentAsWritten(cases);
     }
 
+    // A cast the type refuses of a value the statement holds (a literal, a parameter bound at
+    // execution) fails the execution on every road, as the server's does, not the first fetch;
+    // one in a branch no row takes fails nowhere.
+    TEST_F(QuarventisLocalAnswersSparkTest, ACastOfAConstantTheTypeRefusesFailsTheExecution)
+    {
+        // "execute STATE" or "fetch STATE" where a call fails, else the rows' count.
+        const auto stageOf = [](SQLHSTMT in_statement, const std::string& in_text, const char* in_parameter) {
+            SQLFreeStmt(in_statement, SQL_CLOSE);
+            SQLFreeStmt(in_statement, SQL_RESET_PARAMS);
+            SQLLEN indicator = SQL_NTS;
+            if (nullptr != in_parameter)
+            {
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLBindParameter(in_statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0,
+                                                           const_cast<char*>(in_parameter), 0, &indicator)));
+            }
+            const auto state = [&] {
+                const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, in_statement);
+                return records.empty() ? std::string("none") : records.front().m_state;
+            };
+            if (!SQL_SUCCEEDED(SQLExecDirect(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return "execute " + state();
+            }
+            std::size_t rows = 0;
+            for (SQLRETURN fetched = SQLFetch(in_statement); SQL_NO_DATA != fetched; fetched = SQLFetch(in_statement), ++rows)
+            {
+                char cell[64];
+                SQLLEN length = 0;
+                if (!SQL_SUCCEEDED(fetched) || !SQL_SUCCEEDED(SQLGetData(in_statement, 1, SQL_C_CHAR, cell, sizeof(cell), &length)))
+                {
+                    return "fetch " + state();
+                }
+            }
+            return std::to_string(rows) + " rows";
+        };
+        struct StageCase
+        {
+            std::string m_text;
+            const char* m_parameter;
+            std::string m_stage;
+        };
+        const std::vector<StageCase> cases = {
+            {"SELECT CAST('7.0' AS INT)$ONE", nullptr, "execute 22018"},
+            {"SELECT 1, CAST('7' AS INT) + CAST('x' AS BIGINT)$ONE", nullptr, "execute 22018"},
+            {"SELECT CAST('2024-13-01' AS DATE), CAST('x' AS DOUBLE)$ONE", nullptr, "execute 22018"},
+            {"SELECT CAST('1e999' AS DECIMAL(5,2))$ONE", nullptr, "execute 22003"},
+            {"SELECT CAST(? AS INT)$ONE", "x", "execute 22018"},
+            {"SELECT CAST(? AS INT) + 1$ONE", "7", "1 rows"},
+            {"SELECT CAST('x' AS INT)$ONE AND 1 = 0", nullptr, "execute 22018"},
+            {"SELECT CASE WHEN 1 = 0 THEN CAST('x' AS INT) ELSE 1 END$ONE", nullptr, "1 rows"},
+            {"SELECT CAST('7' AS INT), CAST('x' AS STRING)$ONE", nullptr, "1 rows"},
+        };
+        Handles asIs;
+        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        for (const StageCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            EXPECT_EQ(c.m_stage, stageOf(m_statement, Place(c.m_text, LOCAL_ROAD), c.m_parameter)) << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_stage, stageOf(m_statement, Place(c.m_text, PUSHED_ROAD), c.m_parameter)) << PUSHED_ROAD.m_name;
+            EXPECT_EQ(c.m_stage, stageOf(nativeStatement, Place(c.m_text, PUSHED_ROAD), c.m_parameter)) << "sent as it is";
+        }
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({

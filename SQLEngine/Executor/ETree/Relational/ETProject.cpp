@@ -1,5 +1,6 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
 
+#include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -55,6 +56,25 @@ namespace Kelvo::SQLEngine
         }
         catch (...)
         {
+            m_projectionList->Close();
+            KELVO_RETHROW();
+        }
+        if (m_valuesOfTheExecution.empty())
+        {
+            return;
+        }
+        try
+        {
+            for (const std::uint16_t item : m_valuesOfTheExecution)
+            {
+                ETDataRequest request(m_columns->GetColumn(item)->GetMetadata(), true);
+                request.SetMaxSize(-1);
+                m_projectionList->RetrieveData(item, request);
+            }
+        }
+        catch (...)
+        {
+            m_operand->Close();
             m_projectionList->Close();
             KELVO_RETHROW();
         }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
@@ -67,9 +68,18 @@ namespace Kelvo::SQLEngine
             return m_projectionList->MarkCell(in_column);
         }
 
+        /// The items computed once when the projection opens (the statement's execution),
+        /// so that one which fails (a cast of a literal the type refuses) fails the execution
+        /// as the server's does, not the first fetch; each is computed again for every row.
+        void SetValuesOfTheExecution(std::vector<std::uint16_t> in_items)
+        {
+            m_valuesOfTheExecution = std::move(in_items);
+        }
+
     protected:
     private:
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
+        std::vector<std::uint16_t> m_valuesOfTheExecution;
     };
 }

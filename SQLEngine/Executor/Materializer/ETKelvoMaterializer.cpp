@@ -109,10 +109,31 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
+        /// Whether a built-in function answers differently on a second call with the same
+        /// arguments: random numbers and the clock.
+        bool IsVolatileFunction(std::int32_t in_id)
+        {
+            switch (in_id)
+            {
+                case SE_FN_RAND:
+                case SE_FN_RAND1:
+                case SE_FN_CURDATE:
+                case SE_FN_CURTIME:
+                case SE_FN_CURRENT_DATE:
+                case SE_FN_CURRENT_TIME:
+                case SE_FN_CURRENT_TIME1:
+                case SE_FN_CURRENT_TIMESTAMP:
+                case SE_FN_CURRENT_TIMESTAMP1:
+                case SE_FN_NOW:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
         /// Whether a value is the same for every row of one execution and computed without
         /// reading any row: literals and parameters, arithmetic and casts of them, and
-        /// functions of them that answer the same at every call (no random number, clock or
-        /// session name).
+        /// functions of them that answer the same at every call (no random number or clock).
         bool IsValueOfTheExecution(AENode& in_node)
         {
             switch (in_node.GetNodeType())
@@ -123,23 +144,9 @@ namespace Kelvo::SQLEngine
                 case AE_NT_VX_PARAMETER:
                     return true;
                 case AE_NT_VX_SCALAR_FN:
-                    switch (static_cast<AEScalarFn&>(in_node).GetScalarFnId())
+                    if (IsVolatileFunction(static_cast<AEScalarFn&>(in_node).GetScalarFnId()))
                     {
-                        case SE_FN_RAND:
-                        case SE_FN_RAND1:
-                        case SE_FN_CURDATE:
-                        case SE_FN_CURTIME:
-                        case SE_FN_CURRENT_DATE:
-                        case SE_FN_CURRENT_TIME:
-                        case SE_FN_CURRENT_TIME1:
-                        case SE_FN_CURRENT_TIMESTAMP:
-                        case SE_FN_CURRENT_TIMESTAMP1:
-                        case SE_FN_NOW:
-                        case SE_FN_USER:
-                        case SE_FN_DATABASE:
-                            return false;
-                        default:
-                            break;
+                        return false;
                     }
                     break;
                 case AE_NT_VX_CAST_FN:
@@ -212,21 +219,9 @@ namespace Kelvo::SQLEngine
                 {
                     continue;
                 }
-                switch (static_cast<AEScalarFn*>(node)->GetScalarFnId())
+                if (IsVolatileFunction(static_cast<AEScalarFn*>(node)->GetScalarFnId()))
                 {
-                    case SE_FN_RAND:
-                    case SE_FN_RAND1:
-                    case SE_FN_CURDATE:
-                    case SE_FN_CURTIME:
-                    case SE_FN_CURRENT_DATE:
-                    case SE_FN_CURRENT_TIME:
-                    case SE_FN_CURRENT_TIME1:
-                    case SE_FN_CURRENT_TIMESTAMP:
-                    case SE_FN_CURRENT_TIMESTAMP1:
-                    case SE_FN_NOW:
-                        return true;
-                    default:
-                        break;
+                    return true;
                 }
             }
             return false;

@@ -763,6 +763,65 @@ namespace
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
     }
 
+    // Bytes that are no valid UTF-8, cast to text, are written out as the server writes them
+    // (one replacement character for a surrogate, the server's count for every other invalid
+    // form), read by UPPER as the server's UPPER reads them and counted by LENGTH as the
+    // server counts them, read as narrow and as wide text alike.
+    TEST_F(QuarventisLocalAnswersSparkTest, InvalidUtf8CastToTextIsWrittenAndCountedAsTheServerDoes)
+    {
+        const std::string r = "\xEF\xBF\xBD";
+        // The bytes in digits, then the text written out, upper-cased, and its length.
+        const std::vector<std::pair<std::string, std::string>> forms = {
+            {"EDA080", r + "|" + r + r + r + "|1"},
+            {"EDBFBF", r + "|" + r + r + r + "|1"},
+            {"EDA0", r + "|" + r + r + "|1"},
+            {"EDA080EDB080", r + r + "|" + r + r + r + r + r + r + "|2"},
+            {"ED9FBF", "\xED\x9F\xBF|\xED\x9F\xBF|1"},
+            {"8080", r + r + "|" + r + r + "|2"},
+            {"BF41", r + "A|" + r + "A|2"},
+            {"C080", r + r + "|" + r + r + "|2"},
+            {"E08080", r + r + r + "|" + r + r + r + "|1"},
+            {"F08F8080", r + r + r + r + "|" + r + r + r + r + "|1"},
+            {"E282", r + "|" + r + "|1"},
+            {"F09F98", r + "|" + r + "|1"},
+            {"E28241", r + "A|" + r + "A|1"},
+            {"F4908080", r + r + r + r + "|" + r + r + r + r + "|1"},
+            {"F5808080", r + r + r + r + "|" + r + r + r + r + "|4"},
+            {"C3A9FF41", "\xC3\xA9" + r + "A|\xC3\x89" + r + "A|3"},
+        };
+        std::vector<AnswerCase> cases;
+        for (const auto& [digits, row] : forms)
+        {
+            const std::string text = "CAST(X'" + digits + "' AS STRING)";
+            cases.push_back({"SELECT " + text + ", upper(" + text + "), length(" + text + ")$ONE", {"12(255,0)|12(255,0)|4(10,0)", row}});
+        }
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        // Read as wide text, each road gives the same characters.
+        const auto wide = [&](const std::string& in_text) {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            std::u16string cells;
+            if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)) ||
+                !SQL_SUCCEEDED(SQLFetch(m_statement)))
+            {
+                return u"error: " + std::u16string(u"?");
+            }
+            for (SQLUSMALLINT column = 1; column <= 2; ++column)
+            {
+                SQLWCHAR cell[64] = {};
+                SQLLEN length = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_WCHAR, cell, sizeof(cell), &length)));
+                cells += std::u16string(reinterpret_cast<const char16_t*>(cell)) + u"|";
+            }
+            return cells;
+        };
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            EXPECT_TRUE(wide(Place(c.m_text, PUSHED_ROAD)) == wide(Place(c.m_text, LOCAL_ROAD)));
+        }
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({

@@ -134,15 +134,15 @@ namespace Kelvo::SQLEngine
     bool ETLCaseFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
-        return ReadText(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, false))
-                                 : ETFnResult::Null(io_request);
+        return ReadTextAsServerStrings(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, false))
+                                         : ETFnResult::Null(io_request);
     }
 
     bool ETUCaseFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
-        return ReadText(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, true))
-                                 : ETFnResult::Null(io_request);
+        return ReadTextAsServerStrings(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, true))
+                                         : ETFnResult::Null(io_request);
     }
 
     bool ETLeftFn::RetrieveData(ETDataRequest& io_request)
@@ -368,8 +368,48 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The bytes a character takes by its first byte, as the server counts characters
+        /// of narrow text: a sequence cut short or a byte that leads none is one character.
+        std::size_t ServerCharacterWidth(std::uint8_t in_first)
+        {
+            if ((in_first >= 0xC2) && (in_first <= 0xDF))
+            {
+                return 2;
+            }
+            if ((in_first >= 0xE0) && (in_first <= 0xEF))
+            {
+                return 3;
+            }
+            return ((in_first >= 0xF0) && (in_first <= 0xF4)) ? 4 : 1;
+        }
+    }
+
     bool ETLengthFn::RetrieveData(ETDataRequest& io_request)
     {
+        if (!ETText::IsWide(ETText::EncodingOf(ArgumentType(0))))
+        {
+            // Narrow text (which may hold the bytes of a cast from a binary value) is
+            // counted by the first byte of each character, as the server counts it.
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t length = 0;
+            if (!FetchBytes(0, bytes, length))
+            {
+                return ETFnResult::Null(io_request);
+            }
+            std::uint32_t end = length;
+            while (!m_countsTrailingSpaces && (end > 0) && (' ' == bytes[end - 1]))
+            {
+                --end;
+            }
+            std::int64_t characters = 0;
+            for (std::size_t at = 0; at < end; at += ServerCharacterWidth(bytes[at]))
+            {
+                ++characters;
+            }
+            return ETFnResult::Integer(io_request, characters);
+        }
         std::u32string text;
         if (!ReadText(0, text))
         {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "SQLEngine/Executor/ETree/Value/ETServerTextConverter.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETText.h"
 
@@ -37,6 +38,25 @@ namespace Kelvo::SQLEngine
                 return false;
             }
             out_text = ETText::Decode(bytes, length, ETText::EncodingOf(this->ArgumentType(in_index)));
+            return true;
+        }
+
+        /// Text as the server's functions that change characters read it: narrow text
+        /// (which may hold the bytes of a cast from a binary value) with an invalid sequence
+        /// as its replacement characters.
+        bool ReadTextAsServerStrings(std::size_t in_index, std::u32string& out_text)
+        {
+            if (ETText::IsWide(ETText::EncodingOf(this->ArgumentType(in_index))))
+            {
+                return ReadText(in_index, out_text);
+            }
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t length = 0;
+            if (!this->FetchBytes(in_index, bytes, length))
+            {
+                return false;
+            }
+            out_text = ETReadBytesAsServerStrings(bytes, length);
             return true;
         }
 

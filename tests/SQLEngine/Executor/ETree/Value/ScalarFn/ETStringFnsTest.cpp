@@ -233,6 +233,18 @@ namespace Kelvo::SQLEngine
                 {"SOUNDEX digit first", Make<ETSoundExFn>(), {T("1ab")}, SQL_VARCHAR, "1ab"},
                 {"SOUNDEX empty", Make<ETSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
                 {"SOUNDEX NULL", Make<ETSoundExFn>(), {NT()}, SQL_VARCHAR, "NULL"},
+                // Narrow text holding invalid UTF-8 (the bytes of a cast from a binary value):
+                // LENGTH counts a character by its first byte, UCASE reads each invalid byte
+                // of a surrogate as a replacement character.
+                {"LENGTH surrogate", LengthOfBareName(), {T("\xED\xA0\x80")}, SQL_INTEGER, "1"},
+                {"LENGTH overlong", LengthOfBareName(), {T("\xE0\x80\x80")}, SQL_INTEGER, "1"},
+                {"LENGTH overlong of two", LengthOfBareName(), {T("\xC0\x80")}, SQL_INTEGER, "2"},
+                {"LENGTH cut by ASCII", LengthOfBareName(), {T("\xE2\x82\x41")}, SQL_INTEGER, "1"},
+                {"LENGTH lead F5", LengthOfBareName(), {T("\xF5\x80\x80\x80")}, SQL_INTEGER, "4"},
+                {"LENGTH continuations", LengthOfBareName(), {T("\x80\x80 ")}, SQL_INTEGER, "3"},
+                {"LENGTH escape, continuations", Make<ETLengthFn>(), {T("\x80\x80 ")}, SQL_INTEGER, "2"},
+                {"UCASE surrogate", Make<ETUCaseFn>(), {T("a\xED\xA0\x80")}, SQL_VARCHAR, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                {"LCASE invalid byte", Make<ETLCaseFn>(), {T("\xC3\x89\xFF")}, SQL_VARCHAR, "\xC3\xA9\xEF\xBF\xBD"},
                 // HEX: an integer's 64 bits without leading zeros, bytes and text's UTF-8 two
                 // upper-case digits a byte.
                 {"HEX 17", Make<ETHexFn>(), {I(17)}, SQL_VARCHAR, "11"},

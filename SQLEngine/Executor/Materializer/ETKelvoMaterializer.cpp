@@ -174,9 +174,9 @@ namespace Kelvo::SQLEngine
 
         /// The items of a SELECT list that compute a value of the execution (a literal or
         /// a parameter alone cannot fail and is left out).
-        std::vector<std::uint16_t> ValuesOfTheExecution(AEValueList& in_list)
+        std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> ValuesOfTheExecution(AEValueList& in_list)
         {
-            std::vector<std::uint16_t> items;
+            std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> items;
             for (std::size_t i = 0; (i < in_list.GetChildCount()) && (i <= 0xFFFF); ++i)
             {
                 AENode* item = in_list.GetChild(i);
@@ -191,7 +191,7 @@ namespace Kelvo::SQLEngine
                 }
                 if (IsValueOfTheExecution(*item))
                 {
-                    items.push_back(static_cast<std::uint16_t>(i));
+                    items.emplace_back(static_cast<std::uint16_t>(i), static_cast<AEValueExpr*>(in_list.GetChild(i))->GetMetadata());
                 }
             }
             return items;

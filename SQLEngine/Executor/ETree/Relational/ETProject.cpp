@@ -1,6 +1,5 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
 
-#include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -65,9 +64,9 @@ namespace Kelvo::SQLEngine
         }
         try
         {
-            for (const std::uint16_t item : m_valuesOfTheExecution)
+            for (const auto& [item, type] : m_valuesOfTheExecution)
             {
-                ETDataRequest request(m_columns->GetColumn(item)->GetMetadata(), true);
+                ETDataRequest request(type, true);
                 request.SetMaxSize(-1);
                 m_projectionList->RetrieveData(item, request);
             }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
@@ -71,7 +72,8 @@ namespace Kelvo::SQLEngine
         /// The items computed once when the projection opens (the statement's execution),
         /// so that one which fails (a cast of a literal the type refuses) fails the execution
         /// as the server's does, not the first fetch; each is computed again for every row.
-        void SetValuesOfTheExecution(std::vector<std::uint16_t> in_items)
+        /// Each item with the type it is read as; the types stay the caller's.
+        void SetValuesOfTheExecution(std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> in_items)
         {
             m_valuesOfTheExecution = std::move(in_items);
         }
@@ -80,6 +82,6 @@ namespace Kelvo::SQLEngine
     private:
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
-        std::vector<std::uint16_t> m_valuesOfTheExecution;
+        std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> m_valuesOfTheExecution;
     };
 }

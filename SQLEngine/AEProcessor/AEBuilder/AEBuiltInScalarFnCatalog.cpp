@@ -1580,6 +1580,21 @@ namespace Kelvo::SQLEngine
                 CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 ValidateServerDatePattern(in_arguments);
                 break;
+            case SE_FN_SOUNDEX:
+            case SE_FN_SERVER_SOUNDEX:
+            {
+                // The server takes text alone (a NULL or a parameter too): a number, a date,
+                // a truth value or bytes are refused, as the server refuses them.
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                const AEValueExpr* operand = Arg(in_arguments, 0);
+                std::int16_t type = 0;
+                if ((AE_NT_VX_NULL != Unnegated(operand)->GetNodeType()) && ArgumentType(operand, type) &&
+                    !Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->IsAnyCharacterType(type))
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ARG_FOR_SOUNDEX));
+                }
+                break;
+            }
             default:
                 break;
         }

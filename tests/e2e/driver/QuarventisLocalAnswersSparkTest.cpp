@@ -822,6 +822,25 @@ namespace
         }
     }
 
+    // SOUNDEX takes text alone: any other argument is refused on every road, the error of
+    // the server's class (a statement the server cannot compile), and NULL is NULL.
+    TEST_F(QuarventisLocalAnswersSparkTest, SoundexOfAnythingButTextIsRefused)
+    {
+        for (const char* argument : {"12", "CAST(NULL AS INT)", "X'41'", "DATE '2024-01-01'", "true", "CAST(1.5 AS DOUBLE)"})
+        {
+            const std::string text = std::string("SELECT soundex(") + argument + ")$ONE";
+            SCOPED_TRACE(text);
+            for (const Road* road : {&LOCAL_ROAD, &PUSHED_ROAD})
+            {
+                const std::vector<std::string> rows = Answer(Place(text, *road), true);
+                ASSERT_EQ(1u, rows.size()) << road->m_name;
+                EXPECT_EQ(0u, rows[0].rfind("error 42", 0)) << road->m_name << ": " << rows[0];
+            }
+        }
+        CheckBothRoads({{"SELECT soundex(NULL), soundex('Robert'), soundex(CAST(NULL AS STRING))$ONE", {"12(255,0)|12(255,0)|12(255,0)", "NULL|R163|NULL"}}},
+                       true);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({

@@ -35,7 +35,8 @@ namespace Kelvo::SQLEngine
         Extract,                // NUMERIC for SECOND, else INTEGER
         TimestampAdd,
         Cast,                   // named by an argument
-        ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX
+        ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX, HEX
+        ServerBytes,            // the server's BINARY: UNHEX
     };
 
     /// The types an argument position accepts: an argument passes when the data engine
@@ -99,7 +100,7 @@ namespace Kelvo::SQLEngine
 //   GI2(K, B, C)       the bits SQL_FN_K_B and SQL_FN_K_C (the grammar reads POSITION as LOCATE)
 //   GI0                no bit: the function is none of ODBC's
 // A name that appears on two rows is overloaded by argument count.
-// The server's own functions follow ODBC's (SUBSTR, NVL, DATE_FORMAT), and the server's forms
+// The server's own functions follow ODBC's (SUBSTR, NVL, DATE_FORMAT, HEX, UNHEX), and the server's forms
 // of ODBC names whose meaning differs (LENGTH keeps trailing blanks, LOCATE's start and empty
 // text, CHAR, REPEAT, SOUNDEX and SIGN): a lookup by name finds ODBC's row first, which an
 // escape ({fn ...}) keeps; the builder takes the server's form of a bare name
@@ -195,7 +196,9 @@ namespace Kelvo::SQLEngine
     X(84, SERVER_CHAR,        "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn),                 GI0) \
     X(85, SERVER_REPEAT,      "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn),               GI0) \
     X(86, SERVER_SOUNDEX,     "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI0) \
-    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0)
+    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0) \
+    X(88, HEX,                "HEX",               "",  1, 1, ServerText,             A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETHexFn),                  GI0) \
+    X(89, UNHEX,              "UNHEX",             "",  1, 1, ServerBytes,            A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETUnhexFn),                GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine
@@ -264,6 +267,7 @@ namespace Kelvo::SQLEngine
         constexpr AEScalarFnArgClass Ti = AEScalarFnArgClass::Time;
         constexpr AEScalarFnArgClass Se = AEScalarFnArgClass::SmallExact;
         constexpr AEScalarFnArgClass Pw = AEScalarFnArgClass::PowerExponent;
+        constexpr AEScalarFnArgClass An = AEScalarFnArgClass::Any;
         constexpr AEScalarFnArgClass No = AEScalarFnArgClass::None;
         constexpr AEScalarFnArgClasses NO_ARGS{No, No, No, No};
 

@@ -21,8 +21,10 @@ namespace Kelvo::SQLEngine
             {
                 case U'y': return 6;
                 case U'M':
+                case U'L':
                 case U'E':
-                case U'Q': return 4;
+                case U'Q':
+                case U'q': return 4;
                 case U'D': return 3;
                 case U'd':
                 case U'H':
@@ -183,7 +185,10 @@ namespace Kelvo::SQLEngine
         for (const SEServerDatePart& part : in_parts)
         {
             const std::size_t count = part.m_count;
-            switch (part.m_letter)
+            // The standalone forms of the month (L) and the quarter (q) are written as the
+            // forms in a date (M, Q) in English.
+            const char32_t letter = (U'L' == part.m_letter) ? U'M' : (U'q' == part.m_letter) ? U'Q' : part.m_letter;
+            switch (letter)
             {
                 case 0: text += part.m_text; break;
                 case U'y':

@@ -23,8 +23,8 @@ namespace Kelvo::SQLEngine
         bool operator==(const SEServerDatePart&) const = default;
     };
 
-    /// The parts of a pattern as the server reads it: the letters y (1 to 6), M (1 to 4),
-    /// d, H, h, m, s (1 or 2), S (1 to 9), a (1), E (1 to 4), Q (1 to 4) and D (1 to 3); text in single quotes ('' is
+    /// The parts of a pattern as the server reads it: the letters y (1 to 6), M and L (1 to 4),
+    /// d, H, h, m, s (1 or 2), S (1 to 9), a (1), E (1 to 4), Q and q (1 to 4) and D (1 to 3); text in single quotes ('' is
     /// a quote) and any character that is no ASCII letter stand for themselves. Any other
     /// letter or count, an unclosed quote, and the characters the server reserves ([ ] { } #)
     /// are refused by name (HYC00): the driver never answers such a pattern otherwise than

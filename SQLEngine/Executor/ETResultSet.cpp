@@ -12,6 +12,7 @@
 #include "Support/TypedDataWrapper/DataRequest.h"
 #include "Support/TypedDataWrapper/IDataSource.h"
 #include "Support/TypedDataWrapper/SqlConverterFactory.h"
+#include "Support/TypedDataWrapper/SqlDataFactory.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "SQLEngine/AEProcessor/AETree/Statement/AEQuery.h"
@@ -23,6 +24,7 @@
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Executor/ETree/MemManager/ETMemoryManager.h"
 #include "SQLEngine/Executor/ETree/Statement/ETQuery.h"
+#include "SQLEngine/Executor/ETree/Value/ETServerTextConverter.h"
 #include "Support/Assertions.h"
 #include "Support/MessageKeys.h"
 #include "SQLEngine/Common/SEUtilities.h"
@@ -41,6 +43,10 @@ namespace Kelvo::SQLEngine
         /// The engine's own value: NO_TOTAL while more remains, 0 for NULL, else its length.
         std::int64_t RetrieveData(Support::DataRequest& io_request) override
         {
+            if (nullptr != m_whole)
+            {
+                return RetrieveAsServerText(io_request);
+            }
             if (m_operand->RetrieveData(m_column, io_request))
             {
                 return DSI::DSITypeUtilities::NO_TOTAL;
@@ -49,8 +55,49 @@ namespace Kelvo::SQLEngine
             return holder->IsNull() ? 0 : static_cast<std::int64_t>(holder->GetLength());
         }
 
+        /// Narrow text as the server writes it out: an invalid UTF-8 sequence (bytes cast
+        /// to text keep theirs) becomes the server's replacement characters. The value is
+        /// read whole once per row, then given piece by piece.
+        std::int64_t RetrieveAsServerText(Support::DataRequest& io_request)
+        {
+            if ((0 == io_request.GetOffset()) || (m_readRow != m_rowCounter))
+            {
+                ETDataRequest whole;
+                whole.SetSqlData(m_whole.get());
+                whole.SetOffset(0);
+                whole.SetMaxSize(-1);
+                m_whole->SetNull(false);
+                m_operand->RetrieveData(m_column, whole);
+                m_isNull = m_whole->IsNull();
+                m_text = m_isNull ? std::string()
+                                  : ETServerTextOfBytes(static_cast<const std::uint8_t*>(m_whole->GetBuffer()), m_whole->GetLength());
+                m_readRow = m_rowCounter;
+            }
+            Support::SqlData* holder = io_request.GetSqlData();
+            if (m_isNull)
+            {
+                holder->SetNull(true);
+                return 0;
+            }
+            holder->SetNull(false);
+            ETDataRequest piece;
+            piece.SetSqlData(holder);
+            piece.SetOffset(io_request.GetOffset());
+            piece.SetMaxSize(io_request.GetMaxSize());
+            if (SatisfyWith(piece, m_text.data(), static_cast<std::uint32_t>(m_text.size())))
+            {
+                return DSI::DSITypeUtilities::NO_TOTAL;
+            }
+            return static_cast<std::int64_t>(holder->GetLength());
+        }
+
         ETRelationalExpr* m_operand;
         std::uint16_t m_column;
+        /// For narrow text: the holder each value is read into whole, and what was read.
+        std::unique_ptr<Support::SqlData> m_whole;
+        std::string m_text;
+        bool m_isNull = false;
+        std::int64_t m_readRow = -1;
         // A new value starts at offset 0: the converting source reads it afresh then.
         std::int64_t m_rowCounter = 0;
         std::unique_ptr<Support::IDataSource> m_converting;
@@ -186,8 +233,10 @@ namespace Kelvo::SQLEngine
             {
                 ++conversion->m_rowCounter;
             }
+            Support::IDataSource* const source =
+                (nullptr != conversion->m_converting) ? conversion->m_converting.get() : static_cast<Support::IDataSource*>(conversion);
             Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] {
-                const std::int64_t total = conversion->m_converting->RetrieveData(request);
+                const std::int64_t total = source->RetrieveData(request);
                 hasData = !io_data->IsNull() && ((DSI::DSITypeUtilities::NO_TOTAL == total) ||
                                                  (static_cast<std::uint64_t>(total) > static_cast<std::uint64_t>(io_data->GetLength())));
             });
@@ -269,15 +318,26 @@ namespace Kelvo::SQLEngine
         {
             Support::SqlTypeMetadata* const own = m_columns->GetColumn(i)->GetMetadata();
             Support::SqlTypeMetadata* const target = described->GetColumn(i)->GetMetadata();
-            // Text of the same type in another encoding is converted too.
-            if ((own->GetTDWType() == target->GetTDWType()) &&
-                (!own->IsAnyCharacterType() || (own->GetEncoding() == target->GetEncoding())))
+            // Narrow text is written out as the server writes it (it may hold the bytes of
+            // a cast from a binary value); text of the same type in another encoding is
+            // converted too.
+            const bool narrowText = own->IsAnyCharacterType() && !own->IsWideCharacterType() && (Support::ENC_UTF8 == own->GetEncoding());
+            const bool sameType = (own->GetTDWType() == target->GetTDWType()) &&
+                                  (!own->IsAnyCharacterType() || (own->GetEncoding() == target->GetEncoding()));
+            if (sameType && !narrowText)
             {
                 continue;
             }
             auto conversion = std::make_unique<ColumnConversion>(m_etRelExpr, i);
-            conversion->m_converting = in_converters->CreateConvertingDataSource(
-                conversion.get(), &conversion->m_rowCounter, own, target, in_dataFactory, in_warnings);
+            if (narrowText)
+            {
+                conversion->m_whole = in_dataFactory->CreateNewSqlData(own);
+            }
+            if (!sameType)
+            {
+                conversion->m_converting = in_converters->CreateConvertingDataSource(
+                    conversion.get(), &conversion->m_rowCounter, own, target, in_dataFactory, in_warnings);
+            }
             m_conversions[i] = std::move(conversion);
         }
         m_ownColumns = std::move(m_columns);

@@ -795,6 +795,13 @@ namespace Kelvo::SQLEngine
             return types;
         }
 
+        /// Whether an operand is bytes (a parameter never is: it is bound as text).
+        bool IsBinaryOperand(const AEValueExpr* in_operand)
+        {
+            const SqlTypeMetadata* metadata = IsParameter(in_operand) ? nullptr : GetOperandMetadata(in_operand);
+            return (nullptr != metadata) && metadata->IsBinaryType();
+        }
+
         std::uint64_t ConcatLength(const AEValueExpr* in_operand)
         {
             const TypeAndLength tl = GetTypeAndLength(in_operand);
@@ -840,6 +847,19 @@ namespace Kelvo::SQLEngine
             if (insert)
             {
                 type = StringCommonType(left, right);
+            }
+            else if (IsBinaryOperand(left) && IsBinaryOperand(right))
+            {
+                // Bytes joined to bytes are bytes, as the server joins them; with text, text.
+                types.m_result = New(SQL_VARBINARY);
+                types.m_result->SetLength(static_cast<std::int64_t>(std::min<std::uint64_t>(AddLengths(leftLength, rightLength), MAX_RESULT_LENGTH)));
+                types.m_column = FreshColumn();
+                for (const std::uint64_t length : {leftLength, rightLength})
+                {
+                    types.m_arguments.push_back(New(SQL_VARBINARY));
+                    types.m_arguments.back()->SetLength(static_cast<std::int64_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(1, length), MAX_RESULT_LENGTH)));
+                }
+                return types;
             }
             else
             {
@@ -1134,6 +1154,64 @@ namespace Kelvo::SQLEngine
 
         // The server's own text functions -------------------------------------------------
 
+        /// HEX as the server reads its argument: an integer (any number, cut to a BIGINT) in
+        /// sixteen's digits of its 64-bit two's complement, bytes and text (as its UTF-8 bytes)
+        /// two digits a byte; any other value as its text.
+        AEScalarFnTypes MakeHex(const AEValueList* in_arguments)
+        {
+            AEScalarFnTypes types;
+            const AEValueExpr* operand = Arg(in_arguments, 0);
+            const SqlTypeMetadata* metadata = IsParameter(operand) ? nullptr : GetOperandMetadata(operand);
+            const TypeAndLength tl = GetTypeAndLength(operand);
+            MetadataPtr argument;
+            std::uint64_t digits = 16;
+            // A length of 0 would hold no value: an empty argument is one of 1.
+            const std::uint64_t length = std::max<std::uint64_t>(1, tl.m_length);
+            if ((nullptr != metadata) && (SQL_BIT == tl.m_type))
+            {
+                // A truth value as its word.
+                argument = New(SQL_BIT);
+            }
+            else if ((nullptr != metadata) && AEUtils::IsTypeNumeric(metadata))
+            {
+                argument = New(SQL_BIGINT);
+            }
+            else if ((nullptr != metadata) && metadata->IsBinaryType())
+            {
+                argument = New(SQL_VARBINARY);
+                argument->SetLength(static_cast<std::int64_t>(std::min<std::uint64_t>(length, MAX_RESULT_LENGTH)));
+                digits = AddLengths(length, length);
+            }
+            else
+            {
+                // Narrow text is the server's UTF-8: up to four bytes a character.
+                argument = MakeCharacterMetadata(SQL_VARCHAR, (nullptr == metadata) || metadata->IsAnyCharacterType() ? length : 256);
+                const auto characters = static_cast<std::uint64_t>(argument->GetLength());
+                const std::uint64_t bytes = AddLengths(AddLengths(characters, characters), AddLengths(characters, characters));
+                digits = AddLengths(bytes, bytes);
+            }
+            types.m_result = MakeCharacterMetadata(SQL_VARCHAR, digits);
+            types.m_column = FreshColumn();
+            types.m_arguments.push_back(std::move(argument));
+            return types;
+        }
+
+        /// UNHEX: the server's BINARY of the argument read as text (bytes as their text).
+        AEScalarFnTypes MakeServerBytes(const AEValueList* in_arguments)
+        {
+            AEScalarFnTypes types;
+            const AEValueExpr* operand = Arg(in_arguments, 0);
+            const SqlTypeMetadata* metadata = IsParameter(operand) ? nullptr : GetOperandMetadata(operand);
+            const TypeAndLength tl = GetTypeAndLength(operand);
+            const bool text = (nullptr == metadata) || metadata->IsCharacterOrBinaryType();
+            MetadataPtr argument = MakeCharacterMetadata(SQL_VARCHAR, text ? std::max<std::uint64_t>(1, tl.m_length) : 256);
+            types.m_result = New(SQL_VARBINARY);
+            types.m_result->SetLength(std::max<std::int64_t>(1, (argument->GetLength() + 1) / 2));
+            types.m_column = FreshColumn();
+            types.m_arguments.push_back(std::move(argument));
+            return types;
+        }
+
         /// DATE_FORMAT: the server's STRING, the value read as a timestamp and the pattern as
         /// text. SOUNDEX (either spelling: the server answers both): four characters, or a text
         /// that begins with no letter as it is.
@@ -1147,6 +1225,10 @@ namespace Kelvo::SQLEngine
                 types.m_column = FreshColumn();
                 types.m_arguments.push_back(MakeCharacterMetadata(text.m_type, text.m_length));
                 return types;
+            }
+            if (SE_FN_HEX == in_row.m_id)
+            {
+                return MakeHex(in_arguments);
             }
             KELVO_ASSERT(SE_FN_DATE_FORMAT == in_row.m_id);
             AEScalarFnTypes types;
@@ -1394,6 +1476,9 @@ namespace Kelvo::SQLEngine
             case AEScalarFnResultRule::ServerText:
                 CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 return MakeServerText(row, in_arguments);
+            case AEScalarFnResultRule::ServerBytes:
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                return MakeServerBytes(in_arguments);
             case AEScalarFnResultRule::Integer:
                 if (AEScalarFnArgClass::Character == row.m_classes[0])
                 {
@@ -1495,6 +1580,21 @@ namespace Kelvo::SQLEngine
                 CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 ValidateServerDatePattern(in_arguments);
                 break;
+            case SE_FN_SOUNDEX:
+            case SE_FN_SERVER_SOUNDEX:
+            {
+                // The server takes text alone (a NULL or a parameter too): a number, a date,
+                // a truth value or bytes are refused, as the server refuses them.
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                const AEValueExpr* operand = Arg(in_arguments, 0);
+                std::int16_t type = 0;
+                if ((AE_NT_VX_NULL != Unnegated(operand)->GetNodeType()) && ArgumentType(operand, type) &&
+                    !Support::SingletonWrapperT<Support::SqlDataTypeUtilities>::GetInstance()->IsAnyCharacterType(type))
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ARG_FOR_SOUNDEX));
+                }
+                break;
+            }
             default:
                 break;
         }

@@ -109,6 +109,97 @@ namespace Kelvo::SQLEngine
 {
     namespace
     {
+        /// Whether a built-in function answers differently on a second call with the same
+        /// arguments: random numbers and the clock.
+        bool IsVolatileFunction(std::int32_t in_id)
+        {
+            switch (in_id)
+            {
+                case SE_FN_RAND:
+                case SE_FN_RAND1:
+                case SE_FN_CURDATE:
+                case SE_FN_CURTIME:
+                case SE_FN_CURRENT_DATE:
+                case SE_FN_CURRENT_TIME:
+                case SE_FN_CURRENT_TIME1:
+                case SE_FN_CURRENT_TIMESTAMP:
+                case SE_FN_CURRENT_TIMESTAMP1:
+                case SE_FN_NOW:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
+        /// Whether a value is the same for every row of one execution and computed without
+        /// reading any row: literals and parameters, arithmetic and casts of them, and
+        /// functions of them that answer the same at every call (no random number or clock).
+        bool IsValueOfTheExecution(AENode& in_node)
+        {
+            switch (in_node.GetNodeType())
+            {
+                case AE_NT_VX_LITERAL:
+                case AE_NT_VX_INTERVAL_LITERAL:
+                case AE_NT_VX_NULL:
+                case AE_NT_VX_PARAMETER:
+                    return true;
+                case AE_NT_VX_SCALAR_FN:
+                    if (IsVolatileFunction(static_cast<AEScalarFn&>(in_node).GetScalarFnId()))
+                    {
+                        return false;
+                    }
+                    break;
+                case AE_NT_VX_CAST_FN:
+                case AE_NT_VX_RENAME:
+                case AE_NT_VX_NEGATE:
+                case AE_NT_VX_ADD:
+                case AE_NT_VX_SUBTRACT:
+                case AE_NT_VX_MULTIPLY:
+                case AE_NT_VX_DIVIDE:
+                case AE_NT_VALUELIST:
+                    break;
+                default:
+                    return false;
+            }
+            for (std::size_t i = 0; i < in_node.GetChildCount(); ++i)
+            {
+                AENode* child = in_node.GetChild(i);
+                if ((nullptr != child) && !IsValueOfTheExecution(*child))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// The items of a SELECT list that compute a value of the execution (a literal or
+        /// a parameter alone cannot fail and is left out).
+        std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> ValuesOfTheExecution(AEValueList& in_list)
+        {
+            std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> items;
+            for (std::size_t i = 0; (i < in_list.GetChildCount()) && (i <= 0xFFFF); ++i)
+            {
+                AENode* item = in_list.GetChild(i);
+                while ((nullptr != item) && (AE_NT_VX_RENAME == item->GetNodeType()) && (item->GetChildCount() > 0))
+                {
+                    item = item->GetChild(0);
+                }
+                if ((nullptr == item) || (AE_NT_VX_LITERAL == item->GetNodeType()) || (AE_NT_VX_NULL == item->GetNodeType()) ||
+                    (AE_NT_VX_PARAMETER == item->GetNodeType()) || (AE_NT_VX_INTERVAL_LITERAL == item->GetNodeType()))
+                {
+                    continue;
+                }
+                if (IsValueOfTheExecution(*item))
+                {
+                    items.emplace_back(static_cast<std::uint16_t>(i), static_cast<AEValueExpr*>(in_list.GetChild(i))->GetMetadata());
+                }
+            }
+            return items;
+        }
+    }
+
+    namespace
+    {
         /// The bytes a correlated subquery keeps of answers by outer values, keys included.
         constexpr std::uint64_t SUBQUERY_ANSWERS_BYTE_LIMIT = 16 * 1024 * 1024;
 
@@ -128,21 +219,9 @@ namespace Kelvo::SQLEngine
                 {
                     continue;
                 }
-                switch (static_cast<AEScalarFn*>(node)->GetScalarFnId())
+                if (IsVolatileFunction(static_cast<AEScalarFn*>(node)->GetScalarFnId()))
                 {
-                    case SE_FN_RAND:
-                    case SE_FN_RAND1:
-                    case SE_FN_CURDATE:
-                    case SE_FN_CURTIME:
-                    case SE_FN_CURRENT_DATE:
-                    case SE_FN_CURRENT_TIME:
-                    case SE_FN_CURRENT_TIME1:
-                    case SE_FN_CURRENT_TIMESTAMP:
-                    case SE_FN_CURRENT_TIMESTAMP1:
-                    case SE_FN_NOW:
-                        return true;
-                    default:
-                        break;
+                    return true;
                 }
             }
             return false;
@@ -864,9 +943,26 @@ namespace Kelvo::SQLEngine
         {
             local.AddFilters(in_container->GetFilters());
         }
-        std::unique_ptr<ETRelationalExpr> operand = MaterializeRelationalExpr(in_node->GetOperand(), &local);
-        ETValueListPtr list = MaterializeValueList(in_node->GetProjectionList());
+        const bool outermost = (0 == m_enclosingProjects);
+        ++m_enclosingProjects;
+        std::unique_ptr<ETRelationalExpr> operand;
+        ETValueListPtr list;
+        try
+        {
+            operand = MaterializeRelationalExpr(in_node->GetOperand(), &local);
+            list = MaterializeValueList(in_node->GetProjectionList());
+        }
+        catch (...)
+        {
+            --m_enclosingProjects;
+            KELVO_RETHROW();
+        }
+        --m_enclosingProjects;
         auto result = std::make_unique<ETProject>(std::move(operand), std::move(list), in_node->GetProjectionList());
+        if (outermost)
+        {
+            result->SetValuesOfTheExecution(ValuesOfTheExecution(*in_node->GetProjectionList()));
+        }
         in_node->SetExecutionNode(result.get());
         return result;
     }

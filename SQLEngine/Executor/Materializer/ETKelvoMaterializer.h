@@ -216,5 +216,10 @@ namespace Kelvo::SQLEngine
 
         /// The values of searched CASEs being built that their conditions read.
         std::unordered_map<const AEValueExpr*, Support::SharedPtr<ETSharedCaseValue>> m_sharedCaseValues;
+
+        /// The projections being built around the one being built: 0 for the statement's
+        /// own SELECT lists (a UNION's branches too), more inside a derived table, a
+        /// subquery or a condition.
+        std::size_t m_enclosingProjects = 0;
     };
 }

@@ -227,7 +227,7 @@ namespace
             [] { SEGetStringForAggrFn(2); },        [] { SEGetStringForAggrFn(10); },
             [] { SEGetStringForAggrFn(-1); },       [] { SEGetStringForArithmeticFn(5); },
             [] { SEGetStringForComparisonType(6); }, [] { SEGetStringForScalarFn(30); },
-            [] { SEGetStringForScalarFn(88); },     [] { SEGetArithmeticOperator(4); },
+            [] { SEGetStringForScalarFn(AE_SCALAR_FN_COUNT); },     [] { SEGetArithmeticOperator(4); },
         };
         for (const auto& call : calls)
         {

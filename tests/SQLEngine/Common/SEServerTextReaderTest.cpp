@@ -341,8 +341,14 @@ namespace
         {
             SCOPED_TRACE(std::to_string(stamp.Year) + "-" + std::to_string(stamp.Month) + "-" + std::to_string(stamp.Day));
             EXPECT_EQ(expected, SEFormatServerDate(parts, stamp));
+            // The standalone quarter (q) and month (L) are written as the quarter and the
+            // month of a date.
+            EXPECT_EQ(SEFormatServerDate(SEReadServerDatePattern(std::string_view("Q QQ QQQ QQQQ|M MM MMM MMMM")), stamp),
+                      SEFormatServerDate(SEReadServerDatePattern(std::string_view("q qq qqq qqqq|L LL LLL LLLL")), stamp));
         }
-        for (const char* refused : {"QQQQQ", "DDDD", "z", "VV"})
+        EXPECT_EQ(U"3 03 Q3 3rd quarter|9 09 Sep September",
+                  SEFormatServerDate(SEReadServerDatePattern(std::string_view("q qq qqq qqqq|L LL LLL LLLL")), Stamp(2024, 9, 30)));
+        for (const char* refused : {"QQQQQ", "qqqqq", "LLLLL", "DDDD", "z", "VV"})
         {
             SCOPED_TRACE(refused);
             EXPECT_THROW(SEReadServerDatePattern(std::string_view(refused)), SESqlEngineException);

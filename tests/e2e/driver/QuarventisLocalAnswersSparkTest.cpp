@@ -711,6 +711,180 @@ namespace
                   pushed);
     }
 
+    // HEX writes an integer's 64 bits, bytes and text's UTF-8 bytes in upper-case digits;
+    // UNHEX reads digits back (an odd count with a leading 0, NULL for anything else); bytes
+    // joined to bytes stay bytes, joined to text are text.
+    TEST_F(QuarventisLocalAnswersSparkTest, HexDigitsAndJoinedBytesAnswerAsTheServer)
+    {
+        const std::string b = "-3(32767,0)";
+        const std::string t = "12(255,0)";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT hex(X'0aff'), hex(X''), hex(CAST(NULL AS BINARY)), hex('abc'), hex('\xC3\x89t\xC3\xA9'), hex('')$ONE",
+             {t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t, "0AFF||NULL|616263|C38974C3A9|"}},
+            {"SELECT hex(17), hex(-1), hex(0), hex(CAST(-2 AS TINYINT)), hex(1.5), hex(CAST(-2.5 AS DOUBLE)), hex(true),"
+             " hex(DATE '2024-01-01')$ONE",
+             {t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t + "|" + t,
+              "11|FFFFFFFFFFFFFFFF|0|FFFFFFFFFFFFFFFE|1|FFFFFFFFFFFFFFFE|74727565|323032342D30312D3031"}},
+            {"SELECT unhex('0aFF'), unhex('abc'), unhex('a'), unhex(''), unhex('zz'), unhex('0a '), unhex(CAST(NULL AS STRING)),"
+             " unhex(123), unhex(X'3041')$ONE",
+             {b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b, "0AFF|0ABC|0A||NULL|NULL|NULL|0123|0A"}},
+            {"SELECT X'01' || X'02', concat(X'01', X'02', X'03'), concat(X'01', CAST(NULL AS BINARY)), concat(X'', X''),"
+             " concat(X'C3', X'A9'), X'0100' || X'00'$ONE",
+             {b + "|" + b + "|" + b + "|" + b + "|" + b + "|" + b, "0102|010203|NULL||C3A9|010000"}},
+            {"SELECT X'01' || 'a', concat(X'41', 'a'), 'a' || X'41', concat(X'41', 1)$ONE", {t + "|" + t + "|" + t + "|" + t, "\x01" "a|Aa|aA|A1"}},
+            {"SELECT k, hex(b), unhex(hex(b)), b || b, hex(k) FROM (SELECT 1 AS k, X'0aff' AS b$ONE UNION ALL SELECT 2, CAST(NULL AS BINARY)$ONE"
+             " UNION ALL SELECT 3, X''$ONE) u ORDER BY k",
+             {"4(10,0)|" + t + "|" + b + "|" + b + "|" + t, "1|0AFF|0AFF|0AFF0AFF|1", "2|NULL|NULL|NULL|2", "3||||3"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+    }
+
+    // A cast the type refuses of a value the statement holds (a literal, a parameter bound at
+    // execution) fails the execution on every road, as the server's does, not the first fetch;
+    // one in a branch no row takes fails nowhere.
+    TEST_F(QuarventisLocalAnswersSparkTest, ACastOfAConstantTheTypeRefusesFailsTheExecution)
+    {
+        // "execute STATE" or "fetch STATE" where a call fails, else the rows' count.
+        const auto stageOf = [](SQLHSTMT in_statement, const std::string& in_text, const char* in_parameter) {
+            SQLFreeStmt(in_statement, SQL_CLOSE);
+            SQLFreeStmt(in_statement, SQL_RESET_PARAMS);
+            SQLLEN indicator = SQL_NTS;
+            if (nullptr != in_parameter)
+            {
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLBindParameter(in_statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0,
+                                                           const_cast<char*>(in_parameter), 0, &indicator)));
+            }
+            const auto state = [&] {
+                const std::vector<DiagRecord> records = Diagnostics(SQL_HANDLE_STMT, in_statement);
+                return records.empty() ? std::string("none") : records.front().m_state;
+            };
+            if (!SQL_SUCCEEDED(SQLExecDirect(in_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return "execute " + state();
+            }
+            std::size_t rows = 0;
+            for (SQLRETURN fetched = SQLFetch(in_statement); SQL_NO_DATA != fetched; fetched = SQLFetch(in_statement), ++rows)
+            {
+                char cell[64];
+                SQLLEN length = 0;
+                if (!SQL_SUCCEEDED(fetched) || !SQL_SUCCEEDED(SQLGetData(in_statement, 1, SQL_C_CHAR, cell, sizeof(cell), &length)))
+                {
+                    return "fetch " + state();
+                }
+            }
+            return std::to_string(rows) + " rows";
+        };
+        struct StageCase
+        {
+            std::string m_text;
+            const char* m_parameter;
+            std::string m_stage;
+        };
+        const std::vector<StageCase> cases = {
+            {"SELECT CAST('7.0' AS INT)$ONE", nullptr, "execute 22018"},
+            {"SELECT 1, CAST('7' AS INT) + CAST('x' AS BIGINT)$ONE", nullptr, "execute 22018"},
+            {"SELECT CAST('2024-13-01' AS DATE), CAST('x' AS DOUBLE)$ONE", nullptr, "execute 22018"},
+            {"SELECT CAST('1e999' AS DECIMAL(5,2))$ONE", nullptr, "execute 22003"},
+            {"SELECT CAST(? AS INT)$ONE", "x", "execute 22018"},
+            {"SELECT CAST(? AS INT) + 1$ONE", "7", "1 rows"},
+            {"SELECT CAST('x' AS INT)$ONE AND 1 = 0", nullptr, "execute 22018"},
+            {"SELECT CASE WHEN 1 = 0 THEN CAST('x' AS INT) ELSE 1 END$ONE", nullptr, "1 rows"},
+            {"SELECT CAST('7' AS INT), CAST('x' AS STRING)$ONE", nullptr, "1 rows"},
+        };
+        Handles asIs;
+        ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, asIs.Connection());
+        SQLHSTMT nativeStatement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, asIs.Connection(), &nativeStatement));
+        for (const StageCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            EXPECT_EQ(c.m_stage, stageOf(m_statement, Place(c.m_text, LOCAL_ROAD), c.m_parameter)) << LOCAL_ROAD.m_name;
+            EXPECT_EQ(c.m_stage, stageOf(m_statement, Place(c.m_text, PUSHED_ROAD), c.m_parameter)) << PUSHED_ROAD.m_name;
+            EXPECT_EQ(c.m_stage, stageOf(nativeStatement, Place(c.m_text, PUSHED_ROAD), c.m_parameter)) << "sent as it is";
+        }
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+    }
+
+    // Bytes that are no valid UTF-8, cast to text, are written out as the server writes them
+    // (one replacement character for a surrogate, the server's count for every other invalid
+    // form), read by UPPER as the server's UPPER reads them and counted by LENGTH as the
+    // server counts them, read as narrow and as wide text alike.
+    TEST_F(QuarventisLocalAnswersSparkTest, InvalidUtf8CastToTextIsWrittenAndCountedAsTheServerDoes)
+    {
+        const std::string r = "\xEF\xBF\xBD";
+        // The bytes in digits, then the text written out, upper-cased, and its length.
+        const std::vector<std::pair<std::string, std::string>> forms = {
+            {"EDA080", r + "|" + r + r + r + "|1"},
+            {"EDBFBF", r + "|" + r + r + r + "|1"},
+            {"EDA0", r + "|" + r + r + "|1"},
+            {"EDA080EDB080", r + r + "|" + r + r + r + r + r + r + "|2"},
+            {"ED9FBF", "\xED\x9F\xBF|\xED\x9F\xBF|1"},
+            {"8080", r + r + "|" + r + r + "|2"},
+            {"BF41", r + "A|" + r + "A|2"},
+            {"C080", r + r + "|" + r + r + "|2"},
+            {"E08080", r + r + r + "|" + r + r + r + "|1"},
+            {"F08F8080", r + r + r + r + "|" + r + r + r + r + "|1"},
+            {"E282", r + "|" + r + "|1"},
+            {"F09F98", r + "|" + r + "|1"},
+            {"E28241", r + "A|" + r + "A|1"},
+            {"F4908080", r + r + r + r + "|" + r + r + r + r + "|1"},
+            {"F5808080", r + r + r + r + "|" + r + r + r + r + "|4"},
+            {"C3A9FF41", "\xC3\xA9" + r + "A|\xC3\x89" + r + "A|3"},
+        };
+        std::vector<AnswerCase> cases;
+        for (const auto& [digits, row] : forms)
+        {
+            const std::string text = "CAST(X'" + digits + "' AS STRING)";
+            cases.push_back({"SELECT " + text + ", upper(" + text + "), length(" + text + ")$ONE", {"12(255,0)|12(255,0)|4(10,0)", row}});
+        }
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        // Read as wide text, each road gives the same characters.
+        const auto wide = [&](const std::string& in_text) {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            std::u16string cells;
+            if (!SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)) ||
+                !SQL_SUCCEEDED(SQLFetch(m_statement)))
+            {
+                return u"error: " + std::u16string(u"?");
+            }
+            for (SQLUSMALLINT column = 1; column <= 2; ++column)
+            {
+                SQLWCHAR cell[64] = {};
+                SQLLEN length = 0;
+                EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_WCHAR, cell, sizeof(cell), &length)));
+                cells += std::u16string(reinterpret_cast<const char16_t*>(cell)) + u"|";
+            }
+            return cells;
+        };
+        for (const AnswerCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_text);
+            EXPECT_TRUE(wide(Place(c.m_text, PUSHED_ROAD)) == wide(Place(c.m_text, LOCAL_ROAD)));
+        }
+    }
+
+    // SOUNDEX takes text alone: any other argument is refused on every road, the error of
+    // the server's class (a statement the server cannot compile), and NULL is NULL.
+    TEST_F(QuarventisLocalAnswersSparkTest, SoundexOfAnythingButTextIsRefused)
+    {
+        for (const char* argument : {"12", "CAST(NULL AS INT)", "X'41'", "DATE '2024-01-01'", "true", "CAST(1.5 AS DOUBLE)"})
+        {
+            const std::string text = std::string("SELECT soundex(") + argument + ")$ONE";
+            SCOPED_TRACE(text);
+            for (const Road* road : {&LOCAL_ROAD, &PUSHED_ROAD})
+            {
+                const std::vector<std::string> rows = Answer(Place(text, *road), true);
+                ASSERT_EQ(1u, rows.size()) << road->m_name;
+                EXPECT_EQ(0u, rows[0].rfind("error 42", 0)) << road->m_name << ": " << rows[0];
+            }
+        }
+        CheckBothRoads({{"SELECT soundex(NULL), soundex('Robert'), soundex(CAST(NULL AS STRING))$ONE", {"12(255,0)|12(255,0)|12(255,0)", "NULL|R163|NULL"}}},
+                       true);
+    }
+
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
     {
         CheckBothRoads({
@@ -1449,6 +1623,10 @@ namespace
              {"12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)|12(255,0)",
               "2024-02-29 13:04:05.123 PM Thu Thursday Feb February 2024 2 29 13|2024-02|12:04 AM 12 9 987654 24|it's 2024T13|NULL|"
               "5 005 0005 05 00005"}},
+            // The standalone quarter and month are those of the date.
+            {"SELECT date_format(DATE '2024-09-01', 'q qq qqq qqqq'), date_format(DATE '2024-09-01', 'L LL LLL LLLL'),"
+             " date_format(DATE '2024-05-01', 'LLLL q')$ONE",
+             {"12(255,0)|12(255,0)|12(255,0)", "3 03 Q3 3rd quarter|9 09 Sep September|May 2"}},
             // CHAR of the code modulo 256, nothing for a negative code; REPEAT nothing for a
             // negative count; SOUNDEX of any text; SIGN a DOUBLE.
             {"SELECT char(65), char(321), char(233), char(-1), repeat('ab', -1), repeat('Été', 2), soundex('Robert'), soundex('Ashcraft'),"

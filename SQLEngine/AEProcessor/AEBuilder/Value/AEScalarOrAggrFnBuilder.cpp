@@ -405,6 +405,21 @@ namespace Kelvo::SQLEngine
         return value;
     }
 
+    AEValueExprPtr AEScalarOrAggrFnCallBuilder::MakeConcatCall(
+        AEMetadataContext* in_context, const kelvo_wstring& in_name, AEValueExprPtr in_left, AEValueExprPtr in_right)
+    {
+        AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
+        std::unique_ptr<AEValueList> pair = AEValueList::MakeWithRoom(2);
+        pair->AddValue(std::move(in_left));
+        pair->AddValue(std::move(in_right));
+        const AEValueList* pairArguments = pair.get();
+        AEScalarFnTypes types = catalog.MakeNodeMetadata(in_context, in_name, SE_FN_CONCAT, pairArguments);
+        AEValueExprPtr call(new AEScalarFn(in_name, SE_FN_CONCAT, std::move(types.m_result), std::move(types.m_column), std::move(pair),
+                                           types.m_arguments, types.m_unmadeArguments));
+        catalog.ValidateMetadata(in_context, in_name, SE_FN_CONCAT, pairArguments);
+        return call;
+    }
+
     AEValueExprPtr AEScalarOrAggrFnCallBuilder::BuildConcatOfMany(PSParseNode& in_argsList,
                                                                   const kelvo_wstring& in_name,
                                                                   std::uint32_t in_argumentCount,
@@ -426,22 +441,13 @@ namespace Kelvo::SQLEngine
         // Joining is associative and any NULL part makes the whole NULL, as the server's
         // CONCAT of many parts does: the parts are joined pairwise in a balanced tree of
         // two-part calls, whose depth grows with the logarithm of the count.
-        AEScalarFnCatalog& catalog = AEScalarFnMetadataFactory::Catalog();
         while (parts.size() > 1)
         {
             std::vector<AEValueExprPtr> joined;
             joined.reserve((parts.size() + 1) / 2);
             for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
             {
-                std::unique_ptr<AEValueList> pair = AEValueList::MakeWithRoom(2);
-                pair->AddValue(std::move(parts[i]));
-                pair->AddValue(std::move(parts[i + 1]));
-                const AEValueList* pairArguments = pair.get();
-                AEScalarFnTypes types = catalog.MakeNodeMetadata(in_context, in_name, SE_FN_CONCAT, pairArguments);
-                joined.push_back(AEValueExprPtr(new AEScalarFn(in_name, SE_FN_CONCAT, std::move(types.m_result),
-                                                               std::move(types.m_column), std::move(pair), types.m_arguments,
-                                                               types.m_unmadeArguments)));
-                catalog.ValidateMetadata(in_context, in_name, SE_FN_CONCAT, pairArguments);
+                joined.push_back(MakeConcatCall(in_context, in_name, std::move(parts[i]), std::move(parts[i + 1])));
             }
             if (1 == (parts.size() % 2))
             {

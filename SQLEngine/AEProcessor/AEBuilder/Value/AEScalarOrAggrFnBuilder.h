@@ -47,6 +47,11 @@ namespace Kelvo::SQLEngine
         /// out a trailing FORMAT string.
         std::unique_ptr<AEValueList> BuildArguments(PSParseNode* in_argsList, std::int32_t in_functionId, std::uint32_t in_argumentCount);
 
+        /// The two-argument CONCAT call of two built values, typed and checked as a written
+        /// call of in_name is (a || b of bytes is this call: bytes joined stay bytes).
+        static AEValueExprPtr MakeConcatCall(
+            AEMetadataContext* in_context, const Support::kelvo_wstring& in_name, AEValueExprPtr in_left, AEValueExprPtr in_right);
+
     private:
         /// The call of a non-terminal, as the visit builds it.
         AEValueExprPtr BuildCall(PSNonTerminalParseNode& in_node);

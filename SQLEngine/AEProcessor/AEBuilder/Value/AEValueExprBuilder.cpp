@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "SQLEngine/AEProcessor/AEBuilder/AEMetadataContext.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEBooleanExprBuilder.h"
@@ -185,6 +187,20 @@ namespace Kelvo::SQLEngine
                 default:
                     return -1;
             }
+        }
+    }
+
+    namespace
+    {
+        /// Whether a built value is bytes (a parameter, whose type is not yet known, is not).
+        bool IsBytes(const AEValueExpr& in_value)
+        {
+            if (AE_NT_VX_PARAMETER == in_value.GetNodeType())
+            {
+                return false;
+            }
+            const Support::SqlTypeMetadata* metadata = in_value.GetMetadata();
+            return (nullptr != metadata) && metadata->IsBinaryType();
         }
     }
 
@@ -506,6 +522,19 @@ namespace Kelvo::SQLEngine
             }
             AEValueExprPtr right = std::move(values.back());
             values.pop_back();
+            if ((PS_NT_CONCAT_SIGN == kind) && (IsBytes(*values.back()) || IsBytes(*right)))
+            {
+                // Bytes joined by || are the server's CONCAT: bytes with bytes, else text.
+                DSIExtDataEngineContext* engineContext = GetContext();
+                std::optional<AEDataEngineMetadataContext> metadataContext;
+                if (nullptr != engineContext)
+                {
+                    metadataContext.emplace(*engineContext);
+                }
+                values.back() = AEScalarOrAggrFnCallBuilder::MakeConcatCall(metadataContext ? &*metadataContext : nullptr,
+                                                                            kelvo_wstring(u"CONCAT"), std::move(values.back()), std::move(right));
+                continue;
+            }
             values.back() = MakeArithmeticNode(ArithmeticNodeType(kind), handler, std::move(values.back()), std::move(right));
             if (PS_NT_CONCAT_SIGN == kind)
             {

@@ -58,6 +58,25 @@ namespace Kelvo::SQLEngine
             m_projectionList->Close();
             KELVO_RETHROW();
         }
+        if (m_valuesOfTheExecution.empty())
+        {
+            return;
+        }
+        try
+        {
+            for (const auto& [item, type] : m_valuesOfTheExecution)
+            {
+                ETDataRequest request(type, true);
+                request.SetMaxSize(-1);
+                m_projectionList->RetrieveData(item, request);
+            }
+        }
+        catch (...)
+        {
+            m_operand->Close();
+            m_projectionList->Close();
+            KELVO_RETHROW();
+        }
     }
 
     bool ETProject::IsOpen() const

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
@@ -67,9 +69,19 @@ namespace Kelvo::SQLEngine
             return m_projectionList->MarkCell(in_column);
         }
 
+        /// The items computed once when the projection opens (the statement's execution),
+        /// so that one which fails (a cast of a literal the type refuses) fails the execution
+        /// as the server's does, not the first fetch; each is computed again for every row.
+        /// Each item with the type it is read as; the types stay the caller's.
+        void SetValuesOfTheExecution(std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> in_items)
+        {
+            m_valuesOfTheExecution = std::move(in_items);
+        }
+
     protected:
     private:
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
+        std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> m_valuesOfTheExecution;
     };
 }

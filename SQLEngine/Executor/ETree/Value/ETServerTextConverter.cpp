@@ -64,7 +64,7 @@ namespace Kelvo::SQLEngine
         /// continuation bytes that could still belong to it count once, a surrogate or a code
         /// point beyond U+10FFFF written in full counts once, and so does a sequence cut short
         /// by the end of the bytes).
-        std::u32string ReadBytesAsServerText(const std::uint8_t* in_bytes, std::size_t in_length)
+        std::u32string ReadBytesAsServerText(const std::uint8_t* in_bytes, std::size_t in_length, bool in_surrogateOnce = true)
         {
             constexpr char32_t REPLACEMENT = 0xFFFD;
             std::u32string text;
@@ -89,8 +89,11 @@ namespace Kelvo::SQLEngine
                 else if (0xE0 == (lead & 0xF0))
                 {
                     // The second byte of an E0 sequence must be A0 or above (no overlong form).
+                    // Read by the server's string functions, a surrogate's lead byte stands
+                    // alone (its second byte must be 9F or below).
                     auto secondFails = [&](std::uint8_t in_second) {
-                        return !IsContinuation(in_second) || ((0xE0 == lead) && (in_second < 0xA0));
+                        return !IsContinuation(in_second) || ((0xE0 == lead) && (in_second < 0xA0)) ||
+                               (!in_surrogateOnce && (0xED == lead) && (in_second > 0x9F));
                     };
                     if (left >= 2)
                     {
@@ -153,6 +156,25 @@ namespace Kelvo::SQLEngine
             return text;
         }
 
+    }
+
+    std::u32string ETReadBytesAsServerStrings(const std::uint8_t* in_bytes, std::size_t in_length)
+    {
+        return ReadBytesAsServerText(in_bytes, in_length, false);
+    }
+
+    std::string ETServerTextOfBytes(const std::uint8_t* in_bytes, std::size_t in_length)
+    {
+        // ASCII (most text) is kept as it is, without a decoding.
+        if (std::all_of(in_bytes, in_bytes + in_length, [](std::uint8_t in_byte) { return in_byte < 0x80; }))
+        {
+            return std::string(reinterpret_cast<const char*>(in_bytes), in_length);
+        }
+        return ETText::Encode(ReadBytesAsServerText(in_bytes, in_length), Support::ENC_UTF8);
+    }
+
+    namespace
+    {
         /// Bytes read as UTF-8 text in the target's encoding, as the server reads them. Narrow
         /// text keeps the bytes as they are, as the server's text does (cast back, they are the
         /// same bytes; an invalid sequence is replaced where the text is written out); wide

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Support/TypedDataWrapper/ISqlToSqlConverter.h"
 
@@ -26,4 +29,15 @@ namespace Kelvo::SQLEngine
 
         std::unique_ptr<Support::ConversionResult> Convert(Support::SqlData& in_source, Support::SqlData& in_target) override;
     };
+
+    /// Bytes written out as the server writes its text: valid UTF-8 as it is; each invalid
+    /// sequence one U+FFFD as many times as the server counts it (a surrogate or a code
+    /// point beyond U+10FFFF written in full, a lead byte with the continuation bytes that
+    /// could still belong to it, and a sequence cut short once each; any other byte once).
+    std::string ETServerTextOfBytes(const std::uint8_t* in_bytes, std::size_t in_length);
+
+    /// Bytes read as UTF-8 as the server's string functions that change characters (UPPER,
+    /// LOWER) read them: as ETServerTextOfBytes, but for a surrogate, whose every byte is
+    /// one U+FFFD.
+    std::u32string ETReadBytesAsServerStrings(const std::uint8_t* in_bytes, std::size_t in_length);
 }

@@ -169,7 +169,7 @@ namespace
             SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_WVARCHAR, SQL_INTEGER,
             SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR,
             SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_CHAR, SQL_VARCHAR,
-            SQL_VARCHAR, SQL_DOUBLE};
+            SQL_VARCHAR, SQL_DOUBLE, SQL_VARCHAR, SQL_VARBINARY};
         TestEngineContext context;
         for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
         {
@@ -378,6 +378,12 @@ namespace
             {"DATE_FORMAT with an unclosed quote", 80, [] { return List({Column(u"t", SQL_TYPE_TIMESTAMP), Str("yyyy 'x")}); }, false,
              "SetOperationNotRunHere", "date_format pattern text without its closing quote"},
             {"SUBSTR with one argument", 77, [] { return List({Str("abc")}); }, false, "InvalidScalarFnArgCount", "SUBSTR"},
+            // SOUNDEX takes text alone, either spelling, as the server does.
+            {"SOUNDEX of an integer column", SE_FN_SOUNDEX, [] { return List({Column(u"i", SQL_INTEGER)}); }, false, "InvalidArgForSoundExFn", nullptr},
+            {"bare SOUNDEX of a DATE column", SE_FN_SERVER_SOUNDEX, [] { return List({Column(u"d", SQL_TYPE_DATE)}); }, false,
+             "InvalidArgForSoundExFn", nullptr},
+            {"bare SOUNDEX of a binary column", SE_FN_SERVER_SOUNDEX, [] { return List({Column(u"b", SQL_VARBINARY)}); }, false,
+             "InvalidArgForSoundExFn", nullptr},
             {"EXTRACT SECOND of an over-long fraction", 30,
              [] { return List({Key("SECOND"), Str("2020-01-01 10:00:00.1234567891234567")}); }, false, "ScalarFnLiteralConvError", nullptr},
         };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include <sqlext.h>
+
 #include "SQLEngine/Executor/ETree/Value/ArithmeticAlgorithms/ETArithmeticChecks.h"
 #include "Support/Assertions.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/TDWType.h"
+#include "Support/TypedDataWrapper/TDWValueUtils.h"
 
 namespace Kelvo::SQLEngine
 {
@@ -131,15 +134,15 @@ namespace Kelvo::SQLEngine
     bool ETLCaseFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
-        return ReadText(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, false))
-                                 : ETFnResult::Null(io_request);
+        return ReadTextAsServerStrings(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, false))
+                                         : ETFnResult::Null(io_request);
     }
 
     bool ETUCaseFn::RetrieveData(ETDataRequest& io_request)
     {
         std::u32string text;
-        return ReadText(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, true))
-                                 : ETFnResult::Null(io_request);
+        return ReadTextAsServerStrings(0, text) ? ETFnResult::Text(io_request, ETText::ChangeCase(text, true))
+                                         : ETFnResult::Null(io_request);
     }
 
     bool ETLeftFn::RetrieveData(ETDataRequest& io_request)
@@ -261,6 +264,25 @@ namespace Kelvo::SQLEngine
 
     bool ETConcatFn::RetrieveData(ETDataRequest& io_request)
     {
+        if (io_request.GetSqlData()->GetMetadata()->IsBinaryType())
+        {
+            // Bytes joined to bytes, as they are.
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t length = 0;
+            std::string joined;
+            const bool hasLeft = FetchBytes(0, bytes, length);
+            if (hasLeft)
+            {
+                joined.assign(reinterpret_cast<const char*>(bytes), length);
+            }
+            if (!FetchBytes(1, bytes, length) || !hasLeft)
+            {
+                return ETFnResult::Null(io_request);
+            }
+            joined.append(reinterpret_cast<const char*>(bytes), length);
+            io_request.GetSqlData()->SetNull(false);
+            return SatisfyWith(io_request, joined.data(), static_cast<std::uint32_t>(joined.size()));
+        }
         std::u32string left;
         std::u32string right;
         if (!ReadTwoTexts(left, right))
@@ -346,8 +368,48 @@ namespace Kelvo::SQLEngine
         }
     }
 
+    namespace
+    {
+        /// The bytes a character takes by its first byte, as the server counts characters
+        /// of narrow text: a sequence cut short or a byte that leads none is one character.
+        std::size_t ServerCharacterWidth(std::uint8_t in_first)
+        {
+            if ((in_first >= 0xC2) && (in_first <= 0xDF))
+            {
+                return 2;
+            }
+            if ((in_first >= 0xE0) && (in_first <= 0xEF))
+            {
+                return 3;
+            }
+            return ((in_first >= 0xF0) && (in_first <= 0xF4)) ? 4 : 1;
+        }
+    }
+
     bool ETLengthFn::RetrieveData(ETDataRequest& io_request)
     {
+        if (!ETText::IsWide(ETText::EncodingOf(ArgumentType(0))))
+        {
+            // Narrow text (which may hold the bytes of a cast from a binary value) is
+            // counted by the first byte of each character, as the server counts it.
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t length = 0;
+            if (!FetchBytes(0, bytes, length))
+            {
+                return ETFnResult::Null(io_request);
+            }
+            std::uint32_t end = length;
+            while (!m_countsTrailingSpaces && (end > 0) && (' ' == bytes[end - 1]))
+            {
+                --end;
+            }
+            std::int64_t characters = 0;
+            for (std::size_t at = 0; at < end; at += ServerCharacterWidth(bytes[at]))
+            {
+                ++characters;
+            }
+            return ETFnResult::Integer(io_request, characters);
+        }
         std::u32string text;
         if (!ReadText(0, text))
         {
@@ -479,5 +541,83 @@ namespace Kelvo::SQLEngine
         }
         result.resize(4, U'0');
         return ETFnResult::Text(io_request, result);
+    }
+}
+
+namespace Kelvo::SQLEngine
+{
+    bool ETHexFn::RetrieveData(ETDataRequest& io_request)
+    {
+        static constexpr const char* DIGITS = Support::TDWValueUtils::HEX_DIGITS;
+        std::u32string text;
+        const std::uint8_t* bytes = nullptr;
+        std::uint32_t length = 0;
+        if (SQL_BIT == ArgumentType(0).GetSqlType())
+        {
+            // A truth value is the digits of its word.
+            if (!FetchBytes(0, bytes, length))
+            {
+                return ETFnResult::Null(io_request);
+            }
+            return ETFnResult::Text(io_request, (0 != bytes[0]) ? U"74727565" : U"66616C7365");
+        }
+        if (ArgumentType(0).IsIntegerType())
+        {
+            std::int64_t value = 0;
+            if (!ReadInt(0, value))
+            {
+                return ETFnResult::Null(io_request);
+            }
+            auto bits = static_cast<std::uint64_t>(value);
+            do
+            {
+                text.insert(text.begin(), static_cast<char32_t>(DIGITS[bits & 0xF]));
+                bits >>= 4;
+            } while (0 != bits);
+            return ETFnResult::Text(io_request, text);
+        }
+        if (!FetchBytes(0, bytes, length))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        text.reserve(2 * static_cast<std::size_t>(length));
+        for (std::uint32_t i = 0; i < length; ++i)
+        {
+            text.push_back(static_cast<char32_t>(DIGITS[bytes[i] >> 4]));
+            text.push_back(static_cast<char32_t>(DIGITS[bytes[i] & 0xF]));
+        }
+        return ETFnResult::Text(io_request, text);
+    }
+
+    bool ETUnhexFn::RetrieveData(ETDataRequest& io_request)
+    {
+        const std::uint8_t* digits = nullptr;
+        std::uint32_t length = 0;
+        if (!FetchBytes(0, digits, length))
+        {
+            return ETFnResult::Null(io_request);
+        }
+        std::string bytes;
+        bytes.reserve((static_cast<std::size_t>(length) + 1) / 2);
+        // An odd count of digits reads as if a 0 led them.
+        std::uint32_t at = 0;
+        int high = (1 == length % 2) ? 0 : -1;
+        for (; at < length; ++at)
+        {
+            const int value = Support::TDWValueUtils::HexValue(static_cast<char>(digits[at]));
+            if (value < 0)
+            {
+                return ETFnResult::Null(io_request);
+            }
+            if (high < 0)
+            {
+                high = value;
+                continue;
+            }
+            bytes.push_back(static_cast<char>((high << 4) | value));
+            high = -1;
+        }
+        io_request.GetSqlData()->SetNull(false);
+        return SatisfyWith(io_request, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "SQLEngine/Executor/ETree/Value/ETServerTextConverter.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETText.h"
 
@@ -37,6 +38,25 @@ namespace Kelvo::SQLEngine
                 return false;
             }
             out_text = ETText::Decode(bytes, length, ETText::EncodingOf(this->ArgumentType(in_index)));
+            return true;
+        }
+
+        /// Text as the server's functions that change characters read it: narrow text
+        /// (which may hold the bytes of a cast from a binary value) with an invalid sequence
+        /// as its replacement characters.
+        bool ReadTextAsServerStrings(std::size_t in_index, std::u32string& out_text)
+        {
+            if (ETText::IsWide(ETText::EncodingOf(this->ArgumentType(in_index))))
+            {
+                return ReadText(in_index, out_text);
+            }
+            const std::uint8_t* bytes = nullptr;
+            std::uint32_t length = 0;
+            if (!this->FetchBytes(in_index, bytes, length))
+            {
+                return false;
+            }
+            out_text = ETReadBytesAsServerStrings(bytes, length);
             return true;
         }
 
@@ -125,6 +145,12 @@ namespace Kelvo::SQLEngine
     KELVO_ET_STRING_FN(ETConcatFn, ETFnArgsTextText);
     // REPEAT: nothing for a negative count.
     KELVO_ET_STRING_FN(ETRepeatFn, ETFnArgsTextInt);
+    // HEX: an integer's 64 bits in sixteen's digits without leading zeros, bytes (text as its
+    // UTF-8 bytes) two upper-case digits each.
+    KELVO_ET_STRING_FN(ETHexFn, ETFnArgsText);
+    // UNHEX: the bytes of the digits, an odd count read with a leading 0; NULL for any other
+    // character.
+    KELVO_ET_STRING_FN(ETUnhexFn, ETFnArgsText);
 #undef KELVO_ET_STRING_FN
 
     /// LENGTH in characters: the escape's form leaves out trailing spaces (the server is sent

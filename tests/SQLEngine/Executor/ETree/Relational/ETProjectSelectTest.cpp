@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "../Aggregate/AggregateTestSupport.h"
@@ -257,6 +258,64 @@ namespace
             }
             project.Close();
             EXPECT_FALSE(child->IsOpen());
+        }
+    }
+
+    /// A value that counts its evaluations and fails from the given one on.
+    class CountingValue : public IntValue
+    {
+    public:
+        CountingValue(std::int32_t in_value, std::size_t in_failsFrom) : IntValue(in_value), m_failsFrom(in_failsFrom)
+        {
+        }
+
+        bool RetrieveData(ETDataRequest& io_request) override
+        {
+            if (++m_evaluations >= m_failsFrom)
+            {
+                throw std::runtime_error("refused");
+            }
+            return IntValue::RetrieveData(io_request);
+        }
+
+        std::size_t m_evaluations = 0;
+        std::size_t m_failsFrom;
+    };
+
+    // The values of the execution are computed once when the projection opens: one that
+    // fails fails the opening (the operand closed again), before any row is read; one that
+    // does not is still computed for every row.
+    TEST(ETProjectTest, ValuesOfTheExecutionAreComputedWhenItOpens)
+    {
+        const std::unique_ptr<Support::SqlTypeMetadata> type = Metadata(SQL_INTEGER);
+        for (const bool fails : {true, false})
+        {
+            SCOPED_TRACE(fails ? "failing" : "succeeding");
+            auto table = std::make_unique<ScrollRelation>(2, KeyedRows());
+            ScrollRelation* child = table.get();
+            auto* counted = new CountingValue(7, fails ? 1 : 100);
+            std::vector<ETValueExprPtr> values;
+            values.push_back(ETValueExprPtr(new CellValue(child, 1)));
+            values.push_back(ETValueExprPtr(counted));
+            ETProject project(std::move(table), std::make_unique<ETValueList>(std::move(values)), nullptr);
+            project.SetValuesOfTheExecution({{1, type.get()}});
+            if (fails)
+            {
+                EXPECT_THROW(project.Open(ETRelationalExpr::Context{}), std::runtime_error);
+                EXPECT_FALSE(child->IsOpen());
+                EXPECT_EQ(1u, counted->m_evaluations);
+                continue;
+            }
+            project.Open(ETRelationalExpr::Context{});
+            EXPECT_EQ(1u, counted->m_evaluations);
+            std::vector<IntRow> expected;
+            for (const IntRow& row : KeyedRows())
+            {
+                expected.push_back({row[1], 7});
+            }
+            EXPECT_EQ(expected, Drain(project));
+            EXPECT_EQ(1u + KeyedRows().size(), counted->m_evaluations);
+            project.Close();
         }
     }
 }

@@ -29,7 +29,14 @@ namespace Kelvo::SQLEngine
             bool m_wide = false;
             /// A NULL of the argument's type (text where m_text is set).
             bool m_null = false;
+            /// Bytes (m_text holds them), not text.
+            bool m_binary = false;
         };
+
+        Arg B(const std::string& in_bytes)
+        {
+            return Arg{in_bytes, 0, false, false, true};
+        }
 
         /// A NULL text.
         Arg NT()
@@ -103,7 +110,7 @@ namespace Kelvo::SQLEngine
                 }
                 else if (arg.m_text)
                 {
-                    owned.push_back(Metadata(arg.m_wide ? SQL_WVARCHAR : SQL_VARCHAR));
+                    owned.push_back(Metadata(arg.m_binary ? SQL_VARBINARY : arg.m_wide ? SQL_WVARCHAR : SQL_VARCHAR));
                     owned.back()->SetLength(100000);
                     if (arg.m_wide)
                     {
@@ -226,6 +233,43 @@ namespace Kelvo::SQLEngine
                 {"SOUNDEX digit first", Make<ETSoundExFn>(), {T("1ab")}, SQL_VARCHAR, "1ab"},
                 {"SOUNDEX empty", Make<ETSoundExFn>(), {T("")}, SQL_VARCHAR, ""},
                 {"SOUNDEX NULL", Make<ETSoundExFn>(), {NT()}, SQL_VARCHAR, "NULL"},
+                // Narrow text holding invalid UTF-8 (the bytes of a cast from a binary value):
+                // LENGTH counts a character by its first byte, UCASE reads each invalid byte
+                // of a surrogate as a replacement character.
+                {"LENGTH surrogate", LengthOfBareName(), {T("\xED\xA0\x80")}, SQL_INTEGER, "1"},
+                {"LENGTH overlong", LengthOfBareName(), {T("\xE0\x80\x80")}, SQL_INTEGER, "1"},
+                {"LENGTH overlong of two", LengthOfBareName(), {T("\xC0\x80")}, SQL_INTEGER, "2"},
+                {"LENGTH cut by ASCII", LengthOfBareName(), {T("\xE2\x82\x41")}, SQL_INTEGER, "1"},
+                {"LENGTH lead F5", LengthOfBareName(), {T("\xF5\x80\x80\x80")}, SQL_INTEGER, "4"},
+                {"LENGTH continuations", LengthOfBareName(), {T("\x80\x80 ")}, SQL_INTEGER, "3"},
+                {"LENGTH escape, continuations", Make<ETLengthFn>(), {T("\x80\x80 ")}, SQL_INTEGER, "2"},
+                {"UCASE surrogate", Make<ETUCaseFn>(), {T("a\xED\xA0\x80")}, SQL_VARCHAR, "A\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                {"LCASE invalid byte", Make<ETLCaseFn>(), {T("\xC3\x89\xFF")}, SQL_VARCHAR, "\xC3\xA9\xEF\xBF\xBD"},
+                // HEX: an integer's 64 bits without leading zeros, bytes and text's UTF-8 two
+                // upper-case digits a byte.
+                {"HEX 17", Make<ETHexFn>(), {I(17)}, SQL_VARCHAR, "11"},
+                {"HEX 0", Make<ETHexFn>(), {I(0)}, SQL_VARCHAR, "0"},
+                {"HEX -2", Make<ETHexFn>(), {I(-2)}, SQL_VARCHAR, "FFFFFFFFFFFFFFFE"},
+                {"HEX bytes", Make<ETHexFn>(), {B(std::string("\x0a\xff\x00", 3))}, SQL_VARCHAR, "0AFF00"},
+                {"HEX no bytes", Make<ETHexFn>(), {B("")}, SQL_VARCHAR, ""},
+                {"HEX text", Make<ETHexFn>(), {T(ete)}, SQL_VARCHAR, "C38974C3A920"},
+                {"HEX wide result", Make<ETHexFn>(), {T("a")}, SQL_WVARCHAR, "61"},
+                {"HEX NULL", Make<ETHexFn>(), {NT()}, SQL_VARCHAR, "NULL"},
+                // UNHEX: digits of either case, an odd count as if a 0 led them; any other
+                // character (a blank too) makes NULL.
+                {"UNHEX", Make<ETUnhexFn>(), {T("0aFF")}, SQL_VARBINARY, "\x0a\xff"},
+                {"UNHEX odd", Make<ETUnhexFn>(), {T("abc")}, SQL_VARBINARY, "\x0a\xbc"},
+                {"UNHEX one digit", Make<ETUnhexFn>(), {T("a")}, SQL_VARBINARY, "\x0a"},
+                {"UNHEX empty", Make<ETUnhexFn>(), {T("")}, SQL_VARBINARY, ""},
+                {"UNHEX bad digit", Make<ETUnhexFn>(), {T("0g")}, SQL_VARBINARY, "NULL"},
+                {"UNHEX blank", Make<ETUnhexFn>(), {T("0a ")}, SQL_VARBINARY, "NULL"},
+                {"UNHEX non-ASCII", Make<ETUnhexFn>(), {T("\xC3\xA9")}, SQL_VARBINARY, "NULL"},
+                {"UNHEX NULL", Make<ETUnhexFn>(), {NT()}, SQL_VARBINARY, "NULL"},
+                // CONCAT of bytes into bytes: every byte kept, none read as text.
+                {"CONCAT bytes", Make<ETConcatFn>(), {B("\xc3"), B(std::string("\xa9\x00\xff", 3))}, SQL_VARBINARY, std::string("\xc3\xa9\x00\xff", 4)},
+                {"CONCAT no bytes", Make<ETConcatFn>(), {B(""), B("")}, SQL_VARBINARY, ""},
+                {"CONCAT bytes NULL", Make<ETConcatFn>(), {B("\x01"), NT()}, SQL_VARBINARY, "NULL"},
+                {"CONCAT NULL bytes", Make<ETConcatFn>(), {NT(), B("\x01")}, SQL_VARBINARY, "NULL"},
             };
             for (const Case& c : cases)
             {

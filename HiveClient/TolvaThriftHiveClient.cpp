@@ -94,6 +94,15 @@ namespace Kelvo::Tolva
             return (now >= *in_context.m_queryDeadlineMs) ? 0 : (*in_context.m_queryDeadlineMs - now);
         }
 
+        /// The receive time-out of a call that may wait in_leftMs at most: that, or the
+        /// connection's usual time-out (in_usualMs, 0 for none) when it is shorter.
+        int BoundedRecvMilliseconds(std::uint64_t in_leftMs, int in_usualMs)
+        {
+            const std::uint64_t bounded =
+                (0 == in_usualMs) ? in_leftMs : std::min<std::uint64_t>(in_leftMs, static_cast<std::uint64_t>(in_usualMs));
+            return static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX));
+        }
+
         /// Sets the context's query deadline for one execution and takes it away after it, so
         /// that a statement a later fetch runs again is not bounded by a time-out long past.
         /// The time-out is that of the context's statement (or of the statement a call of the
@@ -292,9 +301,23 @@ namespace Kelvo::Tolva
             // socket timeout): the server ends the statement with the connection.
             return;
         }
+        // A server that holds the reply holds the application's close no longer than the
+        // statement's query time-out in force now, as a result's close on the other servers.
+        // A clean given up may still be answered: its connection then carries nothing more.
+        DSI::IStatement* const statement = (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
+        const std::uint64_t limitMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, nullptr) * 1000;
+        TolvaThriftHiveThreadSafeClient& cxn = *slot->m_cxn->GetCxn();
         try
         {
-            slot->m_cxn->GetCxn()->clean();
+            if (0 == limitMs)
+            {
+                cxn.clean();
+            }
+            else
+            {
+                const int usual = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+                cxn.RunWithRecvTimeout(BoundedRecvMilliseconds(limitMs, usual), usual, [&] { cxn.clean(); });
+            }
         }
         catch (const TTransportException&)
         {
@@ -962,10 +985,7 @@ namespace Kelvo::Tolva
             ThrowHS1Error(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
         }
         const int usual = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
-        const std::uint64_t bounded =
-            (0 == usual) ? *left : std::min<std::uint64_t>(*left, static_cast<std::uint64_t>(usual));
-        io_cxn.RunWithRecvTimeout(static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX)), usual,
-                                  [&] { in_call(io_cxn); });
+        io_cxn.RunWithRecvTimeout(BoundedRecvMilliseconds(*left, usual), usual, [&] { in_call(io_cxn); });
     }
 
     void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
@@ -1199,6 +1219,8 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         std::unique_ptr<Context> context = MakeContext(in_statement);
         context->m_isNoResultSet = true;
+        // Bounded as the statement it is made for: its time-out (or the override) and cancel.
+        const HS1QueryDeadline deadline(*context, m_settings, m_logger);
         ExecuteWithConnRetry(*context);
     }
 

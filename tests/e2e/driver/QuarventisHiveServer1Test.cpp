@@ -211,8 +211,9 @@ connection.close()
     /// with HY008. One that never answers the statement: the application's query timeout
     /// ends the wait with HYT00. One that never answers the SQL engine's look-up of the
     /// table's columns during the prepare (a statement of the driver's own, or the metastore
-    /// call): the query timeout ends it with HYT00, a cancel with HY008. A watchdog ends the
-    /// script should it wait for ever.
+    /// call): the query timeout ends it with HYT00, a cancel with HY008. One that never answers
+    /// the clean of a statement read to its end: the statement's close returns within its query
+    /// timeout, and the next statement runs. A watchdog ends the script should it wait for ever.
     constexpr const char* PYODBC_HS1_SILENT_SERVER_SCRIPT = R"py(
 import faulthandler
 import sys
@@ -225,7 +226,7 @@ if "timeout" == sys.argv[3]:
     # Once answered, then run again with a query timeout (the server never answers the repeat).
     connection.cursor().execute(sys.argv[2]).fetchall()
     connection.timeout = 1
-if "lookup-timeout" == sys.argv[3]:
+if sys.argv[3] in ("lookup-timeout", "close"):
     connection.timeout = 1
 cursor = connection.cursor()
 outcome = []
@@ -251,7 +252,10 @@ if "lookup-cancel" == sys.argv[3]:
         time.sleep(0.02)
     cursor.cancel()
 worker.join()
-print(outcome[0])
+if "close" == sys.argv[3]:
+    cursor.close()
+    outcome.append("again:%d" % len(connection.cursor().execute(sys.argv[2]).fetchall()))
+print(" ".join(outcome))
 )py";
 
     TEST(QuarventisHiveServer1Test, PyodbcIsNeverLeftWaitingOnASilentServer)
@@ -274,6 +278,7 @@ print(outcome[0])
         };
         const std::string silentFetch = silent("fetchN");
         const std::string silentStatement = silent("execute");
+        const std::string silentClean = silent("clean");
         // The engine's look-up of "visits": on 0.13 the second statement after the connect's
         // "set -v" (the statement's connection sends "use default", then SELECT * FROM the
         // table), from 1.0 on the metastore's get_schema call.
@@ -288,6 +293,7 @@ print(outcome[0])
              "error:08S01:", silentFetch},
             {"a cancel", ";UseNativeQuery=1", "cancel", "error:HY008:", silentFetch},
             {"the query timeout", ";UseNativeQuery=1", "timeout", "error:HYT00:", silentStatement},
+            {"the query timeout, the close", ";UseNativeQuery=1", "close", "rows:3 again:3", silentClean},
             {"the query timeout, the engine's look-up statement", "", "lookup-timeout", "error:HYT00:",
              silentLookUpStatement, "0.13", ENGINE_QUERY, LOOK_UP_STATEMENT},
             {"a cancel, the engine's look-up statement", "", "lookup-cancel", "error:HY008:", silentLookUpStatement, "0.13",

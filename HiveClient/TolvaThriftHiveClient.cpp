@@ -103,6 +103,37 @@ namespace Kelvo::Tolva
             return static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX));
         }
 
+        /// The sender of a new connection's set-up requests ("use" of the initial database)
+        /// while the driver connects: each waits no longer than what the connect time-out
+        /// (in_seconds from now) leaves, and one that time ended fails the connect as timed out,
+        /// so that the connect's attempt ends with the application's wait for it.
+        HS1SetUpSender ConnectSetUpSender(std::uint32_t in_seconds, int in_usualMs)
+        {
+            const std::uint64_t deadline = HS1SteadyMilliseconds() + (static_cast<std::uint64_t>(in_seconds) * 1000);
+            return [deadline, in_usualMs](TolvaThriftHiveThreadSafeClient& io_cxn, const std::function<void()>& in_request) {
+                const auto timedOut = [] {
+                    return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, kelvo_wstring(u"TolvaConnTimeoutError"));
+                };
+                const std::uint64_t now = HS1SteadyMilliseconds();
+                if (now >= deadline)
+                {
+                    throw timedOut();
+                }
+                try
+                {
+                    io_cxn.RunWithRecvTimeout(BoundedRecvMilliseconds(deadline - now, in_usualMs), in_usualMs, in_request);
+                }
+                catch (const TTransportException&)
+                {
+                    if (HS1SteadyMilliseconds() >= deadline)
+                    {
+                        throw timedOut();
+                    }
+                    throw;
+                }
+            };
+        }
+
         /// Sets the context's query deadline for one execution and takes it away after it, so
         /// that a statement a later fetch runs again is not bounded by a time-out long past.
         /// The time-out is that of the context's statement (or of the statement a call of the
@@ -1193,7 +1224,18 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         try
         {
-            GetBackendCxn();
+            const std::uint32_t seconds = m_settings.GetConnectTimeoutSeconds();
+            const bool isSound = m_slot->m_cxn && (nullptr != m_slot->m_cxn->GetCxn()) && !m_slot->m_cxn->IsBroken();
+            if ((0 == seconds) || isSound)
+            {
+                GetBackendCxn();
+            }
+            else
+            {
+                // The connection's set-up is part of connecting: bounded by the connect time-out.
+                m_slot->m_cxn.reset();
+                m_slot->m_cxn = m_pool.GetHS1Cxn(ConnectSetUpSender(seconds, SocketTimeoutMilliseconds(m_settings.m_socketTimeout)));
+            }
         }
         catch (const Support::ErrorException&)
         {

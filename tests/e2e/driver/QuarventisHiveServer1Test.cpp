@@ -323,6 +323,38 @@ print(" ".join(outcome))
         }
     }
 
+    /// A server that never answers the connect's "use" of the initial database: the login
+    /// timeout ends the connect with HYT01, and the attempt ends with it (the driver manager's
+    /// free of the failed connection joins it; a watchdog ends the script should it wait for
+    /// ever). Nothing else is sent. pyodbc tries the connect once more in its narrow form when
+    /// the wide one fails: the server answers neither.
+    TEST(QuarventisHiveServer1Test, PyodbcsLoginTimeoutEndsAConnectWhoseSetUpTheServerNeverAnswers)
+    {
+        constexpr const char* script = R"py(
+import faulthandler
+import sys
+import pyodbc
+faulthandler.dump_traceback_later(120, exit=True)
+try:
+    pyodbc.connect(sys.argv[1], autocommit=True, timeout=1)
+    print("connected")
+except pyodbc.Error as error:
+    print("error:" + error.args[0])
+)py";
+        HS1ServerProcess server("0.13", R"([{"method": "execute", "call": 1, "kind": "noReply"},
+                                             {"method": "execute", "call": 2, "kind": "noReply"}])");
+        const ProcessResult result =
+            RunProcess({"/usr/bin/python3", "-c", script, server.Keys()}, QuarventisConfiguration().Variables());
+        EXPECT_EQ(0, result.m_status) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("error:HYT01")) << result.m_output;
+        const std::vector<std::string> executed = server.Journal("execute");
+        ASSERT_FALSE(executed.empty());
+        for (const std::string& line : executed)
+        {
+            EXPECT_NE(std::string::npos, line.find("\"use default\"")) << line;
+        }
+    }
+
     /// SSL with server type 1 is refused before anything is sent, never sent in clear text.
     TEST(QuarventisHiveServer1Test, IsqlShowsTheRefusalOfSslWithServerType1)
     {

@@ -590,8 +590,8 @@ namespace Kelvo::Tolva
             }
             catch (const Support::ErrorException& e)
             {
-                // Nor once its query time-out is over.
-                if (Support::DIAG_TIMEOUT_EXPIRED == e.GetDiagState())
+                // Nor once its query time-out (or the connect's) is over.
+                if ((Support::DIAG_TIMEOUT_EXPIRED == e.GetDiagState()) || (Support::DIAG_CONN_TIMEOUT_EXPIRED == e.GetDiagState()))
                 {
                     throw;
                 }

@@ -94,6 +94,46 @@ namespace Kelvo::Tolva
             return (now >= *in_context.m_queryDeadlineMs) ? 0 : (*in_context.m_queryDeadlineMs - now);
         }
 
+        /// The receive time-out of a call that may wait in_leftMs at most: that, or the
+        /// connection's usual time-out (in_usualMs, 0 for none) when it is shorter.
+        int BoundedRecvMilliseconds(std::uint64_t in_leftMs, int in_usualMs)
+        {
+            const std::uint64_t bounded =
+                (0 == in_usualMs) ? in_leftMs : std::min<std::uint64_t>(in_leftMs, static_cast<std::uint64_t>(in_usualMs));
+            return static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX));
+        }
+
+        /// The sender of a new connection's set-up requests ("use" of the initial database)
+        /// while the driver connects: each waits no longer than what the connect time-out
+        /// (in_seconds from now) leaves, and one that time ended fails the connect as timed out,
+        /// so that the connect's attempt ends with the application's wait for it.
+        HS1SetUpSender ConnectSetUpSender(std::uint32_t in_seconds, int in_usualMs)
+        {
+            const std::uint64_t deadline = HS1SteadyMilliseconds() + (static_cast<std::uint64_t>(in_seconds) * 1000);
+            return [deadline, in_usualMs](TolvaThriftHiveThreadSafeClient& io_cxn, const std::function<void()>& in_request) {
+                const auto timedOut = [] {
+                    return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, kelvo_wstring(u"TolvaConnTimeoutError"));
+                };
+                const std::uint64_t now = HS1SteadyMilliseconds();
+                if (now >= deadline)
+                {
+                    throw timedOut();
+                }
+                try
+                {
+                    io_cxn.RunWithRecvTimeout(BoundedRecvMilliseconds(deadline - now, in_usualMs), in_usualMs, in_request);
+                }
+                catch (const TTransportException&)
+                {
+                    if (HS1SteadyMilliseconds() >= deadline)
+                    {
+                        throw timedOut();
+                    }
+                    throw;
+                }
+            };
+        }
+
         /// Sets the context's query deadline for one execution and takes it away after it, so
         /// that a statement a later fetch runs again is not bounded by a time-out long past.
         /// The time-out is that of the context's statement (or of the statement a call of the
@@ -292,9 +332,23 @@ namespace Kelvo::Tolva
             // socket timeout): the server ends the statement with the connection.
             return;
         }
+        // A server that holds the reply holds the application's close no longer than the
+        // statement's query time-out in force now, as a result's close on the other servers.
+        // A clean given up may still be answered: its connection then carries nothing more.
+        DSI::IStatement* const statement = (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
+        const std::uint64_t limitMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, nullptr) * 1000;
+        TolvaThriftHiveThreadSafeClient& cxn = *slot->m_cxn->GetCxn();
         try
         {
-            slot->m_cxn->GetCxn()->clean();
+            if (0 == limitMs)
+            {
+                cxn.clean();
+            }
+            else
+            {
+                const int usual = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
+                cxn.RunWithRecvTimeout(BoundedRecvMilliseconds(limitMs, usual), usual, [&] { cxn.clean(); });
+            }
         }
         catch (const TTransportException&)
         {
@@ -962,10 +1016,7 @@ namespace Kelvo::Tolva
             ThrowHS1Error(Support::DIAG_TIMEOUT_EXPIRED, u"TolvaQueryExecTimeoutNotSent");
         }
         const int usual = SocketTimeoutMilliseconds(m_settings.m_socketTimeout);
-        const std::uint64_t bounded =
-            (0 == usual) ? *left : std::min<std::uint64_t>(*left, static_cast<std::uint64_t>(usual));
-        io_cxn.RunWithRecvTimeout(static_cast<int>(std::clamp<std::uint64_t>(bounded, 1, INT_MAX)), usual,
-                                  [&] { in_call(io_cxn); });
+        io_cxn.RunWithRecvTimeout(BoundedRecvMilliseconds(*left, usual), usual, [&] { in_call(io_cxn); });
     }
 
     void TolvaThriftHiveClient::FetchBlock(Context& io_context, std::vector<std::string>& out_rows)
@@ -1173,7 +1224,18 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         try
         {
-            GetBackendCxn();
+            const std::uint32_t seconds = m_settings.GetConnectTimeoutSeconds();
+            const bool isSound = m_slot->m_cxn && (nullptr != m_slot->m_cxn->GetCxn()) && !m_slot->m_cxn->IsBroken();
+            if ((0 == seconds) || isSound)
+            {
+                GetBackendCxn();
+            }
+            else
+            {
+                // The connection's set-up is part of connecting: bounded by the connect time-out.
+                m_slot->m_cxn.reset();
+                m_slot->m_cxn = m_pool.GetHS1Cxn(ConnectSetUpSender(seconds, SocketTimeoutMilliseconds(m_settings.m_socketTimeout)));
+            }
         }
         catch (const Support::ErrorException&)
         {
@@ -1199,6 +1261,8 @@ namespace Kelvo::Tolva
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, THRIFT_HIVE_CLIENT_LOG_NAMESPACE, THRIFT_HIVE_CLIENT_LOG_CLASS);
         std::unique_ptr<Context> context = MakeContext(in_statement);
         context->m_isNoResultSet = true;
+        // Bounded as the statement it is made for: its time-out (or the override) and cancel.
+        const HS1QueryDeadline deadline(*context, m_settings, m_logger);
         ExecuteWithConnRetry(*context);
     }
 

@@ -841,3 +841,46 @@ TEST_F(HS1ClientTest, TheQueryTimeoutEndsAnExecutionTheServerNeverAnswers)
         EXPECT_EQ(2u, Calls("execute").size());
     }
 }
+
+TEST_F(HS1ClientTest, TheQueryTimeoutEndsACleanTheServerNeverAnswersAndItsConnectionGoes)
+{
+    m_server.AddScenario(Letters());
+    m_server.AddFault({"clean", 1, HS1FaultKind::NoReply});
+    m_settings.m_isQueryTimeoutOverrideSet = true;
+    m_settings.m_queryTimeoutOverride = 1;
+    // No socket timeout: the query timeout alone ends the close's wait.
+    auto client = Client();
+    {
+        auto context = Context(*client, "select a, n, c from letters");
+        client->Execute(*context);
+        EXPECT_EQ(3u, ReadAll(*client, *context).size());
+    }
+    ASSERT_EQ(1u, Calls("clean").size());
+    // The reply to the clean may still come on its connection: the next statement runs on a
+    // new one.
+    auto context = Context(*client, "select a, n, c from letters");
+    client->Execute(*context);
+    EXPECT_EQ(3u, ReadAll(*client, *context).size());
+    int cleanConnection = 0;
+    int lastExecuteConnection = 0;
+    for (const HS1CallRecord& call : m_server.Calls())
+    {
+        cleanConnection = ("clean" == call.m_method) ? call.m_connection : cleanConnection;
+        lastExecuteConnection = ("execute" == call.m_method) ? call.m_connection : lastExecuteConnection;
+    }
+    EXPECT_NE(0, cleanConnection);
+    EXPECT_NE(cleanConnection, lastExecuteConnection);
+}
+
+TEST_F(HS1ClientTest, TheQueryTimeoutEndsAStatementOfTheClientsOwnTheServerNeverAnswers)
+{
+    // A statement the driver sends for the connection (the database of SQLSetConnectAttr, say).
+    m_server.AddFault({"execute", 1, HS1FaultKind::NoReply});
+    m_settings.m_isQueryTimeoutOverrideSet = true;
+    m_settings.m_queryTimeoutOverride = 1;
+    auto client = Client();
+    const auto raised = CatchError([&] { client->ExecuteStatement("use other", nullptr); });
+    EXPECT_EQ("TolvaQueryExecTimeoutOutcomeUnknown", raised.m_key);
+    EXPECT_EQ("HYT00", raised.m_state);
+    EXPECT_EQ(1u, Calls("execute").size());
+}

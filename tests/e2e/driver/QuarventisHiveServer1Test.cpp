@@ -211,8 +211,9 @@ connection.close()
     /// with HY008. One that never answers the statement: the application's query timeout
     /// ends the wait with HYT00. One that never answers the SQL engine's look-up of the
     /// table's columns during the prepare (a statement of the driver's own, or the metastore
-    /// call): the query timeout ends it with HYT00, a cancel with HY008. A watchdog ends the
-    /// script should it wait for ever.
+    /// call): the query timeout ends it with HYT00, a cancel with HY008. One that never answers
+    /// the clean of a statement read to its end: the statement's close returns within its query
+    /// timeout, and the next statement runs. A watchdog ends the script should it wait for ever.
     constexpr const char* PYODBC_HS1_SILENT_SERVER_SCRIPT = R"py(
 import faulthandler
 import sys
@@ -225,7 +226,7 @@ if "timeout" == sys.argv[3]:
     # Once answered, then run again with a query timeout (the server never answers the repeat).
     connection.cursor().execute(sys.argv[2]).fetchall()
     connection.timeout = 1
-if "lookup-timeout" == sys.argv[3]:
+if sys.argv[3] in ("lookup-timeout", "close"):
     connection.timeout = 1
 cursor = connection.cursor()
 outcome = []
@@ -251,7 +252,10 @@ if "lookup-cancel" == sys.argv[3]:
         time.sleep(0.02)
     cursor.cancel()
 worker.join()
-print(outcome[0])
+if "close" == sys.argv[3]:
+    cursor.close()
+    outcome.append("again:%d" % len(connection.cursor().execute(sys.argv[2]).fetchall()))
+print(" ".join(outcome))
 )py";
 
     TEST(QuarventisHiveServer1Test, PyodbcIsNeverLeftWaitingOnASilentServer)
@@ -274,6 +278,7 @@ print(outcome[0])
         };
         const std::string silentFetch = silent("fetchN");
         const std::string silentStatement = silent("execute");
+        const std::string silentClean = silent("clean");
         // The engine's look-up of "visits": on 0.13 the second statement after the connect's
         // "set -v" (the statement's connection sends "use default", then SELECT * FROM the
         // table), from 1.0 on the metastore's get_schema call.
@@ -288,6 +293,7 @@ print(outcome[0])
              "error:08S01:", silentFetch},
             {"a cancel", ";UseNativeQuery=1", "cancel", "error:HY008:", silentFetch},
             {"the query timeout", ";UseNativeQuery=1", "timeout", "error:HYT00:", silentStatement},
+            {"the query timeout, the close", ";UseNativeQuery=1", "close", "rows:3 again:3", silentClean},
             {"the query timeout, the engine's look-up statement", "", "lookup-timeout", "error:HYT00:",
              silentLookUpStatement, "0.13", ENGINE_QUERY, LOOK_UP_STATEMENT},
             {"a cancel, the engine's look-up statement", "", "lookup-cancel", "error:HY008:", silentLookUpStatement, "0.13",
@@ -314,6 +320,38 @@ print(outcome[0])
                 // names the table without the column).
                 EXPECT_FALSE(HasLineWith(server.Journal("execute"), "visit_id"));
             }
+        }
+    }
+
+    /// A server that never answers the connect's "use" of the initial database: the login
+    /// timeout ends the connect with HYT01, and the attempt ends with it (the driver manager's
+    /// free of the failed connection joins it; a watchdog ends the script should it wait for
+    /// ever). Nothing else is sent. pyodbc tries the connect once more in its narrow form when
+    /// the wide one fails: the server answers neither.
+    TEST(QuarventisHiveServer1Test, PyodbcsLoginTimeoutEndsAConnectWhoseSetUpTheServerNeverAnswers)
+    {
+        constexpr const char* script = R"py(
+import faulthandler
+import sys
+import pyodbc
+faulthandler.dump_traceback_later(120, exit=True)
+try:
+    pyodbc.connect(sys.argv[1], autocommit=True, timeout=1)
+    print("connected")
+except pyodbc.Error as error:
+    print("error:" + error.args[0])
+)py";
+        HS1ServerProcess server("0.13", R"([{"method": "execute", "call": 1, "kind": "noReply"},
+                                             {"method": "execute", "call": 2, "kind": "noReply"}])");
+        const ProcessResult result =
+            RunProcess({"/usr/bin/python3", "-c", script, server.Keys()}, QuarventisConfiguration().Variables());
+        EXPECT_EQ(0, result.m_status) << result.m_output;
+        EXPECT_NE(std::string::npos, result.m_output.find("error:HYT01")) << result.m_output;
+        const std::vector<std::string> executed = server.Journal("execute");
+        ASSERT_FALSE(executed.empty());
+        for (const std::string& line : executed)
+        {
+            EXPECT_NE(std::string::npos, line.find("\"use default\"")) << line;
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "ODBC/Descriptor/ImplParamDescriptor.h"
 #include "ODBC/MessageKeys.h"
+#include "ODBC/ODBCDiagnostics/ODBCInternalException.h"
 #include "ODBC/Statement/QueryManager.h"
 #include "ODBC/Statement/Statement.h"
 #include "ODBC/Statement/StatementAttributes.h"
@@ -52,10 +53,19 @@ namespace Kelvo::ODBC
         ImplParamDescriptor& ipd = m_statement.GetImplicitIPD();
         DiagManager* const diagnostics = &m_statement.GetDiagManager();
         SQLSMALLINT type = 0;
-        ipd.GetField(diagnostics, in_parameterNumber, SQL_DESC_CONCISE_TYPE, &type, 0, nullptr, true);
-        if (nullptr != out_nullable)
+        try
         {
-            ipd.GetField(diagnostics, in_parameterNumber, SQL_DESC_NULLABLE, out_nullable, 0, nullptr, true);
+            ipd.GetField(diagnostics, in_parameterNumber, SQL_DESC_CONCISE_TYPE, &type, 0, nullptr, true);
+            if (nullptr != out_nullable)
+            {
+                ipd.GetField(diagnostics, in_parameterNumber, SQL_DESC_NULLABLE, out_nullable, 0, nullptr, true);
+            }
+        }
+        catch (const NoDataException&)
+        {
+            // A number past the statement's last parameter is an invalid descriptor index, as
+            // parameter 0 is: the descriptor has no data there, which is no error of its own.
+            throw ErrorException(Support::DIAG_INVALID_DSCPTR_INDEX, Support::ODBC_ERROR, kelvo_wstring(MessageKeys::InvalidDescIndex));
         }
         if (nullptr != out_dataType)
         {

@@ -946,6 +946,12 @@ namespace
         EXPECT_EQ(0, digits);
         EXPECT_EQ(SQL_ERROR, SQLDescribeParam(m_stmt, 0, &type, nullptr, nullptr, nullptr));
         EXPECT_THAT(StatementStates(), ElementsAre("07009"));
+        // Past the last parameter, with or without the nullable asked.
+        EXPECT_EQ(SQL_ERROR, SQLDescribeParam(m_stmt, 3, &type, nullptr, nullptr, nullptr));
+        EXPECT_THAT(StatementStates(), ElementsAre("07009"));
+        SQLSMALLINT nullableAfter = -1;
+        EXPECT_EQ(SQL_ERROR, SQLDescribeParam(m_stmt, 9, nullptr, nullptr, nullptr, &nullableAfter));
+        EXPECT_THAT(StatementStates(), ElementsAre("07009"));
     }
 
     TEST_F(StatementStateTest, ExtendedFetchUsesTheRowsetSizeAndFetchTheArraySize)

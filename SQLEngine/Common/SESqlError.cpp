@@ -31,7 +31,8 @@ namespace Kelvo::SQLEngine
             {SE_ERR_LEADING_PRECISION_EXCEEDED, Support::DIAG_INTERVAL_OVERFLOW, u"LeadingPrecisionExceeded"},
             {SE_ERR_LEADING_PRECISION_RANGE_ERROR, Support::DIAG_INTERVAL_OVERFLOW, u"LeadingPrecisionRangeError"},
             {SE_ERR_FRACTIONAL_PRECISION_RANGE_ERROR, Support::DIAG_INTERVAL_OVERFLOW, u"FractionalPrecisionRangeError"},
-            {SE_ERR_COMP_BIN_TYPES_NOT_SUPPORTED, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"CompareBinaryTypesNotSupported"},
+            // Bytes beside a number or a date: the server refuses the pair as a type mismatch.
+            {SE_ERR_COMP_BIN_TYPES_NOT_SUPPORTED, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"CompareBinaryTypesNotSupported", "42K09"},
             {SE_ERR_INCOMP_ARG_TYPE_FOR_SCALAR_FN, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"IncompatibleArgTypeForScalarFn"},
             {SE_ERR_INCOMP_COLLS, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"IncompatibleCollations"},
             // A condition that is no truth value: the server refuses it as a type mismatch.

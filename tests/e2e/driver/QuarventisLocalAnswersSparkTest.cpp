@@ -646,7 +646,23 @@ namespace
             {"SELECT COUNT(*)$ONE HAVING COUNT(*) > 5", {}},
             {"SELECT COUNT(*), MAX(r.k) FROM $ROWS r WHERE r.k IS NULL HAVING 1 = 1", {"0|NULL"}},
             {"SELECT COUNT(*) FROM $ROWS r WHERE r.k IS NULL HAVING COUNT(*) = 0", {"0"}},
+            // The whole HAVING condition is read as a truth value: a number is true unless
+            // zero (a NaN too), NULL unknown.
+            {"SELECT COUNT(*)$ONE HAVING 1", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING 0", {}},
+            {"SELECT COUNT(*)$ONE HAVING COUNT(*)", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING COUNT(*) - 1", {}},
+            {"SELECT COUNT(*)$ONE HAVING 1.5", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING -0.0", {}},
+            {"SELECT COUNT(*)$ONE HAVING CAST('NaN' AS DOUBLE)", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING NULL", {}},
+            {"SELECT COUNT(*) FROM $ROWS r GROUP BY r.k HAVING COUNT(*) - 1", {}},
         });
+        // Only the whole condition: a number under AND is still no truth value, and a date is
+        // none anywhere.
+        CheckBothRoads({{"SELECT COUNT(*)$ONE HAVING 1 AND COUNT(*) > 0", {"error 42K09"}},
+                        {"SELECT COUNT(*)$ONE HAVING DATE '2020-01-01'", {"error 42K09"}}},
+                       true);
     }
 
     // A parameter marker standing as a condition takes a bound truth value (NULL as unknown);

@@ -76,6 +76,41 @@ namespace Kelvo::SQLEngine
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildHavingCondition(PSParseNode* in_node)
+    {
+        if ((nullptr == in_node) ||
+            (in_node->IsInterior() && IsConnectiveOrPredicate(static_cast<PSNonTerminalParseNode*>(in_node)->GetNonTerminalType())))
+        {
+            return Build(in_node);
+        }
+        return AEValueConditionBuilder::Build(*in_node, m_queryScope, true);
+    }
+
+    bool AEBooleanExprBuilder::IsConnectiveOrPredicate(std::int32_t in_kind)
+    {
+        switch (in_kind)
+        {
+            case PS_NT_AND:
+            case PS_NT_OR:
+            case PS_NT_NOT:
+            case PS_NT_BETWEEN:
+            case PS_NT_EQUALS_OP:
+            case PS_NT_NOT_EQUALS_OP:
+            case PS_NT_GREATER_THAN_OP:
+            case PS_NT_GREATER_THAN_OR_EQUALS_OP:
+            case PS_NT_LESS_THAN_OP:
+            case PS_NT_LESS_THAN_OR_EQUALS_OP:
+            case PS_NT_EXISTS:
+            case PS_NT_IN:
+            case PS_NT_LIKE:
+            case PS_NT_NULL:
+            case PS_NT_QUANTIFIED_COMPARISON_PREDICATE:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);

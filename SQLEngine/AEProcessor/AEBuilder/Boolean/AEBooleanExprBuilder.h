@@ -28,9 +28,17 @@ namespace Kelvo::SQLEngine
         /// A null node is SEInvalidArgumentException.
         AEBooleanExprPtr Build(PSParseNode* in_node);
 
+        /// The whole condition of a HAVING clause: as Build, but a number standing alone as
+        /// it is read as its truth, as the server casts it (HAVING 1, HAVING COUNT(*)).
+        AEBooleanExprPtr BuildHavingCondition(PSParseNode* in_node);
+
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
 
     private:
+        /// Whether a non-terminal of the kind is a connective or a predicate (built by
+        /// BuildNonTerminal as such), not a value standing as the condition.
+        static bool IsConnectiveOrPredicate(std::int32_t in_kind);
+
         /// The condition of a non-terminal: its connectives or its one predicate.
         AEBooleanExprPtr BuildNonTerminal(PSNonTerminalParseNode& in_node);
 

@@ -150,7 +150,7 @@ namespace Kelvo::SQLEngine
         return prepared;
     }
 
-    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, bool in_numberIsTruth)
     {
         AEValueExprBuilder builder(in_scope);
         AEValueExprPtr value = builder.Build(&in_node);
@@ -160,13 +160,22 @@ namespace Kelvo::SQLEngine
             value->GetAsParameter()->SetMetadata(AEMetadataUtils::MakeMetadata(SQL_BIT, false));
             value->GetAsParameter()->SetStandsAsCondition();
         }
-        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()))
+        const bool isNumber = (AE_NT_VX_NULL != value->GetNodeType()) &&
+                              (value->GetMetadata()->IsIntegerType() || value->GetMetadata()->IsExactNumericType() ||
+                               value->GetMetadata()->IsApproximateNumericType());
+        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()) && !(in_numberIsTruth && isNumber))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
         }
         auto left = std::make_unique<AEValueList>();
         left->AddValue(PrepareConditionValue(value, in_scope));
         auto right = std::make_unique<AEValueList>();
+        if (in_numberIsTruth && isNumber)
+        {
+            // A number's truth: any value but zero (NaN too), NULL unknown.
+            right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));
+            return std::make_unique<AEComparison>(in_scope->GetDataEngineContext(), SE_COMP_NE, std::move(left), std::move(right));
+        }
         right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_BOOLEAN, std::string_view("true"), false, true)));
         return std::make_unique<AEComparison>(in_scope->GetDataEngineContext(), SE_COMP_EQ, std::move(left), std::move(right));
     }

@@ -78,37 +78,22 @@ namespace Kelvo::SQLEngine
 
     AEBooleanExprPtr AEBooleanExprBuilder::BuildHavingCondition(PSParseNode* in_node)
     {
-        if ((nullptr == in_node) ||
-            (in_node->IsInterior() && IsConnectiveOrPredicate(static_cast<PSNonTerminalParseNode*>(in_node)->GetNonTerminalType())))
+        if ((nullptr != in_node) && !in_node->IsInterior())
+        {
+            return AEValueConditionBuilder::Build(*in_node, m_queryScope, true);
+        }
+        if (nullptr == in_node)
         {
             return Build(in_node);
         }
-        return AEValueConditionBuilder::Build(*in_node, m_queryScope, true);
-    }
-
-    bool AEBooleanExprBuilder::IsConnectiveOrPredicate(std::int32_t in_kind)
-    {
-        switch (in_kind)
+        PSNonTerminalParseNode& node = *static_cast<PSNonTerminalParseNode*>(in_node);
+        const std::int32_t kind = node.GetNonTerminalType();
+        if ((PS_NT_AND == kind) || (PS_NT_OR == kind) || (PS_NT_NOT == kind))
         {
-            case PS_NT_AND:
-            case PS_NT_OR:
-            case PS_NT_NOT:
-            case PS_NT_BETWEEN:
-            case PS_NT_EQUALS_OP:
-            case PS_NT_NOT_EQUALS_OP:
-            case PS_NT_GREATER_THAN_OP:
-            case PS_NT_GREATER_THAN_OR_EQUALS_OP:
-            case PS_NT_LESS_THAN_OP:
-            case PS_NT_LESS_THAN_OR_EQUALS_OP:
-            case PS_NT_EXISTS:
-            case PS_NT_IN:
-            case PS_NT_LIKE:
-            case PS_NT_NULL:
-            case PS_NT_QUANTIFIED_COMPARISON_PREDICATE:
-                return true;
-            default:
-                return false;
+            return BuildConnectives(&node);
         }
+        std::optional<AEValueExprBuilder> values;
+        return BuildPredicate(node, kind, values, true);
     }
 
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
@@ -134,7 +119,11 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values)
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(
+        PSParseNode& in_node,
+        std::int32_t in_kind,
+        std::optional<AEValueExprBuilder>& io_values,
+        bool in_numberIsTruth)
     {
         switch (in_kind)
         {
@@ -163,7 +152,7 @@ namespace Kelvo::SQLEngine
                 return AEQuantifiedComparisonPredicateBuilder::Build(in_node, m_queryScope);
             default:
                 // Any other value expression (a column, a function, a CASE): its truth value.
-                return AEValueConditionBuilder::Build(in_node, m_queryScope);
+                return AEValueConditionBuilder::Build(in_node, m_queryScope, in_numberIsTruth);
         }
     }
 

@@ -35,10 +35,6 @@ namespace Kelvo::SQLEngine
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
 
     private:
-        /// Whether a non-terminal of the kind is a connective or a predicate (built by
-        /// BuildNonTerminal as such), not a value standing as the condition.
-        static bool IsConnectiveOrPredicate(std::int32_t in_kind);
-
         /// The condition of a non-terminal: its connectives or its one predicate.
         AEBooleanExprPtr BuildNonTerminal(PSNonTerminalParseNode& in_node);
 
@@ -56,7 +52,10 @@ namespace Kelvo::SQLEngine
         /// One predicate of the kind by the builder of its kind; a kind that is no predicate
         /// is SEInvalidParseTreeException. io_values is made for the first comparison and
         /// builds the rows of every comparison of the condition.
-        AEBooleanExprPtr BuildPredicate(PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values);
+        /// With in_numberIsTruth, a value standing as the condition may be a number
+        /// (AEValueConditionBuilder).
+        AEBooleanExprPtr BuildPredicate(
+            PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values, bool in_numberIsTruth = false);
 
         AEBooleanExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

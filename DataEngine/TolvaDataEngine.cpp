@@ -353,19 +353,24 @@ namespace Kelvo::Tolva
         catch (const Support::ErrorException& e)
         {
             NoteParseFailure(e, in_isSubQuery);
-            // A text the parser refused opened no table: where it names a table only the
-            // driver has (its environment table or a temporary one), the server would only
-            // answer that it has no such table, so the parser's own reason is given instead
-            // (the statement is refused, not sent).
-            if (m_driverOnlyTable.empty() && (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e)))
+            // A text the parser refused opened no table, nor did one the engine refused
+            // before it looked its tables up (a window function, RLIKE): where it names a
+            // table only the driver has, the server would only answer that it has no such
+            // table, so the engine's own reason is given instead (the statement is refused,
+            // not sent). The server never holds the environment table, whatever refused the
+            // text; a temporary table stands on a server table the server may read in the
+            // driver's place, so only the parser's refusal keeps a text over one from it.
+            if (m_driverOnlyTable.empty())
             {
                 const kelvo_string text = in_text.GetAsUTF8();
+                const bool parserRefused = (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e));
                 if (TolvaStatementText::NamesSystemEnvironmentTable(text))
                 {
                     m_driverOnlyTable = std::string(TolvaMetadataCache::SYNTHETIC_CATALOG) + "." +
                                         TolvaMetadataCache::SYSTEM_ENV_NAME + "." + TolvaMetadataCache::SYSTEM_ENV_NAME;
                 }
-                else if (const kelvo_string temporary = TolvaStatementText::FindTemporaryTableName(text); IsTempTable(temporary))
+                else if (const kelvo_string temporary = parserRefused ? TolvaStatementText::FindTemporaryTableName(text) : kelvo_string();
+                         parserRefused && IsTempTable(temporary))
                 {
                     m_driverOnlyTable = temporary;
                 }

@@ -306,6 +306,9 @@ namespace
             "SELECT initcap('a') FROM SPARK.spark_system.spark_system",
             "select instr(envkey, 'e') from spark.SPARK_SYSTEM.spark_system e",
             "SELECT 1 FROM (SELECT 2 AS v) x WHERE EXISTS (SELECT 1 FROM SPARK.spark_system.spark_system WHERE nosuch(envkey) = 1)",
+            // Refused before the tables are looked up, not by the parser.
+            "SELECT ROW_NUMBER() OVER (ORDER BY envkey) FROM SPARK.spark_system.spark_system",
+            "SELECT envkey RLIKE 'a' FROM SPARK.spark_system.spark_system",
         };
         for (const char* text : refused)
         {
@@ -320,7 +323,7 @@ namespace
                 EXPECT_EQ(0u, sent[i].rfind("set", 0)) << text << ": " << sent[i];
             }
         }
-        for (const char* text : {"SELECT initcap('a')", "select instr('abc', 'b') from (select 1 as v) x"})
+        for (const char* text : {"SELECT initcap('a')", "select instr('abc', 'b') from (select 1 as v) x", "SELECT 'a' RLIKE 'a'"})
         {
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);
             ASSERT_NE(nullptr, executor) << text;

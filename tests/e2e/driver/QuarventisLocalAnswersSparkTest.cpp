@@ -1797,8 +1797,9 @@ namespace
         }
     }
 
-    // A text naming the driver's own table that the driver cannot read is refused with where
-    // the reading stopped, not sent for the server to answer that it has no such table; over
+    // A text naming the driver's own table that the driver cannot read (or read but cannot
+    // run) is refused with where the reading stopped (or the engine's reason), not sent for
+    // the server to answer that it has no such table; over
     // the server's own table the same text still goes to the server as written.
     TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotReadIsRefusedWhereItStoppedAndNotSent)
     {
@@ -1813,6 +1814,10 @@ namespace
         const UnreadCase cases[] = {
             {"SELECT 1 <=> 1$ONE", "SELECT 1 <=><<< ??? >>> 1 FROM", "1"},
             {"SELECT 7 DIV 2$ONE", "SELECT 7 DIV 2<<< ??? >>> FROM", "3"},
+            // Read, then refused by the engine before it looks its tables up: its reason, not
+            // the server's answer that it has no such table.
+            {"SELECT ROW_NUMBER() OVER (ORDER BY 1)$ONE", "", "1"},
+            {"SELECT 'a' RLIKE 'a'$ONE", "", "1"},
         };
         for (const auto& [text, stop, server] : cases)
         {
@@ -1822,7 +1827,7 @@ namespace
             ASSERT_EQ(1u, local.size());
             EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
             EXPECT_NE(std::string::npos, local[0].find("(1116) The statement reads SPARK.spark_system.spark_system")) << local[0];
-            EXPECT_NE(std::string::npos, local[0].find("(4174) syntax error in the statement: " + stop)) << local[0];
+            EXPECT_TRUE(stop.empty() || (std::string::npos != local[0].find("(4174) syntax error in the statement: " + stop))) << local[0];
             EXPECT_EQ(std::string::npos, local[0].find("TABLE_OR_VIEW_NOT_FOUND")) << local[0];
             for (const std::string& sent : sentLocally)
             {

@@ -353,24 +353,24 @@ namespace Kelvo::Tolva
         catch (const Support::ErrorException& e)
         {
             NoteParseFailure(e, in_isSubQuery);
-            // A text refused before any table was opened: where it names a table only the
-            // driver has, the server would only answer that it has no such table, so the
-            // engine's own reason is given instead (the statement is refused, not sent). The
-            // environment table is never the server's, whatever refused the text (the parser,
-            // or its reading of a word it reserves, such as OVER); a temporary table's name is
-            // read so only where the parser refused the text (a temporary schema's qualifier
-            // is the server's own).
-            const bool isParserRefusal = (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e));
+            // A text the parser refused opened no table, nor did one the engine refused
+            // before it looked its tables up (a window function, RLIKE): where it names a
+            // table only the driver has, the server would only answer that it has no such
+            // table, so the engine's own reason is given instead (the statement is refused,
+            // not sent). The server never holds the environment table, whatever refused the
+            // text; a temporary table stands on a server table the server may read in the
+            // driver's place, so only the parser's refusal keeps a text over one from it.
             if (m_driverOnlyTable.empty())
             {
                 const kelvo_string text = in_text.GetAsUTF8();
+                const bool parserRefused = (nullptr != dynamic_cast<const SQLEngine::PSParserException*>(&e));
                 if (TolvaStatementText::NamesSystemEnvironmentTable(text))
                 {
                     m_driverOnlyTable = std::string(TolvaMetadataCache::SYNTHETIC_CATALOG) + "." +
                                         TolvaMetadataCache::SYSTEM_ENV_NAME + "." + TolvaMetadataCache::SYSTEM_ENV_NAME;
                 }
-                else if (const kelvo_string temporary = isParserRefusal ? TolvaStatementText::FindTemporaryTableName(text) : kelvo_string();
-                         IsTempTable(temporary))
+                else if (const kelvo_string temporary = parserRefused ? TolvaStatementText::FindTemporaryTableName(text) : kelvo_string();
+                         parserRefused && IsTempTable(temporary))
                 {
                     m_driverOnlyTable = temporary;
                 }

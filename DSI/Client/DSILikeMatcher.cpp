@@ -74,10 +74,9 @@ namespace Kelvo::DSI
             KELVO_ASSERT(in_escape);
             escape = CopyBytes(m_model->ToMatchingEncoding(in_escape, in_escapeLength));
             const std::uint32_t escapeLength = static_cast<std::uint32_t>(escape.size());
-            // Exactly one whole character, and neither wildcard.
-            if ((0 == escapeLength) || (m_model->GetCharacterLength(escape.data(), escapeLength) != escapeLength) ||
-                IsSymbol(escape.data(), escapeLength, m_model->GetPercent()) ||
-                IsSymbol(escape.data(), escapeLength, m_model->GetUnderscore()))
+            // Exactly one whole character. A wildcard may be the escape as well: it is then no
+            // wildcard, and doubled or before the other wildcard it stands for that character.
+            if ((0 == escapeLength) || (m_model->GetCharacterLength(escape.data(), escapeLength) != escapeLength))
             {
                 ThrowInvalidEscapeChar(in_escape, in_escapeLength, m_model->GetEncoding());
             }

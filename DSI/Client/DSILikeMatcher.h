@@ -22,7 +22,7 @@ namespace Kelvo::DSI
     public:
         /// Compiles the pattern (bytes of the model's encoding). An escape length of 0 means
         /// no escape. Raises ErrorException "InvalidEscapeChar" (DIAG_INVALID_ESC_CHAR) when
-        /// the escape is not exactly one character or is "%" or "_", and
+        /// the escape is not exactly one character (it may be "%" or "_", then no wildcard), and
         /// "InvalidEscapeSequence" (DIAG_INVALID_ESC_SQNCE) when an escape in the pattern is
         /// not followed by "%", "_" or the escape.
         DSILikeMatcher(

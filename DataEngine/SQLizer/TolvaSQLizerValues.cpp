@@ -133,7 +133,13 @@ namespace Kelvo::Tolva
             isBit = (nullptr != column) && (column != static_cast<const AENode*>(in_node)) &&
                     (SQL_BIT == column->GetMetadata()->GetSqlType());
         }
-        if (!isBit)
+        // Only a number becomes the keyword. A truth literal is itself (FALSE stays FALSE),
+        // and a text goes as written, for the server to read into the column as into any
+        // other (it refuses 'false' for a BOOLEAN as it refuses '7' for an INT), rather than
+        // every one but a zero becoming TRUE.
+        const std::int32_t kind = in_node->GetLiteralType();
+        const bool isNumber = (PS_LITERAL_APPROXNUM == kind) || (PS_LITERAL_DECIMAL == kind) || (PS_LITERAL_USINT == kind);
+        if (!isBit || !isNumber)
         {
             return false;
         }

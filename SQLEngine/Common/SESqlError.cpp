@@ -31,7 +31,8 @@ namespace Kelvo::SQLEngine
             {SE_ERR_LEADING_PRECISION_EXCEEDED, Support::DIAG_INTERVAL_OVERFLOW, u"LeadingPrecisionExceeded"},
             {SE_ERR_LEADING_PRECISION_RANGE_ERROR, Support::DIAG_INTERVAL_OVERFLOW, u"LeadingPrecisionRangeError"},
             {SE_ERR_FRACTIONAL_PRECISION_RANGE_ERROR, Support::DIAG_INTERVAL_OVERFLOW, u"FractionalPrecisionRangeError"},
-            {SE_ERR_COMP_BIN_TYPES_NOT_SUPPORTED, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"CompareBinaryTypesNotSupported"},
+            // Bytes beside a number or a date: the server refuses the pair as a type mismatch.
+            {SE_ERR_COMP_BIN_TYPES_NOT_SUPPORTED, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"CompareBinaryTypesNotSupported", "42K09"},
             {SE_ERR_INCOMP_ARG_TYPE_FOR_SCALAR_FN, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"IncompatibleArgTypeForScalarFn"},
             {SE_ERR_INCOMP_COLLS, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"IncompatibleCollations"},
             // A condition that is no truth value: the server refuses it as a type mismatch.
@@ -41,7 +42,8 @@ namespace Kelvo::SQLEngine
             {SE_ERR_LOB_IN_GROUP_BY_OR_ORDER_BY, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"LOBInOrderByOrGroupBy"},
             {SE_ERR_SCALAR_FN_LITERAL_ERROR, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"ScalarFnLiteralConvError"},
             {SE_ERR_SCALAR_FN_INTEGER_LITERAL_ERROR, Support::DIAG_INVALID_CHAR_VAL_FOR_CAST, u"ScalarFnIntegerLiteralConvError"},
-            {SE_ERR_INVALID_ESC_CHAR, Support::DIAG_INVALID_ESC_CHAR, u"InvalidEscapeChar"},
+            // An escape that is not one character: the server refuses it as it reads the statement.
+            {SE_ERR_INVALID_ESC_CHAR, Support::DIAG_INVALID_ESC_CHAR, u"InvalidEscapeChar", "42604"},
             {SE_ERR_INVALID_ESC_SQNCE, Support::DIAG_INVALID_ESC_SQNCE, u"InvalidEscapeSequence", "42601"},
             {SE_ERR_AGGR_FN_ALIAS_IN_PIVOT, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"AggrFunctionAliasInPivot"},
             {SE_ERR_AGGR_FN_AND_SQ_IN_GROUP_BY, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"AggrFnAndSubQueryInGroupBy"},

@@ -211,10 +211,34 @@ namespace Kelvo::SQLEngine
 
     void SECheckLikeEscapeCharacter(const Support::kelvo_wstring& in_escape)
     {
-        if ((1 != in_escape.GetLength()) || (Support::kelvo_wstring("%") == in_escape) || (Support::kelvo_wstring("_") == in_escape))
+        if (1 != in_escape.GetLength())
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ESC_CHAR), {Support::LocalizableString(in_escape)});
         }
+    }
+
+    std::set<std::int32_t> SEFindLikeEscapedPositions(const Support::kelvo_wstring& in_pattern, const Support::kelvo_wstring& in_escape)
+    {
+        std::set<std::int32_t> escaped;
+        const char16_t escape = in_escape.GetConstBuffer()[0];
+        const std::int32_t length = in_pattern.GetLength();
+        const char16_t* units = in_pattern.GetConstBuffer();
+        for (std::int32_t position = 0; position < length; ++position)
+        {
+            if (escape != units[position])
+            {
+                continue;
+            }
+            const std::int32_t next = position + 1;
+            if ((next >= length) || ((escape != units[next]) && (u'%' != units[next]) && (u'_' != units[next])))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ESC_SQNCE));
+            }
+            escaped.insert(next);
+            // The escaped character is taken, even when it is the escape character.
+            position = next;
+        }
+        return escaped;
     }
 
     namespace

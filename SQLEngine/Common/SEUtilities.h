@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <set>
 
 #include "Support/kelvo_wstring.h"
 
@@ -100,10 +101,16 @@ namespace Kelvo::SQLEngine
         bool m_hadOuterDeadline;
     };
 
-    /// Refuses a LIKE escape character that is not exactly one character or is one of the
-    /// wildcards "%" and "_": SESqlErrorException InvalidEscapeChar with the escape as its
-    /// parameter.
+    /// Refuses a LIKE escape character that is not exactly one character (a wildcard may be
+    /// one, as on the server): SESqlErrorException InvalidEscapeChar with the escape as its
+    /// parameter, of the server's state.
     void SECheckLikeEscapeCharacter(const Support::kelvo_wstring& in_escape);
+
+    /// The positions of the characters of a LIKE pattern that an escape makes literal (the
+    /// escape one character, SECheckLikeEscapeCharacter): SESqlErrorException
+    /// InvalidEscapeSequence for an escape followed by anything but itself, "%" or "_", or by
+    /// nothing, as the server refuses such a pattern when it compiles the statement.
+    std::set<std::int32_t> SEFindLikeEscapedPositions(const Support::kelvo_wstring& in_pattern, const Support::kelvo_wstring& in_escape);
 
     /// The names of the kinds; a kind without a name raises SEInvalidArgumentException.
     Support::kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType);

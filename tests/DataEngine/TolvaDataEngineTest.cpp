@@ -306,9 +306,12 @@ namespace
             "SELECT initcap('a') FROM SPARK.spark_system.spark_system",
             "select instr(envkey, 'e') from spark.SPARK_SYSTEM.spark_system e",
             "SELECT 1 FROM (SELECT 2 AS v) x WHERE EXISTS (SELECT 1 FROM SPARK.spark_system.spark_system WHERE nosuch(envkey) = 1)",
-            // Refused at the first word the engine reserves, before any table is opened.
+            // Refused before the tables are looked up, not by the parser (at a word it
+            // reserves, or a function it does not run).
             "SELECT COUNT(*) OVER () FROM SPARK.spark_system.spark_system",
             "SELECT e.envkey FROM (SELECT 1 AS o) q CROSS JOIN SPARK.spark_system.spark_system e QUALIFY 1",
+            "SELECT ROW_NUMBER() OVER (ORDER BY envkey) FROM SPARK.spark_system.spark_system",
+            "SELECT envkey RLIKE 'a' FROM SPARK.spark_system.spark_system",
         };
         for (const char* text : refused)
         {
@@ -323,7 +326,7 @@ namespace
                 EXPECT_EQ(0u, sent[i].rfind("set", 0)) << text << ": " << sent[i];
             }
         }
-        for (const char* text : {"SELECT initcap('a')", "select instr('abc', 'b') from (select 1 as v) x",
+        for (const char* text : {"SELECT initcap('a')", "select instr('abc', 'b') from (select 1 as v) x", "SELECT 'a' RLIKE 'a'",
                                  "SELECT COUNT(*) OVER () FROM (SELECT 1 AS v) x"})
         {
             std::unique_ptr<Kelvo::Tolva::TolvaQueryExecutor> executor = fixture.Prepare(text);

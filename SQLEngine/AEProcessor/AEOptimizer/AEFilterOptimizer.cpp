@@ -11,6 +11,7 @@
 #include "SQLEngine/AEProcessor/AETree/AEStatement.h"
 #include "SQLEngine/AEProcessor/AETree/AETreeWalker.h"
 #include "SQLEngine/AEProcessor/AETree/AEUtils.h"
+#include "SQLEngine/AEProcessor/AETree/Relational/AEAggregate.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEBinaryRelationalExpr.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AEJoin.h"
 #include "SQLEngine/AEProcessor/AETree/Relational/AENamedRelationalExpr.h"
@@ -96,6 +97,25 @@ namespace Kelvo::SQLEngine
                 }
             }
             return false;
+        }
+
+        /// The filter is a condition of the selection right over an aggregation of one group
+        /// (no GROUP BY): that group is made over no rows as well, so a condition of it, even
+        /// one that reads none of its results (HAVING 1 = 0), must stay above it.
+        bool FiltersAnAggregationOfOneGroup(const AEBooleanExpr* in_filter)
+        {
+            const AENode* ancestor = in_filter->GetParent();
+            while ((nullptr != ancestor) && ancestor->IsBooleanExpr())
+            {
+                ancestor = ancestor->GetParent();
+            }
+            if ((nullptr == ancestor) || (AE_NT_RX_SELECT != ancestor->GetNodeType()))
+            {
+                return false;
+            }
+            const AENode* operand = ancestor->GetChild(0);
+            return (nullptr != operand) && (AE_NT_RX_AGGREGATE == operand->GetNodeType()) &&
+                   !static_cast<const AEAggregate*>(operand)->HasGroupingList();
         }
 
         bool IsTrue(const AEBooleanExpr* in_condition)
@@ -237,7 +257,7 @@ namespace Kelvo::SQLEngine
                     continue;
                 }
                 // A condition on the results of an aggregation reads them where they are made.
-                if (ReadsAggregateResult(filter))
+                if (ReadsAggregateResult(filter) || FiltersAnAggregationOfOneGroup(filter))
                 {
                     SetFilterOptimized(filter);
                     continue;

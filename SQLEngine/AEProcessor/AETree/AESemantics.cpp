@@ -371,8 +371,10 @@ namespace Kelvo::SQLEngine
             ThrowError(SE_ERR_LIKE_PRED_NEEDS_CHAR_TYPE);
         }
         // Binary values compare with binary values (byte by byte, as unsigned numbers, a
-        // shorter prefix first), as on the server; with no other type.
-        if (types.IsBinaryType(in_leftType) != types.IsBinaryType(in_rightType))
+        // shorter prefix first), as on the server, and with text read as its bytes; with no
+        // other type.
+        if ((types.IsBinaryType(in_leftType) != types.IsBinaryType(in_rightType)) &&
+            !types.IsAnyCharacterType(in_leftType) && !types.IsAnyCharacterType(in_rightType))
         {
             ThrowError(SE_ERR_COMP_BIN_TYPES_NOT_SUPPORTED);
         }

@@ -396,6 +396,12 @@ namespace Kelvo::SQLEngine
                 // Bytes compare with bytes, in the longer kind of the two.
                 return ((SQL_LONGVARBINARY == in_left) || (SQL_LONGVARBINARY == in_right)) ? SQL_LONGVARBINARY : SQL_VARBINARY;
             }
+            if ((IsBinary(in_left) && IsChar(in_right)) || (IsChar(in_left) && IsBinary(in_right)))
+            {
+                // Text beside bytes is read as its bytes (UTF-8), as the server reads it.
+                const bool isLong = IsLong(in_left) || IsLong(in_right) || (SQL_LONGVARBINARY == in_left) || (SQL_LONGVARBINARY == in_right);
+                return isLong ? SQL_LONGVARBINARY : SQL_VARBINARY;
+            }
             if (IsBinary(in_left) || IsBinary(in_right))
             {
                 return NO_TYPE;

@@ -319,39 +319,14 @@ namespace Kelvo::SQLEngine
 
         // LIKE -----------------------------------------------------------------------------
 
-        /// The positions of the escaped characters of the pattern; InvalidEscapeSequence for
-        /// an escape character followed by anything but itself, "%" or "_", or by nothing.
-        std::set<std::int32_t> FindEscapedPositions(const kelvo_wstring& in_pattern, const kelvo_wstring& in_escape)
-        {
-            std::set<std::int32_t> escaped;
-            const char16_t escape = in_escape.GetConstBuffer()[0];
-            const std::int32_t length = in_pattern.GetLength();
-            const char16_t* units = in_pattern.GetConstBuffer();
-            for (std::int32_t position = 0; position < length; ++position)
-            {
-                if (escape != units[position])
-                {
-                    continue;
-                }
-                const std::int32_t next = position + 1;
-                if ((next >= length) || ((escape != units[next]) && (u'%' != units[next]) && (u'_' != units[next])))
-                {
-                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ESC_SQNCE));
-                }
-                escaped.insert(next);
-                // The escaped character is taken, even when it is the escape character.
-                position = next;
-            }
-            return escaped;
-        }
-
-        /// The first position of the character that is not escaped; -1 when none.
+        /// The first position of the character that is neither escaped nor an escape (a
+        /// wildcard may be the escape character); -1 when none.
         std::int32_t FindUnescapedChar(const kelvo_wstring& in_pattern, char16_t in_char, const std::set<std::int32_t>& in_escaped)
         {
             const char16_t* units = in_pattern.GetConstBuffer();
             for (std::int32_t position = 0; position < in_pattern.GetLength(); ++position)
             {
-                if ((in_char == units[position]) && (0 == in_escaped.count(position)))
+                if ((in_char == units[position]) && (0 == in_escaped.count(position)) && (0 == in_escaped.count(position + 1)))
                 {
                     return position;
                 }
@@ -412,7 +387,7 @@ namespace Kelvo::SQLEngine
                 }
                 SECheckLikeEscapeCharacter(escape);
             }
-            const std::set<std::int32_t> escaped = FindEscapedPositions(pattern, escape);
+            const std::set<std::int32_t> escaped = SEFindLikeEscapedPositions(pattern, escape);
             const std::int32_t percent = FindUnescapedChar(pattern, u'%', escaped);
             if (percent < 0)
             {

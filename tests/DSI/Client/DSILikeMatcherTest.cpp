@@ -237,14 +237,39 @@ namespace
         const std::pair<DiagState, std::string> badChar{DIAG_INVALID_ESC_CHAR, "InvalidEscapeChar"};
         const std::pair<DiagState, std::string> badSequence{DIAG_INVALID_ESC_SQNCE, "InvalidEscapeSequence"};
         EXPECT_EQ(badChar, CompileError("abc", "!!"));
-        EXPECT_EQ(badChar, CompileError("abc", "%"));
-        EXPECT_EQ(badChar, CompileError("abc", "_"));
+        EXPECT_EQ(badChar, CompileError("abc", "%%"));
         EXPECT_EQ(badChar, CompileError("abc", "\xC3\xA9\xC3\xA9")); // two characters
         EXPECT_EQ(badChar, CompileError(Utf16(u"abc"), Utf16(u"!!"), ENC_UTF16_LE));
         EXPECT_EQ(badChar, CompileError(Utf16(u"abc"), "!", ENC_UTF16_LE)); // half a unit
         EXPECT_EQ(badSequence, CompileError("ab!", "!"));
+        // A wildcard as the escape escapes like any other: before an ordinary character or
+        // last it is refused.
+        EXPECT_EQ(badSequence, CompileError("a%b", "%"));
+        EXPECT_EQ(badSequence, CompileError("a%", "%"));
+        EXPECT_EQ(badSequence, CompileError("a_b", "_"));
         EXPECT_EQ(badSequence, CompileError("a!bc", "!"));
         EXPECT_EQ(badSequence, CompileError(Utf16(u"ab!"), Utf16(u"!"), ENC_UTF16_LE));
+    }
+
+    TEST_F(LikeTest, AWildcardAsTheEscapeIsNoWildcard)
+    {
+        // "%%" is a percent sign and "%_" an underscore where "%" escapes; "_" still stands
+        // for one character; and the same the other way round.
+        const struct
+        {
+            const char* m_value;
+            const char* m_pattern;
+            const char* m_escape;
+            bool m_match;
+        } cases[] = {
+            {"a%", "a%%", "%", true},   {"ab", "a%%", "%", false},  {"a_", "a%_", "%", true},   {"ab", "a%_", "%", false},
+            {"a%x", "a%%_", "%", true}, {"a_", "a__", "_", true},   {"ab", "a__", "_", false},  {"a%", "a_%", "_", true},
+            {"ab", "a_%", "_", false},  {"a_bc", "a__%", "_", true}, {"a_", "_%_%", "_", false}, {"%a", "_%%", "_", true},
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(c.m_match, Like(c.m_value, c.m_pattern, ENC_UTF8, c.m_escape)) << c.m_value << " LIKE " << c.m_pattern << " ESCAPE " << c.m_escape;
+        }
     }
 
     TEST_F(LikeTest, EscapeIsOneCharacterOfItsEncoding)

@@ -239,6 +239,15 @@ namespace
          R"(INSERT INTO TABLE `k` VALUES (FALSE, DATE '2020-01-02', 'x'), (TRUE, DATE '2020-01-03', 'y'))"},
         {u"UPDATE k SET f = 0.0, h = 'a''b\\\\c'", SERVER_3_0_1, -1, -1,
          R"(UPDATE `k`  SET `f` = FALSE, `h` = 'a\'b\\c')"},
+        // A text for a BIT column goes as written, for the server to read (or refuse) as it
+        // would for any column: 'false' is not made TRUE.
+        {u"INSERT INTO k VALUES ('false', {d '2020-01-02'}, 'x'), ('0', {d '2020-01-03'}, 'y')", SERVER_3_0_1, -1, -1,
+         R"(INSERT INTO TABLE `k` VALUES ('false', DATE '2020-01-02', 'x'), ('0', DATE '2020-01-03', 'y'))"},
+        {u"UPDATE k SET f = 'x'", SERVER_3_0_1, -1, -1, R"(UPDATE `k`  SET `f` = 'x')"},
+        // A truth literal is itself: FALSE is not made TRUE.
+        {u"INSERT INTO k VALUES (false, NULL, 'x'), (TRUE, NULL, 'y')", SERVER_3_0_1, -1, -1,
+         R"(INSERT INTO TABLE `k` VALUES (false, NULL, 'x'), (true, NULL, 'y'))"},
+        {u"UPDATE k SET f = FALSE", SERVER_3_0_1, -1, -1, R"(UPDATE `k`  SET `f` = false)"},
     };
 
     // Each statement on each server profile reaches the server as exactly this text. The

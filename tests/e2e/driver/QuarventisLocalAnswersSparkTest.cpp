@@ -578,8 +578,82 @@ namespace
             {count("'a'", "'a\\\\'"), {"error 42601"}},
             {"SELECT 'ab' LIKE 'a\\\\b'$ONE", {"error 42601"}},
             {count("'ab'", "'a#b' ESCAPE '#'"), {"error 42601"}},
+            // A wildcard as the escape escapes only itself and the other wildcard.
+            {count("'ab'", "'a%b' ESCAPE '%'"), {"error 42601"}},
+            {count("'a_'", "'a_' ESCAPE '_'"), {"error 42601"}},
+            // An escape of other than one character is refused as the server reads it.
+            {count("'ab'", "'ab' ESCAPE 'ab'"), {"error 42604"}},
+            {count("'ab'", "'ab' ESCAPE ''"), {"error 42604"}},
+            // Refused over no rows as well, as the statement is compiled.
+            {"SELECT COUNT(*) FROM (SELECT 'x' AS v FROM $ROWS r WHERE r.k IS NULL) x WHERE v LIKE 'a\\\\'", {"error 42601"}},
+            {"SELECT COUNT(*) FROM (SELECT 'x' AS v FROM $ROWS r WHERE r.k IS NULL) x WHERE v LIKE 'a#b' ESCAPE '#'", {"error 42601"}},
         },
                        true);
+        // A wildcard may be the escape: doubled, or before the other wildcard, it is that
+        // character, and it is a wildcard no more.
+        CheckBothRoads({
+            {count("'a%'", "'a%%' ESCAPE '%'"), {"2"}},
+            {count("'ab'", "'a%%' ESCAPE '%'"), {"0"}},
+            {count("'a_'", "'a%_' ESCAPE '%'"), {"2"}},
+            {count("'ab'", "'a%_' ESCAPE '%'"), {"0"}},
+            {count("'a_'", "'a__' ESCAPE '_'"), {"2"}},
+            {count("'ab'", "'a_%%' ESCAPE '_'"), {"0"}},
+            {count("'a%'", "'a_%' ESCAPE '_'"), {"2"}},
+            {count("'a%bc'", "'a_%%' ESCAPE '_'"), {"2"}},
+        });
+        // The driver refuses a bad literal pattern as it prepares the statement, before a row
+        // is read.
+        EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(count("'a'", "'a\\\\'"), LOCAL_ROAD)).rfind("error: [42601]", 0));
+        EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(count("'a'", "'a' ESCAPE '##'"), LOCAL_ROAD)).rfind("error: [42604]", 0));
+    }
+
+    // A LIKE pattern's literal reaches the server with the meaning the application wrote:
+    // each backslash form, written over the driver's rows, over the server's table and sent
+    // as written, answers alike, and the text the server receives holds the same pattern.
+    TEST_F(QuarventisLocalAnswersSparkTest, APatternsBackslashesReachTheServerWithTheirMeaning)
+    {
+        struct PatternCase
+        {
+            /// The value and the pattern, as SQL literals.
+            std::string m_value;
+            std::string m_pattern;
+            /// The pattern literal as the pushed-down text holds it.
+            std::string m_sent;
+            /// The answer, "1"/"0" or "error <state>".
+            std::string m_answer;
+        };
+        const PatternCase cases[] = {
+            {"'a\\\\'", "'a\\\\\\\\'", "'a\\\\\\\\'", "1"},
+            {"'a%c'", "'a\\%c'", "'a\\\\%c'", "1"},
+            {"'abc'", "'a\\%c'", "'a\\\\%c'", "0"},
+            {"'a_c'", "'a\\_c'", "'a\\\\_c'", "1"},
+            {"'a''c'", "'a\\'c'", "'a\\'c'", "1"},
+            {"'abc'", "'a\\bc'", "'a\\bc'", "0"},
+            {"'aAc'", "'a\\u0041c'", "'aAc'", "1"},
+            {"'a\\\\c'", "'a\\\\\\\\c'", "'a\\\\\\\\c'", "1"},
+        };
+        const char* const errors[][2] = {
+            // Two backslashes: the pattern a\, which ends in its escape.
+            {"'abc'", "'a\\\\'"},
+            // The escape before a letter.
+            {"'abc'", "'a\\\\bc'"},
+        };
+        std::vector<AnswerCase> answers;
+        for (const PatternCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_value + " LIKE " + c.m_pattern);
+            const std::string text = "SELECT " + c.m_value + " LIKE " + c.m_pattern + "$ONE";
+            answers.push_back({text, {"-7(1,0)", c.m_answer}});
+            const std::vector<std::string> sent = SentDuring([&] { Answer(Place(text, PUSHED_ROAD)); });
+            ASSERT_FALSE(sent.empty());
+            EXPECT_NE(std::string::npos, sent.back().find(" LIKE " + c.m_sent + ")")) << sent.back();
+        }
+        for (const auto& [value, pattern] : errors)
+        {
+            answers.push_back({std::string("SELECT ") + value + " LIKE " + pattern + "$ONE", {"error 42601"}});
+        }
+        CheckBothRoads(answers, true);
+        CheckSentAsWritten(answers);
     }
 
     // A condition must be a truth value: a number or a text standing as one is refused as
@@ -601,6 +675,38 @@ namespace
             {"SELECT t.v < 2, COUNT(*)" + three + " GROUP BY t.v < 2 ORDER BY 1", {"0|2", "1|1"}},
             {"SELECT COUNT(*)" + three + " GROUP BY v > 1 ORDER BY 1", {"1", "2"}},
         });
+    }
+
+    // Without GROUP BY a HAVING condition tests the one group of the whole statement, made
+    // over no rows too: a false condition gives no row, whatever it reads.
+    TEST_F(QuarventisLocalAnswersSparkTest, HavingWithoutGroupingTestsTheOneGroup)
+    {
+        CheckBothRoads({
+            {"SELECT COUNT(*)$ONE HAVING 1 = 0", {}},
+            {"SELECT 5$ONE HAVING 1 = 0", {}},
+            {"SELECT COUNT(*)$ONE HAVING 1 = 0 OR 2 = 3", {}},
+            {"SELECT COUNT(*)$ONE HAVING 1 = 1", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING COUNT(*) > 0", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING COUNT(*) > 5", {}},
+            {"SELECT COUNT(*), MAX(r.k) FROM $ROWS r WHERE r.k IS NULL HAVING 1 = 1", {"0|NULL"}},
+            {"SELECT COUNT(*) FROM $ROWS r WHERE r.k IS NULL HAVING COUNT(*) = 0", {"0"}},
+            // The whole HAVING condition is read as a truth value: a number is true unless
+            // zero (a NaN too), NULL unknown.
+            {"SELECT COUNT(*)$ONE HAVING 1", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING 0", {}},
+            {"SELECT COUNT(*)$ONE HAVING COUNT(*)", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING COUNT(*) - 1", {}},
+            {"SELECT COUNT(*)$ONE HAVING 1.5", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING -0.0", {}},
+            {"SELECT COUNT(*)$ONE HAVING CAST('NaN' AS DOUBLE)", {"1"}},
+            {"SELECT COUNT(*)$ONE HAVING NULL", {}},
+            {"SELECT COUNT(*) FROM $ROWS r GROUP BY r.k HAVING COUNT(*) - 1", {}},
+        });
+        // Only the whole condition: a number under AND is still no truth value, and a date is
+        // none anywhere.
+        CheckBothRoads({{"SELECT COUNT(*)$ONE HAVING 1 AND COUNT(*) > 0", {"error 42K09"}},
+                        {"SELECT COUNT(*)$ONE HAVING DATE '2020-01-01'", {"error 42K09"}}},
+                       true);
     }
 
     // A parameter marker standing as a condition takes a bound truth value (NULL as unknown);
@@ -664,6 +770,16 @@ namespace
             {"SELECT MIN(c), MAX(c), MIN(b), MAX(b)" + t, {"01|FF00||FF"}},
             {"SELECT a.k, z.k FROM " + rows + " a JOIN " + rows + " z ON a.b = z.c ORDER BY 1", {"1|2"}},
         });
+        // Beside text, bytes compare with the text's UTF-8 bytes; beside a number or a date
+        // they are refused as the server refuses them.
+        CheckBothRoads({
+            {"SELECT X'61' = 'a', CAST('a' AS BINARY) = 'a', X'61' < 'b', 'a' = X'6100', X'6162' > 'a', '\xC3\xA9' = X'C3A9'$ONE",
+             {"1|1|1|0|1|1"}},
+            {"SELECT X'62' IN ('a', 'b'), X'61' BETWEEN 'a' AND 'b', X'FF' BETWEEN 'a' AND 'b'$ONE", {"1|1|0"}},
+            {"SELECT k" + t + " WHERE c = CONCAT('', '\x7F') OR b = 'x' ORDER BY k", {"4"}},
+            {"SELECT COUNT(*) FROM (SELECT X'61' AS b$ONE) x JOIN (SELECT 'a' AS s$ONE) y ON x.b = y.s", {"1"}},
+        });
+        CheckBothRoads({{"SELECT X'01' = 1$ONE", {"error 42K09"}}, {"SELECT X'01' < DATE '2024-01-01'$ONE", {"error 42K09"}}}, true);
     }
 
     // A cast between text and bytes is the server's: text becomes its UTF-8 bytes, bytes read
@@ -883,6 +999,50 @@ namespace
         }
         CheckBothRoads({{"SELECT soundex(NULL), soundex('Robert'), soundex(CAST(NULL AS STRING))$ONE", {"12(255,0)|12(255,0)|12(255,0)", "NULL|R163|NULL"}}},
                        true);
+    }
+
+    // Values inserted into a BOOLEAN column of a "#" table and of a server table read back
+    // alike: a number as its truth (0 false), a truth literal as itself; a text is refused as
+    // the server refuses it for any column that is no text, with its state.
+    TEST_F(QuarventisLocalAnswersSparkTest, ValuesInsertedIntoATruthColumnReadAsTheServerReadsThem)
+    {
+        ServiceServerProcess forwarding(QuarventisConfiguration().Folder(), s_spark.m_version, 0xA50A, "[]",
+                                        "\"forwardPort\": " + std::to_string(s_spark.m_port) + ", \"forwardWaitMs\": 2000");
+        Handles own;
+        ASSERT_TRUE(SQL_SUCCEEDED(own.DriverConnect(forwarding.ConnectionKeys(ENGINE_KEYS))))
+            << DescribeDiagnostics(SQL_HANDLE_DBC, own.Connection());
+        RunEach(own.Connection(), {"DROP TABLE IF EXISTS e2e_truth_rows", "CREATE TABLE e2e_truth_rows (k INT, v BOOLEAN, i INT) USING parquet",
+                                   "CREATE TABLE `#e2e_truth_rows` (k INT, v BOOLEAN, i INT)"});
+        ASSERT_FALSE(HasFailure());
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, own.Connection(), &statement));
+        std::swap(statement, m_statement);
+        // The state of the first diagnostic of the statement's execution; "" when it succeeds.
+        const auto executed = [&](const std::string& in_text) -> std::string {
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            if (SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+            {
+                return "";
+            }
+            const std::string diagnostics = DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            const std::size_t at = diagnostics.find('[');
+            return (std::string::npos == at) ? diagnostics : diagnostics.substr(at + 1, 5);
+        };
+        for (const std::string table : {"e2e_truth_rows", "`#e2e_truth_rows`"})
+        {
+            SCOPED_TRACE(table);
+            EXPECT_EQ("", executed("INSERT INTO " + table + " VALUES (1, false, 1), (2, 0, 2), (3, TRUE, 3), (4, 1, 4), (5, 0.0, 5)"));
+            EXPECT_EQ((std::vector<std::string>{"1|0", "2|0", "3|1", "4|1", "5|0"}), Answer("SELECT k, v FROM " + table + " ORDER BY k"));
+            for (const char* refused : {"(6, 'false', 6)", "(7, 'true', 7)", "(8, true, '8')", "(9, true, ' 9 ')"})
+            {
+                SCOPED_TRACE(refused);
+                EXPECT_EQ("KD000", executed("INSERT INTO " + table + " VALUES " + refused));
+            }
+            EXPECT_EQ((std::vector<std::string>{"5"}), Answer("SELECT COUNT(*) FROM " + table));
+        }
+        std::swap(statement, m_statement);
+        EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
+        RunEach(own.Connection(), {"DROP TABLE `#e2e_truth_rows`"});
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, TextAndDateFunctionsAnswerAsTheServer)
@@ -1936,8 +2096,9 @@ namespace
         }
     }
 
-    // A text naming the driver's own table that the driver cannot read is refused with where
-    // the reading stopped, not sent for the server to answer that it has no such table; over
+    // A text naming the driver's own table that the driver cannot read (or read but cannot
+    // run) is refused with where the reading stopped (or the engine's reason), not sent for
+    // the server to answer that it has no such table; over
     // the server's own table the same text still goes to the server as written.
     TEST_F(QuarventisLocalAnswersSparkTest, WhatTheDriverCannotReadIsRefusedWhereItStoppedAndNotSent)
     {
@@ -1952,6 +2113,10 @@ namespace
         const UnreadCase cases[] = {
             {"SELECT 1 <=> 1$ONE", "SELECT 1 <=><<< ??? >>> 1 FROM", "1"},
             {"SELECT 7 DIV 2$ONE", "SELECT 7 DIV 2<<< ??? >>> FROM", "3"},
+            // Read, then refused by the engine before it looks its tables up: its reason, not
+            // the server's answer that it has no such table.
+            {"SELECT ROW_NUMBER() OVER (ORDER BY 1)$ONE", "", "1"},
+            {"SELECT 'a' RLIKE 'a'$ONE", "", "1"},
         };
         for (const auto& [text, stop, server] : cases)
         {
@@ -1961,7 +2126,7 @@ namespace
             ASSERT_EQ(1u, local.size());
             EXPECT_EQ(0u, local[0].rfind("error: [42000]", 0)) << local[0];
             EXPECT_NE(std::string::npos, local[0].find("(1116) The statement reads SPARK.spark_system.spark_system")) << local[0];
-            EXPECT_NE(std::string::npos, local[0].find("(4174) syntax error in the statement: " + stop)) << local[0];
+            EXPECT_TRUE(stop.empty() || (std::string::npos != local[0].find("(4174) syntax error in the statement: " + stop))) << local[0];
             EXPECT_EQ(std::string::npos, local[0].find("TABLE_OR_VIEW_NOT_FOUND")) << local[0];
             for (const std::string& sent : sentLocally)
             {

@@ -76,6 +76,26 @@ namespace Kelvo::SQLEngine
         return VisitForResult(in_node, *this, m_nodePtr);
     }
 
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildHavingCondition(PSParseNode* in_node)
+    {
+        if ((nullptr != in_node) && !in_node->IsInterior())
+        {
+            return AEValueConditionBuilder::Build(*in_node, m_queryScope, true);
+        }
+        if (nullptr == in_node)
+        {
+            return Build(in_node);
+        }
+        PSNonTerminalParseNode& node = *static_cast<PSNonTerminalParseNode*>(in_node);
+        const std::int32_t kind = node.GetNonTerminalType();
+        if ((PS_NT_AND == kind) || (PS_NT_OR == kind) || (PS_NT_NOT == kind))
+        {
+            return BuildConnectives(&node);
+        }
+        std::optional<AEValueExprBuilder> values;
+        return BuildPredicate(node, kind, values, true);
+    }
+
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
     {
         KELVO_ASSERT(in_node);
@@ -99,7 +119,11 @@ namespace Kelvo::SQLEngine
         }
     }
 
-    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values)
+    AEBooleanExprPtr AEBooleanExprBuilder::BuildPredicate(
+        PSParseNode& in_node,
+        std::int32_t in_kind,
+        std::optional<AEValueExprBuilder>& io_values,
+        bool in_numberIsTruth)
     {
         switch (in_kind)
         {
@@ -128,7 +152,7 @@ namespace Kelvo::SQLEngine
                 return AEQuantifiedComparisonPredicateBuilder::Build(in_node, m_queryScope);
             default:
                 // Any other value expression (a column, a function, a CASE): its truth value.
-                return AEValueConditionBuilder::Build(in_node, m_queryScope);
+                return AEValueConditionBuilder::Build(in_node, m_queryScope, in_numberIsTruth);
         }
     }
 

@@ -27,6 +27,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
 #include "SQLEngine/Parser/PSParseTypes.h"
@@ -149,7 +150,7 @@ namespace Kelvo::SQLEngine
         return prepared;
     }
 
-    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
+    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, bool in_numberIsTruth)
     {
         AEValueExprBuilder builder(in_scope);
         AEValueExprPtr value = builder.Build(&in_node);
@@ -159,13 +160,22 @@ namespace Kelvo::SQLEngine
             value->GetAsParameter()->SetMetadata(AEMetadataUtils::MakeMetadata(SQL_BIT, false));
             value->GetAsParameter()->SetStandsAsCondition();
         }
-        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()))
+        const bool isNumber = (AE_NT_VX_NULL != value->GetNodeType()) &&
+                              (value->GetMetadata()->IsIntegerType() || value->GetMetadata()->IsExactNumericType() ||
+                               value->GetMetadata()->IsApproximateNumericType());
+        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()) && !(in_numberIsTruth && isNumber))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
         }
         auto left = std::make_unique<AEValueList>();
         left->AddValue(PrepareConditionValue(value, in_scope));
         auto right = std::make_unique<AEValueList>();
+        if (in_numberIsTruth && isNumber)
+        {
+            // A number's truth: any value but zero (NaN too), NULL unknown.
+            right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));
+            return std::make_unique<AEComparison>(in_scope->GetDataEngineContext(), SE_COMP_NE, std::move(left), std::move(right));
+        }
         right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_BOOLEAN, std::string_view("true"), false, true)));
         return std::make_unique<AEComparison>(in_scope->GetDataEngineContext(), SE_COMP_EQ, std::move(left), std::move(right));
     }
@@ -279,6 +289,35 @@ namespace Kelvo::SQLEngine
         return NegatedIf(negated, std::make_unique<AEInPredicate>(in_scope->GetDataEngineContext(), std::move(left), std::move(right)));
     }
 
+    namespace
+    {
+        /// The text of a character-string literal; null for any other value.
+        const AELiteral* CharLiteral(const AEValueExpr* in_value)
+        {
+            if ((nullptr == in_value) || (AE_NT_VX_LITERAL != in_value->GetNodeType()))
+            {
+                return nullptr;
+            }
+            const AELiteral* literal = static_cast<const AELiteral*>(in_value);
+            return (PS_LITERAL_CHARSTR == literal->GetLiteralType()) ? literal : nullptr;
+        }
+
+        /// A pattern and escape written as literals are refused as the statement is prepared,
+        /// as the server refuses them when it compiles it, whether or not a row is ever read.
+        void CheckLiteralLikePattern(const AEValueExpr* in_pattern, const AEValueExpr* in_escape)
+        {
+            const AELiteral* pattern = CharLiteral(in_pattern);
+            const AELiteral* escape = CharLiteral(in_escape);
+            if ((nullptr == pattern) || ((nullptr != in_escape) && (nullptr == escape)))
+            {
+                return;
+            }
+            const Support::kelvo_wstring escapeText = (nullptr == escape) ? Support::kelvo_wstring(u"\\") : escape->GetLiteralValue();
+            SECheckLikeEscapeCharacter(escapeText);
+            SEFindLikeEscapedPositions(pattern->GetLiteralValue(), escapeText);
+        }
+    }
+
     AEBooleanExprPtr AELikePredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
     {
         if (PS_NT_LIKE != in_node.GetNonTerminalType())
@@ -291,6 +330,7 @@ namespace Kelvo::SQLEngine
         const bool negated = IsNegated(*in_node.GetChild(1));
         PSParseNode* escapeNode = in_node.GetChild(3);
         AEValueExprPtr escape = IsNull(escapeNode) ? AEValueExprPtr() : BuildConditionValue(escapeNode, in_scope);
+        CheckLiteralLikePattern(pattern.Get(), escape.Get());
         return NegatedIf(
             negated,
             std::make_unique<AELikePredicate>(in_scope->GetDataEngineContext(), std::move(match), std::move(pattern), std::move(escape)));

@@ -62,11 +62,13 @@ namespace Kelvo::SQLEngine
     /// RowConstructorNotSupported, as the predicate compares single values.
     /// A truth value standing as a condition (WHERE b, NOT b, CASE WHEN b): the value is
     /// TRUE, so a NULL is unknown, as the server reads it. A value of another type than BIT
-    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE.
+    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE; with in_numberIsTruth (the whole
+    /// condition of a HAVING clause, which the server reads as a truth value) a number is
+    /// its truth as the server casts it: true unless zero.
     class AEValueConditionBuilder
     {
     public:
-        static AEBooleanExprPtr Build(PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope);
+        static AEBooleanExprPtr Build(PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope, bool in_numberIsTruth = false);
     };
 
     class AEInPredicateBuilder

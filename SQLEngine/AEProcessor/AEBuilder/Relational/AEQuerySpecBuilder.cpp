@@ -376,7 +376,7 @@ namespace Kelvo::SQLEngine
             // A HAVING clause makes the level aggregate even without GROUP BY or aggregates;
             // its values read the aggregation's output.
             in_scope->SetHasHaving();
-            io_grouping.m_having = AEBooleanExprBuilder(in_scope).Build(having->GetChild(0));
+            io_grouping.m_having = AEBooleanExprBuilder(in_scope).BuildHavingCondition(having->GetChild(0));
         }
         return grouping;
     }

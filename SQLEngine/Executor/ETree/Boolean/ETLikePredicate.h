@@ -56,8 +56,8 @@ namespace Kelvo::SQLEngine
         bool IsOpen() const override;
         void Reset() override;
 
-        /// 22019 "InvalidEscapeChar" (SE_ERR_INVALID_ESC_CHAR) for an escape that is not one
-        /// character or is "%" or "_"; the matcher raises 22025 "InvalidEscapeSequence" for an
+        /// "InvalidEscapeChar" (SE_ERR_INVALID_ESC_CHAR, the server's 42604) for an escape that
+        /// is not one character; the matcher raises 22025 "InvalidEscapeSequence" for an
         /// escape in the pattern not followed by "%", "_" or itself. A NULL escape is UNKNOWN.
         ETBoolean Evaluate() override;
 

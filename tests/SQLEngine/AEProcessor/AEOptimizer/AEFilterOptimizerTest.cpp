@@ -177,6 +177,11 @@ namespace
             {u"SELECT a1, COUNT(*) FROM a, b WHERE a2 = b2 GROUP BY a1 HAVING (SELECT MAX(d1) FROM d WHERE d2 = a1) > 1",
                 "P(SEL[GT(AEValueSubQuery;1)](AGG(IJ[EQ(a2;b2)](a,b))))"},
             {u"SELECT * FROM a WHERE a1 = 1", "P(SEL[EQ(a1;1)](a))"},
+            // Without GROUP BY the aggregation makes its one group over no rows as well: a
+            // condition of that group reading none of its results stays over it (HAVING 1 = 0
+            // gives no row, not a count of 0); with groups it may go below.
+            {u"SELECT COUNT(*) FROM a, b WHERE a2 = b2 HAVING 1 = 0", "P(SEL[EQ(1;0)](AGG(IJ[EQ(a2;b2)](a,b))))"},
+            {u"SELECT 5 FROM a HAVING 1 = 0 AND 2 = 2", "P(SEL[AND(EQ(1;0),EQ(2;2))](AGG(a)))"},
             // A sub-query's own tables and aggregation are not the block's: an uncorrelated
             // scalar sub-query goes with its filter onto the one table the filter reads, and
             // the other conjuncts still become join conditions (not one condition over a

@@ -204,7 +204,9 @@ namespace
         EntryCase{CMP, SQL_CHAR, false, SQL_INTERVAL_DAY, false, SQL_INTERVAL_DAY},
         EntryCase{CMP, SQL_BINARY, false, SQL_BINARY, false, SQL_VARBINARY},
         EntryCase{CMP, SQL_VARBINARY, false, SQL_LONGVARBINARY, false, SQL_LONGVARBINARY},
-        EntryCase{CMP, SQL_BINARY, false, SQL_CHAR, false, NONE},
+        EntryCase{CMP, SQL_BINARY, false, SQL_CHAR, false, SQL_VARBINARY},
+        EntryCase{CMP, SQL_WLONGVARCHAR, false, SQL_VARBINARY, false, SQL_LONGVARBINARY},
+        EntryCase{CMP, SQL_BINARY, false, SQL_INTEGER, false, NONE},
         EntryCase{SET, SQL_CHAR, false, SQL_CHAR, false, SQL_VARCHAR},
         EntryCase{SET, SQL_CHAR, false, SQL_WCHAR, false, SQL_WVARCHAR},
         EntryCase{SET, SQL_BINARY, false, SQL_VARBINARY, false, SQL_VARBINARY},
@@ -480,12 +482,13 @@ namespace
         const std::unique_ptr<SqlTypeMetadata> exact = AEMetadataUtils::CoerceTypeMetadataForComparison(*wide, *wider);
         EXPECT_EQ(134, exact->GetPrecision());
         EXPECT_EQ(134, exact->GetScale());
-        // Binary operands compare as bytes with binary ones, and are refused before the
-        // lookup with any other.
+        // Binary operands compare as bytes with binary ones and with text read as its bytes,
+        // and are refused before the lookup with any other.
         const auto blob = KelvoTest::Column(u"b", SQL_BINARY);
         EXPECT_EQ(SQL_VARBINARY, AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *blob)->GetSqlType());
+        EXPECT_EQ(SQL_BINARY, AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *text)->GetSqlType());
         EXPECT_EQ("CompareBinaryTypesNotSupported",
-            CaptureFailure([&] { AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *text); }).m_keyOrText);
+            CaptureFailure([&] { AEMetadataUtils::CoerceTypeMetadataForComparison(*blob, *column); }).m_keyOrText);
     }
 
     TEST_F(AETypeAlgebraTest, PredicateOperandsAreChecked)
@@ -502,7 +505,9 @@ namespace
             {SQL_INTEGER, SQL_CHAR, AE_PREDICATE_LIKE, "LikePredicateRequiresCharTypes"},
             {SQL_CHAR, SQL_BINARY, AE_PREDICATE_LIKE, "LikePredicateRequiresCharTypes"},
             {SQL_INTEGER, SQL_CHAR, AE_PREDICATE_COMPARISON, ""},
-            {SQL_VARBINARY, SQL_CHAR, AE_PREDICATE_COMPARISON, "CompareBinaryTypesNotSupported"},
+            {SQL_VARBINARY, SQL_CHAR, AE_PREDICATE_COMPARISON, ""},
+            {SQL_WVARCHAR, SQL_BINARY, AE_PREDICATE_COMPARISON, ""},
+            {SQL_TYPE_DATE, SQL_VARBINARY, AE_PREDICATE_COMPARISON, "CompareBinaryTypesNotSupported"},
             {SQL_INTEGER, SQL_LONGVARBINARY, AE_PREDICATE_COMPARISON, "CompareBinaryTypesNotSupported"},
             {SQL_VARBINARY, SQL_BINARY, AE_PREDICATE_COMPARISON, ""},
         };

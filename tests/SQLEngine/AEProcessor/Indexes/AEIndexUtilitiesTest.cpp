@@ -304,6 +304,9 @@ namespace
             {{u"d LIKE 'a\\\\\\\\%' ESCAPE '\\'"}, "PREFIX d=a\\"},
             {{u"d LIKE 'ab\\%' ESCAPE '\\'"}, ""},
             {{u"d LIKE 'ab%\\%' ESCAPE '\\'"}, "PREFIX d=ab+recheck"},
+            // A wildcard as the escape is no wildcard where it escapes.
+            {{u"d LIKE 'a_%b%' ESCAPE '_'"}, "PREFIX d=a%b"},
+            {{u"d LIKE 'a%%b' ESCAPE '%'"}, ""},
             // A pattern or escape that is no character literal, or a pattern over the table.
             {{u"d LIKE ch"}, ""},
             // A number converted to text does not keep the key order: no prefix.
@@ -312,7 +315,7 @@ namespace
         ExpectExtractions(cases);
     }
 
-    TEST_F(IndexablePredicateTest, BadEscapesAreSqlErrorsAndEarlierPredicatesStay)
+    TEST_F(IndexablePredicateTest, BadLiteralEscapesAreRefusedWhenTheStatementIsBuilt)
     {
         const struct
         {
@@ -320,21 +323,27 @@ namespace
             const char* m_key;
         } cases[] = {
             {{u"a = 1", u"d LIKE 'ab%' ESCAPE 'xy'"}, "InvalidEscapeChar"},
-            {{u"a = 1", u"d LIKE 'ab%' ESCAPE '%'"}, "InvalidEscapeChar"},
+            {{u"a = 1", u"d LIKE 'ab%' ESCAPE ''"}, "InvalidEscapeChar"},
+            {{u"a = 1", u"d LIKE 'ab%' ESCAPE '%'"}, "InvalidEscapeSequence"},
             {{u"a = 1", u"d LIKE 'a\\\\b%' ESCAPE '\\'"}, "InvalidEscapeSequence"},
             {{u"a = 1", u"d LIKE 'ab%\\\\' ESCAPE '\\'"}, "InvalidEscapeSequence"},
         };
+        // A pattern and escape written as literals are refused as the statement is built,
+        // before any seek is looked for, as the server refuses them compiling it; a pattern
+        // without "%", which gives no seek, as well.
         for (const auto& testCase : cases)
         {
-            Predicates predicates;
-            const KelvoTest::Failure failure = Extract(testCase.m_filters, predicates);
+            std::unique_ptr<AEStatement> statement;
+            const std::u16string sql = u"SELECT * FROM k WHERE " + testCase.m_filters[0] + u" AND " + testCase.m_filters[1];
+            const KelvoTest::Failure failure = KelvoTest::BuildStatement(Engine(), sql.c_str(), statement);
             EXPECT_TRUE(failure.m_thrown) << Text(testCase.m_filters);
             EXPECT_EQ(testCase.m_key, failure.m_keyOrText) << Text(testCase.m_filters);
-            EXPECT_EQ("EQ a=1", Describe(predicates));
         }
-        // The escape of a pattern without "%" is not looked at: no seek comes of it.
+        std::unique_ptr<AEStatement> statement;
+        EXPECT_EQ("InvalidEscapeChar", KelvoTest::BuildStatement(Engine(), u"SELECT * FROM k WHERE d LIKE 'ab' ESCAPE 'xy'", statement).m_keyOrText);
+        // An escape that is no literal is looked at where the pattern is matched.
         Predicates predicates;
-        EXPECT_FALSE(Extract({u"d LIKE 'ab' ESCAPE 'xy'"}, predicates).m_thrown);
+        EXPECT_FALSE(Extract({u"d LIKE 'a!b%' ESCAPE ch"}, predicates).m_thrown);
         EXPECT_TRUE(predicates.empty());
     }
 

@@ -485,12 +485,15 @@ namespace
         EXPECT_EQ(SQL_TYPE_TIMESTAMP, stamps->GetCoercedMetadata()->GetSqlType());
         EXPECT_EQ(stamp->GetMetadata()->GetPrecision(), stamps->GetCoercedMetadata()->GetPrecision());
 
-        // Binary values compare as bytes with binary ones, and with nothing else.
+        // Binary values compare as bytes with binary ones and with text, and with nothing else.
         const std::unique_ptr<AEInPredicate> bytes =
             std::make_unique<AEInPredicate>(Context(), List({Column(u"b", SQL_BINARY, 1)}), List({Literal(PS_LITERAL_HEXSTR, "01")}));
         EXPECT_EQ(SQL_VARBINARY, bytes->GetCoercedMetadata()->GetSqlType());
+        const std::unique_ptr<AEInPredicate> text =
+            std::make_unique<AEInPredicate>(Context(), List({Column(u"b", SQL_BINARY, 1)}), List({Literal(PS_LITERAL_CHARSTR, "01")}));
+        EXPECT_EQ(SQL_VARBINARY, text->GetCoercedMetadata()->GetSqlType());
         const KelvoTest::Failure binary = CaptureFailure([&] {
-            AEInPredicate(Context(), List({Column(u"b", SQL_BINARY, 1)}), List({Literal(PS_LITERAL_CHARSTR, "01")}));
+            AEInPredicate(Context(), List({Column(u"b", SQL_BINARY, 1)}), List({Literal(PS_LITERAL_USINT, "1")}));
         });
         EXPECT_EQ("CompareBinaryTypesNotSupported", binary.m_keyOrText);
 

@@ -77,9 +77,10 @@ namespace
         const int before = Handler().TotalCalls();
         EXPECT_EQ("InvalidAET", CaptureFailure([&] { Quantified(Column(u"i", SQL_INTEGER), EmptySubquery()); }).m_keyOrText);
         EXPECT_EQ(before, Handler().TotalCalls());
-        // Binary values compare as bytes with binary ones, and with nothing else.
+        // Binary values compare as bytes with binary ones and with text, and with nothing else.
         EXPECT_EQ(SQL_VARBINARY, Quantified(Column(u"b", SQL_BINARY, 4), Subquery({Column(u"c", SQL_BINARY, 4)}))->GetCoercedMetadata()->GetSqlType());
+        EXPECT_EQ(SQL_VARBINARY, Quantified(Column(u"b", SQL_BINARY, 4), Subquery({Column(u"c", SQL_VARCHAR, 4)}))->GetCoercedMetadata()->GetSqlType());
         EXPECT_EQ("CompareBinaryTypesNotSupported",
-                  CaptureFailure([&] { Quantified(Column(u"b", SQL_BINARY, 4), Subquery({Column(u"c", SQL_VARCHAR, 4)})); }).m_keyOrText);
+                  CaptureFailure([&] { Quantified(Column(u"b", SQL_BINARY, 4), Subquery({Column(u"c", SQL_DOUBLE)})); }).m_keyOrText);
     }
 }

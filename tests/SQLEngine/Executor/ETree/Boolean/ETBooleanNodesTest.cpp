@@ -240,6 +240,9 @@ namespace Kelvo::SQLEngine
                 {"a%b", "a\\%b", null, T, T}, {"axb", "a\\%b", null, F, F}, {"a_b", "a\\_b", null, T, T},
                 {"axb", "a\\_b", null, F, F}, {"a\\b", "a\\\\b", null, T, T}, {"a%bc", "a\\%%", null, T, T},
                 {"abc", "a\\%%", null, F, F}, {"a\\b", "a\\%", "!", T, T},
+                // A wildcard as the escape is no wildcard: doubled it is itself.
+                {"a%", "a%%", "%", T, T},       {"ab", "a%%", "%", F, F},      {"a_", "a__", "_", T, T},
+                {"a%", "a_%", "_", T, T},
             };
             for (const Case& testCase : cases)
             {
@@ -264,7 +267,7 @@ namespace Kelvo::SQLEngine
 
         TEST(ETLikePredicate, InvalidEscapesAndSequences)
         {
-            for (const char* escape : {"", "ab", "%", "_"})
+            for (const char* escape : {"", "ab"})
             {
                 auto predicate = Like(Text("a"), Text("a"), Text(std::string(escape)), false);
                 try
@@ -276,11 +279,13 @@ namespace Kelvo::SQLEngine
                 {
                     EXPECT_EQ(Support::DIAG_INVALID_ESC_CHAR, in_error.GetDiagState());
                     EXPECT_EQ("InvalidEscapeChar", in_error.GetMessageKeyOrText().GetAsUTF8());
+                    EXPECT_STREQ("42604", in_error.GetCustomState().GetCString());
                 }
             }
             // An escape before an ordinary character or last, the backslash without an ESCAPE
             // clause as well: refused with the server's state.
-            const std::pair<const char*, const char*> sequences[] = {{"a!b", "!"}, {"a!", "!"}, {"a\\b", nullptr}, {"a\\", nullptr}};
+            const std::pair<const char*, const char*> sequences[] = {
+                {"a!b", "!"}, {"a!", "!"}, {"a\\b", nullptr}, {"a\\", nullptr}, {"a%b", "%"}, {"a_", "_"}};
             for (const auto& [pattern, escape] : sequences)
             {
                 auto sequence = Like(Text("ab"), Text(pattern), (nullptr == escape) ? Support::SharedPtr<TextValue>() : Text(escape), false);

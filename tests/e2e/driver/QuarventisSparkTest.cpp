@@ -9,10 +9,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <string>
@@ -422,23 +424,34 @@ namespace
         // that follow. The server holds it back for its
         // direct results, then answers it running; the driver logs that and polls, and from
         // then on the cancel is sent until the execution has ended.
+        // A cancel that reached the statement after its execution returned would clear the
+        // diagnostics read below, as any call on the statement does: the cancel is sent once,
+        // and again only should the execution still run long after it (which the answer of
+        // the first makes rare), never on a timer racing the execution's end.
         const char* const runningMarker = "ExecuteStatement DirectResults operationStatus: Not finished";
         const std::size_t runningBefore = KelvoE2ETest::CountOccurrences(AllLogs(), runningMarker);
-        std::atomic<bool> isExecuting{true};
+        std::mutex executing;
+        std::condition_variable executionEnded;
+        bool isExecuting = true;
         std::thread canceller([&] {
-            while (isExecuting.load() && (KelvoE2ETest::CountOccurrences(AllLogs(), runningMarker) == runningBefore))
+            std::unique_lock<std::mutex> lock(executing);
+            while (isExecuting && (KelvoE2ETest::CountOccurrences(AllLogs(), runningMarker) == runningBefore))
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                executionEnded.wait_for(lock, std::chrono::milliseconds(50));
             }
-            while (isExecuting.load())
+            while (isExecuting)
             {
                 SQLCancel(connection.m_statement);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                executionEnded.wait_for(lock, std::chrono::seconds(20), [&] { return !isExecuting; });
             }
         });
         const SQLRETURN result =
             connection.ExecDirect("INSERT INTO e2e_cancel SELECT count(*) FROM range(0, 1000000000000000, 1, 1)");
-        isExecuting = false;
+        {
+            const std::lock_guard<std::mutex> lock(executing);
+            isExecuting = false;
+        }
+        executionEnded.notify_all();
         canceller.join();
         ASSERT_EQ(SQL_ERROR, result);
         const std::vector<KelvoE2ETest::DiagRecord> records = KelvoE2ETest::Diagnostics(SQL_HANDLE_STMT, connection.m_statement);

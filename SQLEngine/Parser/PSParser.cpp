@@ -38,7 +38,7 @@ namespace Kelvo::SQLEngine
         // Instrumented frames are larger, and not by one factor (redzones go around the
         // locals whose address is taken). Measured under AddressSanitizer on the whole road
         // (prepare, two executions, the read, the release; the tests that run each shape at
-        // two depths): 7,726 bytes per level of nested IN (SELECT ...) on the engine's own
+        // two depths): 8,430 bytes per level of nested IN (SELECT ...) on the engine's own
         // road (5,503 where the text is written for the server), 2,719 per derived table,
         // 4,016 per nested function call (three nodes), 2,446 per CASE in an ELSE (two),
         // 4,896 per UNION arm, 1,984 per parenthesised arm, 7,248 per join.
@@ -46,7 +46,7 @@ namespace Kelvo::SQLEngine
         constexpr std::size_t PS_STACK_BYTES_PER_NODE = 1400;
         constexpr std::size_t PS_STACK_BYTES_PER_VALUE_LINK = 320;
         constexpr std::size_t PS_STACK_BYTES_PER_LINK = 32;
-        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 5120;
+        constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_NESTING = 6144;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_LINK = 7680;
         constexpr std::size_t PS_STACK_BYTES_PER_RELATIONAL_VALUE_LINK = 2560;
 #else

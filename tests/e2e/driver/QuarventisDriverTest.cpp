@@ -284,25 +284,13 @@ namespace
     /// the connect fails with HYT01, and what comes after it ends too (pyodbc's second try in
     /// the narrow form, the driver manager's free of each failed connection, which joins the
     /// driver's abandoned attempt, and the process's exit), without a socket timeout as with
-    /// one. A watchdog ends the script should anything wait for ever; its bound is ten times
-    /// what both attempts take, and below what the default socket timeout would let them
-    /// take. The silent servers: a listener nobody reads from (the kernel accepts), the
+    /// one. The script's watchdog ends it should anything wait for ever; its bound (40 s) is
+    /// ten times what both attempts take, and below what the default socket timeout would
+    /// let them take. The silent servers: a listener nobody reads from (the kernel accepts), the
     /// service test server stopped with SIGSTOP, and one whose replies to OpenSession are
     /// held (it journals what it reads: the two OpenSession requests, nothing else).
     TEST(QuarventisDriverTest, PyodbcsLoginTimeoutEndsAConnectToASilentServerWithHyt01)
     {
-        constexpr const char* script = R"py(
-import faulthandler
-import sys
-import pyodbc
-faulthandler.dump_traceback_later(40, exit=True)
-try:
-    pyodbc.connect(sys.argv[1], autocommit=True, timeout=2)
-    print("connected")
-except pyodbc.Error as error:
-    print("error=" + error.args[0])
-    print("message=" + error.args[1])
-)py";
         enum class Silence
         {
             Listener,
@@ -369,7 +357,7 @@ except pyodbc.Error as error:
                                          : ";AuthMech=3;UID=token;PWD=login-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0") +
                 c.m_socketTimeout;
             const KelvoE2ETest::ProcessResult result =
-                KelvoE2ETest::RunProcess({"/usr/bin/python3", "-c", script, keys}, config.Variables());
+                KelvoE2ETest::RunProcess({"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "timeout2", keys}, config.Variables());
             EXPECT_EQ(0, result.m_status) << result.m_output;
             EXPECT_NE(std::string::npos, result.m_output.find("error=HYT01")) << result.m_output;
             EXPECT_NE(std::string::npos, result.m_output.find("login timeout")) << result.m_output;

@@ -505,11 +505,18 @@ namespace Kelvo::Tolva
         }
         catch (const Support::ErrorException& e)
         {
-            if ((Support::DIAG_CONN_TIMEOUT_EXPIRED != e.GetDiagState()) && (isFired || (elapsedMs() >= limitMs)))
+            const bool isTimedOut = (Support::DIAG_CONN_TIMEOUT_EXPIRED == e.GetDiagState());
+            if (!isTimedOut && !isFired && (elapsedMs() < limitMs))
             {
-                throw timedOut();
+                throw;
             }
-            throw;
+            // The connection given up on may still get the reply: it is never lent again.
+            ReplaceBrokenCxn();
+            if (isTimedOut)
+            {
+                throw;
+            }
+            throw timedOut();
         }
     }
 

@@ -9,7 +9,9 @@
 #include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIResultSetColumns.h"
 #include "DSI/IColumn.h"
+#include "HiveClient/TolvaCancelCourier.h"
 #include "HiveClient/TolvaDataRetrieverFactory.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaHiveResultSetUtilities.h"
 #include "HiveClient/TolvaNullBitmap.h"
@@ -438,19 +440,83 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::TestConnection()
     {
         KELVO_LOG_FUNCTION_ENTRANCE(m_logger, CLIENT_LOG_NAMESPACE, CLIENT_LOG_CLASS);
+        const auto openSession = [this] {
+            try
+            {
+                OpenSessionForTest();
+            }
+            catch (const Support::ErrorException& e)
+            {
+                if (!m_settings.m_isUseDefaultForEmptyInitCatalogName ||
+                    !Support::EqualsNoCase(e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8(),
+                                           "TEServerReturnsEmptyInitCatalogError"))
+                {
+                    throw;
+                }
+                OpenSessionForTest();
+            }
+        };
+        const std::uint64_t limitMs = static_cast<std::uint64_t>(m_settings.GetConnectTimeoutSeconds()) * 1000u;
+        if (0 == limitMs)
+        {
+            openSession();
+            return;
+        }
+        // The connect time-out bounds the whole attempt, whatever the socket time-out (none
+        // at all with 0): the opening of the connection (its TLS or SASL handshake too) and
+        // every request until the session stands (OpenSession, the session's set-up). The
+        // application stops waiting at that time; the attempt ends with it, so that the
+        // driver manager's free of the failed connection, which joins the attempt, does not
+        // wait for a server that never answers.
+        const auto start = std::chrono::steady_clock::now();
+        const auto elapsedMs = [&start] {
+            return static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        };
+        const auto timedOut = [] {
+            return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, kelvo_wstring(u"TolvaConnTimeoutError"));
+        };
+        bool isFired = false;
         try
         {
-            OpenSessionForTest();
+            const TolvaOpenBoundScope opening(limitMs, nullptr);
+            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            const std::uint64_t elapsed = elapsedMs();
+            if (elapsed >= limitMs)
+            {
+                throw timedOut();
+            }
+            TolvaReplyBound bound(cxn, limitMs - elapsed);
+            try
+            {
+                openSession();
+            }
+            catch (...)
+            {
+                isFired = bound.Stop();
+                throw;
+            }
+            // A reply that came as the time ran out: the interrupted connection carries no
+            // other request, and the application has stopped waiting.
+            if (bound.Stop())
+            {
+                throw timedOut();
+            }
         }
         catch (const Support::ErrorException& e)
         {
-            if (!m_settings.m_isUseDefaultForEmptyInitCatalogName ||
-                !Support::EqualsNoCase(e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8(),
-                                       "TEServerReturnsEmptyInitCatalogError"))
+            const bool isTimedOut = (Support::DIAG_CONN_TIMEOUT_EXPIRED == e.GetDiagState());
+            if (!isTimedOut && !isFired && (elapsedMs() < limitMs))
             {
                 throw;
             }
-            OpenSessionForTest();
+            // The connection given up on may still get the reply: it is never lent again.
+            ReplaceBrokenCxn();
+            if (isTimedOut)
+            {
+                throw;
+            }
+            throw timedOut();
         }
     }
 

@@ -8,6 +8,9 @@
 #include <sqlext.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "HiveClient/TolvaHiveClientFactory.h"
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSessionTestSupport.h"
+#include "Support/SQLState.h"
 #include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
@@ -220,6 +224,48 @@ namespace
         EXPECT_NO_THROW(client.ExecuteStatement("create table t (a int)", nullptr));
         EXPECT_EQ(2u, fixture.OpenSessions().size());
         EXPECT_EQ(2u, fixture.m_server.Requests("ExecuteStatement").size());
+    }
+
+    /// A server that never answers OpenSession cannot hold the connect beyond the connect
+    /// (login) time-out, on any transport, with no socket time-out to end the wait: the
+    /// attempt fails as timed out (HYT01), having asked for the session once. A call that
+    /// still waits after a wide bound is let go (its reply is sent) and the row fails.
+    TEST(TolvaTCLIServiceClient, TheLoginTimeoutEndsAConnectWhoseSessionTheServerNeverOpens)
+    {
+        for (const ServiceTransportKind kind : {ServiceTransportKind::Tcp, ServiceTransportKind::Sasl, ServiceTransportKind::Http})
+        {
+            SCOPED_TRACE(static_cast<int>(kind));
+            ServiceServerOptions options;
+            options.m_transport = kind;
+            ClientFixture fixture(options);
+            fixture.m_settings.m_transportMode = (ServiceTransportKind::Sasl == kind) ? 1 : (ServiceTransportKind::Http == kind) ? 2 : 0;
+            fixture.m_settings.m_uid = "alice";
+            fixture.m_settings.m_pwd = "s3cret";
+            fixture.m_settings.m_saslAuthMech = 1;
+            fixture.m_settings.m_httpPath = "/cliservice";
+            fixture.m_settings.m_socketTimeout = 0;
+            fixture.m_settings.m_loginTimeout = 1;
+            fixture.m_settings.m_isLoginTimeoutSet = true;
+            const std::shared_ptr<ServiceGate> gate = fixture.m_server.AddGate("OpenSession", 1);
+            TolvaTCLIServiceClient& client = fixture.Client();
+            std::future<std::string> connect = std::async(std::launch::async, [&client]() -> std::string {
+                try
+                {
+                    client.TestConnection();
+                    return "connected";
+                }
+                catch (const Kelvo::Support::ErrorException& e)
+                {
+                    return std::string(Kelvo::Support::SQLState(e.GetDiagState()).GetCString()) + " " +
+                           e.GetLocalizableDiagnostic().GetMessageKey().GetAsUTF8();
+                }
+            });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            gate->Open();
+            EXPECT_TRUE(isEnded) << "the connect still waits for the session";
+            EXPECT_EQ("HYT01 TolvaConnTimeoutError", connect.get());
+            EXPECT_EQ(1u, fixture.OpenSessions().size());
+        }
     }
 
     TEST(TolvaTCLIServiceClient, AFailingStatementRaisesTheServersError)

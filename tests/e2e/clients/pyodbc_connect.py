@@ -1,8 +1,9 @@
 """Connects to the test data source through pyodbc as applications do and prints what it saw.
 
-Usage: <python> pyodbc_connect.py <manual|autocommit|timeout1> <connection string> [info types]
+Usage: <python> pyodbc_connect.py <manual|autocommit|timeout<N>> <connection string> [info types]
 
-"timeout1" connects with autocommit and a login timeout of one second.
+"timeout<N>" connects with autocommit and a login timeout of N seconds; a watchdog ends the
+script (with a traceback and a failed status) should it still run twenty times as long.
 
 The optional third argument is a comma list of further SQLGetInfo types to print.
 
@@ -12,6 +13,7 @@ SQLGetInfo answers pyodbc itself asks for at connect, the outcome of commit and 
 "closed". pyodbc probes SQLGetInfoW and SQLGetTypeInfoW on short-lived statements while it
 connects and tolerates their failures, so a data source without statements still connects.
 """
+import faulthandler
 import sys
 
 import pyodbc
@@ -21,8 +23,10 @@ def main():
     mode, keys = sys.argv[1], sys.argv[2]
     print(f"version={pyodbc.version}")
     try:
-        if mode == "timeout1":
-            connection = pyodbc.connect(keys, autocommit=True, timeout=1)
+        if mode.startswith("timeout"):
+            seconds = int(mode[len("timeout"):])
+            faulthandler.dump_traceback_later(20 * seconds, exit=True)
+            connection = pyodbc.connect(keys, autocommit=True, timeout=seconds)
         else:
             connection = pyodbc.connect(keys, autocommit=(mode == "autocommit"))
     except pyodbc.Error as error:

@@ -5,10 +5,12 @@
 // program, statements run and their rows come back.
 
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "driver/QuarventisServiceJournal.h"
 #include "driver/QuarventisServiceTest.h"
 
 namespace
@@ -278,20 +280,103 @@ namespace
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, statement));
     }
 
+    /// pyodbc's login timeout against a server that takes the connection and never answers:
+    /// the connect fails with HYT01, and what comes after it ends too (pyodbc's second try in
+    /// the narrow form, the driver manager's free of each failed connection, which joins the
+    /// driver's abandoned attempt, and the process's exit), without a socket timeout as with
+    /// one. The script's watchdog ends it should anything wait for ever; its bound (40 s) is
+    /// ten times what both attempts take, and below what the default socket timeout would
+    /// let them take. The silent servers: a listener nobody reads from (the kernel accepts), the
+    /// service test server stopped with SIGSTOP, and one whose replies to OpenSession are
+    /// held (it journals what it reads: the two OpenSession requests, nothing else).
     TEST(QuarventisDriverTest, PyodbcsLoginTimeoutEndsAConnectToASilentServerWithHyt01)
     {
+        enum class Silence
+        {
+            Listener,
+            Paused,
+            HeldOpenSession
+        };
+        struct Case
+        {
+            Silence m_silence;
+            const char* m_transport; // "tcp", "sasl" or "http"
+            const char* m_socketTimeout; // appended to the keys; empty: the default
+        };
+        const Case cases[] = {
+            {Silence::Listener, "tcp", ";SocketTimeout=2"},
+            {Silence::Listener, "tcp", ";SocketTimeout=0"},
+            {Silence::Listener, "tcp", ""},
+            {Silence::Listener, "sasl", ";SocketTimeout=0"},
+            {Silence::Listener, "sasl", ""},
+            {Silence::Listener, "http", ";SocketTimeout=0"},
+            {Silence::Listener, "http", ""},
+            {Silence::Paused, "tcp", ";SocketTimeout=0"},
+            {Silence::Paused, "sasl", ""},
+            {Silence::Paused, "http", ";SocketTimeout=0"},
+            {Silence::HeldOpenSession, "tcp", ";SocketTimeout=0"},
+            {Silence::HeldOpenSession, "sasl", ";SocketTimeout=0"},
+            {Silence::HeldOpenSession, "http", ""},
+        };
         E2EConfiguration& config = QuarventisConfiguration();
-        // The kernel accepts the connection; nothing ever answers on it. The abandoned attempt
-        // ends at its socket timeout, and pyodbc's process ends only after the driver has
-        // joined it.
-        const KelvoTest::LoopbackListener silent("silent server");
-        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(silent.Port()) +
-                                 ";AuthMech=0;ThriftTransport=0;SocketTimeout=2";
-        const KelvoE2ETest::ProcessResult result =
-            KelvoE2ETest::RunProcess({"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "timeout1", keys}, config.Variables());
-        EXPECT_NE(std::string::npos, result.m_output.find("error=HYT01")) << result.m_output;
-        EXPECT_NE(std::string::npos, result.m_output.find("login timeout")) << result.m_output;
-        EXPECT_EQ(0, result.m_status) << result.m_output;
+        for (const Case& c : cases)
+        {
+            const std::string transport = c.m_transport;
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.m_silence)) + " " + transport + c.m_socketTimeout);
+            std::unique_ptr<KelvoTest::LoopbackListener> listener;
+            std::unique_ptr<ServiceJournal> journal;
+            std::unique_ptr<ServiceServerProcess> server;
+            std::uint16_t port = 0;
+            if (Silence::Listener == c.m_silence)
+            {
+                listener = std::make_unique<KelvoTest::LoopbackListener>("silent server");
+                port = listener->Port();
+            }
+            else
+            {
+                journal = std::make_unique<ServiceJournal>(config.Folder());
+                const std::string gates = (Silence::HeldOpenSession == c.m_silence)
+                                              ? ", \"gates\": [{\"method\": \"OpenSession\", \"call\": 1}, "
+                                                "{\"method\": \"OpenSession\", \"call\": 2}]"
+                                              : "";
+                const std::string served =
+                    ("tcp" == transport) ? "" : ", \"transport\": \"" + transport + "\", \"acceptAnyPassword\": true";
+                server = std::make_unique<ServiceServerProcess>(config.Folder(), "3.5.0", 0xA509, "[]",
+                                                                journal->Option() + served + gates);
+                port = server->Port();
+                if (Silence::Paused == c.m_silence)
+                {
+                    ASSERT_TRUE(server->Pause());
+                }
+            }
+            const std::string host = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(port);
+            const std::string keys =
+                host +
+                (("tcp" == transport)    ? ";AuthMech=0;ThriftTransport=0"
+                 : ("sasl" == transport) ? ";AuthMech=3;ThriftTransport=1;UID=token;PWD=login-test"
+                                         : ";AuthMech=3;UID=token;PWD=login-test;ThriftTransport=2;HTTPPath=cliservice;SSL=0") +
+                c.m_socketTimeout;
+            const KelvoE2ETest::ProcessResult result =
+                KelvoE2ETest::RunProcess({"/usr/bin/python3", KELVO_E2E_PYODBC_SCRIPT, "timeout2", keys}, config.Variables());
+            EXPECT_EQ(0, result.m_status) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("error=HYT01")) << result.m_output;
+            EXPECT_NE(std::string::npos, result.m_output.find("login timeout")) << result.m_output;
+            if (server)
+            {
+                // Read while a paused server is still stopped: it could read what waits for it
+                // once resumed (its destruction resumes it).
+                std::multiset<std::string> read;
+                for (const rapidjson::Document& line : journal->Lines())
+                {
+                    read.insert(line["method"].GetString());
+                }
+                // A paused server read nothing; a held one the two sessions asked for.
+                const std::multiset<std::string> expected = (Silence::Paused == c.m_silence)
+                                                                ? std::multiset<std::string>{}
+                                                                : std::multiset<std::string>{"OpenSession", "OpenSession"};
+                EXPECT_EQ(expected, read);
+            }
+        }
     }
 #endif
 }

@@ -17,6 +17,10 @@
 // To compare two builds in one session, run the program twice with KELVO_BENCH_DRIVER naming
 // the other build's driver library. KELVO_TEXTCELLS_ITERATIONS sets the timed rounds (3 by
 // default); KELVO_TEXTCELLS_SCALE multiplies the rows of both tables (1 by default).
+//
+// BM_EngineRowFreeItems: what one execution of a short statement the engine runs costs when
+// its SELECT list's 8 values read no row (casts and sums of literals) beside 8 references to
+// columns of the same one row (see the function).
 
 #include <sql.h>
 #include <sqlext.h>
@@ -326,6 +330,91 @@ namespace
         io_state.counters["bound_ratio"] = seconds[1] / seconds[3];
     }
 
+    /// Prepares in_text and executes it in_executions times, every cell of its one row read
+    /// as SQL_C_CHAR; the executions that read one row, or -1 when a call failed.
+    int ExecuteRepeatedly(const ArrowOdbcBenchManager& in_odbc, SQLHDBC in_connection, const std::string& in_text, int in_executions)
+    {
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        in_odbc.AllocHandle(SQL_HANDLE_STMT, in_connection, &statement);
+        int done = -1;
+        if (SQL_SUCCEEDED(in_odbc.Prepare(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(in_text.c_str())), SQL_NTS)))
+        {
+            done = 0;
+            for (int e = 0; (e < in_executions) && (done == e); ++e)
+            {
+                if (!SQL_SUCCEEDED(in_odbc.Execute(statement)) || !SQL_SUCCEEDED(in_odbc.Fetch(statement)))
+                {
+                    break;
+                }
+                bool isRead = true;
+                for (SQLUSMALLINT c = 1; isRead && (c <= TEXT_COLUMNS); ++c)
+                {
+                    char cell[64];
+                    SQLLEN indicator = 0;
+                    isRead = SQL_SUCCEEDED(in_odbc.GetData(statement, c, SQL_C_CHAR, cell, sizeof(cell), &indicator));
+                }
+                done += (isRead && (SQL_NO_DATA == in_odbc.Fetch(statement))) ? 1 : 0;
+                in_odbc.CloseCursor(statement);
+            }
+        }
+        in_odbc.FreeHandle(SQL_HANDLE_STMT, statement);
+        return done;
+    }
+
+    /// The cost of one execution of a short statement the engine runs, one row of 8 values:
+    /// casts and sums of literals, which read no row (computed once when the statement
+    /// executes, then for the row), beside 8 references to the environment row's columns.
+    /// Counters: CPU microseconds per execution of each (row_free_us, columns_us) and their
+    /// ratio.
+    void BM_EngineRowFreeItems(benchmark::State& io_state)
+    {
+        TextCellsSession& session = TextCellsSession::Get();
+        if (!session.m_engine->m_isConnected)
+        {
+            io_state.SkipWithError("the driver did not connect");
+            return;
+        }
+        constexpr int EXECUTIONS = 300;
+        const std::string from = " FROM SPARK.spark_system.spark_system e WHERE e.envkey = 'spark.app.name'";
+        std::string rowFree = "SELECT ";
+        std::string columns = "SELECT ";
+        for (int c = 1; c <= TEXT_COLUMNS; ++c)
+        {
+            const std::string separator = (1 == c) ? "" : ", ";
+            rowFree += separator + "CAST(CAST('" + std::to_string(c) + "' AS INT) + " + std::to_string(c * 10) + " AS STRING)";
+            columns += separator + ((0 == c % 2) ? "e.envkey" : "e.envvalue");
+        }
+        rowFree += from;
+        columns += from;
+        const SQLHDBC engine = session.m_engine->m_connection;
+        if ((EXECUTIONS != ExecuteRepeatedly(session.odbc, engine, rowFree, EXECUTIONS)) ||
+            (EXECUTIONS != ExecuteRepeatedly(session.odbc, engine, columns, EXECUTIONS)))
+        {
+            io_state.SkipWithError("an execution failed");
+            return;
+        }
+        double rowFreeSeconds = 0;
+        double columnSeconds = 0;
+        for (auto _ : io_state)
+        {
+            double start = ArrowOdbcBenchProcessSeconds();
+            const int a = ExecuteRepeatedly(session.odbc, engine, rowFree, EXECUTIONS);
+            rowFreeSeconds += ArrowOdbcBenchProcessSeconds() - start;
+            start = ArrowOdbcBenchProcessSeconds();
+            const int b = ExecuteRepeatedly(session.odbc, engine, columns, EXECUTIONS);
+            columnSeconds += ArrowOdbcBenchProcessSeconds() - start;
+            if ((EXECUTIONS != a) || (EXECUTIONS != b))
+            {
+                io_state.SkipWithError("an execution failed");
+                return;
+            }
+        }
+        const double executions = static_cast<double>(EXECUTIONS) * static_cast<double>(io_state.iterations());
+        io_state.counters["row_free_us"] = rowFreeSeconds / executions * 1e6;
+        io_state.counters["columns_us"] = columnSeconds / executions * 1e6;
+        io_state.counters["ratio"] = rowFreeSeconds / columnSeconds;
+    }
+
     const struct TextCellsRegistration
     {
         TextCellsRegistration()
@@ -338,6 +427,7 @@ namespace
                     ->Iterations(iterations)
                     ->Unit(benchmark::kMillisecond);
             }
+            benchmark::RegisterBenchmark("BM_EngineRowFreeItems", BM_EngineRowFreeItems)->Iterations(iterations)->Unit(benchmark::kMillisecond);
         }
     } s_textCellsRegistration;
 }

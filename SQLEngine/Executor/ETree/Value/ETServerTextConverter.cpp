@@ -166,10 +166,39 @@ namespace Kelvo::SQLEngine
     bool ETIsWellFormedUtf8(const std::uint8_t* in_bytes, std::size_t in_length)
     {
         constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+        // ASCII (most text): the high bits of every byte gathered eight bytes at a time, the
+        // last eight (or fewer) bytes read once more.
+        {
+            std::uint64_t gathered = 0;
+            std::size_t k = 0;
+            for (; k + sizeof(std::uint64_t) <= in_length; k += sizeof(std::uint64_t))
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, in_bytes + k, sizeof(word));
+                gathered |= word;
+            }
+            if (in_length >= sizeof(std::uint64_t))
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, in_bytes + in_length - sizeof(word), sizeof(word));
+                gathered |= word;
+            }
+            else
+            {
+                for (; k < in_length; ++k)
+                {
+                    gathered |= in_bytes[k];
+                }
+            }
+            if (0 == (gathered & HIGH_BITS))
+            {
+                return true;
+            }
+        }
         std::size_t i = 0;
         while (i < in_length)
         {
-            // ASCII (most text) eight bytes at a time.
+            // ASCII runs eight bytes at a time.
             if (in_length - i >= sizeof(std::uint64_t))
             {
                 std::uint64_t word = 0;

@@ -77,6 +77,13 @@ namespace Kelvo::SQLEngine
                     return static_cast<std::int64_t>(holder->GetLength());
                 }
             }
+            return ServeWhole(io_request);
+        }
+
+        /// The piece of the row's value read whole (once per row) that the request asks for.
+        std::int64_t ServeWhole(Support::DataRequest& io_request)
+        {
+            Support::SqlData* holder = io_request.GetSqlData();
             if (m_readRow != m_rowCounter)
             {
                 ReadWhole();
@@ -269,10 +276,23 @@ namespace Kelvo::SQLEngine
             {
                 ++conversion->m_rowCounter;
             }
-            Support::IDataSource* const source =
+            Support::IDataSource* source =
                 (nullptr != conversion->m_converting) ? conversion->m_converting.get() : static_cast<Support::IDataSource*>(conversion);
+            if ((0 == in_offset) && (nullptr != conversion->m_whole) && (nullptr == conversion->m_converting))
+            {
+                // Narrow text of the described type, read as any other column's value and
+                // checked in place: a whole well-formed value (nearly every one) is done.
+                conversion->m_readRow = -1;
+                Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
+                if (io_data->IsNull() ||
+                    (!hasData && ETIsWellFormedUtf8(static_cast<const std::uint8_t*>(io_data->GetBuffer()), io_data->GetLength())))
+                {
+                    return hasData;
+                }
+                source = nullptr;
+            }
             Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] {
-                const std::int64_t total = source->RetrieveData(request);
+                const std::int64_t total = (nullptr != source) ? source->RetrieveData(request) : conversion->ServeWhole(request);
                 hasData = !io_data->IsNull() && ((DSI::DSITypeUtilities::NO_TOTAL == total) ||
                                                  (static_cast<std::uint64_t>(total) > static_cast<std::uint64_t>(io_data->GetLength())));
             });

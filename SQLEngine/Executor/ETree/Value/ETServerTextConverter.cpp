@@ -166,11 +166,17 @@ namespace Kelvo::SQLEngine
     bool ETIsWellFormedUtf8(const std::uint8_t* in_bytes, std::size_t in_length)
     {
         constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
-        // ASCII (most text): the high bits of every byte gathered eight bytes at a time, the
-        // last eight (or fewer) bytes read once more.
+        // ASCII (most text): the high bits of every byte gathered 32, then eight bytes at a
+        // time, the last eight (or fewer) bytes read once more.
         {
             std::uint64_t gathered = 0;
             std::size_t k = 0;
+            for (; k + 4 * sizeof(std::uint64_t) <= in_length; k += 4 * sizeof(std::uint64_t))
+            {
+                std::uint64_t words[4];
+                std::memcpy(words, in_bytes + k, sizeof(words));
+                gathered |= (words[0] | words[1]) | (words[2] | words[3]);
+            }
             for (; k + sizeof(std::uint64_t) <= in_length; k += sizeof(std::uint64_t))
             {
                 std::uint64_t word = 0;

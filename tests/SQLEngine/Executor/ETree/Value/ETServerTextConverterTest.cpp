@@ -70,16 +70,16 @@ namespace Kelvo::SQLEngine
             }
         }
 
-        // The check of well-formed text reads ASCII eight bytes at a time: each form at every
-        // place in a longer ASCII text (the first and last bytes of a word, across two words,
-        // cut short by the end) is still told apart, and the text is written as the form alone
-        // is.
+        // The check of well-formed text reads ASCII 32 and eight bytes at a time: each form at
+        // every place in a longer ASCII text (the first and last bytes of a word or of a block
+        // of four, across two, cut short by the end) is still told apart, and the text is
+        // written as the form alone is.
         TEST(ETServerTextConverterTest, AFormAnywhereInALongerTextIsToldApart)
         {
             for (const Form& form : FORMS)
             {
                 SCOPED_TRACE(form.m_name);
-                for (std::size_t before = 0; before <= 17; ++before)
+                for (std::size_t before = 0; before <= 41; ++before)
                 {
                     for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}})
                     {

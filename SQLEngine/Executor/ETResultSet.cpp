@@ -56,24 +56,38 @@ namespace Kelvo::SQLEngine
         }
 
         /// Narrow text as the server writes it out: an invalid UTF-8 sequence (bytes cast
-        /// to text keep theirs) becomes the server's replacement characters. The value is
-        /// read whole once per row, then given piece by piece.
+        /// to text keep theirs) becomes the server's replacement characters. A value read
+        /// whole into the caller's holder that is well-formed (nearly every one) goes out
+        /// as it was read, checked in place; any other is read whole once per row into a
+        /// holder of its own, then given piece by piece (copied only when it holds an
+        /// invalid sequence).
         std::int64_t RetrieveAsServerText(Support::DataRequest& io_request)
         {
-            if ((0 == io_request.GetOffset()) || (m_readRow != m_rowCounter))
-            {
-                ETDataRequest whole;
-                whole.SetSqlData(m_whole.get());
-                whole.SetOffset(0);
-                whole.SetMaxSize(-1);
-                m_whole->SetNull(false);
-                m_operand->RetrieveData(m_column, whole);
-                m_isNull = m_whole->IsNull();
-                m_text = m_isNull ? std::string()
-                                  : ETServerTextOfBytes(static_cast<const std::uint8_t*>(m_whole->GetBuffer()), m_whole->GetLength());
-                m_readRow = m_rowCounter;
-            }
             Support::SqlData* holder = io_request.GetSqlData();
+            if (0 == io_request.GetOffset())
+            {
+                m_readRow = -1;
+                const bool hasMore = m_operand->RetrieveData(m_column, io_request);
+                if (holder->IsNull())
+                {
+                    return 0;
+                }
+                if (!hasMore && ETIsWellFormedUtf8(static_cast<const std::uint8_t*>(holder->GetBuffer()), holder->GetLength()))
+                {
+                    return static_cast<std::int64_t>(holder->GetLength());
+                }
+            }
+            return ServeWhole(io_request);
+        }
+
+        /// The piece of the row's value read whole (once per row) that the request asks for.
+        std::int64_t ServeWhole(Support::DataRequest& io_request)
+        {
+            Support::SqlData* holder = io_request.GetSqlData();
+            if (m_readRow != m_rowCounter)
+            {
+                ReadWhole();
+            }
             if (m_isNull)
             {
                 holder->SetNull(true);
@@ -84,11 +98,37 @@ namespace Kelvo::SQLEngine
             piece.SetSqlData(holder);
             piece.SetOffset(io_request.GetOffset());
             piece.SetMaxSize(io_request.GetMaxSize());
-            if (SatisfyWith(piece, m_text.data(), static_cast<std::uint32_t>(m_text.size())))
+            if (SatisfyWith(piece, m_served, m_servedLength))
             {
                 return DSI::DSITypeUtilities::NO_TOTAL;
             }
             return static_cast<std::int64_t>(holder->GetLength());
+        }
+
+        /// The row's value read whole, and what goes out of it: the bytes read when they are
+        /// well-formed, else the server's text of them.
+        void ReadWhole()
+        {
+            ETDataRequest whole;
+            whole.SetSqlData(m_whole.get());
+            whole.SetOffset(0);
+            whole.SetMaxSize(-1);
+            m_whole->SetNull(false);
+            m_operand->RetrieveData(m_column, whole);
+            m_isNull = m_whole->IsNull();
+            m_readRow = m_rowCounter;
+            const auto* const bytes = static_cast<const std::uint8_t*>(m_whole->GetBuffer());
+            const std::uint32_t length = (m_isNull || (nullptr == bytes)) ? 0 : m_whole->GetLength();
+            if (ETIsWellFormedUtf8(bytes, length))
+            {
+                m_text.clear();
+                m_served = bytes;
+                m_servedLength = length;
+                return;
+            }
+            m_text = ETServerTextOfBytes(bytes, length);
+            m_served = m_text.data();
+            m_servedLength = static_cast<std::uint32_t>(m_text.size());
         }
 
         ETRelationalExpr* m_operand;
@@ -96,6 +136,9 @@ namespace Kelvo::SQLEngine
         /// For narrow text: the holder each value is read into whole, and what was read.
         std::unique_ptr<Support::SqlData> m_whole;
         std::string m_text;
+        /// What the row's value gives out: m_whole's bytes or m_text.
+        const void* m_served = nullptr;
+        std::uint32_t m_servedLength = 0;
         bool m_isNull = false;
         std::int64_t m_readRow = -1;
         // A new value starts at offset 0: the converting source reads it afresh then.
@@ -233,10 +276,23 @@ namespace Kelvo::SQLEngine
             {
                 ++conversion->m_rowCounter;
             }
-            Support::IDataSource* const source =
+            Support::IDataSource* source =
                 (nullptr != conversion->m_converting) ? conversion->m_converting.get() : static_cast<Support::IDataSource*>(conversion);
+            if ((0 == in_offset) && (nullptr != conversion->m_whole) && (nullptr == conversion->m_converting))
+            {
+                // Narrow text of the described type, read as any other column's value and
+                // checked in place: a whole well-formed value (nearly every one) is done.
+                conversion->m_readRow = -1;
+                Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] { hasData = m_etRelExpr->RetrieveData(in_column, request); });
+                if (io_data->IsNull() ||
+                    (!hasData && ETIsWellFormedUtf8(static_cast<const std::uint8_t*>(io_data->GetBuffer()), io_data->GetLength())))
+                {
+                    return hasData;
+                }
+                source = nullptr;
+            }
             Support::RunReadWithStackRoom(m_walkStackBytes, m_walkStack, [&] {
-                const std::int64_t total = source->RetrieveData(request);
+                const std::int64_t total = (nullptr != source) ? source->RetrieveData(request) : conversion->ServeWhole(request);
                 hasData = !io_data->IsNull() && ((DSI::DSITypeUtilities::NO_TOTAL == total) ||
                                                  (static_cast<std::uint64_t>(total) > static_cast<std::uint64_t>(io_data->GetLength())));
             });

@@ -4,6 +4,7 @@
 // the statement without that join (written into the table from the server's rules, since the
 // scripted test server computes nothing).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,80 @@ namespace
         CheckAnswers({
                          {"SELECT e0.envkey, COUNT(*) FROM " + from + " WHERE " + where + " GROUP BY e0.envkey", {"spark.app.name|1"}},
                      });
+    }
+
+    // Narrow text the driver computes goes out as the server writes it however it is read:
+    // in pieces by SQLGetData and cut into a bound column's buffer, whose length is the whole
+    // text's. Well-formed text comes out as it is; bytes that are not (cast from a binary
+    // value) come out with the server's replacement characters, also where they fit the buffer
+    // and the replacements do not, or sit past the first piece.
+    TEST_F(QuarventisLocalAnswersTest, NarrowTextReadInPiecesIsWrittenAsTheServerWritesIt)
+    {
+        Connect(";UseNativeQuery=0");
+        const std::string r = "\xEF\xBF\xBD";
+        const auto digits = [](const char* in_byte, std::size_t in_count) {
+            std::string text;
+            for (std::size_t i = 0; i < in_count; ++i)
+            {
+                text += in_byte;
+            }
+            return text;
+        };
+        struct PieceCase
+        {
+            std::string m_value;
+            /// As written out; nullopt for NULL.
+            std::optional<std::string> m_written;
+        };
+        const std::vector<PieceCase> cases = {
+            {"CAST(X'" + digits("41", 50) + "' AS STRING)", std::string(50, 'A')},
+            {"CAST(X'616263' AS STRING)", std::string("abc")},
+            {"CAST(X'" + digits("41", 40) + "FF" + digits("42", 40) + "' AS STRING)", std::string(40, 'A') + r + std::string(40, 'B')},
+            {"CAST(X'" + digits("41", 20) + "EDA080" + digits("42", 20) + "' AS STRING)", std::string(20, 'A') + r + std::string(20, 'B')},
+            {"CAST(X'" + digits("41", 14) + "C3' AS STRING)", std::string(14, 'A') + r},
+            {"CAST(X'FF' AS STRING)", r},
+            {"CAST(CAST(NULL AS BINARY) AS STRING)", std::nullopt},
+        };
+        constexpr SQLLEN PIECE = 16;
+        for (const PieceCase& c : cases)
+        {
+            const std::string text = "SELECT " + c.m_value + ONE_ROW;
+            SCOPED_TRACE(text);
+            ASSERT_TRUE(SQL_SUCCEEDED(Run(text))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            ASSERT_EQ(SQL_SUCCESS, SQLFetch(m_statement));
+            std::string pieces;
+            SQLLEN length = 0;
+            SQLRETURN got = SQL_SUCCESS_WITH_INFO;
+            for (int call = 0; (SQL_SUCCESS_WITH_INFO == got) && (call < 20); ++call)
+            {
+                char cell[PIECE] = {};
+                got = SQLGetData(m_statement, 1, SQL_C_CHAR, cell, PIECE, &length);
+                if (SQL_SUCCEEDED(got) && (SQL_NULL_DATA != length))
+                {
+                    pieces += cell;
+                }
+            }
+            EXPECT_EQ(SQL_SUCCESS, got);
+            EXPECT_EQ(c.m_written, (SQL_NULL_DATA == length) ? std::nullopt : std::optional<std::string>(pieces));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
+
+            char bound[PIECE] = {};
+            SQLLEN indicator = 0;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindCol(m_statement, 1, SQL_C_CHAR, bound, PIECE, &indicator));
+            ASSERT_TRUE(SQL_SUCCEEDED(Run(text))) << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(m_statement)));
+            if (c.m_written)
+            {
+                EXPECT_EQ(static_cast<SQLLEN>(c.m_written->size()), indicator);
+                EXPECT_EQ(c.m_written->substr(0, PIECE - 1), std::string(bound));
+            }
+            else
+            {
+                EXPECT_EQ(SQL_NULL_DATA, indicator);
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_CLOSE));
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_UNBIND));
+        }
     }
 
     TEST_F(QuarventisLocalAnswersTest, TextAndDateFunctionsAnswerAsTheServer)

@@ -163,10 +163,108 @@ namespace Kelvo::SQLEngine
         return ReadBytesAsServerText(in_bytes, in_length, false);
     }
 
+    bool ETIsWellFormedUtf8(const std::uint8_t* in_bytes, std::size_t in_length)
+    {
+        constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+        // ASCII (most text): the high bits of every byte gathered 32, then eight bytes at a
+        // time, the last eight (or fewer) bytes read once more.
+        {
+            std::uint64_t gathered = 0;
+            std::size_t k = 0;
+            for (; k + 4 * sizeof(std::uint64_t) <= in_length; k += 4 * sizeof(std::uint64_t))
+            {
+                std::uint64_t words[4];
+                std::memcpy(words, in_bytes + k, sizeof(words));
+                gathered |= (words[0] | words[1]) | (words[2] | words[3]);
+            }
+            for (; k + sizeof(std::uint64_t) <= in_length; k += sizeof(std::uint64_t))
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, in_bytes + k, sizeof(word));
+                gathered |= word;
+            }
+            if (in_length >= sizeof(std::uint64_t))
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, in_bytes + in_length - sizeof(word), sizeof(word));
+                gathered |= word;
+            }
+            else
+            {
+                for (; k < in_length; ++k)
+                {
+                    gathered |= in_bytes[k];
+                }
+            }
+            if (0 == (gathered & HIGH_BITS))
+            {
+                return true;
+            }
+        }
+        std::size_t i = 0;
+        while (i < in_length)
+        {
+            // ASCII runs eight bytes at a time.
+            if (in_length - i >= sizeof(std::uint64_t))
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, in_bytes + i, sizeof(word));
+                if (0 == (word & HIGH_BITS))
+                {
+                    i += sizeof(word);
+                    continue;
+                }
+            }
+            const std::uint8_t lead = in_bytes[i];
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+            // The sequence's length and the range its second byte must lie in.
+            std::size_t length = 0;
+            std::uint8_t low = 0x80;
+            std::uint8_t high = 0xBF;
+            if ((lead >= 0xC2) && (lead <= 0xDF))
+            {
+                length = 2;
+            }
+            else if ((lead >= 0xE0) && (lead <= 0xEF))
+            {
+                length = 3;
+                low = (0xE0 == lead) ? 0xA0 : 0x80;
+                high = (0xED == lead) ? 0x9F : 0xBF;
+            }
+            else if ((lead >= 0xF0) && (lead <= 0xF4))
+            {
+                length = 4;
+                low = (0xF0 == lead) ? 0x90 : 0x80;
+                high = (0xF4 == lead) ? 0x8F : 0xBF;
+            }
+            else
+            {
+                return false;
+            }
+            if ((in_length - i < length) || (in_bytes[i + 1] < low) || (in_bytes[i + 1] > high))
+            {
+                return false;
+            }
+            for (std::size_t k = 2; k < length; ++k)
+            {
+                if (!IsContinuation(in_bytes[i + k]))
+                {
+                    return false;
+                }
+            }
+            i += length;
+        }
+        return true;
+    }
+
     std::string ETServerTextOfBytes(const std::uint8_t* in_bytes, std::size_t in_length)
     {
-        // ASCII (most text) is kept as it is, without a decoding.
-        if (std::all_of(in_bytes, in_bytes + in_length, [](std::uint8_t in_byte) { return in_byte < 0x80; }))
+        // Well-formed text (most text) is kept as it is, without a decoding.
+        if (ETIsWellFormedUtf8(in_bytes, in_length))
         {
             return std::string(reinterpret_cast<const char*>(in_bytes), in_length);
         }

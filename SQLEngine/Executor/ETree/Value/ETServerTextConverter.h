@@ -36,6 +36,11 @@ namespace Kelvo::SQLEngine
     /// could still belong to it, and a sequence cut short once each; any other byte once).
     std::string ETServerTextOfBytes(const std::uint8_t* in_bytes, std::size_t in_length);
 
+    /// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate, code point
+    /// beyond U+10FFFF or sequence cut short), which ETServerTextOfBytes gives back as they
+    /// are: checked in place, without a copy.
+    bool ETIsWellFormedUtf8(const std::uint8_t* in_bytes, std::size_t in_length);
+
     /// Bytes read as UTF-8 as the server's string functions that change characters (UPPER,
     /// LOWER) read them: as ETServerTextOfBytes, but for a surrogate, whose every byte is
     /// one U+FFFD.

@@ -65,7 +65,37 @@ namespace Kelvo::SQLEngine
                 const auto* bytes = reinterpret_cast<const std::uint8_t*>(form.m_bytes.data());
                 EXPECT_EQ(form.m_written, ETServerTextOfBytes(bytes, form.m_bytes.size()));
                 EXPECT_EQ(form.m_read, ETText::Encode(ETReadBytesAsServerStrings(bytes, form.m_bytes.size()), Support::ENC_UTF8));
+                // Text given back as it is, and that alone, is well-formed.
+                EXPECT_EQ(form.m_written == form.m_bytes, ETIsWellFormedUtf8(bytes, form.m_bytes.size()));
             }
+        }
+
+        // The check of well-formed text reads ASCII 32 and eight bytes at a time: each form at
+        // every place in a longer ASCII text (the first and last bytes of a word or of a block
+        // of four, across two, cut short by the end) is still told apart, and the text is
+        // written as the form alone is.
+        TEST(ETServerTextConverterTest, AFormAnywhereInALongerTextIsToldApart)
+        {
+            for (const Form& form : FORMS)
+            {
+                SCOPED_TRACE(form.m_name);
+                for (std::size_t before = 0; before <= 41; ++before)
+                {
+                    for (const std::size_t after : {std::size_t{0}, std::size_t{1}, std::size_t{9}})
+                    {
+                        const std::string text = std::string(before, 'x') + form.m_bytes + std::string(after, 'y');
+                        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+                        const std::string written = std::string(before, 'x') + form.m_written + std::string(after, 'y');
+                        EXPECT_EQ(form.m_written == form.m_bytes, ETIsWellFormedUtf8(bytes, text.size())) << before << " " << after;
+                        // A form cut short by the end is cut short no longer when ASCII follows it.
+                        if (0 == after)
+                        {
+                            EXPECT_EQ(written, ETServerTextOfBytes(bytes, text.size())) << before;
+                        }
+                    }
+                }
+            }
+            EXPECT_TRUE(ETIsWellFormedUtf8(nullptr, 0));
         }
     }
 }

@@ -18,6 +18,7 @@
 #include "HiveClient/TolvaRowSetBuffer.h"
 #include "HiveClient/TolvaSSPropertyManager.h"
 #include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/ErrorException.h"
@@ -486,21 +487,16 @@ namespace Kelvo::Tolva
             {
                 throw timedOut();
             }
-            TolvaReplyBound bound(cxn, limitMs - elapsed);
+            // Each request's wait ends at the time left, by the transport's own deadline.
+            const TolvaReplyDeadline deadline(cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), limitMs - elapsed);
             try
             {
                 openSession();
             }
             catch (...)
             {
-                isFired = bound.Stop();
+                isFired = deadline.IsTimedOut();
                 throw;
-            }
-            // A reply that came as the time ran out: the interrupted connection carries no
-            // other request, and the application has stopped waiting.
-            if (bound.Stop())
-            {
-                throw timedOut();
             }
         }
         catch (const Support::ErrorException& e)

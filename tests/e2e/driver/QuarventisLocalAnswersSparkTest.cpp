@@ -658,11 +658,34 @@ namespace
             {"SELECT COUNT(*)$ONE HAVING NULL", {}},
             {"SELECT COUNT(*) FROM $ROWS r GROUP BY r.k HAVING COUNT(*) - 1", {}},
         });
-        // Only the whole condition: a number under AND is still no truth value, and a date is
-        // none anywhere.
+        // Only the whole condition: a number under AND is still no truth value, and a date or
+        // bytes are none anywhere.
         CheckBothRoads({{"SELECT COUNT(*)$ONE HAVING 1 AND COUNT(*) > 0", {"error 42K09"}},
-                        {"SELECT COUNT(*)$ONE HAVING DATE '2020-01-01'", {"error 42K09"}}},
+                        {"SELECT COUNT(*)$ONE HAVING DATE '2020-01-01'", {"error 42K09"}},
+                        {"SELECT COUNT(*)$ONE HAVING X'01'", {"error 42K09"}}},
                        true);
+        // A text as the whole condition is cast to a truth value: its words in any case and
+        // blanks around, NULL unknown, any other text (an empty one too) an invalid cast. In
+        // WHERE it is no truth value.
+        const std::string s = " FROM (SELECT 'true' AS s, 'x' AS b$ONE) x";
+        const std::vector<AnswerCase> texts = {
+            {"SELECT COUNT(*)$ONE HAVING 'true'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'false'", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING ' TRUE '", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'yes'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING '1'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'n'", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING CAST(NULL AS STRING)", {"-5(19,0)"}},
+            {"SELECT COUNT(*)" + s + " HAVING MAX(s)", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + s + " HAVING CASE WHEN COUNT(*) > 0 THEN 'no' END", {"-5(19,0)"}},
+            {"SELECT COUNT(*)" + s + " HAVING CAST('f' AS CHAR(1))", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING 'x'", {"error 22018"}},
+            {"SELECT COUNT(*)$ONE HAVING ''", {"error 22018"}},
+            {"SELECT COUNT(*)" + s + " WHERE 'true'", {"error 42K09"}},
+            {"SELECT COUNT(*)" + s + " WHERE s", {"error 42K09"}},
+        };
+        CheckBothRoads(texts, true);
+        CheckSentAsWritten(texts);
     }
 
     // A parameter marker standing as a condition takes a bound truth value (NULL as unknown);

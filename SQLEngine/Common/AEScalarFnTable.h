@@ -36,6 +36,7 @@ namespace Kelvo::SQLEngine
         TimestampAdd,
         Cast,                   // named by an argument
         ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX
+        IntegralQuotient,       // DIV: BIGINT, of integers (text read as one) or of decimals
     };
 
     /// The types an argument position accepts: an argument passes when the data engine
@@ -195,7 +196,8 @@ namespace Kelvo::SQLEngine
     X(84, SERVER_CHAR,        "CHAR",              "",  1, 1, Char,                   A(In),          Integer,           None,           MessagesOnly, ET_FN_NEW(ETCharFn),                 GI0) \
     X(85, SERVER_REPEAT,      "REPEAT",            "",  2, 2, Repeat,                 A(Ch, In),      IntegerSecond,     None,           MessagesOnly, ET_FN_NEW(ETRepeatFn),               GI0) \
     X(86, SERVER_SOUNDEX,     "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI0) \
-    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0)
+    X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0) \
+    X(88, DIV,                "DIV",               "",  2, 2, IntegralQuotient,       A(Ex, Ex),      None,              None,           MessagesOnly, ET_FN_BY(MakeIntegralQuotient),      GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine

@@ -78,7 +78,7 @@ namespace Kelvo::SQLEngine
                 {"minute", 1, 32}, {"now", 0, 35}, {"week_iso", 1, 41}, {"Trim", 1, 76},
                 // A wrong count of a single-form function still finds it: the count check reports.
                 {"ABS", 3, 43},
-                {"no_such_fn", 1, 88}, {"", 0, 88}, {"ABSX", 1, 88}, {"AB", 1, 88}, {"LOCATE2", 2, 88},
+                {"no_such_fn", 1, 89}, {"", 0, 89}, {"ABSX", 1, 89}, {"AB", 1, 89}, {"LOCATE2", 2, 89}, {"div", 2, 88},
                 // The grammar's EXTRACT (x FROM y) arrives as a call of that name.
                 {"EXTRACT", 2, 30}, {"extract", 2, 30},
             };

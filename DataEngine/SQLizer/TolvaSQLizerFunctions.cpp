@@ -131,11 +131,12 @@ namespace Kelvo::Tolva
                 GenerateCurrentTimestamp(TimePrecisionOf(in_node), out_text);
                 return;
             case SE_FN_MOD:
+            case SE_FN_DIV:
             {
                 const RewriteScope rewrite(*this);
                 // ODBC's MOD takes the dividend's sign (MOD(-7, 3) is -1), as the server's %
-                // does; its PMOD would give 2. The operands are written in place: nothing is
-                // put between them but the operator.
+                // does; its PMOD would give 2. DIV is the server's own operator. The operands
+                // are written in place: nothing is put between them but the operator.
                 AEValueList* arguments = in_node->GetArguments();
                 if ((nullptr == arguments) || (arguments->GetChildCount() < 2))
                 {
@@ -143,7 +144,7 @@ namespace Kelvo::Tolva
                 }
                 AppendText(out_text, '(');
                 AppendOperand(arguments->GetChild(0), out_text);
-                AppendText(out_text, std::string_view(" % "));
+                AppendText(out_text, std::string_view((SE_FN_MOD == in_node->GetScalarFnId()) ? " % " : " DIV "));
                 AppendOperand(arguments->GetChild(1), out_text);
                 AppendText(out_text, ')');
                 return;

@@ -37,6 +37,7 @@ namespace Kelvo::SQLEngine
         Cast,                   // named by an argument
         ServerText,             // the server's STRING: DATE_FORMAT, SOUNDEX, HEX
         ServerBytes,            // the server's BINARY: UNHEX
+        IntegralQuotient,       // DIV: BIGINT, of integers (text read as one) or of decimals
     };
 
     /// The types an argument position accepts: an argument passes when the data engine
@@ -198,7 +199,8 @@ namespace Kelvo::SQLEngine
     X(86, SERVER_SOUNDEX,     "SOUNDEX",           "",  1, 1, ServerText,             A(Ch),          None,              None,           MessagesOnly, ET_FN_TEXT_ARG(ETSoundExFn),         GI0) \
     X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0) \
     X(88, HEX,                "HEX",               "",  1, 1, ServerText,             A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETHexFn),                  GI0) \
-    X(89, UNHEX,              "UNHEX",             "",  1, 1, ServerBytes,            A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETUnhexFn),                GI0)
+    X(89, UNHEX,              "UNHEX",             "",  1, 1, ServerBytes,            A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETUnhexFn),                GI0) \
+    X(90, DIV,                "DIV",               "",  2, 2, IntegralQuotient,       A(Ex, Ex),      None,              None,           MessagesOnly, ET_FN_BY(MakeIntegralQuotient),      GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine

@@ -185,6 +185,8 @@ namespace Kelvo::SQLEngine
             {SE_ERR_HASHAGG_INSUFFICIENT_MEMORY, Support::DIAG_MEM_ALLOC_ERR, u"HashAggInsufficientMemory"},
             {SE_ERR_RANGE_OVERFLOW, Support::DIAG_NUM_VAL_OUT_OF_RANGE, u"RangeOverflowError"},
             {SE_ERR_INVALID_VALUE, Support::DIAG_GENERAL_ERROR, u"InvalidValueError"},
+            // DIV of other than integers, decimals or text: the server refuses the operand type.
+            {SE_ERR_INCOMP_OPERAND_TYPE_FOR_DIV, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"IncompatibleIntegralDivisionOperand", "42K09"},
         };
 
         constexpr bool SESqlErrorRecordsInOrder()

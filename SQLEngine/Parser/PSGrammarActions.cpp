@@ -513,11 +513,25 @@ namespace Kelvo::SQLEngine
         return PSGBuild(in_builder, PS_NT_FUNC, {in_builder->BuildScalarOrAggrFnNode(in_name), in_params});
     }
 
+    namespace
+    {
+        /// An operator read as the call of a function of its two operands.
+        PSParseNode* OperatorCall(PSBuilder* in_builder, const char* in_name, PSParseNode* in_left, PSParseNode* in_right)
+        {
+            PSParseNode* const operands = PSGBuild(in_builder, PS_NT_PARAMETER_LIST, {in_left, in_right});
+            PSParseNode* const call = (nullptr == operands) ? nullptr : PSGFunction(in_builder, in_name, operands);
+            return (nullptr == call) ? nullptr : PSGBuild(in_builder, PS_NT_SCALAR_OR_AGGR_FN, {call});
+        }
+    }
+
     PSParseNode* PSGRemainder(PSBuilder* in_builder, PSParseNode* in_dividend, PSParseNode* in_divisor)
     {
-        PSParseNode* const operands = PSGBuild(in_builder, PS_NT_PARAMETER_LIST, {in_dividend, in_divisor});
-        PSParseNode* const call = (nullptr == operands) ? nullptr : PSGFunction(in_builder, "MOD", operands);
-        return (nullptr == call) ? nullptr : PSGBuild(in_builder, PS_NT_SCALAR_OR_AGGR_FN, {call});
+        return OperatorCall(in_builder, "MOD", in_dividend, in_divisor);
+    }
+
+    PSParseNode* PSGIntegralQuotient(PSBuilder* in_builder, PSParseNode* in_dividend, PSParseNode* in_divisor)
+    {
+        return OperatorCall(in_builder, "DIV", in_dividend, in_divisor);
     }
 
     PSParseNode* PSGEscapedFunction(PSBuilder* in_builder, PSParseNode* in_function)

@@ -67,6 +67,8 @@ namespace Kelvo::SQLEngine
     PSParseNode* PSGCustomAggregate(PSBuilder* in_builder, const char* in_name, PSParseNode* in_quantifier, PSParseNode* in_argument);
     /// a % b: the call MOD(a, b), as the server reads the operator.
     PSParseNode* PSGRemainder(PSBuilder* in_builder, PSParseNode* in_dividend, PSParseNode* in_divisor);
+    /// a DIV b: the call DIV(a, b), the server's integral division.
+    PSParseNode* PSGIntegralQuotient(PSBuilder* in_builder, PSParseNode* in_dividend, PSParseNode* in_divisor);
     /// PS_NT_SCALAR_OR_AGGR_FN(function) of a call written as {fn ...}, its name marked so.
     PSParseNode* PSGEscapedFunction(PSBuilder* in_builder, PSParseNode* in_function);
     PSParseNode* PSGKeywordFunction(PSBuilder* in_builder, const char* in_name, const char* in_keyword, PSParseNode* in_first, PSParseNode* in_second);

@@ -103,6 +103,10 @@ static void pserror(Kelvo::SQLEngine::PSAbstractParseTreeBuilder* in_ptBuilder, 
 /* The brace that opens the LIKE escape clause {escape 'c'}, after the dialect's codes. */
 %token T_LIKE_ESCAPE_BRACE
 
+/* The word DIV between two operands (the scanner tells it from a name DIV), last, so that
+   no other code moves. */
+%token T_DIV
+
 %type <m_node> TopLevel Semicolons ExecStmt CreateIndexStmt
 %type <m_node> Unique_Opt Index_Type_Opt OrderColumnList OrderColumn
 %type <m_node> CreateViewStmt CreateTableStmt ColumnDefinitionList ColumnDefinition
@@ -1105,6 +1109,7 @@ Expression
     | Term '*' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
     | Term '/' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_DIVISION_SIGN, {$1, $3})); }
     | Term '%' Factor { PS_OK($$ = PSGRemainder(PS_B, $1, $3)); }
+    | Term T_DIV Factor { PS_OK($$ = PSGIntegralQuotient(PS_B, $1, $3)); }
     | Expression '+' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_PLUS_SIGN, {$1, $3})); }
     | Expression '-' Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_BINARY_MINUS_SIGN, {$1, $3})); }
     | Expression T_CONCAT Term { PS_OK($$ = PSGBuild(PS_B, PS_NT_CONCAT_SIGN, {$1, $3})); }
@@ -1127,6 +1132,7 @@ UnparenthesizedTerm
     | Term '*' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_MULTIPLICATION_SIGN, {$1, $3})); }
     | Term '/' Factor { PS_OK($$ = PSGBuild(PS_B, PS_NT_DIVISION_SIGN, {$1, $3})); }
     | Term '%' Factor { PS_OK($$ = PSGRemainder(PS_B, $1, $3)); }
+    | Term T_DIV Factor { PS_OK($$ = PSGIntegralQuotient(PS_B, $1, $3)); }
     ;
 
 Factor
@@ -1946,11 +1952,12 @@ namespace Kelvo::SQLEngine
    truth value: WHERE b, NOT b), the parenthesized value taking a condition (b = (1 = 1)),
    and the select list, GROUP BY and CASE result reading only the condition, which holds a
    value, made that 289, 758, 1384 and 265, the conflicts as they were. The remainder
-   operator '%' (a token, two rules) made it 760 rules and 1388 states. */
-static_assert(YYNTOKENS == 179);
+   operator '%' (a token, two rules) made it 760 rules and 1388 states; the integral
+   division DIV (a token, two rules) 180 tokens, 762 rules and 1392 states. */
+static_assert(YYNTOKENS == 180);
 static_assert(YYNNTS == 289);
-static_assert(YYNRULES == 760);
-static_assert(YYNSTATES == 1388);
+static_assert(YYNRULES == 762);
+static_assert(YYNSTATES == 1392);
 static_assert(YYFINAL == 265);
 static_assert(T_INVALID_CHAR == 258);
 static_assert(T_ADD == 259);

@@ -1152,6 +1152,64 @@ namespace Kelvo::SQLEngine
             return types;
         }
 
+        // DIV ------------------------------------------------------------------------------
+
+        /// a DIV b: a BIGINT. Integers (and text, read as a BIGINT, as the server casts it)
+        /// are both read as BIGINTs; beside a decimal each operand is read whole in its own
+        /// digits and scale, an integer in its type's digits. Any other operand (a floating
+        /// number, a date, a truth value, bytes), or text beside a decimal, the server refuses.
+        AEScalarFnTypes MakeIntegralQuotient(const AEValueList* in_arguments)
+        {
+            AEScalarFnTypes types;
+            types.m_result = New(SQL_BIGINT);
+            const SqlTypeMetadata* operands[2] = {};
+            bool decimal = false;
+            bool text = false;
+            for (std::size_t i = 0; i < 2; ++i)
+            {
+                const AEValueExpr* argument = Arg(in_arguments, i);
+                if (IsParameter(argument) || (AE_NT_VX_NULL == Unnegated(argument)->GetNodeType()))
+                {
+                    continue;
+                }
+                const SqlTypeMetadata* type = GetOperandMetadata(argument);
+                if (type->IsAnyCharacterType())
+                {
+                    text = true;
+                }
+                else if (type->IsExactNumericType() && !type->IsIntegerType())
+                {
+                    decimal = true;
+                    operands[i] = type;
+                }
+                else if (type->IsIntegerType())
+                {
+                    operands[i] = type;
+                }
+                else
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_OPERAND_TYPE_FOR_DIV));
+                }
+            }
+            if (decimal && text)
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_OPERAND_TYPE_FOR_DIV));
+            }
+            for (const SqlTypeMetadata* operand : operands)
+            {
+                if (!decimal)
+                {
+                    types.m_arguments.push_back(New(SQL_BIGINT));
+                    continue;
+                }
+                MetadataPtr own = New(SQL_DECIMAL);
+                own->SetPrecision((nullptr == operand) ? 38 : AEMetadataUtils::ExactOperandPrecision(*operand));
+                own->SetScale((nullptr == operand) ? 0 : operand->GetScale());
+                types.m_arguments.push_back(std::move(own));
+            }
+            return types;
+        }
+
         // The server's own text functions -------------------------------------------------
 
         /// HEX as the server reads its argument: an integer (any number, cut to a BIGINT) in
@@ -1460,6 +1518,9 @@ namespace Kelvo::SQLEngine
             case AEScalarFnResultRule::Mod:
                 CheckRowArgs(in_arguments, 2, row, in_name);
                 return MakeMod(in_arguments);
+            case AEScalarFnResultRule::IntegralQuotient:
+                CheckRowArgs(in_arguments, 2, row, in_name);
+                return MakeIntegralQuotient(in_arguments);
             case AEScalarFnResultRule::Common:
                 return MakeIfNull(in_arguments);
             case AEScalarFnResultRule::Extract:
@@ -1595,6 +1656,10 @@ namespace Kelvo::SQLEngine
                 }
                 break;
             }
+            case SE_FN_DIV:
+                // The operands were told apart as the types were made.
+                CheckRowArgs(in_arguments, 2, row, in_name);
+                return;
             default:
                 break;
         }

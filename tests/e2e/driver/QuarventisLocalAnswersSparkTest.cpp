@@ -702,11 +702,34 @@ namespace
             {"SELECT COUNT(*)$ONE HAVING NULL", {}},
             {"SELECT COUNT(*) FROM $ROWS r GROUP BY r.k HAVING COUNT(*) - 1", {}},
         });
-        // Only the whole condition: a number under AND is still no truth value, and a date is
-        // none anywhere.
+        // Only the whole condition: a number under AND is still no truth value, and a date or
+        // bytes are none anywhere.
         CheckBothRoads({{"SELECT COUNT(*)$ONE HAVING 1 AND COUNT(*) > 0", {"error 42K09"}},
-                        {"SELECT COUNT(*)$ONE HAVING DATE '2020-01-01'", {"error 42K09"}}},
+                        {"SELECT COUNT(*)$ONE HAVING DATE '2020-01-01'", {"error 42K09"}},
+                        {"SELECT COUNT(*)$ONE HAVING X'01'", {"error 42K09"}}},
                        true);
+        // A text as the whole condition is cast to a truth value: its words in any case and
+        // blanks around, NULL unknown, any other text (an empty one too) an invalid cast. In
+        // WHERE it is no truth value.
+        const std::string s = " FROM (SELECT 'true' AS s, 'x' AS b$ONE) x";
+        const std::vector<AnswerCase> texts = {
+            {"SELECT COUNT(*)$ONE HAVING 'true'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'false'", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING ' TRUE '", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'yes'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING '1'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'n'", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING CAST(NULL AS STRING)", {"-5(19,0)"}},
+            {"SELECT COUNT(*)" + s + " HAVING MAX(s)", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + s + " HAVING CASE WHEN COUNT(*) > 0 THEN 'no' END", {"-5(19,0)"}},
+            {"SELECT COUNT(*)" + s + " HAVING CAST('f' AS CHAR(1))", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING 'x'", {"error 22018"}},
+            {"SELECT COUNT(*)$ONE HAVING ''", {"error 22018"}},
+            {"SELECT COUNT(*)" + s + " WHERE 'true'", {"error 42K09"}},
+            {"SELECT COUNT(*)" + s + " WHERE s", {"error 42K09"}},
+        };
+        CheckBothRoads(texts, true);
+        CheckSentAsWritten(texts);
     }
 
     // A parameter marker standing as a condition takes a bound truth value (NULL as unknown);
@@ -1106,6 +1129,46 @@ namespace
             {"SELECT SUM(v), SUM(CASE WHEN v > 0 THEN 1 ELSE 0 END) FROM (SELECT 2147483647 AS v FROM $ROWS r) x",
              {"-5(19,0)|-5(19,0)", "4294967294|2"}},
         }, true);
+    }
+
+    // a DIV b: a BIGINT truncated toward zero, of integers (text read as a BIGINT) or of
+    // decimals, whose whole quotient past BIGINT keeps its low 64 bits; by zero 22012, the
+    // smallest BIGINT by -1 22003; a floating number, a date, a truth value or bytes refused.
+    // The word is a name where no operands stand around it. Pushed down it is sent as DIV.
+    TEST_F(QuarventisLocalAnswersSparkTest, IntegralDivisionAnswersAsTheServer)
+    {
+        const std::string x = " FROM (SELECT CAST(7 AS INT) AS i, CAST(-7 AS BIGINT) AS b, CAST(-7.5 AS DECIMAL(10,2)) AS d,"
+                              " CAST(7.9 AS DOUBLE) AS f, CAST(2 AS TINYINT) AS t, CAST(2 AS SMALLINT) AS sm$ONE) x";
+        const std::string bigints7 = "-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT 7 DIV 2, -7 DIV 2, 7 div -2, 7 Div+2, 1 + 7 DIV 2 * 3, 7 DIV 2 DIV 2, 7 DIV 3 % 2$ONE", {bigints7, "3|-3|-3|3|10|1|0"}},
+            {"SELECT i DIV t, b DIV 2, d DIV 2, i DIV d, d DIV 0.5, t DIV sm, d DIV 0.001" + x, {bigints7, "3|-3|-3|0|-15|1|-7500"}},
+            {"SELECT NULL DIV 2, i DIV CAST(NULL AS DECIMAL(5,2)), '7' DIV 2, 7 DIV '2'" + x,
+             {"-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)", "NULL|NULL|3|3"}},
+            {"SELECT SUM(i) DIV 2" + x, {"-5(19,0)", "3"}},
+            {"SELECT 2147483647 DIV -1, -2147483648 DIV -1, CAST(-128 AS TINYINT) DIV CAST(-1 AS TINYINT)$ONE",
+             {"-5(19,0)|-5(19,0)|-5(19,0)", "-2147483647|2147483648|128"}},
+            {"SELECT CAST(99999999999999999999999999999999999999 AS DECIMAL(38,0)) DIV 1, CAST(9223372036854775808 AS DECIMAL(19,0)) DIV 1,"
+             " CAST(-9223372036854775809 AS DECIMAL(19,0)) DIV 1, CAST(18446744073709551617.9 AS DECIMAL(21,1)) DIV 1$ONE",
+             {"-5(19,0)|-5(19,0)|-5(19,0)|-5(19,0)", "687399551400673279|-9223372036854775808|9223372036854775807|1"}},
+            {"SELECT k FROM (SELECT 7 AS k$ONE) y WHERE k DIV 2 = 3 AND CASE WHEN true THEN 9 END DIV (2) = 4", {"4(10,0)", "7"}},
+            {"SELECT 7 div, t.div DIV 2 FROM (SELECT 5 AS div$ONE) t", {"4(10,0)|-5(19,0)", "7|2"}},
+            {"SELECT i DIV 0" + x, {"error 22012"}},
+            {"SELECT d DIV CAST(0 AS DECIMAL(3,1))" + x, {"error 22012"}},
+            {"SELECT CAST(-9223372036854775808 AS BIGINT) DIV -1$ONE", {"error 22003"}},
+            {"SELECT '7.9' DIV 2$ONE", {"error 22018"}},
+            {"SELECT f DIV 2" + x, {"error 42K09"}},
+            {"SELECT 7.5 DIV 1.0E0$ONE", {"error 42K09"}},
+            {"SELECT DATE '2020-01-01' DIV 2$ONE", {"error 42K09"}},
+            {"SELECT true DIV 2$ONE", {"error 42K09"}},
+            {"SELECT X'01' DIV 2$ONE", {"error 42K09"}},
+            {"SELECT '7' DIV d" + x, {"error 42K09"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        const std::vector<std::string> sent = SentDuring([&] { Answer(Place("SELECT 7 DIV 2$ONE", PUSHED_ROAD)); });
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(std::string::npos, sent.back().find("(7 DIV 2)")) << sent.back();
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, DecimalResultsTakeTheServerTypes)
@@ -2112,7 +2175,7 @@ namespace
         };
         const UnreadCase cases[] = {
             {"SELECT 1 <=> 1$ONE", "SELECT 1 <=><<< ??? >>> 1 FROM", "1"},
-            {"SELECT 7 DIV 2$ONE", "SELECT 7 DIV 2<<< ??? >>> FROM", "3"},
+            {"SELECT 7 ^ 2$ONE", "SELECT 7 ^<<< ??? >>> 2 FROM", "5"},
             // Read, then refused by the engine before it looks its tables up: its reason, not
             // the server's answer that it has no such table.
             {"SELECT ROW_NUMBER() OVER (ORDER BY 1)$ONE", "", "1"},
@@ -2138,7 +2201,7 @@ namespace
         // cannot read is refused, naming the table, and the server is sent nothing of it
         // (the text is refused before any table is looked up).
         for (const auto& [text, stop] : {std::pair<std::string, std::string>{"SELECT 1 <=> 1 FROM `#e2e_refused`", "SELECT 1 <=><<< ??? >>> 1"},
-                                         {"SELECT 7 DIV 2 FROM `#e2e_refused`", "SELECT 7 DIV 2<<< ??? >>> FROM"}})
+                                         {"SELECT 7 ^ 2 FROM `#e2e_refused`", "SELECT 7 ^<<< ??? >>> 2"}})
         {
             SCOPED_TRACE(text);
             std::vector<std::string> local;

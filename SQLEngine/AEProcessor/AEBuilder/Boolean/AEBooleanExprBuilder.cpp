@@ -123,7 +123,7 @@ namespace Kelvo::SQLEngine
         PSParseNode& in_node,
         std::int32_t in_kind,
         std::optional<AEValueExprBuilder>& io_values,
-        bool in_numberIsTruth)
+        bool in_castToTruth)
     {
         switch (in_kind)
         {
@@ -152,7 +152,7 @@ namespace Kelvo::SQLEngine
                 return AEQuantifiedComparisonPredicateBuilder::Build(in_node, m_queryScope);
             default:
                 // Any other value expression (a column, a function, a CASE): its truth value.
-                return AEValueConditionBuilder::Build(in_node, m_queryScope, in_numberIsTruth);
+                return AEValueConditionBuilder::Build(in_node, m_queryScope, in_castToTruth);
         }
     }
 

@@ -28,8 +28,9 @@ namespace Kelvo::SQLEngine
         /// A null node is SEInvalidArgumentException.
         AEBooleanExprPtr Build(PSParseNode* in_node);
 
-        /// The whole condition of a HAVING clause: as Build, but a number standing alone as
-        /// it is read as its truth, as the server casts it (HAVING 1, HAVING COUNT(*)).
+        /// The whole condition of a HAVING clause: as Build, but a number or a text standing
+        /// alone as it is read as its truth, as the server casts it (HAVING 1, HAVING COUNT(*),
+        /// HAVING 'true', HAVING MAX(s)).
         AEBooleanExprPtr BuildHavingCondition(PSParseNode* in_node);
 
         void VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node) override;
@@ -52,10 +53,10 @@ namespace Kelvo::SQLEngine
         /// One predicate of the kind by the builder of its kind; a kind that is no predicate
         /// is SEInvalidParseTreeException. io_values is made for the first comparison and
         /// builds the rows of every comparison of the condition.
-        /// With in_numberIsTruth, a value standing as the condition may be a number
+        /// With in_castToTruth, a value standing as the condition may be a number or a text
         /// (AEValueConditionBuilder).
         AEBooleanExprPtr BuildPredicate(
-            PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values, bool in_numberIsTruth = false);
+            PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values, bool in_castToTruth = false);
 
         AEBooleanExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

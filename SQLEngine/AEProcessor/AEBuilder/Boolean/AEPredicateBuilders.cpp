@@ -150,7 +150,7 @@ namespace Kelvo::SQLEngine
         return prepared;
     }
 
-    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, bool in_numberIsTruth)
+    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, bool in_castToTruth)
     {
         AEValueExprBuilder builder(in_scope);
         AEValueExprPtr value = builder.Build(&in_node);
@@ -163,14 +163,18 @@ namespace Kelvo::SQLEngine
         const bool isNumber = (AE_NT_VX_NULL != value->GetNodeType()) &&
                               (value->GetMetadata()->IsIntegerType() || value->GetMetadata()->IsExactNumericType() ||
                                value->GetMetadata()->IsApproximateNumericType());
-        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()) && !(in_numberIsTruth && isNumber))
+        // A text is compared with TRUE, which reads it as a cast to a truth value does: its
+        // words ('true', ' yes ', '0'), any other text an invalid cast.
+        const bool isText = (AE_NT_VX_NULL != value->GetNodeType()) && value->GetMetadata()->IsAnyCharacterType();
+        if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()) &&
+            !(in_castToTruth && (isNumber || isText)))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
         }
         auto left = std::make_unique<AEValueList>();
         left->AddValue(PrepareConditionValue(value, in_scope));
         auto right = std::make_unique<AEValueList>();
-        if (in_numberIsTruth && isNumber)
+        if (in_castToTruth && isNumber)
         {
             // A number's truth: any value but zero (NaN too), NULL unknown.
             right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));

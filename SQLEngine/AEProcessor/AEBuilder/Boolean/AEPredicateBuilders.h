@@ -62,13 +62,14 @@ namespace Kelvo::SQLEngine
     /// RowConstructorNotSupported, as the predicate compares single values.
     /// A truth value standing as a condition (WHERE b, NOT b, CASE WHEN b): the value is
     /// TRUE, so a NULL is unknown, as the server reads it. A value of another type than BIT
-    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE; with in_numberIsTruth (the whole
-    /// condition of a HAVING clause, which the server reads as a truth value) a number is
-    /// its truth as the server casts it: true unless zero.
+    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE; with in_castToTruth (the whole
+    /// condition of a HAVING clause, which the server casts to a truth value) a number is
+    /// true unless zero and a text is read as its cast to a truth value ('true', 'no', '1';
+    /// other text is an invalid cast when it is read).
     class AEValueConditionBuilder
     {
     public:
-        static AEBooleanExprPtr Build(PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope, bool in_numberIsTruth = false);
+        static AEBooleanExprPtr Build(PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope, bool in_castToTruth = false);
     };
 
     class AEInPredicateBuilder

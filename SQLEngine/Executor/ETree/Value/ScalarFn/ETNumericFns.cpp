@@ -272,6 +272,49 @@ namespace Kelvo::SQLEngine
         template std::uint64_t RoundInteger<std::uint64_t>(std::uint64_t, std::int32_t, bool);
     }
 
+    std::int64_t ETIntegralQuotientOp::Apply(const std::int64_t& in_left, const std::int64_t& in_right)
+    {
+        if (0 == in_right)
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_DIVISION_BY_ZERO));
+        }
+        if ((std::numeric_limits<std::int64_t>::min() == in_left) && (-1 == in_right))
+        {
+            ThrowIntegerOverflow();
+        }
+        return in_left / in_right;
+    }
+
+    std::int64_t ETIntegralQuotientOp::Apply(const Support::TDWExactNumericType& in_left, const Support::TDWExactNumericType& in_right)
+    {
+        if (in_right.IsZero())
+        {
+            SETHROW_SQL_ERROR(SESqlError(SE_ERR_DIVISION_BY_ZERO));
+        }
+        Support::TDWExactNumericType quotient = in_left / in_right;
+        quotient.Truncate(0);
+        // The whole quotient's digits taken modulo 2^64 (unsigned arithmetic wraps so), then
+        // its sign: the low 64 bits of the whole number, however many digits it has.
+        std::uint64_t low = 0;
+        bool negative = false;
+        for (const char c : quotient.ToString(false))
+        {
+            if ('-' == c)
+            {
+                negative = true;
+            }
+            else if ('.' == c)
+            {
+                break;
+            }
+            else if (('0' <= c) && (c <= '9'))
+            {
+                low = (low * 10u) + static_cast<std::uint64_t>(c - '0');
+            }
+        }
+        return static_cast<std::int64_t>(negative ? (0u - low) : low);
+    }
+
     double ETACosOp::Apply(const double& in_value)
     {
         return std::acos(in_value);

@@ -179,6 +179,16 @@ namespace Kelvo::SQLEngine
         }
     };
 
+    /// a DIV b: the quotient truncated toward zero, as a BIGINT. By zero 22012; of integers,
+    /// the one quotient beyond BIGINT (its smallest value by -1) 22003; of decimals, the
+    /// quotient's low 64 bits, as the server takes a wider whole number into a BIGINT.
+    struct ETIntegralQuotientOp
+    {
+        static constexpr const char* NAME = "ETIntegralQuotientFn";
+        static std::int64_t Apply(const std::int64_t& in_left, const std::int64_t& in_right);
+        static std::int64_t Apply(const Support::TDWExactNumericType& in_left, const Support::TDWExactNumericType& in_right);
+    };
+
     /// ROUND (half away from zero) or TRUNCATE to a number of decimals.
     template <bool TRUNCATE>
     struct ETRoundingOp
@@ -238,6 +248,8 @@ namespace Kelvo::SQLEngine
     using ETFloorFn = ETNumericUnaryFnT<T, ETFloorOp>;
     template <typename T>
     using ETModFn = ETNumericBinaryFnT<T, T, ETModOp>;
+    using ETIntegerQuotientFn = ETNumericBinaryFnT<std::int64_t, std::int64_t, ETIntegralQuotientOp>;
+    using ETExactQuotientFn = ETNumericBinaryFnT<Support::TDWExactNumericType, Support::TDWExactNumericType, ETIntegralQuotientOp>;
     template <typename T>
     using ETRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<false>>;
     template <typename T>

@@ -237,6 +237,17 @@ namespace Kelvo::SQLEngine
             return new ETRand1Fn(in_call.m_expected, std::move(io_arguments), *in_call.m_random);
         }
 
+        /// DIV: of BIGINTs, or of decimals (the builder reads both operands as one or the other).
+        ETValueExpr* MakeIntegralQuotient(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            const Support::SqlTypeMetadata* operand = FirstExpected(in_call);
+            if ((nullptr != operand) && (SQL_BIGINT == operand->GetSqlType()))
+            {
+                return Make<ETIntegerQuotientFn>(in_call, std::move(io_arguments));
+            }
+            return Make<ETExactQuotientFn>(in_call, std::move(io_arguments));
+        }
+
         ETValueExpr* MakePower(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
             KELVO_ASSERT_MSG(2 == in_call.m_expected.size(), "expectedMeta.size() == 2");

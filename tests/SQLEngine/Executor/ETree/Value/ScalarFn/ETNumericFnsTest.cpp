@@ -123,6 +123,10 @@ namespace Kelvo::SQLEngine
                 {SE_FN_ABS, {Of<std::int64_t>(SQL_BIGINT, I64_MIN + 1)}, std::to_string(I64_MAX)},
                 {SE_FN_ABS, {Of<std::uint16_t>(SQL_SMALLINT, 65535, true)}, "65535"},
                 {SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, I64_MIN), Of<std::int64_t>(SQL_BIGINT, -1)}, "0"},
+                // DIV truncates toward zero, every digit of a BIGINT kept.
+                {SE_FN_DIV, {Of<std::int64_t>(SQL_BIGINT, -7), Of<std::int64_t>(SQL_BIGINT, 2)}, "-3"},
+                {SE_FN_DIV, {Of<std::int64_t>(SQL_BIGINT, I64_MIN), Of<std::int64_t>(SQL_BIGINT, 1)}, std::to_string(I64_MIN)},
+                {SE_FN_DIV, {Of<std::int64_t>(SQL_BIGINT, BIG), Of<std::int64_t>(SQL_BIGINT, -1)}, "-9007199254740993"},
                 {SE_FN_MOD, {Of<std::int32_t>(SQL_INTEGER, std::numeric_limits<std::int32_t>::min()), Of<std::int32_t>(SQL_INTEGER, -1)}, "0"},
                 {SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, -BIG), Of<std::int64_t>(SQL_BIGINT, 10)}, "-3"},
                 {SE_FN_MOD, {Of<std::int16_t>(SQL_SMALLINT, 7), Of<std::int16_t>(SQL_SMALLINT, -3)}, "1"},
@@ -265,6 +269,9 @@ namespace Kelvo::SQLEngine
                 {"ROUND past the largest unsigned", SE_FN_ROUND, {Of<std::uint64_t>(SQL_BIGINT, 18446744073709551615ULL, true), Of<std::int32_t>(SQL_INTEGER, -1)}},
                 {"ROUND double overflow", SE_FN_ROUND, {Of<double>(SQL_DOUBLE, 1.7e308), Of<std::int32_t>(SQL_INTEGER, -308)}},
                 {"MOD by zero", SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, 5), Of<std::int64_t>(SQL_BIGINT, 0)}},
+                {"DIV by zero", SE_FN_DIV, {Of<std::int64_t>(SQL_BIGINT, 5), Of<std::int64_t>(SQL_BIGINT, 0)}},
+                {"DIV of decimals by zero", SE_FN_DIV, {Exact("7.5"), Exact("0.00")}},
+                {"DIV of the smallest BIGINT by -1", SE_FN_DIV, {Of<std::int64_t>(SQL_BIGINT, I64_MIN), Of<std::int64_t>(SQL_BIGINT, -1)}},
             };
             for (const Case& c : cases)
             {

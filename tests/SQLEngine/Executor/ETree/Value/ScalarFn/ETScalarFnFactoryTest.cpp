@@ -165,7 +165,7 @@ namespace Kelvo::SQLEngine
                 Call call(c.m_id, c.m_result, c.m_arguments);
                 EXPECT_EQ(c.m_state, StateOf([&call] { call.Build(); })) << c.m_name;
             }
-            EXPECT_ANY_THROW(Call(88, SQL_INTEGER, {}).Build());
+            EXPECT_ANY_THROW(Call(AE_SCALAR_FN_COUNT, SQL_INTEGER, {}).Build());
             EXPECT_ANY_THROW(Call(SE_FN_CAST, SQL_INTEGER, {SQL_INTEGER}).Build());
         }
 

@@ -395,9 +395,9 @@ namespace
             {u"MOD(a, nosuch)", "!ColumnNotFound", ""},
             // The word DIV between operands is the integral division, in any case; a name
             // elsewhere (an alias here).
-            {u"a DIV 7", "DIV#88(a,7)", "DIV#88/2"},
-            {u"(a)div-7", "DIV#88(a,-7)", "DIV#88/2"},
-            {u"a DIV (a + 7)", "DIV#88(a,AEAdd)", "DIV#88/2"},
+            {u"a DIV 7", "DIV#90(a,7)", "DIV#90/2"},
+            {u"(a)div-7", "DIV#90(a,-7)", "DIV#90/2"},
+            {u"a DIV (a + 7)", "DIV#90(a,AEAdd)", "DIV#90/2"},
             {u"a div", "a", ""},
         };
         for (const Case& c : cases)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include <unicode/utf8.h>
+
 #include "SQLEngine/Common/SEServerTextReader.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETText.h"
@@ -201,10 +203,12 @@ namespace Kelvo::SQLEngine
                 return true;
             }
         }
+        // Past ASCII, each sequence as the Unicode table allows it (no overlong form,
+        // surrogate, code point above U+10FFFF or cut-short sequence), by ICU's own step, as
+        // the parameters' text is measured; ASCII runs eight bytes at a time.
         std::size_t i = 0;
         while (i < in_length)
         {
-            // ASCII runs eight bytes at a time.
             if (in_length - i >= sizeof(std::uint64_t))
             {
                 std::uint64_t word = 0;
@@ -215,48 +219,12 @@ namespace Kelvo::SQLEngine
                     continue;
                 }
             }
-            const std::uint8_t lead = in_bytes[i];
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
-            // The sequence's length and the range its second byte must lie in.
-            std::size_t length = 0;
-            std::uint8_t low = 0x80;
-            std::uint8_t high = 0xBF;
-            if ((lead >= 0xC2) && (lead <= 0xDF))
-            {
-                length = 2;
-            }
-            else if ((lead >= 0xE0) && (lead <= 0xEF))
-            {
-                length = 3;
-                low = (0xE0 == lead) ? 0xA0 : 0x80;
-                high = (0xED == lead) ? 0x9F : 0xBF;
-            }
-            else if ((lead >= 0xF0) && (lead <= 0xF4))
-            {
-                length = 4;
-                low = (0xF0 == lead) ? 0x90 : 0x80;
-                high = (0xF4 == lead) ? 0x8F : 0xBF;
-            }
-            else
+            UChar32 c = 0;
+            U8_NEXT(in_bytes, i, in_length, c);
+            if (c < 0)
             {
                 return false;
             }
-            if ((in_length - i < length) || (in_bytes[i + 1] < low) || (in_bytes[i + 1] > high))
-            {
-                return false;
-            }
-            for (std::size_t k = 2; k < length; ++k)
-            {
-                if (!IsContinuation(in_bytes[i + k]))
-                {
-                    return false;
-                }
-            }
-            i += length;
         }
         return true;
     }

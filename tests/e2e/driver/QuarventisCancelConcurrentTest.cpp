@@ -1088,8 +1088,12 @@ namespace
             << DescribeDiagnostics(SQL_HANDLE_DBC, handles.Connection());
         SQLHSTMT statement = SQL_NULL_HSTMT;
         ASSERT_EQ(SQL_SUCCESS, SQLAllocHandle(SQL_HANDLE_STMT, handles.Connection(), &statement));
+        // The count needs hours: each call ends by the time-out or the cancel, far inside this.
+        constexpr auto BOUND = std::chrono::seconds(60);
         ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+        const auto timedStart = std::chrono::steady_clock::now();
         EXPECT_EQ(SQL_ERROR, LongLocalStatement::Run(statement));
+        EXPECT_GT(BOUND, std::chrono::steady_clock::now() - timedStart) << "the time-out did not end the statement";
         ExpectFirstState(statement, "HYT00");
 
         SQLFreeStmt(statement, SQL_CLOSE);
@@ -1101,6 +1105,7 @@ namespace
         // clear its diagnostics).
         journal.WaitFor("ExecuteStatement", before + 1);
         EXPECT_EQ(SQL_SUCCESS, SQLCancel(statement));
+        EXPECT_EQ(std::future_status::ready, execution.wait_for(BOUND)) << "the cancel did not end the statement";
         EXPECT_EQ(SQL_ERROR, execution.get());
         ExpectFirstState(statement, "HY008");
 

@@ -43,29 +43,21 @@ namespace
     void BM_ArrowThroughOdbc(benchmark::State& io_state)
     {
         const bool lz4 = 0 != io_state.range(0);
-        ArrowOdbcBenchConfigure();
-        static const ArrowOdbcBenchManager odbc;
-        ArrowOdbcBenchServer server([lz4] { return KelvoBench::WideArrowServer(lz4, false); });
-
-        SQLHENV environment = SQL_NULL_HENV;
-        SQLHDBC connection = SQL_NULL_HDBC;
-        SQLHSTMT statement = SQL_NULL_HSTMT;
-        odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-        odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        odbc.AllocHandle(SQL_HANDLE_DBC, environment, &connection);
+        ArrowOdbcBenchSession session([lz4] { return KelvoBench::WideArrowServer(lz4, false); });
+        const ArrowOdbcBenchManager& odbc = session.odbc;
+        const ArrowOdbcBenchServer& server = *session.m_server;
         // KELVO_ROAD_KEYS adds connection keys ("BulkFetchBatchSizeThreshold=1000000000"
         // keeps the worker pool out).
-        const char* extra = std::getenv("KELVO_ROAD_KEYS");
-        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(server.m_port) +
-                                 ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;UseNativeQuery=1;EnableQueryResultLZ4Compression=" +
-                                 (lz4 ? "1;" : "0;") + (extra ? extra : "");
-        if (!SQL_SUCCEEDED(odbc.DriverConnect(connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
-                                            SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+        const ArrowOdbcBenchConnection& connection =
+            session.Connect(std::string("RowsFetchedPerBlock=100000;UseNativeQuery=1;EnableQueryResultLZ4Compression=") + (lz4 ? "1;" : "0;") +
+                            ArrowOdbcBenchKeysFrom("KELVO_ROAD_KEYS"));
+        if (!connection.m_isConnected)
         {
             io_state.SkipWithError("the driver did not connect");
             return;
         }
-        odbc.AllocHandle(SQL_HANDLE_STMT, connection, &statement);
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        odbc.AllocHandle(SQL_HANDLE_STMT, connection.m_connection, &statement);
         SQLULEN fetched = 0;
         odbc.SetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(KelvoBench::WIDE_ROW_ARRAY)), 0);
         odbc.SetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -153,9 +145,6 @@ namespace
             baselineSeconds += decodeSeconds;
         }
         odbc.FreeHandle(SQL_HANDLE_STMT, statement);
-        odbc.Disconnect(connection);
-        odbc.FreeHandle(SQL_HANDLE_DBC, connection);
-        odbc.FreeHandle(SQL_HANDLE_ENV, environment);
         const auto iterations = static_cast<double>(io_state.iterations());
         io_state.counters["cells_per_cpu_s"] = static_cast<double>(cells) * iterations / driverSeconds;
         io_state.counters["baseline_cells_per_cpu_s"] = static_cast<double>(cells) * iterations / baselineSeconds;

@@ -466,41 +466,19 @@ namespace
 
     // The benchmark -------------------------------------------------------------------------
 
+    /// The session of the whole run: KELVO_ROAD_KEYS adds connection keys.
     struct RoadSession
     {
-        RoadSession()
-        {
-            ArrowOdbcBenchConfigure();
-            m_server = std::make_unique<ArrowOdbcBenchServer>([] { return RoadServer(); });
-            odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
-            odbc.SetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-            odbc.AllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
-            const char* extra = std::getenv("KELVO_ROAD_KEYS");
-            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_server->m_port) +
-                                     ";AuthMech=0;ThriftTransport=0;RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=0;UseNativeQuery=1;" +
-                                     (extra ? extra : "");
-            m_isConnected = SQL_SUCCEEDED(odbc.DriverConnect(m_connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
-                                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        }
-
-        ~RoadSession()
-        {
-            odbc.Disconnect(m_connection);
-            odbc.FreeHandle(SQL_HANDLE_DBC, m_connection);
-            odbc.FreeHandle(SQL_HANDLE_ENV, m_environment);
-        }
-
         static RoadSession& Get()
         {
             static RoadSession s_session;
             return s_session;
         }
 
-        const ArrowOdbcBenchManager odbc;
-        std::unique_ptr<ArrowOdbcBenchServer> m_server;
-        SQLHENV m_environment = SQL_NULL_HENV;
-        SQLHDBC m_connection = SQL_NULL_HDBC;
-        bool m_isConnected = false;
+        ArrowOdbcBenchSession m_session{[] { return RoadServer(); }};
+        const ArrowOdbcBenchManager& odbc = m_session.odbc;
+        const ArrowOdbcBenchConnection& m_road = m_session.Connect(
+            "RowsFetchedPerBlock=100000;EnableQueryResultLZ4Compression=0;UseNativeQuery=1;" + ArrowOdbcBenchKeysFrom("KELVO_ROAD_KEYS"));
     };
 
     /// The fetch replies of one result as the server sends them, and where each Arrow batch
@@ -599,7 +577,7 @@ namespace
     void BM_BulkRoad(benchmark::State& io_state, RoadType in_type, RoadTarget in_target)
     {
         RoadSession& session = RoadSession::Get();
-        if (!session.m_isConnected)
+        if (!session.m_road.m_isConnected)
         {
             io_state.SkipWithError("the driver did not connect");
             return;
@@ -608,7 +586,7 @@ namespace
         const std::string query = std::string("select * from ") + InfoOf(in_type).m_table;
 
         SQLHSTMT statement = SQL_NULL_HSTMT;
-        odbc.AllocHandle(SQL_HANDLE_STMT, session.m_connection, &statement);
+        odbc.AllocHandle(SQL_HANDLE_STMT, session.m_road.m_connection, &statement);
         SQLULEN fetched = 0;
         odbc.SetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(ROAD_ROWSET), 0);
         odbc.SetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -633,7 +611,7 @@ namespace
 
         // The bytes the reference receives: the replies the driver reads, captured once; the
         // batches it decodes are where they lie in its receive buffer.
-        const RoadWire wire = RoadCapture(session.m_server->m_port, query, in_type);
+        const RoadWire wire = RoadCapture(session.m_session.m_server->m_port, query, in_type);
         const RoadWireSender sender(wire);
         std::string received(wire.m_bytes.size(), '\0');
         std::vector<std::string_view> batches;

@@ -154,58 +154,19 @@ namespace
         return server;
     }
 
-    struct Connection
-    {
-        Connection(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, std::uint16_t in_port, bool in_isNative) : odbc(in_odbc)
-        {
-            odbc.AllocHandle(SQL_HANDLE_DBC, in_environment, &m_connection);
-            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(in_port) +
-                                     ";AuthMech=0;ThriftTransport=0;UseNativeQuery=" + (in_isNative ? "1" : "0") + ";";
-            m_isConnected = SQL_SUCCEEDED(odbc.DriverConnect(m_connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
-                                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        }
-
-        ~Connection()
-        {
-            odbc.Disconnect(m_connection);
-            odbc.FreeHandle(SQL_HANDLE_DBC, m_connection);
-        }
-
-        const ArrowOdbcBenchManager& odbc;
-        SQLHDBC m_connection = SQL_NULL_HDBC;
-        bool m_isConnected = false;
-    };
-
+    /// The session of the whole run: one connection on each road.
     struct TextCellsSession
     {
-        TextCellsSession()
-        {
-            ArrowOdbcBenchConfigure();
-            m_server = std::make_unique<ArrowOdbcBenchServer>([] { return TextCellsServer(); });
-            odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
-            odbc.SetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-            m_engine = std::make_unique<Connection>(odbc, m_environment, m_server->m_port, false);
-            m_native = std::make_unique<Connection>(odbc, m_environment, m_server->m_port, true);
-        }
-
-        ~TextCellsSession()
-        {
-            m_engine.reset();
-            m_native.reset();
-            odbc.FreeHandle(SQL_HANDLE_ENV, m_environment);
-        }
-
         static TextCellsSession& Get()
         {
             static TextCellsSession s_session;
             return s_session;
         }
 
-        const ArrowOdbcBenchManager odbc;
-        std::unique_ptr<ArrowOdbcBenchServer> m_server;
-        SQLHENV m_environment = SQL_NULL_HENV;
-        std::unique_ptr<Connection> m_engine;
-        std::unique_ptr<Connection> m_native;
+        ArrowOdbcBenchSession m_session{[] { return TextCellsServer(); }};
+        const ArrowOdbcBenchManager& odbc = m_session.odbc;
+        const ArrowOdbcBenchConnection* m_engine = &m_session.Connect("UseNativeQuery=0;");
+        const ArrowOdbcBenchConnection* m_native = &m_session.Connect("UseNativeQuery=1;");
     };
 
     /// The statement: the table's columns, joined with one row of the environment on the

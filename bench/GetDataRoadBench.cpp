@@ -76,40 +76,18 @@ namespace
         return server;
     }
 
+    /// The session of the whole run: KELVO_GETDATA_KEYS adds connection keys.
     struct GetDataSession
     {
-        GetDataSession()
-        {
-            ArrowOdbcBenchConfigure();
-            m_server = std::make_unique<ArrowOdbcBenchServer>([] { return GetDataServer(); });
-            odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
-            odbc.SetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-            odbc.AllocHandle(SQL_HANDLE_DBC, m_environment, &m_connection);
-            const char* extra = std::getenv("KELVO_GETDATA_KEYS");
-            const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(m_server->m_port) +
-                                     ";AuthMech=0;ThriftTransport=0;UseNativeQuery=1;" + (extra ? extra : "");
-            m_isConnected = SQL_SUCCEEDED(odbc.DriverConnect(m_connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
-                                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
-        }
-
-        ~GetDataSession()
-        {
-            odbc.Disconnect(m_connection);
-            odbc.FreeHandle(SQL_HANDLE_DBC, m_connection);
-            odbc.FreeHandle(SQL_HANDLE_ENV, m_environment);
-        }
-
         static GetDataSession& Get()
         {
             static GetDataSession s_session;
             return s_session;
         }
 
-        const ArrowOdbcBenchManager odbc;
-        std::unique_ptr<ArrowOdbcBenchServer> m_server;
-        SQLHENV m_environment = SQL_NULL_HENV;
-        SQLHDBC m_connection = SQL_NULL_HDBC;
-        bool m_isConnected = false;
+        ArrowOdbcBenchSession m_session{[] { return GetDataServer(); }};
+        const ArrowOdbcBenchManager& odbc = m_session.odbc;
+        const ArrowOdbcBenchConnection& m_road = m_session.Connect("UseNativeQuery=1;" + ArrowOdbcBenchKeysFrom("KELVO_GETDATA_KEYS"));
     };
 
     /// The per-cell road: every row fetched alone, every cell read by SQLGetData; the cells
@@ -152,7 +130,7 @@ namespace
     {
         const auto& odbc = in_session.odbc;
         SQLHSTMT statement = SQL_NULL_HSTMT;
-        odbc.AllocHandle(SQL_HANDLE_STMT, in_session.m_connection, &statement);
+        odbc.AllocHandle(SQL_HANDLE_STMT, in_session.m_road.m_connection, &statement);
         SQLULEN fetched = 0;
         odbc.SetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(BOUND_ROWSET), 0);
         odbc.SetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -173,13 +151,13 @@ namespace
     void BM_GetDataRoad(benchmark::State& io_state, SQLSMALLINT in_textType)
     {
         GetDataSession& session = GetDataSession::Get();
-        if (!session.m_isConnected)
+        if (!session.m_road.m_isConnected)
         {
             io_state.SkipWithError("the driver did not connect");
             return;
         }
         SQLHSTMT statement = SQL_NULL_HSTMT;
-        session.odbc.AllocHandle(SQL_HANDLE_STMT, session.m_connection, &statement);
+        session.odbc.AllocHandle(SQL_HANDLE_STMT, session.m_road.m_connection, &statement);
         const std::int64_t expected = static_cast<std::int64_t>(GetDataRows()) * GETDATA_COLUMNS;
         // One untimed round of each: what the process does once is not charged to the timed ones.
         if ((expected != ReadByCell(session, statement, in_textType)) || (expected != ReadBound(session, in_textType)))

@@ -2,7 +2,8 @@
 // What the benchmarks that load the built driver through the driver manager share: the
 // driver manager's functions, the process CPU clock, a service test server in a child
 // process (so this process's CPU seconds are the application's and the driver's alone),
-// and a temporary configuration naming the driver.
+// a temporary configuration naming the driver, and the session of environment, server and
+// connections built from them.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -212,6 +213,85 @@ namespace KelvoBench
         setenv("ODBCINI", (s_folder / "odbc.ini").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (s_folder / "config").c_str(), 1);
     }
+
+    /// The keys that reach a bench server on in_port over plain TCP without authentication;
+    /// a bench adds its own after them.
+    inline std::string ArrowOdbcBenchKeys(std::uint16_t in_port)
+    {
+        return "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(in_port) + ";AuthMech=0;ThriftTransport=0;";
+    }
+
+    /// The connection keys the environment variable in_variable adds (to compare settings in
+    /// one build), or none.
+    inline std::string ArrowOdbcBenchKeysFrom(const char* in_variable)
+    {
+        const char* const extra = std::getenv(in_variable);
+        return (nullptr == extra) ? std::string() : std::string(extra);
+    }
+
+    /// One connection of the driver to a bench server, disconnected and freed with it.
+    struct ArrowOdbcBenchConnection
+    {
+        /// Connects with ArrowOdbcBenchKeys(in_port) followed by in_keys.
+        ArrowOdbcBenchConnection(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, std::uint16_t in_port,
+                                 const std::string& in_keys)
+            : odbc(in_odbc)
+        {
+            const std::string keys = ArrowOdbcBenchKeys(in_port) + in_keys;
+            odbc.AllocHandle(SQL_HANDLE_DBC, in_environment, &m_connection);
+            m_isConnected = SQL_SUCCEEDED(odbc.DriverConnect(m_connection, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())),
+                                                             SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+        }
+
+        ArrowOdbcBenchConnection(const ArrowOdbcBenchConnection&) = delete;
+        ArrowOdbcBenchConnection& operator=(const ArrowOdbcBenchConnection&) = delete;
+
+        ~ArrowOdbcBenchConnection()
+        {
+            odbc.Disconnect(m_connection);
+            odbc.FreeHandle(SQL_HANDLE_DBC, m_connection);
+        }
+
+        const ArrowOdbcBenchManager& odbc;
+        SQLHDBC m_connection = SQL_NULL_HDBC;
+        bool m_isConnected = false;
+    };
+
+    /// What a bench sets up before its first statement: the configuration naming the driver,
+    /// the server in its child process, an ODBC 3 environment and the connections asked of
+    /// it. They end in the reverse order: every connection before the environment, the
+    /// environment before the server the connections talked to.
+    struct ArrowOdbcBenchSession
+    {
+        explicit ArrowOdbcBenchSession(const std::function<std::unique_ptr<KelvoTest::ServiceTestServer>()>& in_makeServer)
+        {
+            ArrowOdbcBenchConfigure();
+            m_server = std::make_unique<ArrowOdbcBenchServer>(in_makeServer);
+            odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment);
+            odbc.SetEnvAttr(m_environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        }
+
+        ArrowOdbcBenchSession(const ArrowOdbcBenchSession&) = delete;
+        ArrowOdbcBenchSession& operator=(const ArrowOdbcBenchSession&) = delete;
+
+        ~ArrowOdbcBenchSession()
+        {
+            m_connections.clear();
+            odbc.FreeHandle(SQL_HANDLE_ENV, m_environment);
+        }
+
+        /// A new connection with ArrowOdbcBenchKeys and in_keys; it lives as long as the session.
+        ArrowOdbcBenchConnection& Connect(const std::string& in_keys)
+        {
+            m_connections.push_back(std::make_unique<ArrowOdbcBenchConnection>(odbc, m_environment, m_server->m_port, in_keys));
+            return *m_connections.back();
+        }
+
+        const ArrowOdbcBenchManager odbc;
+        std::unique_ptr<ArrowOdbcBenchServer> m_server;
+        SQLHENV m_environment = SQL_NULL_HENV;
+        std::vector<std::unique_ptr<ArrowOdbcBenchConnection>> m_connections;
+    };
 
     /// A probe's road and count from the environment variable in_variable, set to "engine"
     /// or "native" and a count (e.g. "engine:120"); false when it is not set.

@@ -20,6 +20,7 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "OdbcBenchHarness.h"
@@ -78,40 +79,46 @@ namespace
         return server;
     }
 
-    /// One connection and its statement, ready for the statement of the benchmark.
+    /// One connection and its statement, ready for the statement of the benchmark; the
+    /// statement is freed before the connection ends.
     struct CostBenchConnection
     {
-        SQLHDBC m_connection = SQL_NULL_HDBC;
+        ~CostBenchConnection()
+        {
+            if (SQL_NULL_HSTMT != m_statement)
+            {
+                m_link->odbc.FreeHandle(SQL_HANDLE_STMT, m_statement);
+            }
+        }
+
+        std::unique_ptr<KelvoBench::ArrowOdbcBenchConnection> m_link;
         SQLHSTMT m_statement = SQL_NULL_HSTMT;
         std::array<SQLINTEGER, 4> m_parameters{1, 2, 3, 4};
         std::array<SQLLEN, 4> m_indicators{0, 0, 0, 0};
     };
 
-    bool CostBenchConnect(const ArrowOdbcBenchManager& in_odbc, SQLHENV in_environment, std::uint16_t in_port, bool in_isNative,
-                          int in_kind, CostBenchConnection& out_connection)
+    bool CostBenchConnect(KelvoBench::ArrowOdbcBenchSession& in_session, bool in_isNative, int in_kind, CostBenchConnection& out_connection)
     {
-        const std::string keys = "Driver=Quarventis;Host=127.0.0.1;Port=" + std::to_string(in_port) +
-                                 ";AuthMech=0;ThriftTransport=0;UseNativeQuery=" + (in_isNative ? "1" : "0");
-        in_odbc.AllocHandle(SQL_HANDLE_DBC, in_environment, &out_connection.m_connection);
-        if (!SQL_SUCCEEDED(in_odbc.DriverConnect(out_connection.m_connection, nullptr,
-                                                 reinterpret_cast<SQLCHAR*>(const_cast<char*>(keys.c_str())), SQL_NTS, nullptr, 0,
-                                                 nullptr, SQL_DRIVER_NOPROMPT)))
+        const ArrowOdbcBenchManager& odbc = in_session.odbc;
+        out_connection.m_link = std::make_unique<KelvoBench::ArrowOdbcBenchConnection>(
+            odbc, in_session.m_environment, in_session.m_server->m_port, in_isNative ? "UseNativeQuery=1" : "UseNativeQuery=0");
+        if (!out_connection.m_link->m_isConnected)
         {
             return false;
         }
-        in_odbc.AllocHandle(SQL_HANDLE_STMT, out_connection.m_connection, &out_connection.m_statement);
+        odbc.AllocHandle(SQL_HANDLE_STMT, out_connection.m_link->m_connection, &out_connection.m_statement);
         if (2 != in_kind)
         {
             return true;
         }
-        if (!SQL_SUCCEEDED(in_odbc.Prepare(out_connection.m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(COST_BENCH_INSERT)),
+        if (!SQL_SUCCEEDED(odbc.Prepare(out_connection.m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(COST_BENCH_INSERT)),
                                            SQL_NTS)))
         {
             return false;
         }
         for (SQLUSMALLINT p = 0; p < 4; ++p)
         {
-            in_odbc.BindParameter(out_connection.m_statement, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
+            odbc.BindParameter(out_connection.m_statement, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER,
                                   0, 0, &out_connection.m_parameters[p], 0, &out_connection.m_indicators[p]);
         }
         return true;
@@ -162,32 +169,18 @@ namespace
         return true;
     }
 
-    void CostBenchDisconnect(const ArrowOdbcBenchManager& in_odbc, CostBenchConnection& io_connection)
-    {
-        if (SQL_NULL_HSTMT != io_connection.m_statement)
-        {
-            in_odbc.FreeHandle(SQL_HANDLE_STMT, io_connection.m_statement);
-        }
-        in_odbc.Disconnect(io_connection.m_connection);
-        in_odbc.FreeHandle(SQL_HANDLE_DBC, io_connection.m_connection);
-    }
-
     void BM_EngineStatementCost(benchmark::State& io_state)
     {
         const int kind = static_cast<int>(io_state.range(0));
-        KelvoBench::ArrowOdbcBenchConfigure();
-        static const ArrowOdbcBenchManager odbc;
-        static KelvoBench::ArrowOdbcBenchServer* const s_server = new KelvoBench::ArrowOdbcBenchServer(&MakeCostBenchServer);
-
-        SQLHENV environment = SQL_NULL_HENV;
-        odbc.AllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment);
-        odbc.SetEnvAttr(environment, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        // One server and environment for every run of the process, kept to its end.
+        static KelvoBench::ArrowOdbcBenchSession* const s_session = new KelvoBench::ArrowOdbcBenchSession(&MakeCostBenchServer);
+        const ArrowOdbcBenchManager& odbc = s_session->odbc;
         bool isProbeNative = false;
         int probeStatements = 0;
         if (KelvoBench::ArrowOdbcBenchProbe("KELVO_COST_BENCH_PROBE", isProbeNative, probeStatements))
         {
             CostBenchConnection probed;
-            if (!CostBenchConnect(odbc, environment, s_server->m_port, isProbeNative, kind, probed))
+            if (!CostBenchConnect(*s_session, isProbeNative, kind, probed))
             {
                 io_state.SkipWithError("the driver did not connect or prepare");
                 return;
@@ -200,8 +193,6 @@ namespace
                     return;
                 }
             }
-            CostBenchDisconnect(odbc, probed);
-            odbc.FreeHandle(SQL_HANDLE_ENV, environment);
             for (auto _ : io_state)
             {
             }
@@ -209,8 +200,7 @@ namespace
         }
         CostBenchConnection engine;
         CostBenchConnection native;
-        if (!CostBenchConnect(odbc, environment, s_server->m_port, false, kind, engine) ||
-            !CostBenchConnect(odbc, environment, s_server->m_port, true, kind, native))
+        if (!CostBenchConnect(*s_session, false, kind, engine) || !CostBenchConnect(*s_session, true, kind, native))
         {
             io_state.SkipWithError("the driver did not connect or prepare");
             return;
@@ -239,9 +229,6 @@ namespace
             engineTimes.m_wall += iterationEngine.m_wall;
             io_state.SetIterationTime(iterationEngine.m_cpu);
         }
-        CostBenchDisconnect(odbc, engine);
-        CostBenchDisconnect(odbc, native);
-        odbc.FreeHandle(SQL_HANDLE_ENV, environment);
 
         const double statements = static_cast<double>(io_state.iterations()) * COST_BENCH_ROUNDS * COST_BENCH_STATEMENTS;
         io_state.counters["engine_cpu_us"] = engineTimes.m_cpu * 1e6 / statements;

@@ -179,10 +179,11 @@ namespace Kelvo::Tolva
 
     void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
     {
-        // The server takes a row count (LIMIT, OFFSET) as an INT only: a bound number is
-        // written bare there, as a VALUES row's is, not cast to the type it was bound as.
-        const bool isBare = m_isInsertValues || (SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
+        // The value of a TOP clause is the row count that LIMIT and OFFSET are written with.
+        const TolvaValuePlace place = m_isInsertValues ? TolvaValuePlace::InsertRow
+                                      : (SQLIZER_CLAUSE_TOP == GetClauseStack().Top()) ? TolvaValuePlace::RowCount
+                                                                                       : TolvaValuePlace::Expression;
         GenerateParameterSourceLiteral(m_paramSources, number, m_paramSet, m_pushedValueReader ? &m_pushedValueReader : nullptr,
-                                       isBare, *m_tolvaSettings, out_text);
+                                       place, *m_tolvaSettings, out_text);
     }
 }

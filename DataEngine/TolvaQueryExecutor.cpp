@@ -513,6 +513,7 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(std::min<std::size_t>(in_markers.size(), std::numeric_limits<std::uint16_t>::max()));
         m_fallbackMarkers = std::move(in_markers);
         m_isFallbackNativeParameters = in_isNativeParameters;
+        m_fallbackRowCounts = TolvaStatementText::FindRowCountMarkers(m_statementText);
         if (m_paramCount > 0)
         {
             SetHoldsBareMarkers();
@@ -871,7 +872,11 @@ namespace Kelvo::Tolva
         {
             const std::size_t marker = m_fallbackMarkers[i];
             text.append(m_statementText, copied, marker - copied);
-            GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), in_set, &pushed, isInsert, *m_settings,
+            const bool isRowCount = (i < m_fallbackRowCounts.size()) && m_fallbackRowCounts[i];
+            const TolvaValuePlace place = isInsert     ? TolvaValuePlace::InsertRow
+                                          : isRowCount ? TolvaValuePlace::RowCount
+                                                       : TolvaValuePlace::Expression;
+            GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), in_set, &pushed, place, *m_settings,
                                            text);
             copied = marker + 1;
         }

@@ -369,6 +369,8 @@ namespace Kelvo::Tolva
         /// Text the SQL engine refused: the byte offsets of its parameter markers, and whether
         /// their values go beside the text (else they are written in at these offsets).
         std::vector<std::size_t> m_fallbackMarkers;
+        /// For each of m_fallbackMarkers, whether it stands as a row count (LIMIT ?).
+        std::vector<bool> m_fallbackRowCounts;
         bool m_isFallbackNativeParameters = false;
         bool m_isNative = true;
         bool m_isRowCountOnly = false;

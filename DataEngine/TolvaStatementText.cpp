@@ -1,6 +1,7 @@
 #include "DataEngine/TolvaStatementText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -593,6 +594,56 @@ namespace Kelvo::Tolva
             }
         });
         return markers;
+    }
+
+    std::vector<bool> TolvaStatementText::FindRowCountMarkers(const kelvo_string& in_text)
+    {
+        static constexpr std::string_view ROW_COUNT_WORDS[] = {"limit", "offset"};
+        const auto isWordCharacter = [](char in_c) {
+            return (0 != std::isalnum(static_cast<unsigned char>(in_c))) || ('_' == in_c);
+        };
+        std::vector<bool> rowCounts;
+        // The last word of the code, while only blanks and comments have followed it.
+        std::size_t wordStart = 0;
+        std::size_t wordEnd = 0;
+        bool isAfterWord = false;
+        std::size_t next = 0;
+        VisitCodeCharacters(in_text, [&](std::size_t in_index) {
+            // A literal or a quoted name skipped since the last character ends the word's
+            // reach; a comment does not.
+            if ((in_index != next) && ('-' != in_text[next]) && ('/' != in_text[next]))
+            {
+                isAfterWord = false;
+            }
+            next = in_index + 1;
+            const char c = in_text[in_index];
+            if (isWordCharacter(c))
+            {
+                if (!isAfterWord || (wordEnd != in_index))
+                {
+                    wordStart = in_index;
+                }
+                wordEnd = in_index + 1;
+                isAfterWord = true;
+                return;
+            }
+            if ((' ' == c) || ('\t' == c) || ('\r' == c) || ('\n' == c))
+            {
+                return;
+            }
+            if ('?' == c)
+            {
+                bool isRowCount = false;
+                for (const std::string_view word : ROW_COUNT_WORDS)
+                {
+                    isRowCount = isRowCount || (isAfterWord && Support::EqualsNoCase(in_text.data() + wordStart, wordEnd - wordStart,
+                                                                                      word.data(), word.size()));
+                }
+                rowCounts.push_back(isRowCount);
+            }
+            isAfterWord = false;
+        });
+        return rowCounts;
     }
 
     bool TolvaStatementText::HoldsOdbcEscape(const kelvo_string& in_text)

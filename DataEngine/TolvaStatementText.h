@@ -82,6 +82,11 @@ namespace Kelvo::Tolva
         /// text order.
         static std::vector<std::size_t> FindParameterMarkers(const kelvo_string& in_text);
 
+        /// For each marker that FindParameterMarkers finds, in the same order, whether it is a
+        /// row count: it follows the word LIMIT or OFFSET of the code (any letter case), with
+        /// only blanks and comments between.
+        static std::vector<bool> FindRowCountMarkers(const kelvo_string& in_text);
+
         /// Whether an ODBC escape clause in braces ("{fn", "{d", "{ts", "{oj", "{?=", ...: a
         /// brace, blanks, then an escape keyword or a parameter marker) stands outside quotes
         /// and comments, which are read as CountParameterMarkers reads them.

@@ -895,10 +895,13 @@ namespace Kelvo::Tolva
                                         std::uint16_t in_number,
                                         std::uint32_t in_set,
                                         const TolvaPushedValueReader* in_pushed,
-                                        bool in_isInsertValues,
+                                        TolvaValuePlace in_place,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out)
     {
+        // Outside an expression the place types the value (or takes an INT only): it is written as a
+        // VALUES row's is.
+        const bool isBare = (TolvaValuePlace::Expression != in_place);
         const auto refuse = [&]() {
             ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(in_number), std::to_string(in_sources.size())});
         };
@@ -917,13 +920,13 @@ namespace Kelvo::Tolva
             }
             std::string bytes;
             const std::unique_ptr<Support::SqlData> pushed = (*in_pushed)(*source, in_set, bytes);
-            GenerateParameterLiteral(*pushed, in_isInsertValues, in_settings, io_out);
+            GenerateParameterLiteral(*pushed, isBare, in_settings, io_out);
             return;
         }
         const Support::SqlData* const value = source->GetInputSqlData();
         if (source->IsNull())
         {
-            if (in_isInsertValues || (nullptr == value))
+            if (isBare || (nullptr == value))
             {
                 io_out += "NULL";
                 return;
@@ -935,6 +938,6 @@ namespace Kelvo::Tolva
         {
             refuse();
         }
-        GenerateParameterLiteral(*value, in_isInsertValues, in_settings, io_out);
+        GenerateParameterLiteral(*value, isBare, in_settings, io_out);
     }
 }

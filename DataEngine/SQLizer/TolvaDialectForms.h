@@ -253,15 +253,28 @@ namespace Kelvo::Tolva
                                   const TolvaSettings& in_settings,
                                   std::string& io_out);
 
+    /// Where a parameter's value stands in the statement, which decides its literal's form.
+    enum class TolvaValuePlace : std::uint8_t
+    {
+        /// Anywhere in an expression: a number is typed as the application bound it.
+        Expression,
+        /// A VALUES row of an INSERT: the target column types the value.
+        InsertRow,
+        /// A row count (LIMIT, OFFSET): the server takes an INT only there, so a number is
+        /// written bare whatever integer type it was bound as.
+        RowCount
+    };
+
     /// The literal of parameter in_number (from 1) of parameter set in_set's sources, through
-    /// GenerateParameterLiteral; a value sent at execution is read through in_pushed. HY000
-    /// "TolvaParameterValueMissing" when the set has no such parameter, or its value is sent
-    /// at execution and in_pushed is null.
+    /// GenerateParameterLiteral (as a VALUES row's value at any place but an expression); a
+    /// value sent at execution is read through in_pushed. HY000 "TolvaParameterValueMissing"
+    /// when the set has no such parameter, or its value is sent at execution and in_pushed is
+    /// null.
     void GenerateParameterSourceLiteral(const std::vector<DSI::IParameterSource*>& in_sources,
                                         std::uint16_t in_number,
                                         std::uint32_t in_set,
                                         const TolvaPushedValueReader* in_pushed,
-                                        bool in_isInsertValues,
+                                        TolvaValuePlace in_place,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out);
 }

@@ -215,7 +215,7 @@ namespace Kelvo::Tolva
                 for (std::size_t i = 0; i < work.m_templateParameters.size(); ++i)
                 {
                     text += work.m_templatePieces[i];
-                    AppendParameterValue(work.m_templateParameters[i], text);
+                    AppendParameterValue(work.m_templateParameters[i], text, work.m_templateRowCounts[i]);
                 }
                 text += work.m_templatePieces.back();
             }
@@ -273,6 +273,7 @@ namespace Kelvo::Tolva
         }
         std::string marked;
         GetValueWork().m_templateMarks.clear();
+        GetValueWork().m_templateMarkRowCounts.clear();
         m_templateHitRewrite = false;
         generateIn(ParameterMode::Template, marked);
         if (m_templateHitRewrite)
@@ -281,22 +282,29 @@ namespace Kelvo::Tolva
         }
         std::vector<std::string> pieces;
         std::vector<std::uint16_t> parameters;
-        if (!SplitAtMarks(marked, pieces, parameters))
+        std::vector<bool> rowCounts;
+        if (!SplitAtMarks(marked, pieces, parameters, &rowCounts))
         {
             return;
         }
         ValueWork& work = GetValueWork();
         work.m_templatePieces = std::move(pieces);
         work.m_templateParameters = std::move(parameters);
+        work.m_templateRowCounts = std::move(rowCounts);
         m_templateState = TemplateState::Ready;
     }
 
     bool TolvaSQLizer::SplitAtMarks(const std::string& in_marked,
                                     std::vector<std::string>& out_pieces,
-                                    std::vector<std::uint16_t>& out_parameters) const
+                                    std::vector<std::uint16_t>& out_parameters,
+                                    std::vector<bool>* out_rowCounts) const
     {
         out_pieces.assign(1, std::string());
         out_parameters.clear();
+        if (nullptr != out_rowCounts)
+        {
+            out_rowCounts->clear();
+        }
         for (std::size_t at = 0; at < in_marked.size();)
         {
             const std::size_t mark = in_marked.find('\x01', at);
@@ -322,6 +330,10 @@ namespace Kelvo::Tolva
                 return false;
             }
             out_parameters.push_back(m_valueWork->m_templateMarks[index]);
+            if (nullptr != out_rowCounts)
+            {
+                out_rowCounts->push_back(m_valueWork->m_templateMarkRowCounts[index]);
+            }
             out_pieces.emplace_back();
             at = end + 1;
         }

@@ -276,10 +276,12 @@ namespace Kelvo::Tolva
         void BuildTemplate();
 
         /// Cuts a text written in ParameterMode::Template at its marks: out_pieces has one more
-        /// text than out_parameters; false when a mark is broken or names no written marker.
+        /// text than out_parameters (and, when given, out_rowCounts says which of them are row
+        /// counts); false when a mark is broken or names no written marker.
         bool SplitAtMarks(const std::string& in_marked,
                           std::vector<std::string>& out_pieces,
-                          std::vector<std::uint16_t>& out_parameters) const;
+                          std::vector<std::uint16_t>& out_parameters,
+                          std::vector<bool>* out_rowCounts = nullptr) const;
 
         /// One value of an INSERT row cut at its parameter markers.
         struct InsertValueTemplate
@@ -309,8 +311,9 @@ namespace Kelvo::Tolva
         /// m_insertColumnTypes.
         TolvaInsertValuesWriter::Target InsertTargetOf(SQLEngine::AEInsert* in_insert);
 
-        /// The value of parameter in_number of the stored sources as a literal.
-        void AppendParameterValue(std::uint16_t in_number, std::string& io_text);
+        /// The value of parameter in_number of the stored sources as a literal; as a row count
+        /// when in_isRowCount is set or the walk is in a TOP clause.
+        void AppendParameterValue(std::uint16_t in_number, std::string& io_text, bool in_isRowCount = false);
 
         /// Refuses the node ("InvalidOperation").
         [[noreturn]] void Refuse(SQLEngine::AENode* in_node);
@@ -425,9 +428,12 @@ namespace Kelvo::Tolva
             /// number of each marker.
             std::vector<std::string> m_templatePieces;
             std::vector<std::uint16_t> m_templateParameters;
+            /// Whether each marker stands as a row count (LIMIT ?).
+            std::vector<bool> m_templateRowCounts;
             /// The parameter numbers in the order their marks were written while the template
-            /// was built.
+            /// was built, and whether each was a row count.
             std::vector<std::uint16_t> m_templateMarks;
+            std::vector<bool> m_templateMarkRowCounts;
             /// The writer of the template's statements (with their head written once), and the
             /// statement limit, VALUES support and column list sending it was made for.
             std::optional<TolvaInsertValuesWriter> m_insertWriter;

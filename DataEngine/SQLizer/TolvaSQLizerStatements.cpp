@@ -286,6 +286,7 @@ namespace Kelvo::Tolva
                 WriteInsertionRow(row, marker);
                 m_parameterMode = ParameterMode::Template;
                 work.m_templateMarks.clear();
+                work.m_templateMarkRowCounts.clear();
                 m_templateHitRewrite = false;
                 WriteInsertionRow(row, marked);
                 isUsable = !m_templateHitRewrite;

@@ -159,16 +159,16 @@ namespace Kelvo::Tolva
             case ParameterMode::Refuse:
                 ThrowDialectError(u"TolvaParameterValueMissing", {std::to_string(number), "0"});
             case ParameterMode::Template:
-                // A row count is written otherwise than the template's other values (below):
-                // such a statement is written whole for each set instead.
-                m_templateHitRewrite =
-                    m_templateHitRewrite || (0 != m_rewriteDepth) || (SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
+                m_templateHitRewrite = m_templateHitRewrite || (0 != m_rewriteDepth);
                 AppendText(out_text, '\x01');
                 {
-                    std::vector<std::uint16_t>& marks = GetValueWork().m_templateMarks;
-                    AppendText(out_text, std::to_string(marks.size()));
+                    // A row count is written otherwise than the other values (below): the
+                    // mark keeps that it is one, for the sets' texts to write it so.
+                    ValueWork& work = GetValueWork();
+                    AppendText(out_text, std::to_string(work.m_templateMarks.size()));
                     AppendText(out_text, '\x02');
-                    marks.push_back(number);
+                    work.m_templateMarks.push_back(number);
+                    work.m_templateMarkRowCounts.push_back(SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
                 }
                 return;
             case ParameterMode::Inline:
@@ -177,12 +177,14 @@ namespace Kelvo::Tolva
         AppendParameterValue(number, out_text);
     }
 
-    void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text)
+    void TolvaSQLizer::AppendParameterValue(std::uint16_t number, std::string& out_text, bool in_isRowCount)
     {
-        // The server takes a row count (LIMIT, OFFSET) as an INT only: a bound number is
-        // written bare there, as a VALUES row's is, not cast to the type it was bound as.
-        const bool isBare = m_isInsertValues || (SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
+        // The value of a TOP clause is the row count that LIMIT and OFFSET are written with.
+        const bool isRowCount = in_isRowCount || (SQLIZER_CLAUSE_TOP == GetClauseStack().Top());
+        const TolvaValuePlace place = m_isInsertValues ? TolvaValuePlace::InsertRow
+                                      : isRowCount     ? TolvaValuePlace::RowCount
+                                                       : TolvaValuePlace::Expression;
         GenerateParameterSourceLiteral(m_paramSources, number, m_paramSet, m_pushedValueReader ? &m_pushedValueReader : nullptr,
-                                       isBare, *m_tolvaSettings, out_text);
+                                       place, *m_tolvaSettings, out_text);
     }
 }

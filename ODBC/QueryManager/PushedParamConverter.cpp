@@ -25,6 +25,7 @@
 #include "Support/ErrorException.h"
 #include "Support/MessageComponents.h"
 #include "Support/PlatformAbstraction/ICU/ICUUtils.h"
+#include "Support/PlatformAbstraction/ICU/Utf8Checker.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CToSqlEncodingFunctor.h"
 #include "Support/TypedDataWrapper/SqlCData.h"
 #include "Support/TypedDataWrapper/SqlCTypeMetadata.h"
@@ -98,83 +99,6 @@ namespace Kelvo::ODBC
                 ParamValueConverter::ToDiagRow(in_coordinate.ParamSet),
                 in_coordinate.Param));
         }
-
-        /// Well-formed UTF-8 over a value's pieces, whose ends may cut a sequence: the lead
-        /// bytes and second-byte ranges of the Unicode table (no overlong forms, surrogates or
-        /// code points above U+10FFFF).
-        class Utf8PieceChecker
-        {
-        public:
-            /// True when every byte continues well-formed text; the state moves only then.
-            bool Add(const std::uint8_t* in_bytes, std::uint64_t in_length)
-            {
-                Utf8PieceChecker next = *this;
-                for (std::uint64_t i = 0; i < in_length; ++i)
-                {
-                    if (!next.Step(in_bytes[i]))
-                    {
-                        return false;
-                    }
-                }
-                *this = next;
-                return true;
-            }
-
-            bool EndsACharacter() const
-            {
-                return 0 == m_needed;
-            }
-
-            void Reset()
-            {
-                *this = Utf8PieceChecker();
-            }
-
-        private:
-            bool Step(std::uint8_t in_byte)
-            {
-                if (0 < m_needed)
-                {
-                    if ((in_byte < m_low) || (in_byte > m_high))
-                    {
-                        return false;
-                    }
-                    --m_needed;
-                    m_low = 0x80;
-                    m_high = 0xBF;
-                    return true;
-                }
-                if (in_byte < 0x80)
-                {
-                    return true;
-                }
-                if ((in_byte >= 0xC2) && (in_byte <= 0xDF))
-                {
-                    m_needed = 1;
-                }
-                else if ((in_byte >= 0xE0) && (in_byte <= 0xEF))
-                {
-                    m_needed = 2;
-                    m_low = (0xE0 == in_byte) ? 0xA0 : 0x80;
-                    m_high = (0xED == in_byte) ? 0x9F : 0xBF;
-                }
-                else if ((in_byte >= 0xF0) && (in_byte <= 0xF4))
-                {
-                    m_needed = 3;
-                    m_low = (0xF0 == in_byte) ? 0x90 : 0x80;
-                    m_high = (0xF4 == in_byte) ? 0x8F : 0xBF;
-                }
-                else
-                {
-                    return false;
-                }
-                return true;
-            }
-
-            std::uint8_t m_needed = 0;
-            std::uint8_t m_low = 0x80;
-            std::uint8_t m_high = 0xBF;
-        };
     }
 
     /// Re-encodes character data that arrives in pieces: a character split between two
@@ -438,7 +362,7 @@ namespace Kelvo::ODBC
 
         private:
             const Support::EncodingType m_measureEncoding;
-            std::optional<Utf8PieceChecker> m_utf8;
+            std::optional<Support::Utf8Checker> m_utf8;
         };
 
         /// Hexadecimal text into a binary parameter, in input parts small enough that each

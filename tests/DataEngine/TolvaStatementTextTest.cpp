@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DataEngine/TolvaStatementText.h"
 
@@ -211,6 +213,34 @@ namespace
         for (const auto& [text, count] : cases)
         {
             EXPECT_EQ(count, TolvaStatementText::CountParameterMarkers(text)) << text;
+        }
+    }
+
+    TEST(TolvaStatementTextTest, RowCountMarkersFollowLimitOrOffset)
+    {
+        const std::pair<std::string, std::vector<bool>> cases[] = {
+            {"select a from t limit ?", {true}},
+            {"SELECT a FROM t WHERE b = ? LIMIT ? OFFSET ?", {false, true, true}},
+            {"select a from t Limit\n\t ?", {true}},
+            {"select a from t limit /* n */ ?", {true}},
+            {"select a from t limit -- n\n?", {true}},
+            {"select a from t limit ? + 1", {true}},
+            // Another word, a literal or a name between: not the count itself.
+            {"select a from t limit cast(? as int)", {false}},
+            {"select a from t limit 1 + ?", {false}},
+            {"select limited ? from t", {false}},
+            {"select xlimit ? from t", {false}},
+            {"select 'limit' ? from t", {false}},
+            {"select `limit` ?", {false}},
+            {"select a from t limit 'x' ?", {false}},
+            {"select a from t lim/**/it ?", {false}},
+            {"select '? limit ?', ? from t limit 1", {false}},
+            {"select 1", {}},
+        };
+        for (const auto& [text, rowCounts] : cases)
+        {
+            EXPECT_EQ(rowCounts, TolvaStatementText::FindRowCountMarkers(text)) << text;
+            EXPECT_EQ(rowCounts.size(), TolvaStatementText::FindParameterMarkers(text).size()) << text;
         }
     }
 

@@ -5,10 +5,9 @@
 #include <limits>
 #include <utility>
 
-#include <unicode/utf8.h>
-
 #include "Support/EncodingInfo.h"
 #include "Support/PlatformAbstraction/ICU/IWideStreamConverter.h"
+#include "Support/PlatformAbstraction/ICU/Utf8Checker.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/CharToOtherTypesConversion.h"
 #include "Support/TypedDataWrapper/ConversionFunctors/VekCToSqlConverter.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
@@ -22,34 +21,15 @@ namespace Kelvo::Support
     {
         constexpr std::uint64_t CTOSQL_ENCODING_UINT32_LIMIT = std::uint64_t{1} << 32;
 
-        /// UTF-8: ASCII runs eight bytes at a time, the rest by code point.
+        /// UTF-8: its characters, by the same check as a value sent in pieces.
         CToSqlTextMeasure MeasureUtf8(const std::uint8_t* in_text, std::int32_t in_length) noexcept
         {
             CToSqlTextMeasure measure;
             measure.m_isCounted = true;
-            std::int32_t i = 0;
-            while (i < in_length)
-            {
-                if ((in_length - i) >= 8)
-                {
-                    std::uint64_t word;
-                    std::memcpy(&word, in_text + i, 8);
-                    if (0 == (word & 0x8080808080808080ULL))
-                    {
-                        i += 8;
-                        measure.m_characters += 8;
-                        continue;
-                    }
-                }
-                UChar32 c = 0;
-                U8_NEXT(in_text, i, in_length, c);
-                if (c < 0)
-                {
-                    measure.m_isWellFormed = false;
-                    return measure;
-                }
-                ++measure.m_characters;
-            }
+            Utf8Checker checker;
+            measure.m_isWellFormed =
+                checker.Add(in_text, static_cast<std::size_t>(std::max(in_length, 0))) && checker.EndsACharacter();
+            measure.m_characters = checker.GetCharacterCount();
             return measure;
         }
 

@@ -1024,6 +1024,24 @@ namespace
         }
     }
 
+    // A row count is written bare in every set's text (the server takes an INT only there),
+    // whatever integer type it was bound as, while the same type elsewhere keeps its cast.
+    TEST_F(TolvaSQLizerParameterTest, ARowCountIsWrittenBareInEverySetsText)
+    {
+        ASSERT_TRUE(PrepareDialect(u"SELECT a FROM t WHERE a = ? LIMIT ?"));
+        const std::pair<std::int64_t, std::int64_t> sets[] = {{1, 5}, {2, 7}, {3, 2147483647}};
+        for (const auto& [value, count] : sets)
+        {
+            const std::string text = WithValues({Value(SQL_BIGINT, value), Value(SQL_BIGINT, count)});
+            EXPECT_NE(std::string::npos, text.find("= CAST(" + std::to_string(value) + " AS BIGINT))")) << text;
+            EXPECT_NE(std::string::npos, text.find("LIMIT " + std::to_string(count) + " ")) << text;
+            EXPECT_EQ(std::string::npos, text.find("CAST(" + std::to_string(count))) << text;
+        }
+        const std::string text = WithValues({Value(SQL_SMALLINT, std::int16_t{4}), Value(SQL_SMALLINT, std::int16_t{9})});
+        EXPECT_NE(std::string::npos, text.find("= CAST(4 AS SMALLINT))")) << text;
+        EXPECT_NE(std::string::npos, text.find("LIMIT 9 ")) << text;
+    }
+
     // A set with fewer values than the statement has markers fails the statement; nothing
     // past the given sources is read.
     TEST_F(TolvaSQLizerParameterTest, AMissingValueIsRefused)

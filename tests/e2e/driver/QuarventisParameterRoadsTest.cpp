@@ -465,20 +465,25 @@ namespace
         });
     }
 
-    /// The server takes a row count as an INT only: through the engine a LIMIT's value is
-    /// written bare, whatever integer type it was bound as (a cast to that type elsewhere).
-    TEST_F(QuarventisParameterRoadsTest, ARowCountBoundAsAnyIntegerTypeIsWrittenBare)
+    /// A row count of 5 bound as each integer type.
+    std::vector<BoundCase> RowCountCases()
     {
-        Connect(ROADS_ENGINE_KEYS);
-        const std::regex limitForm(R"(SELECT .* FROM .* LIMIT (.*?)\s*)");
-        const BoundCase cases[] = {
+        return {
             {"bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{5}), "5", std::nullopt},
             {"integer", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::nullopt},
             {"smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{5}), "5", std::nullopt},
             {"tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{5}), "5", std::nullopt},
             {"long into bigint", SQL_C_SLONG, SQL_BIGINT, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::nullopt},
         };
-        for (const BoundCase& c : cases)
+    }
+
+    /// The server takes a row count as an INT only: through the engine a LIMIT's value is
+    /// written bare, whatever integer type it was bound as (a cast to that type elsewhere).
+    TEST_F(QuarventisParameterRoadsTest, ARowCountBoundAsAnyIntegerTypeIsWrittenBare)
+    {
+        Connect(ROADS_ENGINE_KEYS);
+        const std::regex limitForm(R"(SELECT .* FROM .* LIMIT (.*?)\s*)");
+        for (const BoundCase& c : RowCountCases())
         {
             SCOPED_TRACE(c.m_name);
             std::size_t before = m_journal.Statements().size();
@@ -492,6 +497,46 @@ namespace
             before = m_journal.Statements().size();
             ExecuteWithBoundValue(m_statement, "SELECT ?", c);
             EXPECT_NE(c.m_literal, LiteralBetween(*this, before, std::regex(R"(SELECT (.*) AS `C_[0-9a-f]+`\s*)")));
+        }
+    }
+
+    /// A statement the engine refuses, with its values written in: a row count is written
+    /// bare there too (LIMIT and OFFSET), whatever integer type it was bound as, and a value
+    /// elsewhere keeps its type.
+    TEST_F(QuarventisParameterRoadsTest, ARowCountWrittenIntoARefusedStatementIsBare)
+    {
+        Connect(";UseNativeQuery=0;EnableNativeParameterizedQuery=0");
+        for (const BoundCase& c : RowCountCases())
+        {
+            SCOPED_TRACE(c.m_name);
+            for (const char* text : {"SELECT ? FROM t LIMIT ? OFFSET ?", "SELECT ? FROM t limit/* n */? OFFSET\n?"})
+            {
+                SCOPED_TRACE(text);
+                const std::size_t before = m_journal.Statements().size();
+                SQLFreeStmt(m_statement, SQL_CLOSE);
+                SQLFreeStmt(m_statement, SQL_RESET_PARAMS);
+                std::string values[3] = {c.m_bytes, c.m_bytes, c.m_bytes};
+                SQLLEN lengths[3] = {0, 0, 0};
+                for (SQLUSMALLINT number = 1; number <= 3; ++number)
+                {
+                    lengths[number - 1] = static_cast<SQLLEN>(values[number - 1].size());
+                    ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(m_statement, number, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0,
+                                                               values[number - 1].data(), lengths[number - 1],
+                                                               &lengths[number - 1])));
+                }
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS)))
+                    << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+                const std::vector<JournalStatement> received = ReceivedSince(before);
+                ASSERT_EQ(1u, received.size());
+                EXPECT_TRUE(received[0].m_values.empty());
+                std::smatch match;
+                const std::string normalised = std::regex_replace(received[0].m_statement, std::regex(R"(limit/\* n \*/)"), "LIMIT ");
+                ASSERT_TRUE(std::regex_match(normalised, match, std::regex(R"(SELECT (.*?) FROM t LIMIT (.*?) OFFSET\s(.*?)\s*)")))
+                    << received[0].m_statement;
+                EXPECT_EQ("5", match[2].str());
+                EXPECT_EQ("5", match[3].str());
+                EXPECT_EQ((SQL_INTEGER == c.m_sqlType), ("5" == match[1].str())) << match[1].str();
+            }
         }
     }
 

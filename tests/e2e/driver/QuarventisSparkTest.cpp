@@ -1420,6 +1420,57 @@ namespace
         }
     }
 
+    /// The server takes a row count as an INT only: a statement the engine refuses, its values
+    /// written in, limits and skips its rows by a count bound as any integer type.
+    TEST_F(QuarventisSparkTest, ARowCountBoundAsAnyIntegerTypeLimitsARefusedStatementsRows)
+    {
+        struct CountCase
+        {
+            const char* m_name;
+            SQLSMALLINT m_cType;
+            SQLSMALLINT m_sqlType;
+            std::string m_limit;
+            std::string m_offset;
+        };
+        const CountCase cases[] = {
+            {"bigint", SQL_C_SBIGINT, SQL_BIGINT, BytesOf(SQLBIGINT{3}), BytesOf(SQLBIGINT{2})},
+            {"integer", SQL_C_SLONG, SQL_INTEGER, BytesOf(SQLINTEGER{3}), BytesOf(SQLINTEGER{2})},
+            {"smallint", SQL_C_SSHORT, SQL_SMALLINT, BytesOf(SQLSMALLINT{3}), BytesOf(SQLSMALLINT{2})},
+            {"tinyint", SQL_C_STINYINT, SQL_TINYINT, BytesOf(SQLSCHAR{3}), BytesOf(SQLSCHAR{2})},
+        };
+        Connection connection(";EnableNativeParameterizedQuery=0");
+        SQLHSTMT statement = connection.m_statement;
+        const char* text = "SELECT id FROM range(10) ORDER BY id LIMIT ? OFFSET ?";
+        for (const CountCase& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            std::string limit = c.m_limit;
+            std::string offset = c.m_offset;
+            SQLLEN lengths[2] = {static_cast<SQLLEN>(limit.size()), static_cast<SQLLEN>(offset.size())};
+            const std::size_t before = s_journal->Statements().size();
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, limit.data(),
+                                                    lengths[0], &lengths[0]));
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, offset.data(),
+                                                    lengths[1], &lengths[1]));
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS)))
+                << connection.Diagnostics();
+            std::vector<SQLBIGINT> ids;
+            while (SQL_SUCCESS == SQLFetch(statement))
+            {
+                SQLBIGINT id = -1;
+                SQLLEN length = 0;
+                ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_SBIGINT, &id, sizeof(id), &length));
+                ids.push_back(id);
+            }
+            EXPECT_EQ((std::vector<SQLBIGINT>{2, 3, 4}), ids);
+            const std::vector<JournalStatement> received = s_journal->Statements();
+            ASSERT_LT(before, received.size());
+            EXPECT_EQ("SELECT id FROM range(10) ORDER BY id LIMIT 3 OFFSET 2", received.back().m_statement);
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
+        }
+    }
+
     /// || joins and + adds, whatever the operands' types, as the server's own operators do;
     /// floating values multiply as doubles.
     TEST_F(QuarventisSparkTest, ConcatenationAndAdditionAreTheOperatorsTheStatementWrote)

@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
-#include <unicode/utf8.h>
-
 #include "SQLEngine/Common/SEServerTextReader.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETText.h"
 #include "Support/DiagState.h"
 #include "Support/LocalizableString.h"
+#include "Support/PlatformAbstraction/ICU/Utf8Checker.h"
 #include "Support/TypedDataWrapper/ConversionResult.h"
 #include "Support/TypedDataWrapper/SqlData.h"
 #include "Support/TypedDataWrapper/SqlToSqlConversion/SqlToSqlSupport.h"
@@ -203,30 +202,8 @@ namespace Kelvo::SQLEngine
                 return true;
             }
         }
-        // Past ASCII, each sequence as the Unicode table allows it (no overlong form,
-        // surrogate, code point above U+10FFFF or cut-short sequence), by ICU's own step, as
-        // the parameters' text is measured; ASCII runs eight bytes at a time.
-        std::size_t i = 0;
-        while (i < in_length)
-        {
-            if (in_length - i >= sizeof(std::uint64_t))
-            {
-                std::uint64_t word = 0;
-                std::memcpy(&word, in_bytes + i, sizeof(word));
-                if (0 == (word & HIGH_BITS))
-                {
-                    i += sizeof(word);
-                    continue;
-                }
-            }
-            UChar32 c = 0;
-            U8_NEXT(in_bytes, i, in_length, c);
-            if (c < 0)
-            {
-                return false;
-            }
-        }
-        return true;
+        // Past ASCII, the check the parameters' text is measured by.
+        return Support::Utf8Checker::IsWellFormed(in_bytes, in_length);
     }
 
     std::string ETServerTextOfBytes(const std::uint8_t* in_bytes, std::size_t in_length)

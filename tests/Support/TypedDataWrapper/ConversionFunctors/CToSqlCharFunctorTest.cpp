@@ -159,6 +159,8 @@ namespace Kelvo::Support
             {integer, "12.00", "", "12"},
             {integer, "-123456", "", "-123456"},
             {integer, "42.5", "22001", ""},
+            {integer, "1.5", "22001", ""},
+            {integer, "-0.5", "22001", ""},
             {integer, "abc", "22018", ""},  // letters are invalid text, posted like every other problem
             {integer, "4x", "22018", ""},
             {integer, "   ", "22018", ""},
@@ -215,6 +217,12 @@ namespace Kelvo::Support
             {Target{SQL_NUMERIC, -1, 5, 1}, "1.25", "22003/0", ""},
             {Target{SQL_DECIMAL, -1, 5, 1}, "1.25", "22003/0", ""},
             {Target{SQL_DECIMAL, -1, 5, 1}, "1.20", "", "1.2"},
+            // Fraction digits the scale cannot hold are refused as out of range, never rounded
+            // away, at any scale and sign.
+            {Target{SQL_DECIMAL, -1, 5, 0}, "1.5", "22003/0", ""},
+            {Target{SQL_NUMERIC, -1, 5, 0}, "1.5", "22003/0", ""},
+            {Target{SQL_NUMERIC, -1, 5, 0}, "-1.5", "22003/1", ""},
+            {Target{SQL_DECIMAL, -1, 5, 0}, "1.0", "", "1"},
             {Target{SQL_NUMERIC, -1, 5, 0}, "123456", "22003/0", ""},
             {Target{SQL_DECIMAL, -1, 5, 0}, "123456", "22003/0", ""},  // DECIMAL keeps its precision too
             {Target{SQL_DECIMAL, -1, 5, 0}, "12345", "", "12345"},

@@ -644,7 +644,7 @@ namespace Kelvo::SQLEngine
             return (nullptr == in_context) ? s_defaultContext : *in_context;
         }
 
-        /// The server's type of FLOOR and CEILING, and of ROUND and TRUNCATE to a literal
+        /// The server's type of FLOOR and CEILING, and of ROUND, BROUND and TRUNCATE to a literal
         /// number of places, over an exact operand of precision p and scale s: a whole number
         /// of p - s + 1 digits (FLOOR and CEILING keep a scale of 0 as it is), or that many
         /// integral digits and the places kept (at most s), bounded to 38 digits. Null for
@@ -652,7 +652,7 @@ namespace Kelvo::SQLEngine
         MetadataPtr ServerRoundedExactType(const AEScalarFnInfo& in_row, const AEValueList* in_arguments, const SqlTypeMetadata& in_operand)
         {
             const bool whole = (SE_FN_FLOOR == in_row.m_id) || (SE_FN_CEILING == in_row.m_id);
-            const bool rounding = (SE_FN_ROUND == in_row.m_id) || (SE_FN_TRUNCATE == in_row.m_id);
+            const bool rounding = (SE_FN_ROUND == in_row.m_id) || (SE_FN_BROUND == in_row.m_id) || (SE_FN_TRUNCATE == in_row.m_id);
             if (!in_operand.IsExactNumericType() || (!whole && !rounding))
             {
                 return nullptr;

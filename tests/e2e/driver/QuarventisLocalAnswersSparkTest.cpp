@@ -1281,6 +1281,24 @@ namespace
         EXPECT_NE(std::string::npos, sent.back().find("bround(7, -1)")) << sent.back();
     }
 
+    // A value the server fails on while it plans the statement (a cast or a division of a
+    // group's aggregate, folded to a constant) has the error's own state on every road, as the
+    // same failure over rows has: the server sends the general HY000 there and names the state
+    // in its message.
+    TEST_F(QuarventisLocalAnswersSparkTest, AFailureWhileTheServerPlansTheStatementHasTheErrorsOwnState)
+    {
+        const std::string t = " FROM (SELECT 1 AS k, 'x' AS s$ONE) t";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT k" + t + " GROUP BY k HAVING MAX(s) > 1", {"error 22018"}},
+            {"SELECT k" + t + " GROUP BY k HAVING CAST(MAX(s) AS INT) > 1", {"error 22018"}},
+            {"SELECT CAST(MAX(s) AS INT)" + t, {"error 22018"}},
+            {"SELECT k" + t + " GROUP BY k HAVING MAX(k) / 0 > 1", {"error 22012"}},
+            {"SELECT k" + t + " GROUP BY k HAVING MAX(s) = 'x'", {"4(10,0)", "1"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+    }
+
     // A decimal cast to text is the server's text of it: every digit of its scale, a zero
     // before the point, zero unsigned and with its scale, 38 digits whole.
     TEST_F(QuarventisLocalAnswersSparkTest, DecimalsAsTextAreTheServersText)

@@ -672,11 +672,13 @@ namespace Kelvo::SQLEngine
             else
             {
                 const AEValueExpr* places = Arg(in_arguments, 1);
-                if ((nullptr == places) || (nullptr == DirectLiteral(places)))
+                // NULL places give a NULL typed as the places 0 would.
+                const bool nullPlaces = (nullptr != places) && (AE_NT_VX_NULL == Unnegated(places)->GetNodeType());
+                if ((nullptr == places) || (!nullPlaces && (nullptr == DirectLiteral(places))))
                 {
                     return nullptr;
                 }
-                const std::int32_t count = GetIntegerLiteralValue(places);
+                const std::int32_t count = nullPlaces ? 0 : GetIntegerLiteralValue(places);
                 if (count < 0)
                 {
                     resultPrecision = std::max(integral, 1 - std::max(count, -AE_SERVER_MAX_PRECISION));

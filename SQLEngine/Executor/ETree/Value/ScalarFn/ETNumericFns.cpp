@@ -195,67 +195,84 @@ namespace Kelvo::SQLEngine
             return rounded ? (std::strtof(rounded->c_str(), nullptr) + 0.0f) : in_value;
         }
 
-        Support::TDWExactNumericType RoundExact(
-            const Support::TDWExactNumericType& in_value, std::int32_t in_places, Rounding in_rounding)
+        namespace
         {
-            Support::TDWExactNumericType result(in_value);
-            const std::int32_t places = std::max(in_places, -40);
-            if (places >= result.GetScale())
+            /// ROUND, BROUND or TRUNCATE of an exact value, whatever its digits.
+            Support::TDWExactNumericType RoundExactDigits(
+                const Support::TDWExactNumericType& in_value, std::int32_t in_places, Rounding in_rounding)
             {
-                return result;
-            }
-            if (Rounding::HalfEven == in_rounding)
-            {
-                // The digits dropped toward zero, then one step of the place away where the
-                // rest passes half of it, or is half of it and the kept digits are odd.
-                Support::TDWExactNumericType kept = RoundExact(in_value, places, Rounding::Down);
-                Support::TDWExactNumericType step(std::int32_t(1), std::max(places, 0));
+                Support::TDWExactNumericType result(in_value);
+                const std::int32_t places = std::max(in_places, -40);
+                if (places >= result.GetScale())
+                {
+                    return result;
+                }
+                if (Rounding::HalfEven == in_rounding)
+                {
+                    // The digits dropped toward zero, then one step of the place away where the
+                    // rest passes half of it, or is half of it and the kept digits are odd.
+                    Support::TDWExactNumericType kept = RoundExactDigits(in_value, places, Rounding::Down);
+                    Support::TDWExactNumericType step(std::int32_t(1), std::max(places, 0));
+                    for (std::int32_t i = 0; i < -places; ++i)
+                    {
+                        step *= 10;
+                    }
+                    Support::TDWExactNumericType rest = in_value - kept;
+                    if (!rest.IsPositive())
+                    {
+                        rest.Negate();
+                    }
+                    const int half = (rest * std::int32_t(2)).Compare(step);
+                    const bool odd = !(kept % (step * std::int32_t(2))).IsZero();
+                    if ((half > 0) || ((0 == half) && odd))
+                    {
+                        kept = in_value.IsPositive() ? (kept + step) : (kept - step);
+                    }
+                    return kept;
+                }
+                const bool truncate = (Rounding::Down == in_rounding);
+                if (places >= 0)
+                {
+                    if (truncate)
+                    {
+                        result.Truncate(static_cast<std::int16_t>(places));
+                    }
+                    else
+                    {
+                        result.Round(static_cast<std::int16_t>(places));
+                    }
+                    return result;
+                }
+                // Negative places: shift the digits right, round to a whole number, shift back.
+                Support::TDWExactNumericType power(std::int32_t(1));
                 for (std::int32_t i = 0; i < -places; ++i)
                 {
-                    step *= 10;
+                    power *= 10;
                 }
-                Support::TDWExactNumericType rest = in_value - kept;
-                if (!rest.IsPositive())
-                {
-                    rest.Negate();
-                }
-                const int half = (rest * std::int32_t(2)).Compare(step);
-                const bool odd = !(kept % (step * std::int32_t(2))).IsZero();
-                if ((half > 0) || ((0 == half) && odd))
-                {
-                    kept = in_value.IsPositive() ? (kept + step) : (kept - step);
-                }
-                return kept;
-            }
-            const bool truncate = (Rounding::Down == in_rounding);
-            if (places >= 0)
-            {
+                Support::TDWExactNumericType shifted = in_value / power;
                 if (truncate)
                 {
-                    result.Truncate(static_cast<std::int16_t>(places));
+                    shifted.Truncate(0);
                 }
                 else
                 {
-                    result.Round(static_cast<std::int16_t>(places));
+                    shifted.Round(0);
                 }
-                return result;
+                return shifted * power;
             }
-            // Negative places: shift the digits right, round to a whole number, shift back.
-            Support::TDWExactNumericType power(std::int32_t(1));
-            for (std::int32_t i = 0; i < -places; ++i)
+        }
+
+        Support::TDWExactNumericType RoundExact(
+            const Support::TDWExactNumericType& in_value, std::int32_t in_places, Rounding in_rounding)
+        {
+            Support::TDWExactNumericType result = RoundExactDigits(in_value, in_places, in_rounding);
+            // The result type holds the operand's integral digits and one more, at most 38: a
+            // value of 38 nines rounded up has no place in it, and the server refuses it.
+            if ((static_cast<std::int32_t>(result.GetPrecision()) - std::max<std::int32_t>(result.GetScale(), 0)) > 38)
             {
-                power *= 10;
+                ThrowIntegerOverflow();
             }
-            Support::TDWExactNumericType shifted = in_value / power;
-            if (truncate)
-            {
-                shifted.Truncate(0);
-            }
-            else
-            {
-                shifted.Round(0);
-            }
-            return shifted * power;
+            return result;
         }
 
         template <typename T>

@@ -228,6 +228,8 @@ namespace Kelvo::SQLEngine
                 {SE_FN_BROUND, {Exact("-25.000000"), Of<std::int32_t>(SQL_INTEGER, -1)}, "-20"},
                 {SE_FN_BROUND, {Exact("99.5"), Of<std::int32_t>(SQL_INTEGER, 0)}, "100"},
                 {SE_FN_BROUND, {Exact("2.5"), Of<std::int32_t>(SQL_INTEGER, 5)}, "2.5"},
+                {SE_FN_ROUND, {Exact("99999999999999999999999999999999999999"), Of<std::int32_t>(SQL_INTEGER, 0)}, "99999999999999999999999999999999999999"},
+                {SE_FN_BROUND, {Exact("-9999999999999999999999999999999999999.5"), Of<std::int32_t>(SQL_INTEGER, 0)}, "-10000000000000000000000000000000000000"},
                 {SE_FN_TRUNCATE, {Exact("-1234.5678"), Of<std::int32_t>(SQL_INTEGER, 1)}, "-1234.5"},
                 {SE_FN_CEILING, {Exact("-1.5")}, "-1"},
                 {SE_FN_CEILING, {Exact("1.25")}, "2"},
@@ -323,6 +325,9 @@ namespace Kelvo::SQLEngine
                 {"ROUND past the largest unsigned", SE_FN_ROUND, {Of<std::uint64_t>(SQL_BIGINT, 18446744073709551615ULL, true), Of<std::int32_t>(SQL_INTEGER, -1)}},
                 {"BROUND past the largest BIGINT", SE_FN_BROUND, {Of<std::int64_t>(SQL_BIGINT, I64_MAX), Of<std::int32_t>(SQL_INTEGER, -1)}},
                 {"BROUND past the largest TINYINT", SE_FN_BROUND, {Of<std::int8_t>(SQL_TINYINT, 127), Of<std::int32_t>(SQL_INTEGER, -1)}},
+                // Rounded up past 38 digits, a decimal has no type that holds it.
+                {"ROUND of 38 nines to tens", SE_FN_ROUND, {Exact("99999999999999999999999999999999999999"), Of<std::int32_t>(SQL_INTEGER, -1)}},
+                {"BROUND of 38 nines to a whole number", SE_FN_BROUND, {Exact("99999999999999999999999999999999999999.5"), Of<std::int32_t>(SQL_INTEGER, 0)}},
                 {"MOD by zero", SE_FN_MOD, {Of<std::int64_t>(SQL_BIGINT, 5), Of<std::int64_t>(SQL_BIGINT, 0)}},
                 {"DIV by zero", SE_FN_DIV, {Of<std::int64_t>(SQL_BIGINT, 5), Of<std::int64_t>(SQL_BIGINT, 0)}},
                 {"DIV of decimals by zero", SE_FN_DIV, {Exact("7.5"), Exact("0.00")}},

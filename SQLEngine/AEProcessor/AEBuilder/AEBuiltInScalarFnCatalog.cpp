@@ -221,7 +221,16 @@ namespace Kelvo::SQLEngine
                     }
                 }
                 // Read from the bytes the literal keeps by the same reader, without a string of
-                // the text: a short text is ASCII, its UTF-8 is itself.
+                // the text: a short text is ASCII, its UTF-8 is itself. Blanks around a number
+                // in text are no part of it, as the value is read when the function runs.
+                while (!shortText.empty() && (static_cast<unsigned char>(shortText.front()) <= ' '))
+                {
+                    shortText.remove_prefix(1);
+                }
+                while (!shortText.empty() && (static_cast<unsigned char>(shortText.back()) <= ' '))
+                {
+                    shortText.remove_suffix(1);
+                }
                 bool failed = false;
                 const double value = Support::NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
                     shortText.data(), shortText.size(), false, &failed);

@@ -1380,6 +1380,49 @@ namespace Kelvo::SQLEngine
                 AEMakeTextParams({TypeName(in_actualArgType), kelvo_wstring(std::to_string(in_argNumber)), SEGetStringForScalarFn(in_id)}));
         }
 
+        /// Whether a value is read from rows: a column, an aggregate or a subquery within it.
+        bool ReadsRows(const AENode* in_node)
+        {
+            switch (in_node->GetNodeType())
+            {
+                case AE_NT_VX_COLUMN:
+                case AE_NT_VX_PROXY_COLUMN:
+                case AE_NT_VX_AGGR_FN:
+                case AE_NT_VX_COUNTSTAR:
+                case AE_NT_VX_VALUE_SUBQUERY:
+                    return true;
+                default:
+                    break;
+            }
+            for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+            {
+                if (ReadsRows(in_node->GetChild(i)))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /// ROUND and BROUND, as the server takes them: a number or text (a truth value, a date
+        /// or bytes it refuses), to places that are a constant, not read from rows.
+        void CheckRoundingArguments(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
+        {
+            const AEValueExpr* operand = Arg(in_arguments, 0);
+            bool refused = false;
+            if (!IsParameter(operand) && (AE_NT_VX_NULL != Unnegated(operand)->GetNodeType()))
+            {
+                const SqlTypeMetadata* type = GetOperandMetadata(operand);
+                refused = (nullptr != type) && !type->IsExactNumericType() && !type->IsIntegerType() && !type->IsApproximateNumericType() &&
+                          !type->IsAnyCharacterType();
+            }
+            const AEValueExpr* places = Arg(in_arguments, 1);
+            if (refused || ((nullptr != places) && ReadsRows(places)))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ROUNDING_ARGUMENT), AEMakeTextParams({kelvo_wstring(std::string(in_row.m_name))}));
+            }
+        }
+
         void ValidateLiterals(AEMetadataContext& in_context, const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
             const std::size_t count = ArgCount(in_arguments);
@@ -1671,6 +1714,11 @@ namespace Kelvo::SQLEngine
                 // The operands were told apart as the types were made.
                 CheckRowArgs(in_arguments, 2, row, in_name);
                 return;
+            case SE_FN_ROUND:
+            case SE_FN_BROUND:
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                CheckRoundingArguments(row, in_arguments);
+                break;
             default:
                 break;
         }

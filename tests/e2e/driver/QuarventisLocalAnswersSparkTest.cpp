@@ -1276,6 +1276,13 @@ namespace
             {"SELECT BROUND(CAST(-9999999999999999999999999999999999999.5 AS DECIMAL(38,1)))$ONE", {"3(38,0)", "-10000000000000000000000000000000000000"}},
             {"SELECT BROUND(CAST(9223372036854775807 AS BIGINT), -1)$ONE", {"error 22003"}},
             {"SELECT BROUND('x')$ONE", {"error 22018"}},
+            // Of no number nor text, or to places read from rows, the server refuses the call.
+            {"SELECT BROUND(true)$ONE", {"error 42K09"}},
+            {"SELECT BROUND(DATE '2020-01-01')$ONE", {"error 42K09"}},
+            {"SELECT ROUND(X'01')$ONE", {"error 42K09"}},
+            {"SELECT BROUND(2.5, n) FROM (SELECT 1 AS n$ONE) x", {"error 42K09"}},
+            {"SELECT ROUND(2.5, n + 1) FROM (SELECT 1 AS n$ONE) x", {"error 42K09"}},
+            {"SELECT BROUND(CAST(2.5 AS DOUBLE), 1 - 1), BROUND(CAST(2.25 AS DOUBLE), 1 + 0) FROM (SELECT 1 AS n$ONE) x", {"8|8", "2|2.2000000000000002"}},
         };
         CheckBothRoads(cases, true);
         CheckSentAsWritten(cases);

@@ -677,6 +677,48 @@ namespace
         });
     }
 
+    // An operand of NOT, AND or OR may be a text, in any clause: it is cast to a truth value
+    // as the server casts it (its words, NULL unknown, any other text an invalid cast). A text
+    // as the whole WHERE or CASE WHEN condition, and a number or a date under a connective,
+    // stay refused.
+    TEST_F(QuarventisLocalAnswersSparkTest, ATextUnderAConnectiveIsCastToATruthValue)
+    {
+        const std::string x = " FROM (SELECT 1 AS v, 'a' AS s, 'true' AS t$ONE) x";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT COUNT(*)" + x + " WHERE NOT t", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)" + x + " WHERE t OR v = 5", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE v = 1 AND t", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT (v = 1 AND t)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT ' No '", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT CAST(NULL AS STRING)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT CAST('f' AS CHAR(1))", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT s", {"error 22018"}},
+            {"SELECT COUNT(*)" + x + " WHERE s OR v = 1", {"error 22018"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT ''", {"error 22018"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT 'true'", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT 'false'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'yes' AND COUNT(*) > 0", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING '0' OR COUNT(*) > 5", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT MAX('t')", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING 'x' OR COUNT(*) > 0", {"error 22018"}},
+            {"SELECT NOT t, t AND v = 1, 'no' OR v = 2" + x, {"-7(1,0)|-7(1,0)|-7(1,0)", "0|1|0"}},
+            {"SELECT CASE WHEN NOT t THEN 1 ELSE 0 END" + x, {"4(10,0)", "0"}},
+            {"SELECT COUNT(*) FROM $ROWS r JOIN $ROWS q ON r.k = q.k AND 'true'", {"-5(19,0)", "2"}},
+            // Refused as they were: a text as the whole condition, a number, a date or bytes
+            // under a connective.
+            {"SELECT COUNT(*)" + x + " WHERE t", {"error 42K09"}},
+            {"SELECT CASE WHEN t THEN 1 ELSE 0 END" + x, {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT v", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE t AND v", {"error 42K09"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT 1", {"error 42K09"}},
+            {"SELECT COUNT(*)$ONE HAVING 'true' AND 1", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT DATE '2020-01-01'", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE t OR X'01'", {"error 42K09"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+    }
+
     // Without GROUP BY a HAVING condition tests the one group of the whole statement, made
     // over no rows too: a false condition gives no row, whatever it reads.
     TEST_F(QuarventisLocalAnswersSparkTest, HavingWithoutGroupingTestsTheOneGroup)

@@ -150,8 +150,10 @@ namespace Kelvo::SQLEngine
         return prepared;
     }
 
-    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, bool in_castToTruth)
+    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, AEConditionValue in_takes)
     {
+        const bool takesText = (AEConditionValue::TRUTH_ONLY != in_takes);
+        const bool takesNumber = (AEConditionValue::TEXT_OR_NUMBER_CAST == in_takes);
         AEValueExprBuilder builder(in_scope);
         AEValueExprPtr value = builder.Build(&in_node);
         if (AE_NT_VX_PARAMETER == value->GetNodeType())
@@ -167,14 +169,14 @@ namespace Kelvo::SQLEngine
         // words ('true', ' yes ', '0'), any other text an invalid cast.
         const bool isText = (AE_NT_VX_NULL != value->GetNodeType()) && value->GetMetadata()->IsAnyCharacterType();
         if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()) &&
-            !(in_castToTruth && (isNumber || isText)))
+            !(takesNumber && isNumber) && !(takesText && isText))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
         }
         auto left = std::make_unique<AEValueList>();
         left->AddValue(PrepareConditionValue(value, in_scope));
         auto right = std::make_unique<AEValueList>();
-        if (in_castToTruth && isNumber)
+        if (takesNumber && isNumber)
         {
             // A number's truth: any value but zero (NaN too), NULL unknown.
             right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));

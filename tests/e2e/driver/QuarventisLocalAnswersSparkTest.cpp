@@ -972,6 +972,12 @@ namespace
             {"SELECT CAST('x' AS INT)$ONE AND 1 = 0", nullptr, "execute 22018"},
             {"SELECT CASE WHEN 1 = 0 THEN CAST('x' AS INT) ELSE 1 END$ONE", nullptr, "1 rows"},
             {"SELECT CAST('7' AS INT), CAST('x' AS STRING)$ONE", nullptr, "1 rows"},
+            // An EXISTS subquery's select list is never computed; an IN or a scalar
+            // subquery's is, over no row too.
+            {"SELECT COUNT(*)$ONE AND EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r)", nullptr, "1 rows"},
+            {"SELECT COUNT(*)$ONE AND NOT EXISTS (SELECT CAST('x' AS INT), r.k FROM $ROWS r)", nullptr, "1 rows"},
+            {"SELECT COUNT(*)$ONE AND 1 IN (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k IS NULL)", nullptr, "execute 22018"},
+            {"SELECT (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k IS NULL)$ONE", nullptr, "execute 22018"},
         };
         Handles asIs;
         ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
@@ -986,6 +992,15 @@ namespace
             EXPECT_EQ(c.m_stage, stageOf(nativeStatement, Place(c.m_text, PUSHED_ROAD), c.m_parameter)) << "sent as it is";
         }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+        SQLFreeStmt(m_statement, SQL_RESET_PARAMS);
+        const std::vector<AnswerCase> exists = {
+            {"SELECT COUNT(*)$ONE AND EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r)", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE AND NOT EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)$ONE AND EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k IS NULL)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*) FROM $ROWS o WHERE EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k = o.k)", {"-5(19,0)", "2"}},
+        };
+        CheckBothRoads(exists, true);
+        CheckSentAsWritten(exists);
     }
 
     // Bytes that are no valid UTF-8, cast to text, are written out as the server writes them

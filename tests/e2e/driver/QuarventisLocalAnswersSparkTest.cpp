@@ -601,10 +601,35 @@ namespace
             {count("'a%'", "'a_%' ESCAPE '_'"), {"2"}},
             {count("'a%bc'", "'a_%%' ESCAPE '_'"), {"2"}},
         });
+        // A bad pattern where the server's folding of constant conditions drops the predicate
+        // counts for nothing; anywhere else it is refused. An escape of other than one
+        // character is refused wherever it stands.
+        const std::string v = "SELECT COUNT(*) FROM (SELECT CAST(r.k AS STRING) AS v FROM $ROWS r) x WHERE ";
+        const std::vector<AnswerCase> folded = {
+            {v + "1 = 0 AND v LIKE 'a\\\\'", {"-5(19,0)", "0"}},
+            {v + "v LIKE 'a\\\\' AND false", {"-5(19,0)", "0"}},
+            {v + "'x' = 'y' AND v NOT LIKE 'a#b' ESCAPE '#'", {"-5(19,0)", "0"}},
+            {v + "2 < 1 AND v LIKE 'a\\\\'", {"-5(19,0)", "0"}},
+            {v + "1 = 1 OR v LIKE 'a\\\\'", {"-5(19,0)", "2"}},
+            {v + "NOT (v LIKE 'a\\\\' OR 1 <> 0)", {"-5(19,0)", "0"}},
+            {v + "v IS NOT NULL OR (1 = 0 AND v LIKE 'a\\\\')", {"-5(19,0)", "2"}},
+            {v + "CASE WHEN 1 = 0 THEN v LIKE 'a\\\\' ELSE true END", {"-5(19,0)", "2"}},
+            {"SELECT CASE WHEN 1 = 0 THEN 'ab' LIKE 'a\\\\b' END$ONE", {"-7(1,0)", "NULL"}},
+            {"SELECT 1 = 0 AND 'ab' LIKE 'a\\\\b'$ONE", {"-7(1,0)", "0"}},
+            {"SELECT COUNT(*) FROM (SELECT 'ab' LIKE 'a\\\\b' AS b$ONE) q WHERE 1 = 0", {"-5(19,0)", "0"}},
+            {v + "1 = 1 AND v LIKE 'a\\\\'", {"error 42601"}},
+            {v + "1 = 0 OR v LIKE 'a\\\\'", {"error 42601"}},
+            {v + "v IS NULL AND v LIKE 'a\\\\'", {"error 42601"}},
+            {"SELECT CASE WHEN 1 = 1 THEN 'ab' LIKE 'a\\\\b' END$ONE", {"error 42601"}},
+            {v + "1 = 0 AND v LIKE 'ab' ESCAPE 'ab'", {"error 42604"}},
+        };
+        CheckBothRoads(folded, true);
+        CheckSentAsWritten(folded);
         // The driver refuses a bad literal pattern as it prepares the statement, before a row
         // is read.
         EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(count("'a'", "'a\\\\'"), LOCAL_ROAD)).rfind("error: [42601]", 0));
         EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(count("'a'", "'a' ESCAPE '##'"), LOCAL_ROAD)).rfind("error: [42604]", 0));
+        EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(v + "1 = 1 AND v LIKE 'a\\\\'", LOCAL_ROAD)).rfind("error: [42601]", 0));
     }
 
     // A LIKE pattern's literal reaches the server with the meaning the application wrote:

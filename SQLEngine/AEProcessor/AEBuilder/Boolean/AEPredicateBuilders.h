@@ -8,6 +8,8 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AENode;
+    class DSIExtDataEngineContext;
     class AEQueryScope;
     class AEValueExprBuilder;
     class AEValueList;
@@ -84,6 +86,12 @@ namespace Kelvo::SQLEngine
             const Support::SharedPtr<AEQueryScope>& in_scope,
             AEConditionValue in_takes = AEConditionValue::TRUTH_ONLY);
     };
+
+    /// After a statement is built: the refusal of a LIKE predicate whose literal pattern the
+    /// server refuses (listed in in_context as it was built), unless the server's folding of
+    /// constant conditions drops the predicate (1 = 0 AND s LIKE 'a\\', a WHEN that is FALSE);
+    /// the list is emptied.
+    void RaiseRefusedLikePatterns(const AENode& in_root, DSIExtDataEngineContext& in_context);
 
     class AEInPredicateBuilder
     {

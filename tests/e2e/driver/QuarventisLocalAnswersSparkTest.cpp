@@ -1028,6 +1028,68 @@ namespace
         CheckSentAsWritten(exists);
     }
 
+    // A value of the statement's own (of its parameters, reading no row) is the same in every
+    // row of one execution and is computed anew for each: a prepared statement executed
+    // again with other values answers with those.
+    TEST_F(QuarventisLocalAnswersSparkTest, AValueOfTheParametersIsComputedAnewForEachExecution)
+    {
+        const std::string text = "SELECT CAST(? AS INT) + 1, UPPER(CONCAT(?, 'x')) FROM $ROWS r";
+        const std::vector<std::pair<std::pair<const char*, const char*>, std::vector<std::string>>> executions = {
+            {{"7", "a"}, {"8|AX", "8|AX"}},
+            {{"8", "b"}, {"9|BX", "9|BX"}},
+            {{"9", nullptr}, {"10|NULL", "10|NULL"}},
+            {{"x", "c"}, {"error 22018"}},
+            {{"-1", "d"}, {"0|DX", "0|DX"}},
+        };
+        for (const Road* road : {&PUSHED_ROAD, &LOCAL_ROAD})
+        {
+            SCOPED_TRACE(road->m_name);
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            const std::string placed = Place(text, *road);
+            ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(placed.c_str())), SQL_NTS))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            char number[16] = {};
+            char word[16] = {};
+            SQLLEN numberLength = SQL_NTS;
+            SQLLEN wordLength = SQL_NTS;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, number, sizeof(number), &numberLength));
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, word, sizeof(word), &wordLength));
+            for (const auto& [values, rows] : executions)
+            {
+                SCOPED_TRACE(std::string(values.first) + ", " + (nullptr == values.second ? "NULL" : values.second));
+                std::snprintf(number, sizeof(number), "%s", values.first);
+                std::snprintf(word, sizeof(word), "%s", (nullptr == values.second) ? "" : values.second);
+                wordLength = (nullptr == values.second) ? SQL_NULL_DATA : SQL_NTS;
+                SQLFreeStmt(m_statement, SQL_CLOSE);
+                std::vector<std::string> answer;
+                if (!SQL_SUCCEEDED(SQLExecute(m_statement)))
+                {
+                    answer.push_back("error " + Diagnostics(SQL_HANDLE_STMT, m_statement).front().m_state);
+                }
+                for (SQLRETURN fetched = answer.empty() ? SQLFetch(m_statement) : SQL_NO_DATA; SQL_NO_DATA != fetched;
+                     fetched = SQLFetch(m_statement))
+                {
+                    if (!SQL_SUCCEEDED(fetched))
+                    {
+                        answer.push_back("error " + Diagnostics(SQL_HANDLE_STMT, m_statement).front().m_state);
+                        break;
+                    }
+                    std::string row;
+                    for (SQLUSMALLINT column = 1; column <= 2; ++column)
+                    {
+                        char cell[64] = {};
+                        SQLLEN length = 0;
+                        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                        row += (1 == column ? "" : "|") + ((SQL_NULL_DATA == length) ? std::string("NULL") : std::string(cell));
+                    }
+                    answer.push_back(row);
+                }
+                EXPECT_EQ(rows, answer);
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+        }
+    }
+
     // Bytes that are no valid UTF-8, cast to text, are written out as the server writes them
     // (one replacement character for a surrogate, the server's count for every other invalid
     // form), read by UPPER as the server's UPPER reads them and counted by LENGTH as the

@@ -610,6 +610,7 @@ namespace
             {v + "v LIKE 'a\\\\' AND false", {"-5(19,0)", "0"}},
             {v + "'x' = 'y' AND v NOT LIKE 'a#b' ESCAPE '#'", {"-5(19,0)", "0"}},
             {v + "2 < 1 AND v LIKE 'a\\\\'", {"-5(19,0)", "0"}},
+            {v + "v LIKE 'a%' ESCAPE '%' AND 1 = 0", {"-5(19,0)", "0"}},
             {v + "1 = 1 OR v LIKE 'a\\\\'", {"-5(19,0)", "2"}},
             {v + "NOT (v LIKE 'a\\\\' OR 1 <> 0)", {"-5(19,0)", "0"}},
             {v + "v IS NOT NULL OR (1 = 0 AND v LIKE 'a\\\\')", {"-5(19,0)", "2"}},

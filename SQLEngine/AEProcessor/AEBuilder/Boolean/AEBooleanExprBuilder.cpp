@@ -219,7 +219,8 @@ namespace Kelvo::SQLEngine
         for (std::size_t i = 0; i < in_count; ++i)
         {
             PSParseNode& node = *in_conjuncts[i];
-            built[i] = BuildPredicate(node, static_cast<const PSNonTerminalParseNode&>(node).GetNonTerminalType(), values, AEConditionValue::TEXT_CAST);
+            const std::int32_t kind = static_cast<const PSNonTerminalParseNode&>(node).GetNonTerminalType();
+            built[i] = BuildPredicate(node, kind, values, AEConditionValue::TEXT_CAST);
         }
         AEBooleanExprPtr result = std::make_unique<AEAnd>(std::move(built[in_count - 2]), std::move(built[in_count - 1]));
         for (std::size_t i = in_count - 2; 0 < i--;)

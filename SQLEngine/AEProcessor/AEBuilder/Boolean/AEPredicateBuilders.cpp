@@ -157,7 +157,10 @@ namespace Kelvo::SQLEngine
         return prepared;
     }
 
-    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, AEConditionValue in_takes)
+    AEBooleanExprPtr AEValueConditionBuilder::Build(
+        PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEConditionValue in_takes)
     {
         const bool takesText = (AEConditionValue::TRUTH_ONLY != in_takes);
         const bool takesNumber = (AEConditionValue::TEXT_OR_NUMBER_CAST == in_takes);
@@ -535,9 +538,12 @@ namespace Kelvo::SQLEngine
         std::exception_ptr refusal = CheckLiteralLikePattern(pattern.Get(), escape.Get());
         if (refusal) [[unlikely]]
         {
-            // A pattern well formed under any escape stands in: the predicate runs only where
-            // the server drops it, so its answer never counts (an empty text is no literal).
-            pattern = AEValueExprPtr(new AELiteral(PS_LITERAL_CHARSTR, std::string_view("%"), false, false));
+            // A wildcard other than the escape stands in, a pattern well formed under it: the
+            // predicate runs only where the server drops it, so its answer never counts (an
+            // empty text is no literal).
+            const AELiteral* const escapeLiteral = CharLiteral(escape.Get());
+            const bool percentEscapes = (nullptr != escapeLiteral) && (Support::kelvo_wstring(u"%") == escapeLiteral->GetLiteralValue());
+            pattern = AEValueExprPtr(new AELiteral(PS_LITERAL_CHARSTR, std::string_view(percentEscapes ? "_" : "%"), false, false));
         }
         auto predicate =
             std::make_unique<AELikePredicate>(in_scope->GetDataEngineContext(), std::move(match), std::move(pattern), std::move(escape));

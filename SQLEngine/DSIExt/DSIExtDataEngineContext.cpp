@@ -266,6 +266,11 @@ namespace Kelvo::SQLEngine
             m_typeNameMap.clear();
             m_sqlTypeNameMap.clear();
         }
+        // Left by a build that failed before its patterns were checked.
+        if (!m_refusedLikePatterns.empty()) [[unlikely]]
+        {
+            m_refusedLikePatterns.clear();
+        }
         // A parameter is referenced before it is listed.
         if (!m_parameterReferences.empty())
         {

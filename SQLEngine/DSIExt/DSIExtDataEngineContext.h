@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,7 @@ namespace Kelvo::DSI
 
 namespace Kelvo::SQLEngine
 {
+    class AENode;
     class AEParameter;
     class DSIExtCustomBehaviorProvider;
     class DSIExtDataEngineFrame;
@@ -122,6 +124,20 @@ namespace Kelvo::SQLEngine
         const std::vector<AEParameter*>& GetDefaultParameters() const
         {
             return m_defaultParameters;
+        }
+
+        /// A LIKE predicate of the statement being built whose literal pattern the server
+        /// refuses, with the refusal: raised once the statement is built, unless the server's
+        /// folding of constant conditions would drop the predicate.
+        void AddRefusedLikePattern(const AENode* in_predicate, std::exception_ptr in_refusal)
+        {
+            m_refusedLikePatterns.emplace_back(in_predicate, std::move(in_refusal));
+        }
+
+        /// The predicates AddRefusedLikePattern listed, handed over: the list is empty after.
+        std::vector<std::pair<const AENode*, std::exception_ptr>> TakeRefusedLikePatterns()
+        {
+            return std::exchange(m_refusedLikePatterns, {});
         }
 
         /// The SQL type of a type name of the data source, ignoring case; 0 when unknown. The
@@ -265,6 +281,7 @@ namespace Kelvo::SQLEngine
         std::vector<AEParameter*> m_allParameters;
         std::vector<AEParameter*> m_nonDefaultParameters;
         std::vector<AEParameter*> m_defaultParameters;
+        std::vector<std::pair<const AENode*, std::exception_ptr>> m_refusedLikePatterns;
         DSIExtDataEngineFrame* m_dataEngine = nullptr;
         Support::IWarningListener* m_warningListener = nullptr;
         /// Owns the provider once made; m_customBehaviorProvider publishes it to the readers.

@@ -6,6 +6,7 @@
 #include "SQLEngine/AEProcessor/AEBuilder/AEBuilderUtilities.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEDmlStatementBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/AEQueryScope.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEProcedureBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AEQuerySpecBuilder.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Relational/AERelationalExprBuilder.h"
@@ -56,6 +57,8 @@ namespace Kelvo::SQLEngine
             in_node->AcceptVisitor(this);
         }
         KELVO_ASSERT(m_nodePtr);
+        // A refused LIKE pattern counts only once the whole statement shows where it stands.
+        RaiseRefusedLikePatterns(*m_nodePtr, *m_dataEngine->GetContextHolder());
         return std::move(m_nodePtr);
     }
 

@@ -969,6 +969,14 @@ namespace Kelvo::SQLEngine
 
     std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSubQuery(AESubQuery* in_node, IPushDownContainer* in_container)
     {
+        return MaterializeSubQueryOf(in_node, in_container, true);
+    }
+
+    std::unique_ptr<ETRelationalExpr> ETKelvoMaterializer::MaterializeSubQueryOf(
+        AESubQuery* in_node,
+        IPushDownContainer* in_container,
+        bool in_rowsRead)
+    {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         const bool correlated = in_node->IsCorrelated();
         const bool pinned = in_node->IsScopeKindOne() || in_node->IsScopeKindTwo() || in_node->IsInPivotClause();
@@ -989,6 +997,10 @@ namespace Kelvo::SQLEngine
             MemScopeManager* memory = correlated ? GetMaterializerContext()->PopMemScope() : nullptr;
             result = std::make_unique<ETSubQuery>(std::move(child), correlated, in_node->IsOuterJoinOperand(), pinned, memory);
         }
+        else if (!in_rowsRead)
+        {
+            result = std::move(child);
+        }
         else
         {
             result = ETMaterializerUtils::MakeRelationalCache(*this, std::move(child), *in_node);
@@ -1001,6 +1013,13 @@ namespace Kelvo::SQLEngine
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
         AERelationalExpr* query = in_node->GetOperand();
+        if (AE_NT_RX_SUBQUERY == query->GetNodeType())
+        {
+            std::unique_ptr<ETRelationalExpr> rows = MaterializeSubQueryOf(static_cast<AESubQuery*>(query), nullptr, false);
+            // Re-evaluated for each row it reads; any other has one answer per opening.
+            const bool answeredOnce = (ET_NT_SUBQUERY != rows->GetNodeType());
+            return ETBooleanExprPtr(new ETExistsPredicate(std::move(rows), answeredOnce));
+        }
         std::unique_ptr<ETRelationalExpr> subquery = MaterializeRelationalExpr(query, nullptr);
         if (ET_NT_TABLE == subquery->GetNodeType())
         {

@@ -65,7 +65,10 @@ namespace Kelvo::SQLEngine
         /// cached (ETRelationalCache). The caller's filters and sort are offered inside.
         std::unique_ptr<ETRelationalExpr> MaterializeSubQuery(AESubQuery* in_node, IPushDownContainer* in_container) override;
 
-        /// EXISTS over its query; a bare table is cached, as it is read once per row.
+        /// EXISTS over its query; a bare table is cached, as it is read once per row. A
+        /// subquery that MaterializeSubQuery would cache is not: whether it has a row is read
+        /// once as the predicate opens, and no value of its rows is computed (the server
+        /// ignores an EXISTS subquery's select list too).
         ETBooleanExprPtr MaterializeExistsPredicate(AEExistsPredicate* in_node) override;
 
         ETBooleanExprPtr MaterializeAnd(AEAnd* in_node) override;
@@ -210,6 +213,10 @@ namespace Kelvo::SQLEngine
 #undef ET_KELVO_UNBUILT_VALUE
 
     private:
+        /// MaterializeSubQuery; with !in_rowsRead (only whether there is a row matters), a
+        /// subquery it would cache is its query alone.
+        std::unique_ptr<ETRelationalExpr> MaterializeSubQueryOf(AESubQuery* in_node, IPushDownContainer* in_container, bool in_rowsRead);
+
         /// The value in_node gives (a WHEN result or an ELSE), converted to in_caseType; computed
         /// once per evaluation, and kept for the conditions that read it, when in_isRead.
         ETValueExprPtr MaterializeCaseResult(AEValueExpr* in_node, Support::SqlTypeMetadata* in_caseType, bool in_isRead);

@@ -481,7 +481,8 @@ namespace Kelvo::SQLEngine
                 }
             }
             const Support::SqlTypeMetadata* const first = DeclaredTextTypeOf(relation, in_column, in_levels + 1);
-            return ((nullptr != first) && (longest <= first->GetColumnSize())) ? first : nullptr;
+            // Sizes are read as the lengths gathered above are, without a sign.
+            return ((nullptr != first) && (longest <= static_cast<std::uint64_t>(first->GetColumnSize()))) ? first : nullptr;
         }
     }
 

@@ -601,10 +601,36 @@ namespace
             {count("'a%'", "'a_%' ESCAPE '_'"), {"2"}},
             {count("'a%bc'", "'a_%%' ESCAPE '_'"), {"2"}},
         });
+        // A bad pattern where the server's folding of constant conditions drops the predicate
+        // counts for nothing; anywhere else it is refused. An escape of other than one
+        // character is refused wherever it stands.
+        const std::string v = "SELECT COUNT(*) FROM (SELECT CAST(r.k AS STRING) AS v FROM $ROWS r) x WHERE ";
+        const std::vector<AnswerCase> folded = {
+            {v + "1 = 0 AND v LIKE 'a\\\\'", {"-5(19,0)", "0"}},
+            {v + "v LIKE 'a\\\\' AND false", {"-5(19,0)", "0"}},
+            {v + "'x' = 'y' AND v NOT LIKE 'a#b' ESCAPE '#'", {"-5(19,0)", "0"}},
+            {v + "2 < 1 AND v LIKE 'a\\\\'", {"-5(19,0)", "0"}},
+            {v + "v LIKE 'a%' ESCAPE '%' AND 1 = 0", {"-5(19,0)", "0"}},
+            {v + "1 = 1 OR v LIKE 'a\\\\'", {"-5(19,0)", "2"}},
+            {v + "NOT (v LIKE 'a\\\\' OR 1 <> 0)", {"-5(19,0)", "0"}},
+            {v + "v IS NOT NULL OR (1 = 0 AND v LIKE 'a\\\\')", {"-5(19,0)", "2"}},
+            {v + "CASE WHEN 1 = 0 THEN v LIKE 'a\\\\' ELSE true END", {"-5(19,0)", "2"}},
+            {"SELECT CASE WHEN 1 = 0 THEN 'ab' LIKE 'a\\\\b' END$ONE", {"-7(1,0)", "NULL"}},
+            {"SELECT 1 = 0 AND 'ab' LIKE 'a\\\\b'$ONE", {"-7(1,0)", "0"}},
+            {"SELECT COUNT(*) FROM (SELECT 'ab' LIKE 'a\\\\b' AS b$ONE) q WHERE 1 = 0", {"-5(19,0)", "0"}},
+            {v + "1 = 1 AND v LIKE 'a\\\\'", {"error 42601"}},
+            {v + "1 = 0 OR v LIKE 'a\\\\'", {"error 42601"}},
+            {v + "v IS NULL AND v LIKE 'a\\\\'", {"error 42601"}},
+            {"SELECT CASE WHEN 1 = 1 THEN 'ab' LIKE 'a\\\\b' END$ONE", {"error 42601"}},
+            {v + "1 = 0 AND v LIKE 'ab' ESCAPE 'ab'", {"error 42604"}},
+        };
+        CheckBothRoads(folded, true);
+        CheckSentAsWritten(folded);
         // The driver refuses a bad literal pattern as it prepares the statement, before a row
         // is read.
         EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(count("'a'", "'a\\\\'"), LOCAL_ROAD)).rfind("error: [42601]", 0));
         EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(count("'a'", "'a' ESCAPE '##'"), LOCAL_ROAD)).rfind("error: [42604]", 0));
+        EXPECT_EQ(0u, DescribedPreparedAndExecuted(Place(v + "1 = 1 AND v LIKE 'a\\\\'", LOCAL_ROAD)).rfind("error: [42601]", 0));
     }
 
     // A LIKE pattern's literal reaches the server with the meaning the application wrote:
@@ -675,6 +701,48 @@ namespace
             {"SELECT t.v < 2, COUNT(*)" + three + " GROUP BY t.v < 2 ORDER BY 1", {"0|2", "1|1"}},
             {"SELECT COUNT(*)" + three + " GROUP BY v > 1 ORDER BY 1", {"1", "2"}},
         });
+    }
+
+    // An operand of NOT, AND or OR may be a text, in any clause: it is cast to a truth value
+    // as the server casts it (its words, NULL unknown, any other text an invalid cast). A text
+    // as the whole WHERE or CASE WHEN condition, and a number or a date under a connective,
+    // stay refused.
+    TEST_F(QuarventisLocalAnswersSparkTest, ATextUnderAConnectiveIsCastToATruthValue)
+    {
+        const std::string x = " FROM (SELECT 1 AS v, 'a' AS s, 'true' AS t$ONE) x";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT COUNT(*)" + x + " WHERE NOT t", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)" + x + " WHERE t OR v = 5", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE v = 1 AND t", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT (v = 1 AND t)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT ' No '", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT CAST(NULL AS STRING)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT CAST('f' AS CHAR(1))", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT s", {"error 22018"}},
+            {"SELECT COUNT(*)" + x + " WHERE s OR v = 1", {"error 22018"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT ''", {"error 22018"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT 'true'", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT 'false'", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING 'yes' AND COUNT(*) > 0", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE HAVING '0' OR COUNT(*) > 5", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT MAX('t')", {"-5(19,0)"}},
+            {"SELECT COUNT(*)$ONE HAVING 'x' OR COUNT(*) > 0", {"error 22018"}},
+            {"SELECT NOT t, t AND v = 1, 'no' OR v = 2" + x, {"-7(1,0)|-7(1,0)|-7(1,0)", "0|1|0"}},
+            {"SELECT CASE WHEN NOT t THEN 1 ELSE 0 END" + x, {"4(10,0)", "0"}},
+            {"SELECT COUNT(*) FROM $ROWS r JOIN $ROWS q ON r.k = q.k AND 'true'", {"-5(19,0)", "2"}},
+            // Refused as they were: a text as the whole condition, a number, a date or bytes
+            // under a connective.
+            {"SELECT COUNT(*)" + x + " WHERE t", {"error 42K09"}},
+            {"SELECT CASE WHEN t THEN 1 ELSE 0 END" + x, {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT v", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE t AND v", {"error 42K09"}},
+            {"SELECT COUNT(*)$ONE HAVING NOT 1", {"error 42K09"}},
+            {"SELECT COUNT(*)$ONE HAVING 'true' AND 1", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE NOT DATE '2020-01-01'", {"error 42K09"}},
+            {"SELECT COUNT(*)" + x + " WHERE t OR X'01'", {"error 42K09"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
     }
 
     // Without GROUP BY a HAVING condition tests the one group of the whole statement, made
@@ -930,6 +998,12 @@ namespace
             {"SELECT CAST('x' AS INT)$ONE AND 1 = 0", nullptr, "execute 22018"},
             {"SELECT CASE WHEN 1 = 0 THEN CAST('x' AS INT) ELSE 1 END$ONE", nullptr, "1 rows"},
             {"SELECT CAST('7' AS INT), CAST('x' AS STRING)$ONE", nullptr, "1 rows"},
+            // An EXISTS subquery's select list is never computed; an IN or a scalar
+            // subquery's is, over no row too.
+            {"SELECT COUNT(*)$ONE AND EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r)", nullptr, "1 rows"},
+            {"SELECT COUNT(*)$ONE AND NOT EXISTS (SELECT CAST('x' AS INT), r.k FROM $ROWS r)", nullptr, "1 rows"},
+            {"SELECT COUNT(*)$ONE AND 1 IN (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k IS NULL)", nullptr, "execute 22018"},
+            {"SELECT (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k IS NULL)$ONE", nullptr, "execute 22018"},
         };
         Handles asIs;
         ASSERT_TRUE(SQL_SUCCEEDED(asIs.DriverConnect(s_server->ConnectionKeys(";UseNativeQuery=1"))))
@@ -944,6 +1018,77 @@ namespace
             EXPECT_EQ(c.m_stage, stageOf(nativeStatement, Place(c.m_text, PUSHED_ROAD), c.m_parameter)) << "sent as it is";
         }
         EXPECT_EQ(SQL_SUCCESS, SQLFreeHandle(SQL_HANDLE_STMT, nativeStatement));
+        SQLFreeStmt(m_statement, SQL_RESET_PARAMS);
+        const std::vector<AnswerCase> exists = {
+            {"SELECT COUNT(*)$ONE AND EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r)", {"-5(19,0)", "1"}},
+            {"SELECT COUNT(*)$ONE AND NOT EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*)$ONE AND EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k IS NULL)", {"-5(19,0)", "0"}},
+            {"SELECT COUNT(*) FROM $ROWS o WHERE EXISTS (SELECT CAST('x' AS INT) FROM $ROWS r WHERE r.k = o.k)", {"-5(19,0)", "2"}},
+        };
+        CheckBothRoads(exists, true);
+        CheckSentAsWritten(exists);
+    }
+
+    // A value of the statement's own (of its parameters, reading no row) is the same in every
+    // row of one execution and is computed anew for each: a prepared statement executed
+    // again with other values answers with those.
+    TEST_F(QuarventisLocalAnswersSparkTest, AValueOfTheParametersIsComputedAnewForEachExecution)
+    {
+        const std::string text = "SELECT CAST(? AS INT) + 1, UPPER(CONCAT(?, 'x')) FROM $ROWS r";
+        const std::vector<std::pair<std::pair<const char*, const char*>, std::vector<std::string>>> executions = {
+            {{"7", "a"}, {"8|AX", "8|AX"}},
+            {{"8", "b"}, {"9|BX", "9|BX"}},
+            {{"9", nullptr}, {"10|NULL", "10|NULL"}},
+            {{"x", "c"}, {"error 22018"}},
+            {{"-1", "d"}, {"0|DX", "0|DX"}},
+        };
+        for (const Road* road : {&PUSHED_ROAD, &LOCAL_ROAD})
+        {
+            SCOPED_TRACE(road->m_name);
+            SQLFreeStmt(m_statement, SQL_CLOSE);
+            const std::string placed = Place(text, *road);
+            ASSERT_EQ(SQL_SUCCESS, SQLPrepare(m_statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(placed.c_str())), SQL_NTS))
+                << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
+            char number[16] = {};
+            char word[16] = {};
+            SQLLEN numberLength = SQL_NTS;
+            SQLLEN wordLength = SQL_NTS;
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, number, sizeof(number), &numberLength));
+            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(m_statement, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, word, sizeof(word), &wordLength));
+            for (const auto& [values, rows] : executions)
+            {
+                SCOPED_TRACE(std::string(values.first) + ", " + (nullptr == values.second ? "NULL" : values.second));
+                std::snprintf(number, sizeof(number), "%s", values.first);
+                std::snprintf(word, sizeof(word), "%s", (nullptr == values.second) ? "" : values.second);
+                wordLength = (nullptr == values.second) ? SQL_NULL_DATA : SQL_NTS;
+                SQLFreeStmt(m_statement, SQL_CLOSE);
+                std::vector<std::string> answer;
+                if (!SQL_SUCCEEDED(SQLExecute(m_statement)))
+                {
+                    answer.push_back("error " + Diagnostics(SQL_HANDLE_STMT, m_statement).front().m_state);
+                }
+                for (SQLRETURN fetched = answer.empty() ? SQLFetch(m_statement) : SQL_NO_DATA; SQL_NO_DATA != fetched;
+                     fetched = SQLFetch(m_statement))
+                {
+                    if (!SQL_SUCCEEDED(fetched))
+                    {
+                        answer.push_back("error " + Diagnostics(SQL_HANDLE_STMT, m_statement).front().m_state);
+                        break;
+                    }
+                    std::string row;
+                    for (SQLUSMALLINT column = 1; column <= 2; ++column)
+                    {
+                        char cell[64] = {};
+                        SQLLEN length = 0;
+                        EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(m_statement, column, SQL_C_CHAR, cell, sizeof(cell), &length)));
+                        row += (1 == column ? "" : "|") + ((SQL_NULL_DATA == length) ? std::string("NULL") : std::string(cell));
+                    }
+                    answer.push_back(row);
+                }
+                EXPECT_EQ(rows, answer);
+            }
+            EXPECT_EQ(SQL_SUCCESS, SQLFreeStmt(m_statement, SQL_RESET_PARAMS));
+        }
     }
 
     // Bytes that are no valid UTF-8, cast to text, are written out as the server writes them

@@ -48,11 +48,11 @@ namespace Kelvo::SQLEngine
             return std::make_unique<AEAnd>(std::move(lead), std::move(rest));
         }
 
-        /// A leaf where a condition stands, built by a builder of its own (its visit refuses
-        /// it, as a visit of the node would).
+        /// A leaf (a literal, a name or a marker) standing as an operand of a connective: a
+        /// truth value, or a text cast to one.
         [[gnu::noinline]] AEBooleanExprPtr BuiltLeafCondition(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)
         {
-            return AEBooleanExprBuilder(in_scope).Build(&in_node);
+            return AEValueConditionBuilder::Build(in_node, in_scope, AEConditionValue::TEXT_CAST);
         }
     }
 
@@ -80,7 +80,7 @@ namespace Kelvo::SQLEngine
     {
         if ((nullptr != in_node) && !in_node->IsInterior())
         {
-            return AEValueConditionBuilder::Build(*in_node, m_queryScope, true);
+            return AEValueConditionBuilder::Build(*in_node, m_queryScope, AEConditionValue::TEXT_OR_NUMBER_CAST);
         }
         if (nullptr == in_node)
         {
@@ -93,7 +93,7 @@ namespace Kelvo::SQLEngine
             return BuildConnectives(&node);
         }
         std::optional<AEValueExprBuilder> values;
-        return BuildPredicate(node, kind, values, true);
+        return BuildPredicate(node, kind, values, AEConditionValue::TEXT_OR_NUMBER_CAST);
     }
 
     void AEBooleanExprBuilder::VisitNonTerminalParseNode(PSNonTerminalParseNode* in_node)
@@ -123,7 +123,7 @@ namespace Kelvo::SQLEngine
         PSParseNode& in_node,
         std::int32_t in_kind,
         std::optional<AEValueExprBuilder>& io_values,
-        bool in_castToTruth)
+        AEConditionValue in_takes)
     {
         switch (in_kind)
         {
@@ -152,7 +152,7 @@ namespace Kelvo::SQLEngine
                 return AEQuantifiedComparisonPredicateBuilder::Build(in_node, m_queryScope);
             default:
                 // Any other value expression (a column, a function, a CASE): its truth value.
-                return AEValueConditionBuilder::Build(in_node, m_queryScope, in_castToTruth);
+                return AEValueConditionBuilder::Build(in_node, m_queryScope, in_takes);
         }
     }
 
@@ -219,7 +219,8 @@ namespace Kelvo::SQLEngine
         for (std::size_t i = 0; i < in_count; ++i)
         {
             PSParseNode& node = *in_conjuncts[i];
-            built[i] = BuildPredicate(node, static_cast<const PSNonTerminalParseNode&>(node).GetNonTerminalType(), values);
+            const std::int32_t kind = static_cast<const PSNonTerminalParseNode&>(node).GetNonTerminalType();
+            built[i] = BuildPredicate(node, kind, values, AEConditionValue::TEXT_CAST);
         }
         AEBooleanExprPtr result = std::make_unique<AEAnd>(std::move(built[in_count - 2]), std::move(built[in_count - 1]));
         for (std::size_t i = in_count - 2; 0 < i--;)
@@ -271,7 +272,9 @@ namespace Kelvo::SQLEngine
             {
                 // A predicate is built by this builder, as a visit of the node would have it
                 // built; a node no condition may be is refused by the visit (DefaultVisit).
-                results.push_back((-1 != kind) ? BuildPredicate(node, kind, values) : BuiltLeafCondition(node, m_queryScope));
+                // An operand of a connective may be a text, cast to a truth value.
+                results.push_back((-1 != kind) ? BuildPredicate(node, kind, values, AEConditionValue::TEXT_CAST)
+                                               : BuiltLeafCondition(node, m_queryScope));
                 continue;
             }
             if (!current.m_operandsBuilt)

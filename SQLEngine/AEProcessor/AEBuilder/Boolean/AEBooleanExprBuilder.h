@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
+#include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 #include "SQLEngine/AEProcessor/AEBuilder/Value/AEValueExprBuilder.h"
 #include "SQLEngine/AEProcessor/AETree/AEBooleanExpr.h"
 #include "Support/SharedPtr.h"
@@ -16,7 +17,8 @@ namespace Kelvo::SQLEngine
     /// Builds a search condition (WHERE, HAVING, ON) in a query scope: AND, OR and NOT over
     /// predicates, each predicate by its own builder. A run of ANDs comes out right-deep with
     /// the last conjunct first: ((a AND b) AND c) AND d is AND(d, AND(c, AND(a, b))), built
-    /// from the last conjunct to the first. The connectives are built from an explicit stack,
+    /// from the last conjunct to the first. An operand of a connective may be a text, cast to
+    /// a truth value as the server casts it (NOT s, s OR b). The connectives are built from an explicit stack,
     /// so the longest chain the parser accepts builds on a small thread stack. A bare value
     /// (a column, literal or parameter) is no search condition: SEInvalidParseTreeException.
     class AEBooleanExprBuilder : public AEParseTreeVisitor
@@ -53,10 +55,13 @@ namespace Kelvo::SQLEngine
         /// One predicate of the kind by the builder of its kind; a kind that is no predicate
         /// is SEInvalidParseTreeException. io_values is made for the first comparison and
         /// builds the rows of every comparison of the condition.
-        /// With in_castToTruth, a value standing as the condition may be a number or a text
+        /// in_takes is what else than a truth value a value standing as the condition may be
         /// (AEValueConditionBuilder).
         AEBooleanExprPtr BuildPredicate(
-            PSParseNode& in_node, std::int32_t in_kind, std::optional<AEValueExprBuilder>& io_values, bool in_castToTruth = false);
+            PSParseNode& in_node,
+            std::int32_t in_kind,
+            std::optional<AEValueExprBuilder>& io_values,
+            AEConditionValue in_takes = AEConditionValue::TRUTH_ONLY);
 
         AEBooleanExprPtr m_nodePtr;
         Support::SharedPtr<AEQueryScope> m_queryScope;

@@ -1,6 +1,12 @@
 #include "SQLEngine/AEProcessor/AEBuilder/Boolean/AEPredicateBuilders.h"
 
 #include <sql.h>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <sqlext.h>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEParseTreeVisitor.h"
@@ -27,6 +33,7 @@
 #include "SQLEngine/AEProcessor/AETree/Value/AELiteral.h"
 #include "SQLEngine/AEProcessor/AETree/Value/AEParameter.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
+#include "SQLEngine/DSIExt/DSIExtDataEngineContext.h"
 #include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/Parser/PSNonTerminalParseNode.h"
 #include "SQLEngine/Parser/PSNonTerminalType.h"
@@ -150,8 +157,13 @@ namespace Kelvo::SQLEngine
         return prepared;
     }
 
-    AEBooleanExprPtr AEValueConditionBuilder::Build(PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope, bool in_castToTruth)
+    AEBooleanExprPtr AEValueConditionBuilder::Build(
+        PSParseNode& in_node,
+        const SharedPtr<AEQueryScope>& in_scope,
+        AEConditionValue in_takes)
     {
+        const bool takesText = (AEConditionValue::TRUTH_ONLY != in_takes);
+        const bool takesNumber = (AEConditionValue::TEXT_OR_NUMBER_CAST == in_takes);
         AEValueExprBuilder builder(in_scope);
         AEValueExprPtr value = builder.Build(&in_node);
         if (AE_NT_VX_PARAMETER == value->GetNodeType())
@@ -167,14 +179,14 @@ namespace Kelvo::SQLEngine
         // words ('true', ' yes ', '0'), any other text an invalid cast.
         const bool isText = (AE_NT_VX_NULL != value->GetNodeType()) && value->GetMetadata()->IsAnyCharacterType();
         if ((AE_NT_VX_NULL != value->GetNodeType()) && (SQL_BIT != value->GetMetadata()->GetSqlType()) &&
-            !(in_castToTruth && (isNumber || isText)))
+            !(takesNumber && isNumber) && !(takesText && isText))
         {
             SETHROW_SQL_ERROR(SESqlError(SE_ERR_INCOMP_TYPE_IN_PREDICATE));
         }
         auto left = std::make_unique<AEValueList>();
         left->AddValue(PrepareConditionValue(value, in_scope));
         auto right = std::make_unique<AEValueList>();
-        if (in_castToTruth && isNumber)
+        if (takesNumber && isNumber)
         {
             // A number's truth: any value but zero (NaN too), NULL unknown.
             right->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));
@@ -307,18 +319,207 @@ namespace Kelvo::SQLEngine
         }
 
         /// A pattern and escape written as literals are refused as the statement is prepared,
-        /// as the server refuses them when it compiles it, whether or not a row is ever read.
-        void CheckLiteralLikePattern(const AEValueExpr* in_pattern, const AEValueExpr* in_escape)
+        /// as the server refuses them when it compiles it, whether or not a row is ever read:
+        /// an escape of other than one character at once (the server refuses it as it reads
+        /// the statement); a pattern the escape leaves malformed is the refusal returned, which
+        /// counts only where the server keeps the predicate (RaiseRefusedLikePatterns).
+        std::exception_ptr CheckLiteralLikePattern(const AEValueExpr* in_pattern, const AEValueExpr* in_escape)
         {
             const AELiteral* pattern = CharLiteral(in_pattern);
             const AELiteral* escape = CharLiteral(in_escape);
             if ((nullptr == pattern) || ((nullptr != in_escape) && (nullptr == escape)))
             {
-                return;
+                return nullptr;
             }
             const Support::kelvo_wstring escapeText = (nullptr == escape) ? Support::kelvo_wstring(u"\\") : escape->GetLiteralValue();
             SECheckLikeEscapeCharacter(escapeText);
-            SEFindLikeEscapedPositions(pattern->GetLiteralValue(), escapeText);
+            try
+            {
+                SEFindLikeEscapedPositions(pattern->GetLiteralValue(), escapeText);
+            }
+            catch (const SESqlErrorException&)
+            {
+                return std::current_exception();
+            }
+            return nullptr;
+        }
+
+        /// How deep ConstantTruth reads connectives of constants.
+        constexpr int CONSTANT_DEPTH = 4;
+
+        /// A number's literal as a number; null for any other literal.
+        std::optional<long double> NumberOf(const AELiteral& in_literal)
+        {
+            const std::int32_t kind = in_literal.GetLiteralType();
+            if ((PS_LITERAL_USINT != kind) && (PS_LITERAL_DECIMAL != kind) && (PS_LITERAL_APPROXNUM != kind))
+            {
+                return std::nullopt;
+            }
+            const Support::kelvo_wstring value = in_literal.GetLiteralValue();
+            std::string text;
+            for (std::int32_t i = 0; i < value.GetLength(); ++i)
+            {
+                const char16_t unit = value.GetConstBuffer()[i];
+                if (unit > 0x7F)
+                {
+                    return std::nullopt;
+                }
+                text.push_back(static_cast<char>(unit));
+            }
+            char* end = nullptr;
+            const long double number = std::strtold(text.c_str(), &end);
+            return ((nullptr == end) || (end == text.c_str()) || ('\0' != *end)) ? std::nullopt : std::optional<long double>(number);
+        }
+
+        /// The single literal of a comparison's side; null for any other side.
+        const AELiteral* SoleLiteral(const AEValueList* in_side)
+        {
+            if ((nullptr == in_side) || (1 != in_side->GetSize()) || (nullptr == in_side->GetElement(0)) ||
+                (AE_NT_VX_LITERAL != in_side->GetElement(0)->GetNodeType()))
+            {
+                return nullptr;
+            }
+            return static_cast<const AELiteral*>(in_side->GetElement(0));
+        }
+
+        /// The truth of a comparison of two literals the server folds as it compiles the
+        /// statement (1 = 0, 'x' = 'y', FALSE, which stands as FALSE = TRUE); null for any other.
+        std::optional<bool> ConstantComparison(const AEComparison& in_comparison)
+        {
+            const AELiteral* left = SoleLiteral(in_comparison.GetLeftOperand());
+            const AELiteral* right = SoleLiteral(in_comparison.GetRightOperand());
+            if ((nullptr == left) || (nullptr == right))
+            {
+                return std::nullopt;
+            }
+            int order = 0;
+            const std::optional<long double> leftNumber = NumberOf(*left);
+            const std::optional<long double> rightNumber = NumberOf(*right);
+            const SEComparisonType type = in_comparison.GetComparisonType();
+            if (leftNumber && rightNumber)
+            {
+                order = (*leftNumber < *rightNumber) ? -1 : ((*leftNumber > *rightNumber) ? 1 : 0);
+            }
+            else if ((PS_LITERAL_BOOLEAN == left->GetLiteralType()) && (PS_LITERAL_BOOLEAN == right->GetLiteralType()))
+            {
+                const auto truth = [](const AELiteral& in_literal) {
+                    const Support::kelvo_wstring text = in_literal.GetLiteralValue();
+                    return (4 == text.GetLength()) && ((u't' == text.GetConstBuffer()[0]) || (u'T' == text.GetConstBuffer()[0]));
+                };
+                order = static_cast<int>(truth(*left)) - static_cast<int>(truth(*right));
+            }
+            else if ((PS_LITERAL_CHARSTR == left->GetLiteralType()) && (PS_LITERAL_CHARSTR == right->GetLiteralType()) &&
+                     ((SE_COMP_EQ == type) || (SE_COMP_NE == type)))
+            {
+                order = (left->GetLiteralValue() == right->GetLiteralValue()) ? 0 : 1;
+            }
+            else
+            {
+                return std::nullopt;
+            }
+            switch (type)
+            {
+                case SE_COMP_EQ:
+                    return 0 == order;
+                case SE_COMP_NE:
+                    return 0 != order;
+                case SE_COMP_GT:
+                    return order > 0;
+                case SE_COMP_GE:
+                    return order >= 0;
+                case SE_COMP_LT:
+                    return order < 0;
+                case SE_COMP_LE:
+                    return order <= 0;
+            }
+            return std::nullopt;
+        }
+
+        /// The truth of a condition of constants only, read a few connectives deep; null for
+        /// any other condition.
+        std::optional<bool> ConstantTruth(const AENode* in_node, int in_depth = 0)
+        {
+            if ((nullptr == in_node) || (in_depth > CONSTANT_DEPTH))
+            {
+                return std::nullopt;
+            }
+            switch (in_node->GetNodeType())
+            {
+                case AE_NT_BX_BOOLEAN_TRUE:
+                    return true;
+                case AE_NT_BX_COMPARISON:
+                    return ConstantComparison(static_cast<const AEComparison&>(*in_node));
+                case AE_NT_BX_NOT:
+                {
+                    const std::optional<bool> operand = ConstantTruth(in_node->GetChild(0), in_depth + 1);
+                    return operand ? std::optional<bool>(!*operand) : std::nullopt;
+                }
+                case AE_NT_BX_AND:
+                case AE_NT_BX_OR:
+                {
+                    // FALSE decides an AND, TRUE an OR, whatever the other operand is.
+                    const bool decider = (AE_NT_BX_OR == in_node->GetNodeType());
+                    const std::optional<bool> first = ConstantTruth(in_node->GetChild(0), in_depth + 1);
+                    const std::optional<bool> second = ConstantTruth(in_node->GetChild(1), in_depth + 1);
+                    if ((first == decider) || (second == decider))
+                    {
+                        return decider;
+                    }
+                    return (first && second) ? std::optional<bool>(!decider) : std::nullopt;
+                }
+                default:
+                    return std::nullopt;
+            }
+        }
+    }
+
+    void RaiseRefusedLikePatterns(const AENode& in_root, DSIExtDataEngineContext& in_context)
+    {
+        const std::vector<std::pair<const AENode*, std::exception_ptr>> refused = in_context.TakeRefusedLikePatterns();
+        if (refused.empty()) [[likely]]
+        {
+            return;
+        }
+        // The server drops, as it folds constant conditions, the other operand of a FALSE
+        // under AND and of a TRUE under OR, a filter that is FALSE with what it filters, and
+        // the result of a WHEN that is FALSE; a refused pattern anywhere else is refused.
+        std::vector<const AENode*> pending{&in_root};
+        while (!pending.empty())
+        {
+            const AENode* node = pending.back();
+            pending.pop_back();
+            if (nullptr == node)
+            {
+                continue;
+            }
+            for (const auto& [predicate, refusal] : refused)
+            {
+                if (predicate == node)
+                {
+                    std::rethrow_exception(refusal);
+                }
+            }
+            const AENodeType type = node->GetNodeType();
+            if ((AE_NT_BX_AND == type) || (AE_NT_BX_OR == type))
+            {
+                const bool decider = (AE_NT_BX_OR == type);
+                if ((ConstantTruth(node->GetChild(0)) == decider) || (ConstantTruth(node->GetChild(1)) == decider))
+                {
+                    continue;
+                }
+            }
+            else if ((AE_NT_RX_SELECT == type) && (ConstantTruth(node->GetChild(1)) == false))
+            {
+                continue;
+            }
+            else if ((AE_NT_VX_SEARCHED_WHEN_CLAUSE == type) && (ConstantTruth(node->GetChild(0)) == false))
+            {
+                continue;
+            }
+            for (std::uint32_t i = 0; i < node->GetChildCount(); ++i)
+            {
+                pending.push_back(node->GetChild(i));
+            }
         }
     }
 
@@ -334,10 +535,23 @@ namespace Kelvo::SQLEngine
         const bool negated = IsNegated(*in_node.GetChild(1));
         PSParseNode* escapeNode = in_node.GetChild(3);
         AEValueExprPtr escape = IsNull(escapeNode) ? AEValueExprPtr() : BuildConditionValue(escapeNode, in_scope);
-        CheckLiteralLikePattern(pattern.Get(), escape.Get());
-        return NegatedIf(
-            negated,
-            std::make_unique<AELikePredicate>(in_scope->GetDataEngineContext(), std::move(match), std::move(pattern), std::move(escape)));
+        std::exception_ptr refusal = CheckLiteralLikePattern(pattern.Get(), escape.Get());
+        if (refusal) [[unlikely]]
+        {
+            // A wildcard other than the escape stands in, a pattern well formed under it: the
+            // predicate runs only where the server drops it, so its answer never counts (an
+            // empty text is no literal).
+            const AELiteral* const escapeLiteral = CharLiteral(escape.Get());
+            const bool percentEscapes = (nullptr != escapeLiteral) && (Support::kelvo_wstring(u"%") == escapeLiteral->GetLiteralValue());
+            pattern = AEValueExprPtr(new AELiteral(PS_LITERAL_CHARSTR, std::string_view(percentEscapes ? "_" : "%"), false, false));
+        }
+        auto predicate =
+            std::make_unique<AELikePredicate>(in_scope->GetDataEngineContext(), std::move(match), std::move(pattern), std::move(escape));
+        if (refusal) [[unlikely]]
+        {
+            in_scope->GetDataEngineContext()->AddRefusedLikePattern(predicate.get(), std::move(refusal));
+        }
+        return NegatedIf(negated, std::move(predicate));
     }
 
     AEBooleanExprPtr AENullPredicateBuilder::Build(const PSParseNode& in_node, const SharedPtr<AEQueryScope>& in_scope)

@@ -8,6 +8,8 @@
 
 namespace Kelvo::SQLEngine
 {
+    class AENode;
+    class DSIExtDataEngineContext;
     class AEQueryScope;
     class AEValueExprBuilder;
     class AEValueList;
@@ -60,17 +62,36 @@ namespace Kelvo::SQLEngine
     /// value IN (list) or IN (subquery of one column, else MultiExprsInSubQuery); NOT IN is
     /// a NOT over it. The tested row must be one value: a wider row is
     /// RowConstructorNotSupported, as the predicate compares single values.
+    /// Which values other than truth values a value standing as a condition may be, as the
+    /// server reads each place: a whole WHERE, ON or CASE WHEN condition takes truth values
+    /// only; an operand of NOT, AND or OR (anywhere) takes a text too, cast to a truth value;
+    /// the whole condition of a HAVING clause takes a number as well.
+    enum class AEConditionValue
+    {
+        TRUTH_ONLY,
+        TEXT_CAST,
+        TEXT_OR_NUMBER_CAST
+    };
+
     /// A truth value standing as a condition (WHERE b, NOT b, CASE WHEN b): the value is
     /// TRUE, so a NULL is unknown, as the server reads it. A value of another type than BIT
-    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE; with in_castToTruth (the whole
-    /// condition of a HAVING clause, which the server casts to a truth value) a number is
-    /// true unless zero and a text is read as its cast to a truth value ('true', 'no', '1';
-    /// other text is an invalid cast when it is read).
+    /// (or a bare NULL) is SE_ERR_INCOMP_TYPE_IN_PREDICATE, but where in_takes allows it a
+    /// text is read as its cast to a truth value ('true', 'no', '1'; other text is an invalid
+    /// cast when it is read) and a number is true unless zero.
     class AEValueConditionBuilder
     {
     public:
-        static AEBooleanExprPtr Build(PSParseNode& in_node, const Support::SharedPtr<AEQueryScope>& in_scope, bool in_castToTruth = false);
+        static AEBooleanExprPtr Build(
+            PSParseNode& in_node,
+            const Support::SharedPtr<AEQueryScope>& in_scope,
+            AEConditionValue in_takes = AEConditionValue::TRUTH_ONLY);
     };
+
+    /// After a statement is built: the refusal of a LIKE predicate whose literal pattern the
+    /// server refuses (listed in in_context as it was built), unless the server's folding of
+    /// constant conditions drops the predicate (1 = 0 AND s LIKE 'a\\', a WHEN that is FALSE);
+    /// the list is emptied.
+    void RaiseRefusedLikePatterns(const AENode& in_root, DSIExtDataEngineContext& in_context);
 
     class AEInPredicateBuilder
     {

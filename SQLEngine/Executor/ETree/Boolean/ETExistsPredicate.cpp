@@ -7,8 +7,9 @@
 
 namespace Kelvo::SQLEngine
 {
-    ETExistsPredicate::ETExistsPredicate(std::unique_ptr<ETRelationalExpr> in_subquery) :
-        ETExistsPredicateBase(std::move(in_subquery))
+    ETExistsPredicate::ETExistsPredicate(std::unique_ptr<ETRelationalExpr> in_subquery, bool in_answeredOnce) :
+        ETExistsPredicateBase(std::move(in_subquery)),
+        m_answeredOnce(in_answeredOnce)
     {
     }
 
@@ -25,10 +26,18 @@ namespace Kelvo::SQLEngine
         context.m_rowLimit = 1;
         context.m_hasRowLimit = true;
         m_operand->Open(context);
+        if (m_answeredOnce)
+        {
+            m_answer = m_operand->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 1}) ? ET_TRUE : ET_FALSE;
+        }
     }
 
     ETBoolean ETExistsPredicate::Evaluate()
     {
+        if (m_answeredOnce)
+        {
+            return m_answer;
+        }
         m_operand->Reset();
         return m_operand->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 1}) ? ET_TRUE : ET_FALSE;
     }

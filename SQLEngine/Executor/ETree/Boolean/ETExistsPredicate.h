@@ -12,8 +12,10 @@ namespace Kelvo::SQLEngine
     class ETExistsPredicate : public ETExistsPredicateBase
     {
     public:
-        /// Owns the subquery; SEInvalidArgumentException for null.
-        explicit ETExistsPredicate(std::unique_ptr<ETRelationalExpr> in_subquery);
+        /// Owns the subquery; SEInvalidArgumentException for null. With in_answeredOnce (a
+        /// subquery that reads no enclosing row) the answer is read as the predicate opens
+        /// and kept until it opens again.
+        explicit ETExistsPredicate(std::unique_ptr<ETRelationalExpr> in_subquery, bool in_answeredOnce = false);
 
         void AcceptVisitor(ETNodeVisitor* in_visitor) override;
 
@@ -31,5 +33,9 @@ namespace Kelvo::SQLEngine
         void Open() override;
 
         ETBoolean Evaluate() override;
+
+    private:
+        const bool m_answeredOnce;
+        ETBoolean m_answer = ET_FALSE;
     };
 }

@@ -1,11 +1,14 @@
 #include "SQLEngine/Executor/ETree/Relational/ETProject.h"
 
 #include "DSI/IColumns.h"
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
 #include "SQLEngine/Executor/ETree/ETNodeVisitor.h"
 #include "Support/Assertions.h"
 #include "Support/NumericCast.h"
+#include "Support/TypedDataWrapper/SqlData.h"
+#include "Support/TypedDataWrapper/SqlTypeMetadata.h"
 #include "tools/kelvo_trace.h"
 
 namespace Kelvo::SQLEngine
@@ -58,6 +61,7 @@ namespace Kelvo::SQLEngine
             m_projectionList->Close();
             KELVO_RETHROW();
         }
+        m_keptValues.clear();
         if (m_valuesOfTheExecution.empty())
         {
             return;
@@ -66,17 +70,41 @@ namespace Kelvo::SQLEngine
         {
             for (const auto& [item, type] : m_valuesOfTheExecution)
             {
-                ETDataRequest request(type, true);
-                request.SetMaxSize(-1);
-                m_projectionList->RetrieveData(item, request);
+                auto request = std::make_unique<ETDataRequest>(type, true);
+                request->SetMaxSize(-1);
+                if (m_projectionList->RetrieveData(item, *request) || (nullptr == request->GetSqlData()))
+                {
+                    // Not read whole: computed for every row.
+                    continue;
+                }
+                if (m_keptValues.size() <= item)
+                {
+                    m_keptValues.resize(static_cast<std::size_t>(item) + 1);
+                }
+                m_keptValues[item] = std::move(request);
             }
         }
         catch (...)
         {
+            m_keptValues.clear();
             m_operand->Close();
             m_projectionList->Close();
             KELVO_RETHROW();
         }
+    }
+
+    bool ETProject::RetrieveKeptValue(std::uint16_t in_column, ETDataRequest& io_request)
+    {
+        const ETDataRequest& kept = *m_keptValues[in_column];
+        const Support::SqlTypeMetadata* const asked = io_request.GetMetadata();
+        const Support::SqlTypeMetadata* const held = kept.GetMetadata();
+        if ((nullptr == asked) || (nullptr == io_request.GetSqlData()) || (asked->GetSqlType() != held->GetSqlType()) ||
+            (asked->IsUnsigned() != held->IsUnsigned()) || (asked->GetColumnSize() != held->GetColumnSize()) ||
+            (asked->GetPrecision() != held->GetPrecision()) || (asked->GetScale() != held->GetScale()))
+        {
+            return m_projectionList->RetrieveData(in_column, io_request);
+        }
+        return SatisfyWith(io_request, *kept.GetSqlData());
     }
 
     bool ETProject::IsOpen() const
@@ -86,6 +114,7 @@ namespace Kelvo::SQLEngine
 
     void ETProject::Close()
     {
+        m_keptValues.clear();
         if (IsOpen())
         {
             m_operand->Close();

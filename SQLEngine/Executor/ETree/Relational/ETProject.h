@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "SQLEngine/Common/ETDataRequest.h"
 #include "SQLEngine/Executor/ETree/Relational/ETUnaryRelationalExpr.h"
 #include "SQLEngine/Executor/ETree/Value/ETValueList.h"
 
@@ -61,6 +62,10 @@ namespace Kelvo::SQLEngine
 
         bool RetrieveData(std::uint16_t in_column, ETDataRequest& io_request) override
         {
+            if ((in_column < m_keptValues.size()) && m_keptValues[in_column]) [[unlikely]]
+            {
+                return RetrieveKeptValue(in_column, io_request);
+            }
             return m_projectionList->RetrieveData(in_column, io_request);
         }
 
@@ -71,8 +76,9 @@ namespace Kelvo::SQLEngine
 
         /// The items computed once when the projection opens (the statement's execution),
         /// so that one which fails (a cast of a literal the type refuses) fails the execution
-        /// as the server's does, not the first fetch; each is computed again for every row.
-        /// Each item with the type it is read as; the types stay the caller's.
+        /// as the server's does, not the first fetch; the value is kept and handed to every
+        /// row asked for it in that type until the projection closes (each opening computes
+        /// it anew). Each item with the type it is read as; the types stay the caller's.
         void SetValuesOfTheExecution(std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> in_items)
         {
             m_valuesOfTheExecution = std::move(in_items);
@@ -80,8 +86,14 @@ namespace Kelvo::SQLEngine
 
     protected:
     private:
+        /// The kept value of the item, piecewise as asked; an item asked for in another type
+        /// is computed as any other.
+        bool RetrieveKeptValue(std::uint16_t in_column, ETDataRequest& io_request);
+
         ETValueListPtr m_projectionList;
         DSI::IColumns* m_columns;
         std::vector<std::pair<std::uint16_t, Support::SqlTypeMetadata*>> m_valuesOfTheExecution;
+        /// By column, the value computed at the opening; null for every other column.
+        std::vector<std::unique_ptr<ETDataRequest>> m_keptValues;
     };
 }

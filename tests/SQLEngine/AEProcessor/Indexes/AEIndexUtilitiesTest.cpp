@@ -341,6 +341,31 @@ namespace
         }
         std::unique_ptr<AEStatement> statement;
         EXPECT_EQ("InvalidEscapeChar", KelvoTest::BuildStatement(Engine(), u"SELECT * FROM k WHERE d LIKE 'ab' ESCAPE 'xy'", statement).m_keyOrText);
+        // Where the server's folding of constant conditions drops the predicate, its pattern
+        // counts for nothing; kept beside a constant that decides nothing, it is refused. An
+        // escape of other than one character is refused wherever it stands.
+        const struct
+        {
+            const char16_t* m_text;
+            const char* m_key;
+        } folded[] = {
+            {u"SELECT * FROM k WHERE 1 = 0 AND d LIKE 'a\\\\b%' ESCAPE '\\'", ""},
+            {u"SELECT * FROM k WHERE d LIKE 'ab%\\\\' ESCAPE '\\' AND NOT (2 >= 1)", ""},
+            {u"SELECT * FROM k WHERE d LIKE 'a\\\\b%' ESCAPE '\\' OR 'x' <> 'y'", ""},
+            {u"SELECT CASE WHEN false THEN d LIKE 'a%' ESCAPE '%' END FROM k", ""},
+            {u"SELECT * FROM (SELECT d LIKE 'a%' ESCAPE '%' AS m FROM k) q WHERE 1.5 < 1", ""},
+            {u"SELECT * FROM k WHERE 1 = 1 AND d LIKE 'a\\\\b%' ESCAPE '\\'", "InvalidEscapeSequence"},
+            {u"SELECT * FROM k WHERE 1 = 0 OR d LIKE 'a%' ESCAPE '%'", "InvalidEscapeSequence"},
+            {u"SELECT CASE WHEN a = 1 THEN d LIKE 'a%' ESCAPE '%' END FROM k", "InvalidEscapeSequence"},
+            {u"SELECT * FROM k WHERE 1 = 0 AND d LIKE 'ab%' ESCAPE 'xy'", "InvalidEscapeChar"},
+        };
+        for (const auto& c : folded)
+        {
+            const std::u16string text = c.m_text;
+            const KelvoTest::Failure failure = KelvoTest::BuildStatement(Engine(), c.m_text, statement);
+            EXPECT_EQ(!std::string(c.m_key).empty(), failure.m_thrown) << std::string(text.begin(), text.end());
+            EXPECT_EQ(c.m_key, failure.m_keyOrText) << std::string(text.begin(), text.end());
+        }
         // An escape that is no literal is looked at where the pattern is matched.
         Predicates predicates;
         EXPECT_FALSE(Extract({u"d LIKE 'a!b%' ESCAPE ch"}, predicates).m_thrown);

@@ -422,8 +422,10 @@ namespace
             std::size_t m_reevaluated;
         };
         const Case cases[] = {
-            // EXISTS over its own rows reads them once.
-            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u)", 1, 0},
+            // EXISTS over its own rows asks once whether there is one, and keeps no row.
+            {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u)", 0, 0},
+            // IN over its own rows reads them once.
+            {u"SELECT a FROM t WHERE a IN (SELECT x FROM u)", 1, 0},
             // Reading the enclosing row, it is evaluated again for each.
             {u"SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.x = t.a)", 0, 1},
             // A derived table of the outermost query is pinned: read where it stands.

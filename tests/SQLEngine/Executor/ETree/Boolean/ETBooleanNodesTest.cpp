@@ -344,6 +344,32 @@ namespace Kelvo::SQLEngine
             EXPECT_EQ(F, none.Evaluate());
         }
 
+        // A subquery that reads no enclosing row is asked once, as the predicate opens; each
+        // opening (a new execution) asks it again.
+        TEST(ETExistsPredicate, AnsweredOnceIsReadAtEachOpening)
+        {
+            for (const bool rowsThere : {true, false})
+            {
+                SCOPED_TRACE(rowsThere ? "rows" : "no row");
+                auto rows = std::make_unique<VectorRelation>(rowsThere ? std::vector<OptionalInt>{1, 2} : std::vector<OptionalInt>{});
+                VectorRelation* relation = rows.get();
+                ETExistsPredicate exists(std::move(rows), true);
+                exists.Open();
+                EXPECT_EQ(1U, relation->m_moves);
+                EXPECT_TRUE(relation->m_lastContext.m_hasRowLimit);
+                EXPECT_EQ(1U, relation->m_lastContext.m_rowLimit);
+                for (int row = 0; row < 3; ++row)
+                {
+                    EXPECT_EQ(rowsThere ? T : F, exists.Evaluate());
+                }
+                EXPECT_EQ(1U, relation->m_moves);
+                exists.Close();
+                exists.Open();
+                EXPECT_EQ(2U, relation->m_moves);
+                EXPECT_EQ(rowsThere ? T : F, exists.Evaluate());
+            }
+        }
+
         TEST(ETBooleanValueExpr, BitOfEachTruthValue)
         {
             const std::unique_ptr<Support::SqlTypeMetadata> bit = ETTesting::Metadata(SQL_BIT);

@@ -284,7 +284,7 @@ namespace
 
     // The values of the execution are computed once when the projection opens: one that
     // fails fails the opening (the operand closed again), before any row is read; one that
-    // does not is still computed for every row.
+    // does not is kept and handed to every row, and computed again at the next opening.
     TEST(ETProjectTest, ValuesOfTheExecutionAreComputedWhenItOpens)
     {
         const std::unique_ptr<Support::SqlTypeMetadata> type = Metadata(SQL_INTEGER);
@@ -314,7 +314,19 @@ namespace
                 expected.push_back({row[1], 7});
             }
             EXPECT_EQ(expected, Drain(project));
-            EXPECT_EQ(1u + KeyedRows().size(), counted->m_evaluations);
+            EXPECT_EQ(1u, counted->m_evaluations);
+            project.Close();
+            project.Open(ETRelationalExpr::Context{});
+            EXPECT_EQ(2u, counted->m_evaluations);
+            EXPECT_EQ(expected, Drain(project));
+            EXPECT_EQ(2u, counted->m_evaluations);
+            // Asked for in another type, the item is computed for that row.
+            const std::unique_ptr<Support::SqlTypeMetadata> wide = Metadata(SQL_BIGINT);
+            ETDataRequest other(wide.get(), true);
+            project.Reset();
+            ASSERT_TRUE(project.Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 1}));
+            EXPECT_FALSE(project.RetrieveData(1, other));
+            EXPECT_EQ(3u, counted->m_evaluations);
             project.Close();
         }
     }

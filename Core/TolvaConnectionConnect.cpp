@@ -645,7 +645,9 @@ namespace Kelvo::Tolva
         Support::ILogger* const log = in_read.m_logger;
         TolvaSettings& s = m_settings;
 
-        TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, s.m_serverType, in_read.m_properties, log);
+        std::int32_t serverType = s.m_serverType;
+        TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, serverType, in_read.m_properties, log);
+        s.m_serverType = serverType;
         m_givenServerType = s.m_serverType;
         kelvo_string typeText;
         if ((2 == s.m_serverType) && in_read.Text(Keys::SparkServerType, typeText))

@@ -7,6 +7,8 @@
 
 #include <sqlext.h>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,6 +150,69 @@ namespace
                 fixture.m_connection.reset();
             }
             EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
+        }
+    }
+
+    /// A server that opens the session and then stops answering the connect's next requests
+    /// (its name and version, asked with GetInfo since it ignores the OpenSession field that
+    /// would carry them) cannot hold the connect beyond the login time-out, with no socket
+    /// time-out to end the wait, on either transport: the connect fails as timed out (HYT01)
+    /// having asked once, on its one session, and the close of that session it gives up
+    /// waits no longer either. A connect still waiting after a wide bound is let go (the
+    /// replies are sent) and the row fails.
+    TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheRequestsAfterTheSessionOpened)
+    {
+        struct Row
+        {
+            const char* m_label;
+            KelvoTest::ServiceTransportKind m_transport;
+            /// The GetInfo call the server holds: 1 the name, 2 the version.
+            int m_heldCall;
+            /// The server holds the close of the session the connect gives up too.
+            bool m_isCloseHeld = false;
+        };
+        const Row rows[] = {
+            {"tcp, the name", KelvoTest::ServiceTransportKind::Tcp, 1},
+            {"tcp, the version", KelvoTest::ServiceTransportKind::Tcp, 2},
+            {"http, the name", KelvoTest::ServiceTransportKind::Http, 1},
+            {"http, the version", KelvoTest::ServiceTransportKind::Http, 2},
+            {"tcp, the name and the session's close", KelvoTest::ServiceTransportKind::Tcp, 1, true},
+            {"http, the version and the session's close", KelvoTest::ServiceTransportKind::Http, 2, true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_label);
+            KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+            options.m_transport = row.m_transport;
+            options.m_answerOpenSessionInfos = false;
+            ServerConnectFixture fixture(options);
+            const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("GetInfo", row.m_heldCall);
+            const std::shared_ptr<KelvoTest::ServiceGate> closeGate =
+                row.m_isCloseHeld ? fixture.m_server.AddGate("CloseSession", 1) : nullptr;
+            fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+            ServerKeys keys{{u"SocketTimeout", "0"}};
+            if (KelvoTest::ServiceTransportKind::Http == row.m_transport)
+            {
+                keys.insert({{u"ThriftTransport", "2"}, {u"HTTPPath", "cliservice"}, {u"AuthMech", "3"}, {u"UID", "alice"},
+                             {u"PWD", "s3cret"}, {u"SSL", "0"}});
+            }
+            std::future<std::string> connect = std::async(std::launch::async, [&] { return fixture.Connect(keys); });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            gate->Open();
+            if (closeGate)
+            {
+                closeGate->Open();
+            }
+            EXPECT_TRUE(isEnded) << "the connect still waits for the server";
+            EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+            ASSERT_TRUE(fixture.m_lastError);
+            EXPECT_EQ(Kelvo::Support::DIAG_CONN_TIMEOUT_EXPIRED, fixture.m_lastError->GetDiagState());
+            const std::vector<KelvoTest::ServiceRequestRecord> infos = fixture.m_server.Requests("GetInfo");
+            ASSERT_EQ(static_cast<std::size_t>(row.m_heldCall), infos.size());
+            EXPECT_EQ(row.m_heldCall == 1 ? tcli::TGetInfoType::CLI_SERVER_NAME : tcli::TGetInfoType::CLI_DBMS_VER,
+                      infos.back().As<tcli::TGetInfoReq>().infoType);
+            EXPECT_EQ(1u, fixture.m_server.Requests("OpenSession").size());
+            fixture.m_connection->Disconnect();
         }
     }
 

@@ -27,9 +27,9 @@ namespace Kelvo::Tolva
     /// While it lives, the requests this thread sends for no statement (the connect's own
     /// once the session stands: the server's name and version, its system-environment rows)
     /// are bounded as a statement's call is by its query time-out: by the connect time-out,
-    /// counted from the connect's start, through each request's transport deadline. A bound
-    /// that ended a request fails it as a query time-out; the connect reports its own.
-    /// Scopes nest; the innermost applies.
+    /// counted from the connect's start, through each request's transport deadline. A request
+    /// the bound ended fails as timed out, and the connect then fails with its own time-out
+    /// (HYT01). Scopes nest; the innermost applies.
     class TolvaConnectSetUpScope
     {
     public:

@@ -311,3 +311,16 @@ TEST(TolvaHiveCxnPoolConcurrent, TheServerTypeIsReadWhileTheConnectWritesIt)
     connect.join();
     EXPECT_EQ(ROUNDS, opened);
 }
+
+// A pool's courier starts its thread only for a cancel left to it: a pool that never had one
+// runs no thread of its own.
+TEST(TolvaHiveCxnPoolConcurrent, ACourierWithoutACancelRunsNoThread)
+{
+    KelvoTest::ServiceTestServer server;
+    PoolSettings held(server);
+    const std::size_t threadsBefore = KelvoTest::CountThreads();
+    auto pool = std::make_unique<Kelvo::Tolva::TolvaHiveCxnPool>(held.m_settings, nullptr, nullptr);
+    EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+    pool.reset();
+    EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+}

@@ -7,6 +7,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -214,6 +215,38 @@ namespace
             EXPECT_EQ(1u, fixture.m_server.Requests("OpenSession").size());
             fixture.m_connection->Disconnect();
         }
+    }
+
+    /// A server whose version comes from a query (one that names itself "Livy JDBC") and
+    /// that never answers that query: the connect fails as timed out at the login time-out,
+    /// with no socket time-out to end the wait, having sent the query once. (Which execution
+    /// is the query's is learnt from a connect the server answers.)
+    TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheVersionQueryTheServerNeverAnswers)
+    {
+        KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+        options.m_answerOpenSessionInfos = false;
+        options.m_infos[tcli::TGetInfoType::CLI_SERVER_NAME] = "Livy JDBC";
+        int queryCall = 0;
+        {
+            ServerConnectFixture answered(options);
+            ASSERT_EQ("", answered.Connect());
+            const std::vector<std::string> statements = answered.Statements();
+            const auto found = std::find(statements.begin(), statements.end(), "select version()");
+            ASSERT_NE(statements.end(), found);
+            queryCall = static_cast<int>(found - statements.begin()) + 1;
+        }
+        ServerConnectFixture fixture(options);
+        const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("ExecuteStatement", queryCall);
+        fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+        std::future<std::string> connect =
+            std::async(std::launch::async, [&] { return fixture.Connect({{u"SocketTimeout", "0"}}); });
+        const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+        gate->Open();
+        EXPECT_TRUE(isEnded) << "the connect still waits for the version query";
+        EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+        const std::vector<std::string> statements = fixture.Statements();
+        ASSERT_EQ(static_cast<std::size_t>(queryCall), statements.size());
+        EXPECT_EQ("select version()", statements.back());
     }
 
     TEST(ConnectEstablishTest, ATimedAttemptKeepsTheServersOwnErrorAndSucceedsWhenTheServerAnswers)

@@ -157,7 +157,7 @@ namespace
     /// A server that opens the session and then stops answering the connect's next requests
     /// (its name and version, asked with GetInfo since it ignores the OpenSession field that
     /// would carry them) cannot hold the connect beyond the login time-out, with no socket
-    /// time-out to end the wait, on either transport: the connect fails as timed out (HYT01)
+    /// time-out to end the wait, on any transport: the connect fails as timed out (HYT01)
     /// having asked once, on its one session, and the close of that session it gives up
     /// waits no longer either. A connect still waiting after a wide bound is let go (the
     /// replies are sent) and the row fails.
@@ -179,6 +179,7 @@ namespace
             {"http, the version", KelvoTest::ServiceTransportKind::Http, 2},
             {"tcp, the name and the session's close", KelvoTest::ServiceTransportKind::Tcp, 1, true},
             {"http, the version and the session's close", KelvoTest::ServiceTransportKind::Http, 2, true},
+            {"sasl, the version and the session's close", KelvoTest::ServiceTransportKind::Sasl, 2, true},
         };
         for (const Row& row : rows)
         {
@@ -196,6 +197,10 @@ namespace
             {
                 keys.insert({{u"ThriftTransport", "2"}, {u"HTTPPath", "cliservice"}, {u"AuthMech", "3"}, {u"UID", "alice"},
                              {u"PWD", "s3cret"}, {u"SSL", "0"}});
+            }
+            else if (KelvoTest::ServiceTransportKind::Sasl == row.m_transport)
+            {
+                keys.insert({{u"ThriftTransport", "1"}, {u"AuthMech", "3"}, {u"UID", "alice"}, {u"PWD", "s3cret"}});
             }
             std::future<std::string> connect = std::async(std::launch::async, [&] { return fixture.Connect(keys); });
             const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));

@@ -222,6 +222,36 @@ namespace
         }
     }
 
+    /// A server that opens the session and then never answers the session's set-up (the
+    /// "set" statement of a server-side property the connection asks for) cannot hold the
+    /// connect beyond the login time-out either, with no socket time-out, on either
+    /// transport: the connect fails as timed out (HYT01) having sent the statement once.
+    TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheSessionsSetUpTheServerNeverAnswers)
+    {
+        for (const KelvoTest::ServiceTransportKind transport :
+             {KelvoTest::ServiceTransportKind::Tcp, KelvoTest::ServiceTransportKind::Http})
+        {
+            SCOPED_TRACE(static_cast<int>(transport));
+            KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+            options.m_transport = transport;
+            ServerConnectFixture fixture(options);
+            const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("ExecuteStatement", 1);
+            fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+            ServerKeys keys{{u"SocketTimeout", "0"}, {u"SSP_spark.sql.ansi.enabled", "true"}};
+            if (KelvoTest::ServiceTransportKind::Http == transport)
+            {
+                keys.insert({{u"ThriftTransport", "2"}, {u"HTTPPath", "cliservice"}, {u"AuthMech", "3"}, {u"UID", "alice"},
+                             {u"PWD", "s3cret"}, {u"SSL", "0"}});
+            }
+            std::future<std::string> connect = std::async(std::launch::async, [&] { return fixture.Connect(keys); });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            gate->Open();
+            EXPECT_TRUE(isEnded) << "the connect still waits for the session's set-up";
+            EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+            EXPECT_EQ(std::vector<std::string>{"set spark.sql.ansi.enabled=true"}, fixture.Statements());
+        }
+    }
+
     /// A server whose version comes from a query (one that names itself "Livy JDBC") and
     /// that never answers that query: the connect fails as timed out at the login time-out,
     /// with no socket time-out to end the wait, having sent the query once. (Which execution

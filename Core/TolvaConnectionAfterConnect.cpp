@@ -24,6 +24,7 @@
 #include "DSI/IColumns.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "HiveClient/TolvaSessionManager.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
@@ -51,6 +52,20 @@ namespace Kelvo::Tolva
         [[noreturn]] void ThrowAfterConnectError(const char16_t* in_key)
         {
             throw Support::ErrorException(Support::DIAG_GENERAL_ERROR, 100, kelvo_wstring(in_key));
+        }
+
+        /// The connect time-out ran out during the connect's requests after the session
+        /// opened (an answer that came too late included): the application has stopped
+        /// waiting, so the connect fails as timed out.
+        bool IsConnectTimeOver()
+        {
+            const TolvaConnectSetUpScope* const scope = TolvaConnectSetUpScope::Current();
+            return (nullptr != scope) && scope->IsOver();
+        }
+
+        Support::ErrorException ConnectTimedOut()
+        {
+            return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, kelvo_wstring(u"TolvaConnTimeoutError"));
         }
     }
 
@@ -242,6 +257,10 @@ namespace Kelvo::Tolva
             // A refused or failed connect leaves no session open on the server and no
             // telemetry running.
             AbandonAfterConnectFailure();
+            if (IsConnectTimeOver())
+            {
+                throw ConnectTimedOut();
+            }
             throw;
         }
     }
@@ -276,6 +295,11 @@ namespace Kelvo::Tolva
         bool isSparkSql = false;
         kelvo_string version;
         GetServerNameAndVersion(isSparkSql, version);
+        // A name or version the server did not give in time reads as unknown: not taken.
+        if (IsConnectTimeOver())
+        {
+            throw ConnectTimedOut();
+        }
         KELVO_LOG_DEBUG(log, AFTER_CONNECT_NAMESPACE, AFTER_CONNECT_CLASS, "Server version retrieved from server: %s",
                         version.c_str());
 
@@ -343,6 +367,10 @@ namespace Kelvo::Tolva
                 throw;
             }
             s.m_testClientSettings.m_isSysEnvQueryInProgress = false;
+            if (IsConnectTimeOver())
+            {
+                throw ConnectTimedOut();
+            }
         }
         s.m_isAutoReconnect = true;
         in_read.Bool(Keys::AutoReconnect, s.m_isAutoReconnect);

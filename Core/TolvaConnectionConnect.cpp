@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <list>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -29,6 +30,7 @@
 #include "DataEngine/HDFSFileManager.h"
 #include "HiveClient/ITolvaHiveClient.h"
 #include "HiveClient/TolvaHiveClientFactory.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
 #include "Support/ErrorException.h"
 #include "Support/IWarningListener.h"
 #include "Support/KelvoLogging.h"
@@ -266,9 +268,14 @@ namespace Kelvo::Tolva
         read.Bool(Keys::AdvertiseTransactionSupport, m_isTransactionSupportAdvertised);
         PrepareTelemetry(read);
 
+        // The connect time-out counts from here: the attempt bounds the session's opening, and
+        // the requests after it (the server's name and version, its system-environment rows)
+        // wait no longer than it leaves.
+        const std::int32_t connectSeconds = GetEstablishTimeoutSeconds();
+        const std::uint64_t connectStartMs = TolvaConnectSetUpScope::NowMs();
         try
         {
-            EstablishInternal(GetEstablishTimeoutSeconds());
+            EstablishInternal(connectSeconds);
         }
         catch (...)
         {
@@ -278,7 +285,14 @@ namespace Kelvo::Tolva
             StopTelemetry();
             throw;
         }
-        ConfigureAfterConnect(read);
+        {
+            std::optional<TolvaConnectSetUpScope> setUp;
+            if (0 < connectSeconds)
+            {
+                setUp.emplace(connectStartMs, static_cast<std::uint32_t>(connectSeconds));
+            }
+            ConfigureAfterConnect(read);
+        }
         if (m_telemetryHandler)
         {
             // Connected: the records may go to the service from now on.
@@ -645,7 +659,9 @@ namespace Kelvo::Tolva
         Support::ILogger* const log = in_read.m_logger;
         TolvaSettings& s = m_settings;
 
-        TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, s.m_serverType, in_read.m_properties, log);
+        std::int32_t serverType = s.m_serverType;
+        TolvaSettingsReader::ReadSparkServerType(in_read.m_settings, serverType, in_read.m_properties, log);
+        s.m_serverType = serverType;
         m_givenServerType = s.m_serverType;
         kelvo_string typeText;
         if ((2 == s.m_serverType) && in_read.Text(Keys::SparkServerType, typeText))

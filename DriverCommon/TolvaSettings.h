@@ -211,7 +211,10 @@ namespace Kelvo::Tolva
         /// 0 none, 1 ZooKeeper, 2 AOSS.
         std::int32_t m_serviceDiscoveryMode = 0;
         /// 1 SharkServer, 2 SharkServer2, 3 SparkThriftServer (stored as 2 once read), 4 and 5.
-        std::int32_t m_serverType = 3;
+        /// Written by the connect and by the reset of a pooled connection (the saved settings
+        /// copied back) while the connection's other threads (a cancel's courier opening a
+        /// connection of the pool, a statement) read it to choose the server's road.
+        TolvaAtomic<std::int32_t> m_serverType{3};
         std::int32_t m_aossAuthMech = 0;
         std::int32_t m_maxConsecutiveResultFileDownloadRetries = 10;
         std::uint32_t m_resultFileLinkExpiryBuffer = 10;

@@ -99,13 +99,6 @@ namespace Kelvo::Tolva
 
         ~TolvaHS2AutoQueryExecutionContext() override;
 
-        /// The statement whose query time-out bounds the context's requests: its own, else
-        /// the one it is made for (null: none).
-        DSI::IStatement* BoundingStatement() const
-        {
-            return (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
-        }
-
         const kelvo_string& GetStatementText() const override
         {
             return m_executeRequest.statement;
@@ -156,10 +149,6 @@ namespace Kelvo::Tolva
         std::uint64_t m_queryTimeout = 0;
         std::uint64_t m_startTimeMs = 0;
         bool m_isTimeoutArmed = false;
-        /// The statement a catalog call or statement of the client's own is made for (the
-        /// context has no statement of its own): its query time-out, counted from the start of
-        /// its call, bounds the context's requests. Not owned; null for none.
-        DSI::IStatement* m_boundingStatement = nullptr;
         /// The operation handle of the execute reply, published whole under the context lock
         /// once the reply is read, for the thread that cancels.
         std::optional<apache::hive::service::cli::thrift::TOperationHandle> m_publishedOperationHandle;

@@ -1,5 +1,6 @@
 #include "HiveClient/TolvaHiveClientUtils.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "DriverCommon/TolvaSettings.h"
@@ -18,6 +19,41 @@
 
 namespace Kelvo::Tolva
 {
+    namespace
+    {
+        thread_local const TolvaConnectSetUpScope* t_connectSetUpScope = nullptr;
+    }
+
+    TolvaConnectSetUpScope::TolvaConnectSetUpScope(std::uint64_t in_startMs, std::uint32_t in_timeoutSeconds) :
+        m_startMs(in_startMs),
+        m_timeoutSeconds(in_timeoutSeconds),
+        m_outer(t_connectSetUpScope)
+    {
+        t_connectSetUpScope = this;
+    }
+
+    TolvaConnectSetUpScope::~TolvaConnectSetUpScope()
+    {
+        t_connectSetUpScope = m_outer;
+    }
+
+    const TolvaConnectSetUpScope* TolvaConnectSetUpScope::Current()
+    {
+        return t_connectSetUpScope;
+    }
+
+    std::uint64_t TolvaConnectSetUpScope::NowMs()
+    {
+        const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+    }
+
+    bool TolvaConnectSetUpScope::IsOver() const
+    {
+        const std::uint64_t now = NowMs();
+        return (now > m_startMs) && ((now - m_startMs) >= (static_cast<std::uint64_t>(m_timeoutSeconds) * 1000));
+    }
+
     bool TolvaHiveClientUtils::IsLocalTempSchema(const std::string& in_schema)
     {
         return Support::EqualsNoCase(in_schema, LOCAL_TEMP_SCHEMA);
@@ -38,6 +74,15 @@ namespace Kelvo::Tolva
                                                                const TolvaSettings& in_settings,
                                                                Support::ILogger* in_logger)
     {
+        const TolvaConnectSetUpScope* const scope = TolvaConnectSetUpScope::Current();
+        if ((nullptr == in_statement) && (nullptr != scope))
+        {
+            // The connect's own requests: the application waits for the connect no longer.
+            const std::uint64_t connectTimeout = scope->m_timeoutSeconds;
+            return (in_settings.m_isQueryTimeoutOverrideSet && (0 < in_settings.m_queryTimeoutOverride))
+                       ? std::min<std::uint64_t>(connectTimeout, in_settings.m_queryTimeoutOverride)
+                       : connectTimeout;
+        }
         std::uint64_t timeout = 0;
         const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
         if ((nullptr != limits) && limits->IsQueryTimeoutSet())
@@ -59,6 +104,11 @@ namespace Kelvo::Tolva
 
     std::uint64_t TolvaHiveClientUtils::GetCallStartMs(DSI::IStatement* in_statement)
     {
+        const TolvaConnectSetUpScope* const scope = TolvaConnectSetUpScope::Current();
+        if ((nullptr == in_statement) && (nullptr != scope))
+        {
+            return scope->m_startMs;
+        }
         const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
         return (nullptr == limits) ? 0 : limits->GetCallStartMs();
     }
@@ -70,8 +120,7 @@ namespace Kelvo::Tolva
         {
             return 0;
         }
-        const auto sinceEpoch = std::chrono::steady_clock::now().time_since_epoch();
-        const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+        const std::uint64_t now = TolvaConnectSetUpScope::NowMs();
         return (now > start) ? (now - start) : 0;
     }
 
@@ -79,8 +128,7 @@ namespace Kelvo::Tolva
                                                                          const TolvaSettings& in_settings,
                                                                          Support::ILogger* in_logger)
     {
-        const auto* const limits = dynamic_cast<const ITolvaStatementLimits*>(in_statement);
-        if ((nullptr == limits) || (0 == limits->GetCallStartMs()))
+        if (0 == GetCallStartMs(in_statement))
         {
             // Between the application's calls nothing waits.
             return std::nullopt;

@@ -24,6 +24,38 @@ namespace Kelvo::Tolva
     class TolvaSettings;
     class TolvaTCLIServiceClient;
 
+    /// While it lives, the requests this thread sends for no statement (the connect's own
+    /// once the session stands: the server's name and version, its system-environment rows)
+    /// are bounded as a statement's call is by its query time-out: by the connect time-out,
+    /// counted from the connect's start, through each request's transport deadline. A request
+    /// the bound ended fails as timed out, and the connect then fails with its own time-out
+    /// (HYT01). Scopes nest; the innermost applies.
+    class TolvaConnectSetUpScope
+    {
+    public:
+        /// in_startMs on the steady clock (NowMs); in_timeoutSeconds above 0.
+        TolvaConnectSetUpScope(std::uint64_t in_startMs, std::uint32_t in_timeoutSeconds);
+        ~TolvaConnectSetUpScope();
+
+        TolvaConnectSetUpScope(const TolvaConnectSetUpScope&) = delete;
+        TolvaConnectSetUpScope& operator=(const TolvaConnectSetUpScope&) = delete;
+
+        /// The innermost scope of this thread, or null.
+        static const TolvaConnectSetUpScope* Current();
+
+        /// The steady clock in milliseconds.
+        static std::uint64_t NowMs();
+
+        /// The connect time-out has run out.
+        bool IsOver() const;
+
+        const std::uint64_t m_startMs;
+        const std::uint32_t m_timeoutSeconds;
+
+    private:
+        const TolvaConnectSetUpScope* const m_outer;
+    };
+
     class TolvaHiveClientUtils
     {
     public:
@@ -55,7 +87,8 @@ namespace Kelvo::Tolva
 
         /// The query time-out of the statement in seconds, 0 for none: QueryTimeoutOverride when
         /// it is set, else the application's SQL_ATTR_QUERY_TIMEOUT when it set one (a
-        /// statement of another kind, or none, has none).
+        /// statement of another kind has none). No statement has none either, except in a
+        /// connect's set-up scope: the connect time-out (the override when shorter).
         static std::uint64_t GetQueryTimeoutSeconds(DSI::IStatement* in_statement,
                                                     const TolvaSettings& in_settings,
                                                     Support::ILogger* in_logger);
@@ -64,7 +97,8 @@ namespace Kelvo::Tolva
         /// time-out counts from the call's start, not from each request's. 0 outside a call
         /// and for a statement of another kind, or none.
         /// When the statement's current call of the application began (steady clock,
-        /// milliseconds); 0 between its calls, or for a statement that does not tell.
+        /// milliseconds); 0 between its calls, or for a statement that does not tell. No
+        /// statement in a connect's set-up scope: the connect's start.
         static std::uint64_t GetCallStartMs(DSI::IStatement* in_statement);
 
         static std::uint64_t GetCallElapsedMs(DSI::IStatement* in_statement);

@@ -115,6 +115,13 @@ namespace Kelvo::Tolva
             return m_statement;
         }
 
+        /// The statement whose query time-out bounds the context's requests: its own, else
+        /// the one it is made for (null: none).
+        DSI::IStatement* BoundingStatement() const
+        {
+            return (nullptr != m_statement) ? m_statement : m_boundingStatement;
+        }
+
         /// The identifiers a describe statement was built from, when it was.
         const std::optional<kelvo_string>& GetDescribeSchema() const
         {
@@ -158,6 +165,11 @@ namespace Kelvo::Tolva
         TolvaRowCursor m_rowCursor;
         /// One retriever per result column, in column order; made by the service client.
         std::vector<std::unique_ptr<ITolvaDataRetriever>> m_retrievers;
+
+        /// The statement a catalog call or statement of the client's own is made for (the
+        /// context has no statement of its own): its query time-out, counted from the start of
+        /// its call, bounds the context's requests. Not owned; null for none.
+        DSI::IStatement* m_boundingStatement = nullptr;
 
     protected:
         std::optional<kelvo_string> m_describeSchema;

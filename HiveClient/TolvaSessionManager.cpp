@@ -1,6 +1,7 @@
 #include "HiveClient/TolvaSessionManager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <thrift/transport/TTransportException.h>
 
@@ -8,9 +9,12 @@
 #include "DriverCommon/TolvaSettingKeys.h"
 #include "DriverCommon/TolvaSettings.h"
 #include "DSI/DSIMessageSource.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaHiveCxnPool.h"
 #include "HiveClient/TolvaMessageText.h"
 #include "HiveClient/TolvaSSPropertyManager.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/ErrorException.h"
@@ -469,8 +473,17 @@ namespace Kelvo::Tolva
             request.__set_sessionHandle(m_response->sessionHandle);
             thrift::TCloseSessionResp response;
             TolvaTCLIServiceIf* const closingCxn = (nullptr != openingCxn) ? openingCxn : in_cxn;
-            if (nullptr != closingCxn)
+            // A connect that gives up closes the session it opened within what the connect
+            // time-out leaves; with nothing left it is not asked (the session ends with its
+            // connection).
+            const std::optional<std::uint64_t> leftMs = TolvaHiveClientUtils::GetCallTimeLeftMs(nullptr, m_settings, m_logger);
+            if ((nullptr != closingCxn) && (!leftMs || (0 < *leftMs)))
             {
+                std::optional<TolvaReplyDeadline> deadline;
+                if (leftMs)
+                {
+                    deadline.emplace(*closingCxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), *leftMs);
+                }
                 SendServerRequest("CloseSession", [&] { closingCxn->CloseSession(response, request); });
             }
             if (nullptr != openingCxn)

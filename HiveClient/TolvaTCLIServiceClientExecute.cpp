@@ -307,8 +307,7 @@ namespace Kelvo::Tolva
 
     void TolvaTCLIServiceClient::SetQueryTimeout(TolvaHS2AutoQueryExecutionContext& io_context)
     {
-        DSI::IStatement* const statement =
-            (nullptr != io_context.GetStatement()) ? io_context.GetStatement() : io_context.m_boundingStatement;
+        DSI::IStatement* const statement = io_context.BoundingStatement();
         const std::uint64_t timeout = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, m_logger);
         io_context.m_queryTimeout = timeout;
         io_context.m_isTimeoutArmed = timeout > 0;
@@ -1276,7 +1275,7 @@ namespace Kelvo::Tolva
                 Support::CriticalSectionLock lock(m_interruptLock);
                 isFetching = m_isFetchInProgress;
             }
-            DSI::IStatement* const statement = (nullptr != context.GetStatement()) ? context.GetStatement() : context.m_boundingStatement;
+            DSI::IStatement* const statement = context.BoundingStatement();
             if (isFetching || (0 != TolvaHiveClientUtils::GetCallStartMs(statement)))
             {
                 // The statement's call it ends (an execution or a fetch) returns only once

@@ -362,8 +362,7 @@ namespace Kelvo::Tolva
         {
             return std::nullopt;
         }
-        DSI::IStatement* const statement =
-            (nullptr != context->GetStatement()) ? context->GetStatement() : context->m_boundingStatement;
+        DSI::IStatement* const statement = context->BoundingStatement();
         return TolvaHiveClientUtils::GetCallTimeLeftMs(statement, m_settings, m_logger);
     }
 

@@ -1,10 +1,15 @@
 // The service client's questions about the server: its name, version and property values.
 #include "HiveClient/TolvaTCLIServiceClient.h"
 
+#include <optional>
+
 #include <thrift/transport/TTransportException.h>
 
 #include "DriverCommon/TolvaSettings.h"
+#include "HiveClient/TolvaHiveClientUtils.h"
+#include "HiveClient/TolvaHiveCxnFactory.h"
 #include "HiveClient/TolvaSessionManager.h"
+#include "HiveClient/TolvaSocketTimeoutBound.h"
 #include "HiveClient/TolvaTCLIServiceIf.h"
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 #include "Support/ErrorException.h"
@@ -31,12 +36,34 @@ namespace Kelvo::Tolva
         request.__set_sessionHandle(m_sessionManager.GetSession(cxn));
         request.__set_infoType(in_infoType);
         thrift::TGetInfoResp response;
+        // Asked for no statement: bounded only in a connect's set-up, by what the connect
+        // time-out leaves.
+        const std::optional<std::uint64_t> leftMs = TolvaHiveClientUtils::GetCallTimeLeftMs(nullptr, m_settings, m_logger);
+        const auto timedOut = [] {
+            return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaConnTimeoutError"));
+        };
+        if (leftMs && (0 == *leftMs))
+        {
+            throw timedOut();
+        }
+        std::optional<TolvaReplyDeadline> deadline;
+        if (leftMs)
+        {
+            deadline.emplace(*cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), *leftMs);
+        }
         try
         {
             SendServerRequest("GetInfo", [&] { cxn->GetInfo(response, request); });
         }
         catch (const apache::thrift::transport::TTransportException&)
         {
+            if (deadline && deadline->IsTimedOut())
+            {
+                // The reply may still come: the connection carries nothing else.
+                deadline.reset();
+                ReplaceBrokenCxn();
+                throw timedOut();
+            }
             // The caller records an unknown name or version and goes on.
             return std::string();
         }

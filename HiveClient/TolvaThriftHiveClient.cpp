@@ -153,8 +153,7 @@ namespace Kelvo::Tolva
                     return;
                 }
                 m_isOwner = true;
-                DSI::IStatement* const statement =
-                    (nullptr != io_context.GetStatement()) ? io_context.GetStatement() : io_context.m_boundingStatement;
+                DSI::IStatement* const statement = io_context.BoundingStatement();
                 const std::uint64_t timeoutSeconds =
                     TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, in_settings, in_logger);
                 if (0 < timeoutSeconds)
@@ -335,7 +334,7 @@ namespace Kelvo::Tolva
         // A server that holds the reply holds the application's close no longer than the
         // statement's query time-out in force now, as a result's close on the other servers.
         // A clean given up may still be answered: its connection then carries nothing more.
-        DSI::IStatement* const statement = (nullptr != GetStatement()) ? GetStatement() : m_boundingStatement;
+        DSI::IStatement* const statement = BoundingStatement();
         const std::uint64_t limitMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, nullptr) * 1000;
         TolvaThriftHiveThreadSafeClient& cxn = *slot->m_cxn->GetCxn();
         try
@@ -1045,8 +1044,7 @@ namespace Kelvo::Tolva
     std::optional<std::uint64_t> TolvaThriftHiveClient::FetchWaitLeftMs(TolvaQueryExecutionContext& io_context)
     {
         const Context& context = static_cast<const Context&>(io_context);
-        DSI::IStatement* const statement =
-            (nullptr != context.GetStatement()) ? context.GetStatement() : context.m_boundingStatement;
+        DSI::IStatement* const statement = context.BoundingStatement();
         return TolvaHiveClientUtils::GetCallTimeLeftMs(statement, m_settings, m_logger);
     }
 

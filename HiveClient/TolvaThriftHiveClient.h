@@ -94,9 +94,6 @@ namespace Kelvo::Tolva
         /// While Execute runs with a query time-out: the steady-clock millisecond at which it
         /// runs out. The server calls of the execution wait no longer than that.
         std::optional<std::uint64_t> m_queryDeadlineMs;
-        /// The statement a call of the client's own is made for (the context has no statement
-        /// of its own): its query time-out bounds the call. Not owned; null for none.
-        DSI::IStatement* m_boundingStatement = nullptr;
 
     private:
         kelvo_string m_statementText;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -223,6 +225,43 @@ namespace
         EXPECT_EQ("TolvaSetDashVUsedError", fixture.Connect({{u"ThrowIfSetDashVUsed", "1"}}));
         const std::vector<std::string> executed = fixture.Calls("execute");
         EXPECT_EQ(0, std::count(executed.begin(), executed.end(), "set -v"));
+    }
+
+    /// A server that answers the connect's "use" of the initial database and then never
+    /// answers its set command (the statement, or the fetch of its rows) cannot hold the
+    /// connect beyond the login time-out, with no socket time-out to end the wait: the
+    /// connect fails as timed out (HYT01) having sent the command once. A connect still
+    /// waiting after a wide bound ends with the server (the row fails).
+    TEST(HS1ConnectTest, TheLoginTimeoutEndsTheSetCommandTheServerNeverAnswers)
+    {
+        struct Row
+        {
+            const char* m_label;
+            KelvoTest::HS1Fault m_fault;
+        };
+        const Row rows[] = {
+            {"the statement", {"execute", 2, KelvoTest::HS1FaultKind::NoReply}},
+            {"its rows", {"fetchN", 1, KelvoTest::HS1FaultKind::NoReply}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_label);
+            auto fixture = std::make_unique<HS1ConnectFixture>(AtHiveVersion("0.13"));
+            fixture->m_server.AddFault(row.m_fault);
+            fixture->m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT,
+                                               Kelvo::Support::AttributeData::MakeNewUInt32AttributeData(1));
+            std::future<std::string> connect =
+                std::async(std::launch::async, [&fixture] { return fixture->Connect({{u"SocketTimeout", "0"}}); });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            if (!isEnded)
+            {
+                // The server's end closes the connection the connect waits on.
+                fixture->m_server.Stop();
+            }
+            EXPECT_TRUE(isEnded) << "the connect still waits for the server";
+            EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+            EXPECT_EQ((std::vector<std::string>{"use default", "set -v"}), fixture->Calls("execute"));
+        }
     }
 
     /// The system-environment table over the first-generation client: the rows of the

@@ -7,6 +7,9 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -149,6 +152,136 @@ namespace
             }
             EXPECT_EQ(threadsBefore, KelvoTest::SettledThreadCount(threadsBefore));
         }
+    }
+
+    /// A server that opens the session and then stops answering the connect's next requests
+    /// (its name and version, asked with GetInfo since it ignores the OpenSession field that
+    /// would carry them) cannot hold the connect beyond the login time-out, with no socket
+    /// time-out to end the wait, on any transport: the connect fails as timed out (HYT01)
+    /// having asked once, on its one session, and the close of that session it gives up
+    /// waits no longer either. A connect still waiting after a wide bound is let go (the
+    /// replies are sent) and the row fails.
+    TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheRequestsAfterTheSessionOpened)
+    {
+        struct Row
+        {
+            const char* m_label;
+            KelvoTest::ServiceTransportKind m_transport;
+            /// The GetInfo call the server holds: 1 the name, 2 the version.
+            int m_heldCall;
+            /// The server holds the close of the session the connect gives up too.
+            bool m_isCloseHeld = false;
+        };
+        const Row rows[] = {
+            {"tcp, the name", KelvoTest::ServiceTransportKind::Tcp, 1},
+            {"tcp, the version", KelvoTest::ServiceTransportKind::Tcp, 2},
+            {"http, the name", KelvoTest::ServiceTransportKind::Http, 1},
+            {"http, the version", KelvoTest::ServiceTransportKind::Http, 2},
+            {"tcp, the name and the session's close", KelvoTest::ServiceTransportKind::Tcp, 1, true},
+            {"http, the version and the session's close", KelvoTest::ServiceTransportKind::Http, 2, true},
+            {"sasl, the version and the session's close", KelvoTest::ServiceTransportKind::Sasl, 2, true},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_label);
+            KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+            options.m_transport = row.m_transport;
+            options.m_answerOpenSessionInfos = false;
+            ServerConnectFixture fixture(options);
+            const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("GetInfo", row.m_heldCall);
+            const std::shared_ptr<KelvoTest::ServiceGate> closeGate =
+                row.m_isCloseHeld ? fixture.m_server.AddGate("CloseSession", 1) : nullptr;
+            fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+            ServerKeys keys{{u"SocketTimeout", "0"}};
+            if (KelvoTest::ServiceTransportKind::Http == row.m_transport)
+            {
+                keys.insert({{u"ThriftTransport", "2"}, {u"HTTPPath", "cliservice"}, {u"AuthMech", "3"}, {u"UID", "alice"},
+                             {u"PWD", "s3cret"}, {u"SSL", "0"}});
+            }
+            else if (KelvoTest::ServiceTransportKind::Sasl == row.m_transport)
+            {
+                keys.insert({{u"ThriftTransport", "1"}, {u"AuthMech", "3"}, {u"UID", "alice"}, {u"PWD", "s3cret"}});
+            }
+            std::future<std::string> connect = std::async(std::launch::async, [&] { return fixture.Connect(keys); });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            gate->Open();
+            if (closeGate)
+            {
+                closeGate->Open();
+            }
+            EXPECT_TRUE(isEnded) << "the connect still waits for the server";
+            EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+            ASSERT_TRUE(fixture.m_lastError);
+            EXPECT_EQ(Kelvo::Support::DIAG_CONN_TIMEOUT_EXPIRED, fixture.m_lastError->GetDiagState());
+            const std::vector<KelvoTest::ServiceRequestRecord> infos = fixture.m_server.Requests("GetInfo");
+            ASSERT_EQ(static_cast<std::size_t>(row.m_heldCall), infos.size());
+            EXPECT_EQ(row.m_heldCall == 1 ? tcli::TGetInfoType::CLI_SERVER_NAME : tcli::TGetInfoType::CLI_DBMS_VER,
+                      infos.back().As<tcli::TGetInfoReq>().infoType);
+            EXPECT_EQ(1u, fixture.m_server.Requests("OpenSession").size());
+            fixture.m_connection->Disconnect();
+        }
+    }
+
+    /// A server that opens the session and then never answers the session's set-up (the
+    /// "set" statement of a server-side property the connection asks for) cannot hold the
+    /// connect beyond the login time-out either, with no socket time-out, on either
+    /// transport: the connect fails as timed out (HYT01) having sent the statement once.
+    TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheSessionsSetUpTheServerNeverAnswers)
+    {
+        for (const KelvoTest::ServiceTransportKind transport :
+             {KelvoTest::ServiceTransportKind::Tcp, KelvoTest::ServiceTransportKind::Http})
+        {
+            SCOPED_TRACE(static_cast<int>(transport));
+            KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+            options.m_transport = transport;
+            ServerConnectFixture fixture(options);
+            const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("ExecuteStatement", 1);
+            fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+            ServerKeys keys{{u"SocketTimeout", "0"}, {u"SSP_spark.sql.ansi.enabled", "true"}};
+            if (KelvoTest::ServiceTransportKind::Http == transport)
+            {
+                keys.insert({{u"ThriftTransport", "2"}, {u"HTTPPath", "cliservice"}, {u"AuthMech", "3"}, {u"UID", "alice"},
+                             {u"PWD", "s3cret"}, {u"SSL", "0"}});
+            }
+            std::future<std::string> connect = std::async(std::launch::async, [&] { return fixture.Connect(keys); });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            gate->Open();
+            EXPECT_TRUE(isEnded) << "the connect still waits for the session's set-up";
+            EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+            EXPECT_EQ(std::vector<std::string>{"set spark.sql.ansi.enabled=true"}, fixture.Statements());
+        }
+    }
+
+    /// A server whose version comes from a query (one that names itself "Livy JDBC") and
+    /// that never answers that query: the connect fails as timed out at the login time-out,
+    /// with no socket time-out to end the wait, having sent the query once. (Which execution
+    /// is the query's is learnt from a connect the server answers.)
+    TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheVersionQueryTheServerNeverAnswers)
+    {
+        KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+        options.m_answerOpenSessionInfos = false;
+        options.m_infos[tcli::TGetInfoType::CLI_SERVER_NAME] = "Livy JDBC";
+        int queryCall = 0;
+        {
+            ServerConnectFixture answered(options);
+            ASSERT_EQ("", answered.Connect());
+            const std::vector<std::string> statements = answered.Statements();
+            const auto found = std::find(statements.begin(), statements.end(), "select version()");
+            ASSERT_NE(statements.end(), found);
+            queryCall = static_cast<int>(found - statements.begin()) + 1;
+        }
+        ServerConnectFixture fixture(options);
+        const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("ExecuteStatement", queryCall);
+        fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+        std::future<std::string> connect =
+            std::async(std::launch::async, [&] { return fixture.Connect({{u"SocketTimeout", "0"}}); });
+        const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+        gate->Open();
+        EXPECT_TRUE(isEnded) << "the connect still waits for the version query";
+        EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+        const std::vector<std::string> statements = fixture.Statements();
+        ASSERT_EQ(static_cast<std::size_t>(queryCall), statements.size());
+        EXPECT_EQ("select version()", statements.back());
     }
 
     TEST(ConnectEstablishTest, ATimedAttemptKeepsTheServersOwnErrorAndSucceedsWhenTheServerAnswers)

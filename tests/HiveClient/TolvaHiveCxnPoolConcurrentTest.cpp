@@ -279,3 +279,48 @@ namespace
         }
     }
 }
+
+/// The connect (and a pooled connection's reset, which copies the saved settings back)
+/// writes the server type while connections of the pool open on other threads (a cancel's
+/// courier borrows one), each reading it to choose the server's road: the threads meet on
+/// it, which a ThreadSanitizer build checks. Every connection opens as the type says.
+TEST(TolvaHiveCxnPoolConcurrent, TheServerTypeIsReadWhileTheConnectWritesIt)
+{
+    using Kelvo::Tolva::TolvaBackendCxn;
+    KelvoTest::ServiceTestServer server;
+    PoolSettings held(server);
+    Kelvo::Tolva::TolvaSettings& settings = held.m_settings;
+    Kelvo::Tolva::TolvaHiveCxnPool pool(settings, nullptr, nullptr);
+    constexpr int ROUNDS = 8;
+    std::atomic<bool> isDone{false};
+    std::thread connect([&] {
+        while (!isDone.load())
+        {
+            settings.m_serverType = 2;
+        }
+    });
+    int opened = 0;
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        // A new connection each time: a given-back one would be lent again.
+        std::unique_ptr<TolvaBackendCxn> cxn = pool.GetHS2Cxn();
+        opened += ((nullptr != cxn) && (nullptr != cxn->GetCxn())) ? 1 : 0;
+        pool.Discard(std::move(cxn));
+    }
+    isDone = true;
+    connect.join();
+    EXPECT_EQ(ROUNDS, opened);
+}
+
+// A pool's courier starts its thread only for a cancel left to it: a pool that never had one
+// runs no thread of its own.
+TEST(TolvaHiveCxnPoolConcurrent, ACourierWithoutACancelRunsNoThread)
+{
+    KelvoTest::ServiceTestServer server;
+    PoolSettings held(server);
+    const std::size_t threadsBefore = KelvoTest::CountThreads();
+    auto pool = std::make_unique<Kelvo::Tolva::TolvaHiveCxnPool>(held.m_settings, nullptr, nullptr);
+    EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+    pool.reset();
+    EXPECT_EQ(threadsBefore, KelvoTest::CountThreads());
+}

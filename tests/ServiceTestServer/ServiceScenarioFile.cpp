@@ -528,6 +528,7 @@ namespace KelvoTest
         file.m_options.m_httpPath = ScenarioFileText(document, "httpPath", file.m_options.m_httpPath);
         file.m_options.m_httpRequireBasic = ScenarioFileFlag(document, "httpRequireBasic", false);
         file.m_options.m_closeSessionsWithConnection = ScenarioFileFlag(document, "closeSessionsWithConnection", false);
+        file.m_options.m_answerOpenSessionInfos = ScenarioFileFlag(document, "answerOpenSessionInfos", true);
         file.m_options.m_journalFile = ScenarioFileText(document, "journal", "");
         const std::int64_t forwardPort = ScenarioFileInteger(document, "forwardPort", 0);
         if ((forwardPort < 0) || (forwardPort > 65535))

@@ -6,6 +6,7 @@
 // {"port": 10000, "transport": "tcp" | "sasl" | "tls" | "http" | "https", "user": "...",
 //  "password": "...", "acceptAnyPassword": true, "httpPath": "/cliservice",
 //  "httpRequireBasic": false, "closeSessionsWithConnection": false,
+//  "answerOpenSessionInfos": true (false: OpenSession ignores the getInfos it is asked for),
 //  "forwardPort": 0 (else the loopback port of a stock server every session, statement
 //                    without a scenario and catalog call is forwarded to),
 //  "forwardWaitMs": 10000 (how long a forwarded statement is held back for its direct

@@ -794,7 +794,7 @@ namespace KelvoTest
                 handle.__set_serverProtocolVersion(out_response.serverProtocolVersion);
             }
             out_response.__set_sessionHandle(handle);
-            if (in_request.__isset.getInfos)
+            if (in_request.__isset.getInfos && options.m_answerOpenSessionInfos)
             {
                 std::vector<thrift_cli::TGetInfoValue> values;
                 for (thrift_cli::TGetInfoType::type type : in_request.getInfos)

@@ -406,6 +406,9 @@ namespace KelvoTest
                                                    {thrift_cli::TGetInfoType::CLI_DBMS_VER, "3.5.0"}};
         /// Info types answered with ERROR_STATUS.
         std::set<std::int32_t> m_failingInfos;
+        /// OpenSession answers the getInfos it is asked for; off, the field is ignored as a
+        /// stock server does, and the client has to ask GetInfo.
+        bool m_answerOpenSessionInfos = true;
         /// Closes a connection's sessions when it drops, as stock servers do.
         bool m_closeSessionsWithConnection = false;
         /// Whether FETCH_FIRST and FETCH_PRIOR are answered (else ERROR_STATUS).

@@ -303,6 +303,18 @@ namespace Kelvo::Tolva
 
     namespace
     {
+        /// Where marker in_index (from 0) of a text whose row-count markers are in_rowCounts
+        /// stands: an INSERT's values fill its rows.
+        TolvaValuePlace PlaceOfMarker(const std::optional<std::vector<bool>>& in_rowCounts, std::size_t in_index, bool in_isInsert)
+        {
+            if (in_isInsert)
+            {
+                return TolvaValuePlace::InsertRow;
+            }
+            const bool isRowCount = in_rowCounts && (in_index < in_rowCounts->size()) && (*in_rowCounts)[in_index];
+            return isRowCount ? TolvaValuePlace::RowCount : TolvaValuePlace::Expression;
+        }
+
         /// The text the server is sent when it refuses the translation: the application's,
         /// with its ODBC escapes in the server's forms (it reads no escape clause); empty, for
         /// no such text, when an escape has no form of the same meaning.
@@ -513,7 +525,7 @@ namespace Kelvo::Tolva
         m_paramCount = static_cast<std::uint16_t>(std::min<std::size_t>(in_markers.size(), std::numeric_limits<std::uint16_t>::max()));
         m_fallbackMarkers = std::move(in_markers);
         m_isFallbackNativeParameters = in_isNativeParameters;
-        m_fallbackRowCounts = TolvaStatementText::FindRowCountMarkers(m_statementText);
+        m_rowCountMarkers = TolvaStatementText::FindRowCountMarkers(m_statementText);
         if (m_paramCount > 0)
         {
             SetHoldsBareMarkers();
@@ -780,6 +792,11 @@ namespace Kelvo::Tolva
             Support::CriticalSectionLock lock(m_contextLock);
             m_contextList.clear();
         }
+        if (!m_rowCountMarkers)
+        {
+            // The server takes a row count as an INT only: its parameters are sent as one.
+            m_rowCountMarkers = TolvaStatementText::FindRowCountMarkers(m_statementText);
+        }
         while (in_paramSetIter->Next())
         {
             const std::uint32_t set = in_paramSetIter->GetCurrentParameterSetNumber();
@@ -872,12 +889,8 @@ namespace Kelvo::Tolva
         {
             const std::size_t marker = m_fallbackMarkers[i];
             text.append(m_statementText, copied, marker - copied);
-            const bool isRowCount = (i < m_fallbackRowCounts.size()) && m_fallbackRowCounts[i];
-            const TolvaValuePlace place = isInsert     ? TolvaValuePlace::InsertRow
-                                          : isRowCount ? TolvaValuePlace::RowCount
-                                                       : TolvaValuePlace::Expression;
-            GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), in_set, &pushed, place, *m_settings,
-                                           text);
+            GenerateParameterSourceLiteral(in_sources, static_cast<std::uint16_t>(i + 1), in_set, &pushed,
+                                           PlaceOfMarker(m_rowCountMarkers, i, isInsert), *m_settings, text);
             copied = marker + 1;
         }
         text.append(m_statementText, copied, std::string::npos);
@@ -1063,13 +1076,19 @@ namespace Kelvo::Tolva
                 isNull = pushedData->IsNull();
             }
             const Support::SqlData& data = pushedData ? *pushedData : *source->GetInputSqlData();
+            kelvo_string value;
+            if (!isNull)
+            {
+                TolvaUtils::GetParameterValueAsString(value, data);
+            }
             kelvo_string typeName;
-            TolvaUtils::GetServerTypeNameForParameter(typeName, data);
+            // Only a row count takes another type than the bound one beside the text, in an
+            // INSERT's query too.
+            const std::size_t marker = static_cast<std::size_t>(std::max<int>(source->GetParameterNumber(), 1) - 1);
+            GetNativeParameterTypeName(data, value, PlaceOfMarker(m_rowCountMarkers, marker, false), typeName);
             parameter.__set_type(typeName);
             if (!isNull)
             {
-                kelvo_string value;
-                TolvaUtils::GetParameterValueAsString(value, data);
                 thrift::TSparkParameterValue sparkValue;
                 sparkValue.__set_stringValue(value);
                 parameter.__set_value(sparkValue);

@@ -369,8 +369,10 @@ namespace Kelvo::Tolva
         /// Text the SQL engine refused: the byte offsets of its parameter markers, and whether
         /// their values go beside the text (else they are written in at these offsets).
         std::vector<std::size_t> m_fallbackMarkers;
-        /// For each of m_fallbackMarkers, whether it stands as a row count (LIMIT ?).
-        std::vector<bool> m_fallbackRowCounts;
+        /// For each parameter marker of m_statementText in order, whether it stands as a row
+        /// count (LIMIT ?): read with the markers of a text the SQL engine refused, else when
+        /// values are first sent beside the text.
+        std::optional<std::vector<bool>> m_rowCountMarkers;
         bool m_isFallbackNativeParameters = false;
         bool m_isNative = true;
         bool m_isRowCountOnly = false;

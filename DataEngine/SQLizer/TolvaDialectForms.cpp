@@ -26,6 +26,16 @@ namespace Kelvo::Tolva
     namespace
     {
         constexpr std::int32_t DIALECT_FORMS_COMPONENT = 100;
+
+        /// Whether in_text is a whole number, in the form of an integer's value text, within
+        /// the server's INT.
+        bool IsIntSizedNumber(const std::string& in_text)
+        {
+            std::int64_t number = 0;
+            const std::from_chars_result read = std::from_chars(in_text.data(), in_text.data() + in_text.size(), number);
+            return (std::errc() == read.ec) && (in_text.data() + in_text.size() == read.ptr) &&
+                   (number >= std::numeric_limits<std::int32_t>::min()) && (number <= std::numeric_limits<std::int32_t>::max());
+        }
     }
 
     void ThrowDialectError(const char16_t* in_key, const std::vector<std::string>& in_parameters)
@@ -860,12 +870,7 @@ namespace Kelvo::Tolva
                 // would then wrap or fail where the BIGINT the application bound does not; a
                 // larger one is a BIGINT already, one above its range a DECIMAL (the next wider
                 // type, as a native parameter takes).
-                std::int64_t number = 0;
-                const std::from_chars_result read = std::from_chars(value.data(), value.data() + value.size(), number);
-                const bool isIntSized = (std::errc() == read.ec) && (value.data() + value.size() == read.ptr) &&
-                                        (number >= std::numeric_limits<std::int32_t>::min()) &&
-                                        (number <= std::numeric_limits<std::int32_t>::max());
-                if (in_isInsertValues || !isIntSized)
+                if (in_isInsertValues || !IsIntSizedNumber(value))
                 {
                     io_out += value;
                     return;
@@ -939,5 +944,27 @@ namespace Kelvo::Tolva
             refuse();
         }
         GenerateParameterLiteral(*value, isBare, in_settings, io_out);
+    }
+
+    void GetNativeParameterTypeName(const Support::SqlData& in_value,
+                                    const std::string& in_valueText,
+                                    TolvaValuePlace in_place,
+                                    std::string& out_typeName)
+    {
+        if ((TolvaValuePlace::RowCount == in_place) && !in_value.IsNull() && IsIntSizedNumber(in_valueText))
+        {
+            switch (in_value.GetMetadata()->GetSqlType())
+            {
+                case SQL_TINYINT:
+                case SQL_SMALLINT:
+                case SQL_INTEGER:
+                case SQL_BIGINT:
+                    out_typeName = "INTEGER";
+                    return;
+                default:
+                    break;
+            }
+        }
+        TolvaUtils::GetServerTypeNameForParameter(out_typeName, in_value);
     }
 }

@@ -277,4 +277,15 @@ namespace Kelvo::Tolva
                                         TolvaValuePlace in_place,
                                         const TolvaSettings& in_settings,
                                         std::string& io_out);
+
+    /// The server's type name of a parameter sent beside the text, whose value text (from
+    /// TolvaUtils::GetParameterValueAsString) is in_valueText, standing at in_place: a row
+    /// count bound as an integer type is sent as an INT, the only type the server takes there,
+    /// when its value fits one (a wider one keeps its type, which the server refuses as it
+    /// does its own literal of that value); any other value has the type it was bound as
+    /// (TolvaUtils::GetServerTypeNameForParameter).
+    void GetNativeParameterTypeName(const Support::SqlData& in_value,
+                                    const std::string& in_valueText,
+                                    TolvaValuePlace in_place,
+                                    std::string& out_typeName);
 }

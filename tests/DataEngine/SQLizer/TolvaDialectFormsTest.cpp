@@ -23,6 +23,7 @@
 #include "Support/TypedDataWrapper/TDWTime.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 #include "TolvaDialectProfiles.h"
+#include "Utils/TolvaUtils.h"
 
 namespace
 {
@@ -537,6 +538,55 @@ namespace
         }
         EXPECT_EQ("CAST(7 AS BIGINT)", Literal(MakeValue(SQL_BIGINT, std::uint64_t{7}, true)));
         EXPECT_EQ("18446744073709551615", Literal(MakeValue(SQL_BIGINT, std::numeric_limits<std::uint64_t>::max(), true)));
+    }
+
+    // Beside the text, the server takes a row count as an INT only: an integer that fits one
+    // goes as one there, whatever its bound type; anywhere else, and for any other value, the
+    // bound type stands.
+    TEST_F(TolvaParameterLiteralTest, NativeRowCountsAreIntsWhereTheyFit)
+    {
+        const auto typeOf = [](const Kelvo::Support::SqlData& in_value, TolvaValuePlace in_place) {
+            std::string value;
+            if (!in_value.IsNull())
+            {
+                TolvaUtils::GetParameterValueAsString(value, in_value);
+            }
+            std::string type;
+            GetNativeParameterTypeName(in_value, value, in_place, type);
+            return type;
+        };
+        Kelvo::Support::SqlData& null = Make(SQL_BIGINT);
+        null.SetNull(true);
+        const struct
+        {
+            const char* m_name;
+            const Kelvo::Support::SqlData& m_value;
+            const char* m_rowCount;
+            const char* m_elsewhere;
+        } cases[] = {
+            {"bigint", MakeValue(SQL_BIGINT, std::int64_t{5}), "INTEGER", "BIGINT"},
+            {"bigint at INT's top", MakeValue(SQL_BIGINT, std::int64_t{2147483647}), "INTEGER", "BIGINT"},
+            {"bigint at INT's bottom", MakeValue(SQL_BIGINT, std::int64_t{-2147483648LL}), "INTEGER", "BIGINT"},
+            {"bigint above INT", MakeValue(SQL_BIGINT, std::int64_t{2147483648LL}), "BIGINT", "BIGINT"},
+            {"bigint below INT", MakeValue(SQL_BIGINT, std::int64_t{-2147483649LL}), "BIGINT", "BIGINT"},
+            {"integer", MakeValue(SQL_INTEGER, std::int32_t{5}), "INTEGER", "INTEGER"},
+            {"unsigned integer above INT", MakeValue(SQL_INTEGER, std::uint32_t{4294967295u}, true), "BIGINT", "BIGINT"},
+            {"smallint", MakeValue(SQL_SMALLINT, std::int16_t{5}), "INTEGER", "SMALLINT"},
+            {"unsigned smallint", MakeValue(SQL_SMALLINT, std::uint16_t{65535}, true), "INTEGER", "INTEGER"},
+            {"tinyint", MakeValue(SQL_TINYINT, std::int8_t{5}), "INTEGER", "TINYINT"},
+            {"unsigned tinyint", MakeValue(SQL_TINYINT, std::uint8_t{255}, true), "INTEGER", "SMALLINT"},
+            {"unsigned bigint", MakeValue(SQL_BIGINT, std::uint64_t{7}, true), "INTEGER", "BIGINT"},
+            {"double", MakeValue(SQL_DOUBLE, 5.0), "DOUBLE", "DOUBLE"},
+            {"text", MakeBytes(SQL_VARCHAR, "5", Kelvo::Support::ENC_UTF8), "STRING", "STRING"},
+            {"null bigint", null, "BIGINT", "BIGINT"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.m_name);
+            EXPECT_EQ(c.m_rowCount, typeOf(c.m_value, TolvaValuePlace::RowCount));
+            EXPECT_EQ(c.m_elsewhere, typeOf(c.m_value, TolvaValuePlace::Expression));
+            EXPECT_EQ(c.m_elsewhere, typeOf(c.m_value, TolvaValuePlace::InsertRow));
+        }
     }
 
     TEST_F(TolvaParameterLiteralTest, DatesAndTimestampsTakeTheServersLiteralForm)

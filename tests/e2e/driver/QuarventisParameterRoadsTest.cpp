@@ -465,15 +465,15 @@ namespace
         });
     }
 
-    /// A row count of 5 bound as each integer type.
+    /// A row count of 5 bound as each integer type; its native form outside a row count.
     std::vector<BoundCase> RowCountCases()
     {
         return {
-            {"bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{5}), "5", std::nullopt},
-            {"integer", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::nullopt},
-            {"smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{5}), "5", std::nullopt},
-            {"tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{5}), "5", std::nullopt},
-            {"long into bigint", SQL_C_SLONG, SQL_BIGINT, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::nullopt},
+            {"bigint", SQL_C_SBIGINT, SQL_BIGINT, 0, 0, BytesOf(SQLBIGINT{5}), "5", std::pair{"BIGINT", "5"}},
+            {"integer", SQL_C_SLONG, SQL_INTEGER, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::pair{"INTEGER", "5"}},
+            {"smallint", SQL_C_SSHORT, SQL_SMALLINT, 0, 0, BytesOf(SQLSMALLINT{5}), "5", std::pair{"SMALLINT", "5"}},
+            {"tinyint", SQL_C_STINYINT, SQL_TINYINT, 0, 0, BytesOf(SQLSCHAR{5}), "5", std::pair{"TINYINT", "5"}},
+            {"long into bigint", SQL_C_SLONG, SQL_BIGINT, 0, 0, BytesOf(SQLINTEGER{5}), "5", std::pair{"BIGINT", "5"}},
         };
     }
 
@@ -500,12 +500,16 @@ namespace
         }
     }
 
-    /// A statement the engine refuses, with its values written in: a row count is written
-    /// bare there too (LIMIT and OFFSET), whatever integer type it was bound as, and a value
-    /// elsewhere keeps its type.
-    TEST_F(QuarventisParameterRoadsTest, ARowCountWrittenIntoARefusedStatementIsBare)
+    class QuarventisRowCountRoadsTest : public QuarventisParameterRoadsTest, public ::testing::WithParamInterface<RefusedRoad>
     {
-        Connect(";UseNativeQuery=0;EnableNativeParameterizedQuery=0");
+    };
+
+    /// A statement the engine refuses, and the server's own text: a row count (LIMIT and
+    /// OFFSET) is written bare, whatever integer type it was bound as, or sent beside the text
+    /// as an INT; a value elsewhere keeps its type.
+    TEST_P(QuarventisRowCountRoadsTest, ARowCountIsAnIntWhateverIntegerTypeItWasBoundAs)
+    {
+        Connect(GetParam().m_keys);
         for (const BoundCase& c : RowCountCases())
         {
             SCOPED_TRACE(c.m_name);
@@ -528,6 +532,13 @@ namespace
                     << DescribeDiagnostics(SQL_HANDLE_STMT, m_statement);
                 const std::vector<JournalStatement> received = ReceivedSince(before);
                 ASSERT_EQ(1u, received.size());
+                if (GetParam().m_isNative)
+                {
+                    EXPECT_EQ(text, received[0].m_statement);
+                    EXPECT_EQ((std::vector<std::string>{c.m_native->first, "INTEGER", "INTEGER"}), received[0].m_types);
+                    EXPECT_EQ((std::vector<std::optional<std::string>>{"5", "5", "5"}), received[0].m_values);
+                    continue;
+                }
                 EXPECT_TRUE(received[0].m_values.empty());
                 std::smatch match;
                 const std::string normalised = std::regex_replace(received[0].m_statement, std::regex(R"(limit/\* n \*/)"), "LIMIT ");
@@ -539,6 +550,12 @@ namespace
             }
         }
     }
+
+    INSTANTIATE_TEST_SUITE_P(Roads, QuarventisRowCountRoadsTest,
+                             ::testing::Values(RefusedRoad{"ValuesWrittenIn", ";UseNativeQuery=0;EnableNativeParameterizedQuery=0", false},
+                                               RefusedRoad{"NativeParameters", ROADS_ENGINE_KEYS, true},
+                                               RefusedRoad{"TextAsWritten", ROADS_NATIVE_KEYS, true}),
+                             [](const ::testing::TestParamInfo<RefusedRoad>& in_info) { return std::string(in_info.param.m_name); });
 
     /// An INSERT of VALUES rows through the engine writes each set's row with the value sent
     /// at execution.

@@ -1420,8 +1420,9 @@ namespace
         }
     }
 
-    /// The server takes a row count as an INT only: a statement the engine refuses, its values
-    /// written in, limits and skips its rows by a count bound as any integer type.
+    /// The server takes a row count as an INT only: a statement the engine refuses limits and
+    /// skips its rows by a count bound as any integer type, its values written in or sent beside
+    /// the text (as INTs there, every other value as bound), and so does the text sent as written.
     TEST_F(QuarventisSparkTest, ARowCountBoundAsAnyIntegerTypeLimitsARefusedStatementsRows)
     {
         struct CountCase
@@ -1431,43 +1432,78 @@ namespace
             SQLSMALLINT m_sqlType;
             std::string m_limit;
             std::string m_offset;
+            std::string m_floor;
+            /// The server's name of the bound type.
+            const char* m_typeName;
         };
         const CountCase cases[] = {
-            {"bigint", SQL_C_SBIGINT, SQL_BIGINT, BytesOf(SQLBIGINT{3}), BytesOf(SQLBIGINT{2})},
-            {"integer", SQL_C_SLONG, SQL_INTEGER, BytesOf(SQLINTEGER{3}), BytesOf(SQLINTEGER{2})},
-            {"smallint", SQL_C_SSHORT, SQL_SMALLINT, BytesOf(SQLSMALLINT{3}), BytesOf(SQLSMALLINT{2})},
-            {"tinyint", SQL_C_STINYINT, SQL_TINYINT, BytesOf(SQLSCHAR{3}), BytesOf(SQLSCHAR{2})},
+            {"bigint", SQL_C_SBIGINT, SQL_BIGINT, BytesOf(SQLBIGINT{3}), BytesOf(SQLBIGINT{2}), BytesOf(SQLBIGINT{1}), "BIGINT"},
+            {"integer", SQL_C_SLONG, SQL_INTEGER, BytesOf(SQLINTEGER{3}), BytesOf(SQLINTEGER{2}), BytesOf(SQLINTEGER{1}), "INTEGER"},
+            {"smallint", SQL_C_SSHORT, SQL_SMALLINT, BytesOf(SQLSMALLINT{3}), BytesOf(SQLSMALLINT{2}), BytesOf(SQLSMALLINT{1}), "SMALLINT"},
+            {"tinyint", SQL_C_STINYINT, SQL_TINYINT, BytesOf(SQLSCHAR{3}), BytesOf(SQLSCHAR{2}), BytesOf(SQLSCHAR{1}), "TINYINT"},
         };
-        Connection connection(";EnableNativeParameterizedQuery=0");
-        SQLHSTMT statement = connection.m_statement;
-        const char* text = "SELECT id FROM range(10) ORDER BY id LIMIT ? OFFSET ?";
-        for (const CountCase& c : cases)
+        struct Road
         {
-            SCOPED_TRACE(c.m_name);
-            std::string limit = c.m_limit;
-            std::string offset = c.m_offset;
-            SQLLEN lengths[2] = {static_cast<SQLLEN>(limit.size()), static_cast<SQLLEN>(offset.size())};
-            const std::size_t before = s_journal->Statements().size();
-            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, limit.data(),
-                                                    lengths[0], &lengths[0]));
-            ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, offset.data(),
-                                                    lengths[1], &lengths[1]));
-            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS)))
-                << connection.Diagnostics();
-            std::vector<SQLBIGINT> ids;
-            while (SQL_SUCCESS == SQLFetch(statement))
+            const char* m_name;
+            const char* m_keys;
+            /// Whether the values go beside the text.
+            bool m_isNative;
+        };
+        const Road roads[] = {
+            {"values written in", ";EnableNativeParameterizedQuery=0", false},
+            {"native parameters", "", true},
+            {"text as written", SPARK_NATIVE_PARAMETER_KEYS, true},
+        };
+        const char* text = "SELECT id FROM range(10) WHERE id >= ? ORDER BY id LIMIT ? OFFSET ?";
+        for (const Road& road : roads)
+        {
+            Connection connection(road.m_keys);
+            SQLHSTMT statement = connection.m_statement;
+            for (const CountCase& c : cases)
             {
-                SQLBIGINT id = -1;
-                SQLLEN length = 0;
-                ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_SBIGINT, &id, sizeof(id), &length));
-                ids.push_back(id);
+                SCOPED_TRACE(std::string(road.m_name) + ": " + c.m_name);
+                std::string floor = c.m_floor;
+                std::string limit = c.m_limit;
+                std::string offset = c.m_offset;
+                SQLLEN lengths[3] = {static_cast<SQLLEN>(floor.size()), static_cast<SQLLEN>(limit.size()),
+                                     static_cast<SQLLEN>(offset.size())};
+                const std::size_t before = s_journal->Statements().size();
+                ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 1, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, floor.data(),
+                                                        lengths[0], &lengths[0]));
+                ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 2, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, limit.data(),
+                                                        lengths[1], &lengths[1]));
+                ASSERT_EQ(SQL_SUCCESS, SQLBindParameter(statement, 3, SQL_PARAM_INPUT, c.m_cType, c.m_sqlType, 0, 0, offset.data(),
+                                                        lengths[2], &lengths[2]));
+                ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)), SQL_NTS)))
+                    << connection.Diagnostics();
+                std::vector<SQLBIGINT> ids;
+                while (SQL_SUCCESS == SQLFetch(statement))
+                {
+                    SQLBIGINT id = -1;
+                    SQLLEN length = 0;
+                    ASSERT_EQ(SQL_SUCCESS, SQLGetData(statement, 1, SQL_C_SBIGINT, &id, sizeof(id), &length));
+                    ids.push_back(id);
+                }
+                EXPECT_EQ((std::vector<SQLBIGINT>{3, 4, 5}), ids);
+                const std::vector<JournalStatement> received = s_journal->Statements();
+                ASSERT_LT(before, received.size());
+                const JournalStatement& sent = received.back();
+                if (road.m_isNative)
+                {
+                    EXPECT_EQ(text, sent.m_statement);
+                    // The value outside a row count keeps the type it was bound as.
+                    EXPECT_EQ((std::vector<std::string>{c.m_typeName, "INTEGER", "INTEGER"}), sent.m_types);
+                    EXPECT_EQ((std::vector<std::optional<std::string>>{"1", "3", "2"}), sent.m_values);
+                }
+                else
+                {
+                    EXPECT_TRUE(sent.m_values.empty());
+                    EXPECT_EQ(0u, sent.m_statement.find("SELECT id FROM range(10) WHERE id >= ")) << sent.m_statement;
+                    EXPECT_NE(std::string::npos, sent.m_statement.find(" ORDER BY id LIMIT 3 OFFSET 2")) << sent.m_statement;
+                }
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
+                ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
             }
-            EXPECT_EQ((std::vector<SQLBIGINT>{2, 3, 4}), ids);
-            const std::vector<JournalStatement> received = s_journal->Statements();
-            ASSERT_LT(before, received.size());
-            EXPECT_EQ("SELECT id FROM range(10) ORDER BY id LIMIT 3 OFFSET 2", received.back().m_statement);
-            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_CLOSE));
-            ASSERT_EQ(SQL_SUCCESS, SQLFreeStmt(statement, SQL_RESET_PARAMS));
         }
     }
 

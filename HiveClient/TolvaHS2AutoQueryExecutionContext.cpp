@@ -71,7 +71,13 @@ namespace Kelvo::Tolva
 
     void TolvaOperationHandleHolder::BoundBy(DSI::IStatement* in_statement, const TolvaSettings& in_settings)
     {
-        m_closeBoundMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(in_statement, in_settings, m_logger) * 1000;
+        const std::optional<std::uint64_t> boundMs = TolvaHiveClientUtils::GetCloseBoundMs(in_statement, in_settings, m_logger);
+        if (!boundMs)
+        {
+            // A connect's close with no time left is not sent.
+            m_mustClose = false;
+        }
+        m_closeBoundMs = boundMs.value_or(0);
         m_socketTimeoutMs = SocketTimeoutMilliseconds(in_settings.m_socketTimeout);
     }
 

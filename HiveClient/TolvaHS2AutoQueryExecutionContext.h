@@ -61,9 +61,11 @@ namespace Kelvo::Tolva
 
         /// The close waits for its reply no longer than the query time-out of the statement
         /// (null: the settings' own) as it stands now, which the application may have set
-        /// since the execution, and no longer than the socket's time-out. A close the
-        /// transport's time-out ended is given up on: it drops the slot's connection, whose
-        /// reply may still come, and the next request borrows another.
+        /// since the execution, and no longer than the socket's time-out; a close of the
+        /// connect's own no longer than the connect time-out leaves, and not at all once it
+        /// left nothing (GetCloseBoundMs). A close the transport's time-out ended is given up
+        /// on: it drops the slot's connection, whose reply may still come, and the next
+        /// request borrows another.
         void BoundBy(DSI::IStatement* in_statement, const TolvaSettings& in_settings);
 
         bool m_mustClose = true;

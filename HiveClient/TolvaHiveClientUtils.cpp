@@ -143,6 +143,25 @@ namespace Kelvo::Tolva
         return (elapsed >= limit) ? 0 : limit - elapsed;
     }
 
+    std::optional<std::uint64_t> TolvaHiveClientUtils::GetCloseBoundMs(DSI::IStatement* in_statement,
+                                                                       const TolvaSettings& in_settings,
+                                                                       Support::ILogger* in_logger)
+    {
+        if ((nullptr == in_statement) && (nullptr != TolvaConnectSetUpScope::Current()))
+        {
+            const std::optional<std::uint64_t> leftMs = GetCallTimeLeftMs(nullptr, in_settings, in_logger);
+            if (leftMs && (0 == *leftMs))
+            {
+                return std::nullopt;
+            }
+            if (leftMs)
+            {
+                return *leftMs;
+            }
+        }
+        return GetQueryTimeoutSeconds(in_statement, in_settings, in_logger) * 1000;
+    }
+
     std::atomic<bool>* TolvaHiveClientUtils::GetStatementCancelFlag(DSI::IStatement* in_statement)
     {
         auto* const limits = dynamic_cast<ITolvaStatementLimits*>(in_statement);

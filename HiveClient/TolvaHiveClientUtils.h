@@ -110,6 +110,16 @@ namespace Kelvo::Tolva
                                                               const TolvaSettings& in_settings,
                                                               Support::ILogger* in_logger);
 
+        /// How long (milliseconds) a close made for the statement (a result's close, a
+        /// first-generation server's clean) waits for its reply: the statement's query time-out
+        /// as it stands now, 0 for no bound beyond the socket's. Made for no statement in a
+        /// connect's set-up scope, it is part of the connect: what the connect time-out leaves,
+        /// and none (nullopt) once it left nothing: the close is then not sent (the server ends
+        /// the operation with its session or connection).
+        static std::optional<std::uint64_t> GetCloseBoundMs(DSI::IStatement* in_statement,
+                                                            const TolvaSettings& in_settings,
+                                                            Support::ILogger* in_logger);
+
         /// The statement's cancel flag for requests made on its behalf outside its executions;
         /// null for a statement of another kind, or none.
         static std::atomic<bool>* GetStatementCancelFlag(DSI::IStatement* in_statement);

@@ -589,6 +589,12 @@ namespace Kelvo::Tolva
         /// Gives a connection whose call was interrupted back to the pool: the reply it still
         /// owes would be read as the next call's. The next call borrows a new one.
         void ReplaceBrokenCxn();
+        /// Sends a request made for no statement (in_send sends it on io_cxn). In a connect's
+        /// set-up its reply is awaited no longer than the connect time-out leaves: a request
+        /// that time ended, or one it left no time for (not sent), raises the connect's
+        /// time-out (HYT01), and the connection, whose reply may still come, is given back.
+        /// Outside one it waits as the connection does. Other failures pass through.
+        void SendWithinConnectSetUp(TolvaTCLIServiceIf& io_cxn, const std::function<void()>& in_send);
         /// The backend connection for a request of the context, under the connection lock: a
         /// new one opens within *in_remainingMs (null: what the time-out leaves, read only
         /// then) and the context's cancel (HYT00 in_timeoutKey, HY008), else fails as

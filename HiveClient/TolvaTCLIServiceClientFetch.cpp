@@ -667,14 +667,17 @@ namespace Kelvo::Tolva
             io_context->m_downloadContext->m_stragglerManager.ResetStragglerMitigation();
         }
         thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
-        // A statement's page is asked for as a published request, which its cancel ends.
+        // A statement's page is asked for as a published request, which its cancel ends; a
+        // page of a result of the client's own read for the connect (the server's version by
+        // its query) waits no longer than the connect time-out leaves.
         const auto send = [&] {
             if (nullptr != io_context)
             {
                 SendFetchWithinBounds(io_buffer, io_request, *io_context);
                 return;
             }
-            FetchSend(*GetBackendCxn(), io_buffer, io_request, io_context, m_pageShelf);
+            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+            SendWithinConnectSetUp(cxn, [&] { FetchSend(cxn, io_buffer, io_request, io_context, m_pageShelf); });
         };
         if ((nullptr != io_context) && io_context->m_hasDirectResultSet && (nullptr != io_context->m_directResults))
         {

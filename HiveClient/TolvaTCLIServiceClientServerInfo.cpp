@@ -36,8 +36,26 @@ namespace Kelvo::Tolva
         request.__set_sessionHandle(m_sessionManager.GetSession(cxn));
         request.__set_infoType(in_infoType);
         thrift::TGetInfoResp response;
-        // Asked for no statement: bounded only in a connect's set-up, by what the connect
-        // time-out leaves.
+        try
+        {
+            SendWithinConnectSetUp(*cxn, [&] { SendServerRequest("GetInfo", [&] { cxn->GetInfo(response, request); }); });
+        }
+        catch (const apache::thrift::transport::TTransportException&)
+        {
+            // The caller records an unknown name or version and goes on.
+            return std::string();
+        }
+        if ((thrift::TStatusCode::SUCCESS_STATUS != response.status.statusCode) &&
+            (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS != response.status.statusCode))
+        {
+            return std::string();
+        }
+        return response.infoValue.__isset.stringValue ? response.infoValue.stringValue : std::string();
+    }
+
+    void TolvaTCLIServiceClient::SendWithinConnectSetUp(TolvaTCLIServiceIf& io_cxn, const std::function<void()>& in_send)
+    {
+        // Bounded only in a connect's set-up, by what the connect time-out leaves.
         const std::optional<std::uint64_t> leftMs = TolvaHiveClientUtils::GetCallTimeLeftMs(nullptr, m_settings, m_logger);
         const auto timedOut = [] {
             return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaConnTimeoutError"));
@@ -49,11 +67,11 @@ namespace Kelvo::Tolva
         std::optional<TolvaReplyDeadline> deadline;
         if (leftMs)
         {
-            deadline.emplace(*cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), *leftMs);
+            deadline.emplace(io_cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), *leftMs);
         }
         try
         {
-            SendServerRequest("GetInfo", [&] { cxn->GetInfo(response, request); });
+            in_send();
         }
         catch (const apache::thrift::transport::TTransportException&)
         {
@@ -64,15 +82,8 @@ namespace Kelvo::Tolva
                 ReplaceBrokenCxn();
                 throw timedOut();
             }
-            // The caller records an unknown name or version and goes on.
-            return std::string();
+            throw;
         }
-        if ((thrift::TStatusCode::SUCCESS_STATUS != response.status.statusCode) &&
-            (thrift::TStatusCode::SUCCESS_WITH_INFO_STATUS != response.status.statusCode))
-        {
-            return std::string();
-        }
-        return response.infoValue.__isset.stringValue ? response.infoValue.stringValue : std::string();
     }
 
     std::string TolvaTCLIServiceClient::GetServerName()

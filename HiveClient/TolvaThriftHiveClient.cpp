@@ -334,8 +334,14 @@ namespace Kelvo::Tolva
         // A server that holds the reply holds the application's close no longer than the
         // statement's query time-out in force now, as a result's close on the other servers.
         // A clean given up may still be answered: its connection then carries nothing more.
-        DSI::IStatement* const statement = BoundingStatement();
-        const std::uint64_t limitMs = TolvaHiveClientUtils::GetQueryTimeoutSeconds(statement, m_settings, nullptr) * 1000;
+        // A clean of the connect's own waits what the connect time-out leaves, and is not sent
+        // once it left nothing.
+        const std::optional<std::uint64_t> boundMs = TolvaHiveClientUtils::GetCloseBoundMs(BoundingStatement(), m_settings, nullptr);
+        if (!boundMs)
+        {
+            return;
+        }
+        const std::uint64_t limitMs = *boundMs;
         TolvaThriftHiveThreadSafeClient& cxn = *slot->m_cxn->GetCxn();
         try
         {

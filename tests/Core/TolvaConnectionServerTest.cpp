@@ -21,6 +21,7 @@
 #include "ServiceTestServer/ServiceTestServer.h"
 #include "Support/AttributeData.h"
 #include "Support/ErrorException.h"
+#include "Support/TypedDataWrapper/ValueTestHelpers.h"
 
 namespace
 {
@@ -50,6 +51,8 @@ namespace
         explicit ServerConnectFixture(KelvoTest::ServiceServerOptions in_options = ServerAnswering("3.5.0", 0xA508))
             : m_server(std::move(in_options))
         {
+            // The connect reads results of its own (the server's version by its query).
+            Kelvo::Support::Testing::InstallTypedDataServices();
             m_server.AddScenario(ServiceAccepting("use .*"));
             m_server.AddScenario(ServiceAccepting("[sS][eE][tT] .*"));
             m_server.AddScenario(ServiceAccepting("ROLLBACK"));
@@ -253,35 +256,81 @@ namespace
     }
 
     /// A server whose version comes from a query (one that names itself "Livy JDBC") and
-    /// that never answers that query: the connect fails as timed out at the login time-out,
-    /// with no socket time-out to end the wait, having sent the query once. (Which execution
-    /// is the query's is learnt from a connect the server answers.)
+    /// that never answers one of that query's requests (its execution, the fetch of its row,
+    /// the close of its result; without direct results the last two are requests of their
+    /// own): the connect fails as timed out at the login time-out, with no socket time-out
+    /// to end the wait, having sent the query and the held request once. A fetch given up
+    /// leaves its connection carrying nothing more: no close follows it. (Which call of the
+    /// method is the query's is learnt from a connect the server answers.)
     TEST(ConnectEstablishTest, TheLoginTimeoutEndsTheVersionQueryTheServerNeverAnswers)
     {
-        KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
-        options.m_answerOpenSessionInfos = false;
-        options.m_infos[tcli::TGetInfoType::CLI_SERVER_NAME] = "Livy JDBC";
-        int queryCall = 0;
+        struct Row
         {
-            ServerConnectFixture answered(options);
-            ASSERT_EQ("", answered.Connect());
-            const std::vector<std::string> statements = answered.Statements();
-            const auto found = std::find(statements.begin(), statements.end(), "select version()");
-            ASSERT_NE(statements.end(), found);
-            queryCall = static_cast<int>(found - statements.begin()) + 1;
+            const char* m_label;
+            /// The method whose call for the version query the server holds.
+            const char* m_heldMethod;
+            ServerKeys m_keys;
+        };
+        const Row rows[] = {
+            {"its execution", "ExecuteStatement", {}},
+            {"its execution, no direct results", "ExecuteStatement", {{u"EnableDirectResults", "0"}}},
+            {"the fetch of its row", "FetchResults", {{u"EnableDirectResults", "0"}}},
+            {"the close of its result", "CloseOperation", {{u"EnableDirectResults", "0"}}},
+        };
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(row.m_label);
+            KelvoTest::ServiceServerOptions options = ServerAnswering("3.5.0", 0xA508);
+            options.m_answerOpenSessionInfos = false;
+            options.m_infos[tcli::TGetInfoType::CLI_SERVER_NAME] = "Livy JDBC";
+            // The held method's call that follows the query's execution (that execution
+            // itself for ExecuteStatement).
+            int heldCall = 0;
+            {
+                ServerConnectFixture answered(options);
+                ASSERT_EQ("", answered.Connect(row.m_keys));
+                bool isQuerySent = false;
+                for (const KelvoTest::ServiceRequestRecord& record : answered.m_server.Requests())
+                {
+                    isQuerySent = isQuerySent || (("ExecuteStatement" == record.m_method) &&
+                                                  ("select version()" == record.As<tcli::TExecuteStatementReq>().statement));
+                    if (isQuerySent && (row.m_heldMethod == record.m_method))
+                    {
+                        heldCall = record.m_callNumber;
+                        break;
+                    }
+                }
+                ASSERT_LT(0, heldCall);
+            }
+            ServerConnectFixture fixture(options);
+            const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate(row.m_heldMethod, heldCall);
+            fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
+            ServerKeys keys = row.m_keys;
+            keys[u"SocketTimeout"] = "0";
+            std::future<std::string> connect = std::async(std::launch::async, [&] { return fixture.Connect(keys); });
+            const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
+            gate->Open();
+            EXPECT_TRUE(isEnded) << "the connect still waits for the version query";
+            EXPECT_EQ("TolvaConnTimeoutError", connect.get());
+            ASSERT_TRUE(fixture.m_lastError);
+            EXPECT_EQ(Kelvo::Support::DIAG_CONN_TIMEOUT_EXPIRED, fixture.m_lastError->GetDiagState());
+            const std::vector<std::string> statements = fixture.Statements();
+            ASSERT_FALSE(statements.empty());
+            EXPECT_EQ("select version()", statements.back());
+            EXPECT_EQ(static_cast<std::size_t>(heldCall), fixture.m_server.Requests(row.m_heldMethod).size());
+            if (std::string("FetchResults") == row.m_heldMethod)
+            {
+                const std::vector<KelvoTest::ServiceRequestRecord> all = fixture.m_server.Requests();
+                const auto held = std::find_if(all.begin(), all.end(), [&](const KelvoTest::ServiceRequestRecord& in_record) {
+                    return ("FetchResults" == in_record.m_method) && (heldCall == in_record.m_callNumber);
+                });
+                ASSERT_NE(all.end(), held);
+                EXPECT_EQ(0, std::count_if(held, all.end(), [](const KelvoTest::ServiceRequestRecord& in_record) {
+                              return "CloseOperation" == in_record.m_method;
+                          }));
+            }
+            fixture.m_connection->Disconnect();
         }
-        ServerConnectFixture fixture(options);
-        const std::shared_ptr<KelvoTest::ServiceGate> gate = fixture.m_server.AddGate("ExecuteStatement", queryCall);
-        fixture.m_connection->SetProperty(Kelvo::DSI::DSI_CONN_LOGIN_TIMEOUT, AttributeData::MakeNewUInt32AttributeData(1));
-        std::future<std::string> connect =
-            std::async(std::launch::async, [&] { return fixture.Connect({{u"SocketTimeout", "0"}}); });
-        const bool isEnded = (std::future_status::ready == connect.wait_for(std::chrono::seconds(30)));
-        gate->Open();
-        EXPECT_TRUE(isEnded) << "the connect still waits for the version query";
-        EXPECT_EQ("TolvaConnTimeoutError", connect.get());
-        const std::vector<std::string> statements = fixture.Statements();
-        ASSERT_EQ(static_cast<std::size_t>(queryCall), statements.size());
-        EXPECT_EQ("select version()", statements.back());
     }
 
     TEST(ConnectEstablishTest, ATimedAttemptKeepsTheServersOwnErrorAndSucceedsWhenTheServerAnswers)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "DSI/DSIExecutingCall.h"
 #include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -250,10 +251,37 @@ namespace Kelvo::SQLEngine
         /// (0: none waiting); only the innermost call's can wait, as a call made inside a
         /// waiting one starts the waiting clock first.
         thread_local std::uint32_t t_waitingTimeoutMs = 0;
-        /// Cancellation points passed since the clock was last read: it is read at every
-        /// SE_DEADLINE_CHECK_EVERY-th, where a point is passed once per row or per block.
+        /// The clock is read at every t_pointsPerReading-th cancellation point. Points are
+        /// passed once per row or per block, whose work ranges from nanoseconds to tens of
+        /// milliseconds: after each reading the count follows the work seen since the last,
+        /// shrinking at once to the points that fit in SE_READING_GAP when a reading comes
+        /// later, and doubling (up to SE_MOST_POINTS_PER_READING) while one comes within half
+        /// of it, so that the time-out is seen within about a gap or one point's work, at
+        /// about a reading per gap.
         thread_local std::uint32_t t_pointsSinceClock = 0;
-        constexpr std::uint32_t SE_DEADLINE_CHECK_EVERY = 16;
+        thread_local std::uint32_t t_pointsPerReading = 1;
+        thread_local std::chrono::steady_clock::time_point t_lastReading;
+        constexpr std::chrono::steady_clock::duration SE_READING_GAP = std::chrono::milliseconds(1);
+        constexpr std::uint32_t SE_MOST_POINTS_PER_READING = 1024;
+        /// A call starts reading within this many points, whatever the last call's work was.
+        constexpr std::uint32_t SE_POINTS_TO_FIRST_READING = 16;
+
+        /// Sets the points before the next reading from the time since the last one.
+        void AdaptPointsPerReading(std::chrono::steady_clock::time_point in_reading)
+        {
+            const std::chrono::steady_clock::duration gap = in_reading - t_lastReading;
+            t_lastReading = in_reading;
+            if (gap > SE_READING_GAP)
+            {
+                // gap > SE_READING_GAP > 0: the quotient is below t_pointsPerReading.
+                const auto fitting = (static_cast<std::int64_t>(t_pointsPerReading) * SE_READING_GAP.count()) / gap.count();
+                t_pointsPerReading = (fitting > 1) ? static_cast<std::uint32_t>(fitting) : 1;
+            }
+            else if ((gap < (SE_READING_GAP / 2)) && (t_pointsPerReading < SE_MOST_POINTS_PER_READING))
+            {
+                t_pointsPerReading *= 2;
+            }
+        }
 
         /// Ends the call in_timeoutMs after in_start, unless it ends earlier already.
         void KeepEarlierDeadline(std::chrono::steady_clock::time_point in_start, std::uint32_t in_timeoutMs)
@@ -283,10 +311,11 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(SESqlEngineException(Support::DIAG_OPER_CANCELED, kelvo_wstring(SE_EK_OPERATION_CANCELED)));
         }
-        if ((t_hasCallDeadline || (0 != t_waitingTimeoutMs)) && (++t_pointsSinceClock >= SE_DEADLINE_CHECK_EVERY))
+        if ((t_hasCallDeadline || (0 != t_waitingTimeoutMs)) && (++t_pointsSinceClock >= t_pointsPerReading))
         {
             t_pointsSinceClock = 0;
             const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+            AdaptPointsPerReading(now);
             StartWaitingTimeout(now);
             if (now >= t_callDeadline)
             {
@@ -297,9 +326,17 @@ namespace Kelvo::SQLEngine
 
     SELocalCallDeadline::SELocalCallDeadline(std::uint32_t in_timeoutMs, Start in_start) noexcept
     {
+        if (t_pointsPerReading > SE_POINTS_TO_FIRST_READING)
+        {
+            t_pointsPerReading = SE_POINTS_TO_FIRST_READING;
+        }
+        // Inside the application's call that executes, the time-out counts from its start.
+        std::chrono::steady_clock::time_point callStart;
+        const bool isInExecutingCall = (0 != in_timeoutMs) && DSI::DSIExecutingCall::GetStart(callStart);
         // A call inside one whose clock waits starts that clock now: the outer end this guard
         // puts back is then a time, never a wait it would start again later.
-        const bool readsClock = (0 != t_waitingTimeoutMs) || ((0 != in_timeoutMs) && (Start::AtCall == in_start));
+        const bool readsClock =
+            (0 != t_waitingTimeoutMs) || ((0 != in_timeoutMs) && !isInExecutingCall && (Start::AtCall == in_start));
         const std::chrono::steady_clock::time_point now =
             readsClock ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         StartWaitingTimeout(now);
@@ -307,6 +344,11 @@ namespace Kelvo::SQLEngine
         m_hadOuterDeadline = t_hasCallDeadline;
         if (0 == in_timeoutMs)
         {
+            return;
+        }
+        if (isInExecutingCall)
+        {
+            KeepEarlierDeadline(callStart, in_timeoutMs);
             return;
         }
         if (Start::AtFirstReading == in_start)

@@ -5,7 +5,8 @@ Spark runs the plain text as written (UseNativeQuery=1). The driver runs it with
 row of the system-environment table, so that its engine executes the whole statement and
 Spark only serves "SELECT * FROM" each base table. Every cell of every row is read (pyodbc
 fetchall, SQLGetData per cell) on both roads. A local run that passes --timeout seconds is
-stopped by the query time-out (SQL_ATTR_QUERY_TIMEOUT) and shows as "HYT00". The last column
+stopped by the query time-out (SQL_ATTR_QUERY_TIMEOUT) and shows as "HYT00" with the seconds
+its call took (e.g. "HYT00 1.03"). The last column
 says whether both roads gave the same rows (values and their Python types); a local answer
 that differs is a fault, whatever its time.
 
@@ -128,7 +129,7 @@ def main():
             spark_time, local_time = statistics.median(spark_times), statistics.median(local_times)
             failed = local_rows if isinstance(local_rows, str) else None
             print("%-5d %10.2f %10s %9s %6s  %s" % (
-                number, spark_time, failed or "%.2f" % local_time,
+                number, spark_time, ("%s %.2f" % (failed, local_time)) if failed else "%.2f" % local_time,
                 "-" if failed else "%.1f" % (local_time / spark_time),
                 len(spark_rows) if not isinstance(spark_rows, str) else spark_rows,
                 "-" if failed else ("yes" if local_rows == spark_rows else "NO")), flush=True)

@@ -1,7 +1,8 @@
 // The cost of a cell read's query time-out guard: a guard whose clock starts at the first
 // reading at a cancellation point, the call's few points passed within it, against one whose
 // clock starts at the call (a clock reading per cell) and the same call without a time-out.
-// Compare the three in one run.
+// Compare the three in one run. The 4096-point calls are a long call's rows: what the
+// time-out's readings add per row.
 #include <atomic>
 #include <cstdint>
 
@@ -47,6 +48,6 @@ namespace
     }
 }
 
-BENCHMARK(BM_CellWithoutTimeOut)->Arg(0)->Arg(1)->Arg(4);
-BENCHMARK(BM_CellClockAtCall)->Arg(0)->Arg(1)->Arg(4);
-BENCHMARK(BM_CellClockAtFirstReading)->Arg(0)->Arg(1)->Arg(4);
+BENCHMARK(BM_CellWithoutTimeOut)->Arg(0)->Arg(1)->Arg(4)->Arg(4096);
+BENCHMARK(BM_CellClockAtCall)->Arg(0)->Arg(1)->Arg(4)->Arg(4096);
+BENCHMARK(BM_CellClockAtFirstReading)->Arg(0)->Arg(1)->Arg(4)->Arg(4096);

@@ -164,7 +164,7 @@ def main():
             spark_time, local_time = statistics.median(spark_times), statistics.median(local_times)
             failed = local_rows if isinstance(local_rows, str) else None
             print("%-5d %10.2f %10s %9s %6s  %-9s %s" % (
-                number, spark_time, ("%s %.1f" % (failed, local_time)) if failed else "%.2f" % local_time,
+                number, spark_time, ("%s %.2f" % (failed, local_time)) if failed else "%.2f" % local_time,
                 "-" if failed else "%.1f" % (local_time / spark_time),
                 len(spark_rows) if not isinstance(spark_rows, str) else spark_rows,
                 "-" if failed else ("yes" if local_rows == spark_rows else "NO"),

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "DSI/DSIExecutingCall.h"
 #include "DSI/IConnection.h"
 #include "DSI/IDataEngine.h"
 #include "DSI/IStatement.h"
@@ -586,6 +587,8 @@ namespace Kelvo::ODBC
 
     SQLRETURN Statement::SQLExecDirectW(SQLWCHAR* in_text, SQLINTEGER in_length)
     {
+        // The statement's query time-out counts from here: its prepare is part of the call.
+        const DSI::DSIExecutingCall executingCall;
         return RunCall(
             {"SQLExectDirectW", nullptr, "SetCancelable_SQLExecDirect", true, false, false, false, false, true}, [&]() {
                 if ((0 == in_length) || ((in_length < 0) && (SQL_NTS != in_length)))
@@ -599,6 +602,9 @@ namespace Kelvo::ODBC
 
     SQLRETURN Statement::SQLExecute()
     {
+        // The statement's query time-out counts from here (an earlier SQLPrepare is not part
+        // of the call).
+        const DSI::DSIExecutingCall executingCall;
         return RunCall(
             {"SQLExecute", nullptr, "SetCancelable_SQLExecute", true, false, false, false, false, true},
             [&]() { return m_state->SQLExecute(); });

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "DSI/DSIExecutingCall.h"
 #include "SQLEngine/Common/AEScalarFnTable.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SESqlEngineException.h"
@@ -243,36 +244,76 @@ namespace Kelvo::SQLEngine
 
     namespace
     {
-        /// The end of the call running on this thread, when it has a query time-out.
-        thread_local std::chrono::steady_clock::time_point t_callDeadline;
-        thread_local bool t_hasCallDeadline = false;
-        /// The time-out of the innermost call, when its clock starts at the first reading
-        /// (0: none waiting); only the innermost call's can wait, as a call made inside a
-        /// waiting one starts the waiting clock first.
-        thread_local std::uint32_t t_waitingTimeoutMs = 0;
-        /// Cancellation points passed since the clock was last read: it is read at every
-        /// SE_DEADLINE_CHECK_EVERY-th, where a point is passed once per row or per block.
-        thread_local std::uint32_t t_pointsSinceClock = 0;
-        constexpr std::uint32_t SE_DEADLINE_CHECK_EVERY = 16;
-
-        /// Ends the call in_timeoutMs after in_start, unless it ends earlier already.
-        void KeepEarlierDeadline(std::chrono::steady_clock::time_point in_start, std::uint32_t in_timeoutMs)
+        /// The query time-out state of the calls running on this thread, in one place: a
+        /// cancellation point finds all of it through one thread-local address.
+        struct CallClock
         {
-            const std::chrono::steady_clock::time_point end = in_start + std::chrono::milliseconds(in_timeoutMs);
-            if (!t_hasCallDeadline || (end < t_callDeadline))
+            /// The end of the call running on this thread, when it has a query time-out.
+            std::chrono::steady_clock::time_point m_deadline;
+            bool m_hasDeadline = false;
+            /// The time-out of the innermost call, when its clock starts at the first reading
+            /// (0: none waiting); only the innermost call's can wait, as a call made inside a
+            /// waiting one starts the waiting clock first.
+            std::uint32_t m_waitingTimeoutMs = 0;
+            /// The clock is read at every m_pointsPerReading-th cancellation point. Points are
+            /// passed once per row or per block, whose work ranges from nanoseconds to tens of
+            /// milliseconds: after each reading the count follows the work seen since the
+            /// last, shrinking at once to the points that fit in SE_READING_GAP when a reading
+            /// comes later, and doubling (up to SE_MOST_POINTS_PER_READING) while one comes
+            /// within half of it, so that the time-out is seen within about a gap or one
+            /// point's work, at about a reading per gap.
+            std::uint32_t m_pointsSinceReading = 0;
+            std::uint32_t m_pointsPerReading = 1;
+            std::chrono::steady_clock::time_point m_lastReading;
+
+            /// Sets the points before the next reading from the time since the last one.
+            void AdaptPointsPerReading(std::chrono::steady_clock::time_point in_reading);
+
+            /// Ends the call in_timeoutMs after in_start, unless it ends earlier already.
+            void KeepEarlierDeadline(std::chrono::steady_clock::time_point in_start, std::uint32_t in_timeoutMs);
+
+            /// Starts the waiting time-out's clock at the reading.
+            void StartWaitingTimeout(std::chrono::steady_clock::time_point in_reading);
+        };
+
+        thread_local CallClock t_clock;
+        constexpr std::chrono::steady_clock::duration SE_READING_GAP = std::chrono::milliseconds(1);
+        constexpr std::uint32_t SE_MOST_POINTS_PER_READING = 1024;
+        /// A call starts reading within this many points, whatever the last call's work was.
+        constexpr std::uint32_t SE_POINTS_TO_FIRST_READING = 16;
+
+        void CallClock::AdaptPointsPerReading(std::chrono::steady_clock::time_point in_reading)
+        {
+            const std::chrono::steady_clock::duration gap = in_reading - m_lastReading;
+            m_lastReading = in_reading;
+            if (gap > SE_READING_GAP)
             {
-                t_callDeadline = end;
-                t_hasCallDeadline = true;
+                // gap > SE_READING_GAP > 0: the quotient is below m_pointsPerReading.
+                const auto fitting = (static_cast<std::int64_t>(m_pointsPerReading) * SE_READING_GAP.count()) / gap.count();
+                m_pointsPerReading = (fitting > 1) ? static_cast<std::uint32_t>(fitting) : 1;
+            }
+            else if ((gap < (SE_READING_GAP / 2)) && (m_pointsPerReading < SE_MOST_POINTS_PER_READING))
+            {
+                m_pointsPerReading *= 2;
             }
         }
 
-        /// Starts the waiting time-out's clock at the reading.
-        void StartWaitingTimeout(std::chrono::steady_clock::time_point in_reading)
+        void CallClock::KeepEarlierDeadline(std::chrono::steady_clock::time_point in_start, std::uint32_t in_timeoutMs)
         {
-            if (0 != t_waitingTimeoutMs)
+            const std::chrono::steady_clock::time_point end = in_start + std::chrono::milliseconds(in_timeoutMs);
+            if (!m_hasDeadline || (end < m_deadline))
             {
-                KeepEarlierDeadline(in_reading, t_waitingTimeoutMs);
-                t_waitingTimeoutMs = 0;
+                m_deadline = end;
+                m_hasDeadline = true;
+            }
+        }
+
+        void CallClock::StartWaitingTimeout(std::chrono::steady_clock::time_point in_reading)
+        {
+            if (0 != m_waitingTimeoutMs)
+            {
+                KeepEarlierDeadline(in_reading, m_waitingTimeoutMs);
+                m_waitingTimeoutMs = 0;
             }
         }
     }
@@ -283,12 +324,14 @@ namespace Kelvo::SQLEngine
         {
             KELVO_THROW(SESqlEngineException(Support::DIAG_OPER_CANCELED, kelvo_wstring(SE_EK_OPERATION_CANCELED)));
         }
-        if ((t_hasCallDeadline || (0 != t_waitingTimeoutMs)) && (++t_pointsSinceClock >= SE_DEADLINE_CHECK_EVERY))
+        CallClock& clock = t_clock;
+        if ((clock.m_hasDeadline || (0 != clock.m_waitingTimeoutMs)) && (++clock.m_pointsSinceReading >= clock.m_pointsPerReading))
         {
-            t_pointsSinceClock = 0;
+            clock.m_pointsSinceReading = 0;
             const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-            StartWaitingTimeout(now);
-            if (now >= t_callDeadline)
+            clock.AdaptPointsPerReading(now);
+            clock.StartWaitingTimeout(now);
+            if (now >= clock.m_deadline)
             {
                 KELVO_THROW(SESqlEngineException(Support::DIAG_TIMEOUT_EXPIRED, kelvo_wstring(SE_EK_QUERY_TIMEOUT_EXPIRED)));
             }
@@ -297,31 +340,46 @@ namespace Kelvo::SQLEngine
 
     SELocalCallDeadline::SELocalCallDeadline(std::uint32_t in_timeoutMs, Start in_start) noexcept
     {
+        CallClock& clock = t_clock;
+        if (clock.m_pointsPerReading > SE_POINTS_TO_FIRST_READING)
+        {
+            clock.m_pointsPerReading = SE_POINTS_TO_FIRST_READING;
+        }
+        // Inside the application's call that executes, the time-out counts from its start.
+        std::chrono::steady_clock::time_point callStart;
+        const bool isInExecutingCall = (0 != in_timeoutMs) && DSI::DSIExecutingCall::GetStart(callStart);
         // A call inside one whose clock waits starts that clock now: the outer end this guard
         // puts back is then a time, never a wait it would start again later.
-        const bool readsClock = (0 != t_waitingTimeoutMs) || ((0 != in_timeoutMs) && (Start::AtCall == in_start));
+        const bool readsClock =
+            (0 != clock.m_waitingTimeoutMs) || ((0 != in_timeoutMs) && !isInExecutingCall && (Start::AtCall == in_start));
         const std::chrono::steady_clock::time_point now =
             readsClock ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-        StartWaitingTimeout(now);
-        m_outerDeadline = t_callDeadline;
-        m_hadOuterDeadline = t_hasCallDeadline;
+        clock.StartWaitingTimeout(now);
+        m_outerDeadline = clock.m_deadline;
+        m_hadOuterDeadline = clock.m_hasDeadline;
         if (0 == in_timeoutMs)
         {
             return;
         }
-        if (Start::AtFirstReading == in_start)
+        if (isInExecutingCall)
         {
-            t_waitingTimeoutMs = in_timeoutMs;
+            clock.KeepEarlierDeadline(callStart, in_timeoutMs);
             return;
         }
-        KeepEarlierDeadline(now, in_timeoutMs);
+        if (Start::AtFirstReading == in_start)
+        {
+            clock.m_waitingTimeoutMs = in_timeoutMs;
+            return;
+        }
+        clock.KeepEarlierDeadline(now, in_timeoutMs);
     }
 
     SELocalCallDeadline::~SELocalCallDeadline()
     {
-        t_callDeadline = m_outerDeadline;
-        t_hasCallDeadline = m_hadOuterDeadline;
-        t_waitingTimeoutMs = 0;
+        CallClock& clock = t_clock;
+        clock.m_deadline = m_outerDeadline;
+        clock.m_hasDeadline = m_hadOuterDeadline;
+        clock.m_waitingTimeoutMs = 0;
     }
 
     kelvo_wstring SEGetStringForAggrFn(std::int32_t in_aggrFnType)

@@ -76,7 +76,9 @@ namespace Kelvo::SQLEngine
     /// The query time-out of one call into work the engine does itself (an execute, a row move,
     /// a cell read), for as long as the guard lives: the cancellation points on this thread
     /// end the call with HYT00 once in_timeoutMs have passed. 0 sets no time-out; a call
-    /// inside another keeps the earlier end of the two.
+    /// inside another keeps the earlier end of the two. Inside the application's call that
+    /// executes the statement (DSI::DSIExecutingCall), the time-out counts from that call's
+    /// start, so that its prepare and each piece of its execution share one time-out.
     class SELocalCallDeadline
     {
     public:

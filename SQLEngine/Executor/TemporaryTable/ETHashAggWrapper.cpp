@@ -9,7 +9,9 @@
 #include "DSI/DSITypeUtilities.h"
 #include "DSI/IColumn.h"
 #include "DSI/IColumns.h"
+#include "DSI/IMemoryContext.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
+#include "SQLEngine/Common/SEUtilities.h"
 #include "SQLEngine/DSIExt/DSIExtSortKeyGetterFactory.h"
 #include "SQLEngine/Executor/ETree/Aggregate/ETHashAggrFnWrapper.h"
 #include "SQLEngine/Executor/ETree/ETRelationalExpr.h"
@@ -241,6 +243,10 @@ namespace Kelvo::SQLEngine
         PrepareStateData();
         while (m_operand->Move(ETMoveRequest{DSI::DSI_DIR_NEXT, 1}))
         {
+            if (nullptr != m_isCanceled)
+            {
+                CheckAndThrowIfCanceled(*m_isCanceled);
+            }
             FillEntryValsForCurrRow(requests);
         }
     }
@@ -327,6 +333,7 @@ namespace Kelvo::SQLEngine
         DSI::MemoryManager& in_memory) :
         ETHashAggWrapper(in_keyColumnCnt, in_aggregateColumnCnt, in_columns, in_operand, std::move(in_aggregateFunctions))
     {
+        m_isCanceled = (nullptr != in_context) ? &in_context->GetCancelFlag() : nullptr;
         for (const ETHashAggrFnWrapper* aggregate : m_aggregateFunctions)
         {
             if (aggregate->GetFunction().IsVariableLength())
@@ -350,6 +357,7 @@ namespace Kelvo::SQLEngine
         DSI::MemoryManager& in_memory) :
         ETHashAggWrapper(in_keyColumnCnt, in_aggregateColumnCnt, in_columns, in_operand, std::move(in_aggregateFunctions))
     {
+        m_isCanceled = (nullptr != in_context) ? &in_context->GetCancelFlag() : nullptr;
         std::vector<std::uint32_t> stateColumns;
         for (std::uint16_t i = 0; i < m_aggregateColumnCnt; ++i)
         {

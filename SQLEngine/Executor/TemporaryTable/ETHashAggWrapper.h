@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -99,6 +100,9 @@ namespace Kelvo::SQLEngine
         ETAggStateAllocator* m_currentAllocator = nullptr;
         std::vector<ValRef> m_currentRow;
         ETRelationalExpr* m_operand;
+        /// The statement's cancel flag (null without a memory context): the build of the map
+        /// passes a cancellation point per input row, as the input may be a scan that has none.
+        const std::atomic<bool>* m_isCanceled = nullptr;
         bool m_filled = false;
         std::vector<ValRef> m_entryValues;
         std::vector<std::unique_ptr<Support::ISortKeyGetter>> m_sortKeyGetters;

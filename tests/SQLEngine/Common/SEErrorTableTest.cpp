@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "DSI/ConnectionTestSupport.h"
+#include "DSI/DSIExecutingCall.h"
 #include "SQLEngine/AEProcessor/AETree/AEInvalidAetException.h"
 #include "SQLEngine/Common/SEInvalidArgumentException.h"
 #include "SQLEngine/Common/SEInvalidOperationException.h"
@@ -158,11 +160,11 @@ namespace
     {
         // Whether the cancellation points of a call end it once a time-out that has surely
         // passed (the thread slept beyond it) is the call's: a clock is read at one point in
-        // a few dozen, so the points are passed well beyond that.
+        // a thousand at most, so the points are passed well beyond that.
         const std::atomic<bool> isCanceled{false};
         const auto endsWithHYT00 = [&] {
             const KelvoTest::Failure failure = CaptureFailure([&] {
-                for (int i = 0; i < 1000; ++i)
+                for (int i = 0; i < 4096; ++i)
                 {
                     CheckAndThrowIfCanceled(isCanceled);
                 }
@@ -206,6 +208,77 @@ namespace
                 EXPECT_FALSE(endsWithHYT00());
             }
         }
+    }
+
+    TEST(SESqlEngineExceptions, InsideTheExecutingCallATimeOutCountsFromTheCallsStart)
+    {
+        // The application's call is given a start an hour back, as if its prepare had taken
+        // the hour: a one-second time-out of any piece of work inside it has passed, wherever
+        // that piece's own clock would start. Outside the call, the same piece has its second.
+        using Start = SELocalCallDeadline::Start;
+        using std::chrono::hours;
+        struct Case
+        {
+            const char* m_label;
+            bool m_isInCall;
+            hours m_callStartedAgo;
+            std::uint32_t m_timeoutMs;
+            Start m_start;
+            bool m_ends;
+        };
+        const Case cases[] = {
+            {"inside, clock at the call", true, hours(1), 1000, Start::AtCall, true},
+            {"inside, clock at the first reading", true, hours(1), 1000, Start::AtFirstReading, true},
+            {"inside, the call's time-out not passed", true, hours(0), 3600000, Start::AtCall, false},
+            {"inside, no time-out", true, hours(1), 0, Start::AtCall, false},
+            {"outside, clock at the call", false, hours(1), 1000, Start::AtCall, false},
+            {"outside, clock at the first reading", false, hours(1), 1000, Start::AtFirstReading, false},
+        };
+        const std::atomic<bool> isCanceled{false};
+        const auto endsWithHYT00 = [&] {
+            const KelvoTest::Failure failure = CaptureFailure([&] {
+                for (int i = 0; i < 4096; ++i)
+                {
+                    CheckAndThrowIfCanceled(isCanceled);
+                }
+            });
+            EXPECT_TRUE(!failure.m_thrown || (Kelvo::Support::DIAG_TIMEOUT_EXPIRED == failure.m_state)) << failure.m_keyOrText;
+            return failure.m_thrown;
+        };
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.m_label);
+            std::optional<Kelvo::DSI::DSIExecutingCall> call;
+            if (c.m_isInCall)
+            {
+                call.emplace(now - c.m_callStartedAgo);
+            }
+            {
+                // Two pieces one after the other (the execution, then the opening of its
+                // result) each end when the call's time-out has passed.
+                const SELocalCallDeadline first(c.m_timeoutMs, c.m_start);
+                EXPECT_EQ(c.m_ends, endsWithHYT00());
+            }
+            {
+                const SELocalCallDeadline second(c.m_timeoutMs, c.m_start);
+                EXPECT_EQ(c.m_ends, endsWithHYT00());
+            }
+        }
+        {
+            // A marker inside the call keeps the outer call's start, also after the inner
+            // one ends; once the outer call ends, the next piece counts from its own start.
+            const Kelvo::DSI::DSIExecutingCall outer(now - hours(1));
+            {
+                const Kelvo::DSI::DSIExecutingCall inner(now);
+                const SELocalCallDeadline piece(1000);
+                EXPECT_TRUE(endsWithHYT00());
+            }
+            const SELocalCallDeadline piece(1000);
+            EXPECT_TRUE(endsWithHYT00());
+        }
+        const SELocalCallDeadline piece(1000);
+        EXPECT_FALSE(endsWithHYT00());
     }
 
     TEST(SENameTables, KindsAndTheirNames)

@@ -1,6 +1,8 @@
 #include "HiveClient/TolvaTCLIServiceUtils.h"
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "HiveClient/TolvaCurrentDatabaseManager.h"
 #include "DriverCommon/TolvaSettings.h"
@@ -112,8 +114,22 @@ namespace Kelvo::Tolva
         }
 
         Support::SQLState serverState;
-        const bool useServerState = ((nullptr == in_settings) || in_settings->m_useSqlStateFromServer) &&
-                                    in_status.__isset.sqlState && ReadServerSqlState(in_status.sqlState, serverState);
+        const bool takeServerState = (nullptr == in_settings) || in_settings->m_useSqlStateFromServer;
+        bool useServerState = takeServerState && in_status.__isset.sqlState && ReadServerSqlState(in_status.sqlState, serverState);
+        // Some failures (a cast that fails while the server plans the statement) come with the
+        // general HY000, or none, while the message names the error's own state, as the
+        // server's messages end: "... SQLSTATE: 22018". That state is the meaningful one, as
+        // where the same failure comes later with it.
+        constexpr std::string_view NAMED_STATE = "SQLSTATE: ";
+        const std::size_t named = message.find(NAMED_STATE);
+        Support::SQLState messageState;
+        if (takeServerState && (!useServerState || (0 == std::strcmp(serverState.GetCString(), "HY000"))) &&
+            (std::string::npos != named) &&
+            ReadServerSqlState(message.substr(named + NAMED_STATE.size(), Support::SQLState::CHAR_SIZE), messageState))
+        {
+            serverState = messageState;
+            useServerState = true;
+        }
         const auto raise = [&](const char* in_fixedState, const char16_t* in_key,
                                const std::vector<Support::LocalizableString>& in_parameters) {
             throw Support::ErrorException(useServerState ? serverState : Support::SQLState(in_fixedState), 100,

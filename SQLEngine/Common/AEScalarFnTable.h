@@ -11,7 +11,7 @@ namespace Kelvo::SQLEngine
     /// How the result type of a built-in scalar function is decided.
     enum class AEScalarFnResultRule : std::uint8_t
     {
-        NumericOfArgument,   // ABS, ROUND, TRUNCATE: the argument's numeric type, else DOUBLE; CEILING, FLOOR: BIGINT but of a DECIMAL
+        NumericOfArgument,   // ABS, ROUND, BROUND, TRUNCATE: the argument's numeric type, else DOUBLE; CEILING, FLOOR: BIGINT but of a DECIMAL
         CharacterOfArgument, // LTRIM, RTRIM, TRIM, UCASE, LEFT, RIGHT, SUBSTRING: the first argument's character type
         LowerCase,           // LCASE, LOWER: the first argument's type at its display size
         Repeat,              // 4096, or 2147483647 past 4096
@@ -68,7 +68,7 @@ namespace Kelvo::SQLEngine
         Double,      // every literal argument as a double
         Timestamp,   // every literal argument as a timestamp
         IntegerSecond, // REPEAT: the count only
-        DoubleThenInteger, // ROUND, TRUNCATE: the value as a double, the digits as an integer
+        DoubleThenInteger, // ROUND, BROUND, TRUNCATE: the value as a double, the digits as an integer
         BothLiterals,      // ATAN2, POWER: only when every argument is a literal
         Special,           // EXTRACT, TIMESTAMPADD, TIMESTAMPDIFF, IFNULL, CAST, CONVERT
     };
@@ -200,7 +200,8 @@ namespace Kelvo::SQLEngine
     X(87, SERVER_SIGN,        "SIGN",              "",  1, 1, Double,                 A(Ex),          Double,            None,           MessagesOnly, ET_FN_NEW(ETSignFn),                 GI0) \
     X(88, HEX,                "HEX",               "",  1, 1, ServerText,             A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETHexFn),                  GI0) \
     X(89, UNHEX,              "UNHEX",             "",  1, 1, ServerBytes,            A(An),          None,              None,           MessagesOnly, ET_FN_NEW(ETUnhexFn),                GI0) \
-    X(90, DIV,                "DIV",               "",  2, 2, IntegralQuotient,       A(Ex, Ex),      None,              None,           MessagesOnly, ET_FN_BY(MakeIntegralQuotient),      GI0)
+    X(90, DIV,                "DIV",               "",  2, 2, IntegralQuotient,       A(Ex, Ex),      None,              None,           MessagesOnly, ET_FN_BY(MakeIntegralQuotient),      GI0) \
+    X(91, BROUND,             "BROUND",            "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           MessagesOnly, ET_FN_NUMERIC(ETHalfEvenRoundFn),    GI0)
 // clang-format on
 
 namespace Kelvo::SQLEngine

@@ -187,6 +187,9 @@ namespace Kelvo::SQLEngine
             {SE_ERR_INVALID_VALUE, Support::DIAG_GENERAL_ERROR, u"InvalidValueError"},
             // DIV of other than integers, decimals or text: the server refuses the operand type.
             {SE_ERR_INCOMP_OPERAND_TYPE_FOR_DIV, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"IncompatibleIntegralDivisionOperand", "42K09"},
+            // ROUND or BROUND of other than a number or text, or to places read from rows: the
+            // server refuses the argument's type.
+            {SE_ERR_INVALID_ROUNDING_ARGUMENT, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"InvalidRoundingArgument", "42K09"},
         };
 
         constexpr bool SESqlErrorRecordsInOrder()

@@ -221,7 +221,16 @@ namespace Kelvo::SQLEngine
                     }
                 }
                 // Read from the bytes the literal keeps by the same reader, without a string of
-                // the text: a short text is ASCII, its UTF-8 is itself.
+                // the text: a short text is ASCII, its UTF-8 is itself. Blanks around a number
+                // in text are no part of it, as the value is read when the function runs.
+                while (!shortText.empty() && (static_cast<unsigned char>(shortText.front()) <= ' '))
+                {
+                    shortText.remove_prefix(1);
+                }
+                while (!shortText.empty() && (static_cast<unsigned char>(shortText.back()) <= ' '))
+                {
+                    shortText.remove_suffix(1);
+                }
                 bool failed = false;
                 const double value = Support::NumberConverter::Float_only_Impl<double>::ConvertStringToFloatingPoint(
                     shortText.data(), shortText.size(), false, &failed);
@@ -644,7 +653,7 @@ namespace Kelvo::SQLEngine
             return (nullptr == in_context) ? s_defaultContext : *in_context;
         }
 
-        /// The server's type of FLOOR and CEILING, and of ROUND and TRUNCATE to a literal
+        /// The server's type of FLOOR and CEILING, and of ROUND, BROUND and TRUNCATE to a literal
         /// number of places, over an exact operand of precision p and scale s: a whole number
         /// of p - s + 1 digits (FLOOR and CEILING keep a scale of 0 as it is), or that many
         /// integral digits and the places kept (at most s), bounded to 38 digits. Null for
@@ -652,7 +661,7 @@ namespace Kelvo::SQLEngine
         MetadataPtr ServerRoundedExactType(const AEScalarFnInfo& in_row, const AEValueList* in_arguments, const SqlTypeMetadata& in_operand)
         {
             const bool whole = (SE_FN_FLOOR == in_row.m_id) || (SE_FN_CEILING == in_row.m_id);
-            const bool rounding = (SE_FN_ROUND == in_row.m_id) || (SE_FN_TRUNCATE == in_row.m_id);
+            const bool rounding = (SE_FN_ROUND == in_row.m_id) || (SE_FN_BROUND == in_row.m_id) || (SE_FN_TRUNCATE == in_row.m_id);
             if (!in_operand.IsExactNumericType() || (!whole && !rounding))
             {
                 return nullptr;
@@ -672,11 +681,13 @@ namespace Kelvo::SQLEngine
             else
             {
                 const AEValueExpr* places = Arg(in_arguments, 1);
-                if ((nullptr == places) || (nullptr == DirectLiteral(places)))
+                // NULL places give a NULL typed as the places 0 would.
+                const bool nullPlaces = (nullptr != places) && (AE_NT_VX_NULL == Unnegated(places)->GetNodeType());
+                if ((nullptr == places) || (!nullPlaces && (nullptr == DirectLiteral(places))))
                 {
                     return nullptr;
                 }
-                const std::int32_t count = GetIntegerLiteralValue(places);
+                const std::int32_t count = nullPlaces ? 0 : GetIntegerLiteralValue(places);
                 if (count < 0)
                 {
                     resultPrecision = std::max(integral, 1 - std::max(count, -AE_SERVER_MAX_PRECISION));
@@ -1369,6 +1380,49 @@ namespace Kelvo::SQLEngine
                 AEMakeTextParams({TypeName(in_actualArgType), kelvo_wstring(std::to_string(in_argNumber)), SEGetStringForScalarFn(in_id)}));
         }
 
+        /// Whether a value is read from rows: a column, an aggregate or a subquery within it.
+        bool ReadsRows(const AENode* in_node)
+        {
+            switch (in_node->GetNodeType())
+            {
+                case AE_NT_VX_COLUMN:
+                case AE_NT_VX_PROXY_COLUMN:
+                case AE_NT_VX_AGGR_FN:
+                case AE_NT_VX_COUNTSTAR:
+                case AE_NT_VX_VALUE_SUBQUERY:
+                    return true;
+                default:
+                    break;
+            }
+            for (std::uint32_t i = 0; i < in_node->GetChildCount(); ++i)
+            {
+                if (ReadsRows(in_node->GetChild(i)))
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        /// ROUND and BROUND, as the server takes them: a number or text (a truth value, a date
+        /// or bytes it refuses), to places that are a constant, not read from rows.
+        void CheckRoundingArguments(const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
+        {
+            const AEValueExpr* operand = Arg(in_arguments, 0);
+            bool refused = false;
+            if (!IsParameter(operand) && (AE_NT_VX_NULL != Unnegated(operand)->GetNodeType()))
+            {
+                const SqlTypeMetadata* type = GetOperandMetadata(operand);
+                refused = (nullptr != type) && !type->IsExactNumericType() && !type->IsIntegerType() && !type->IsApproximateNumericType() &&
+                          !type->IsAnyCharacterType();
+            }
+            const AEValueExpr* places = Arg(in_arguments, 1);
+            if (refused || ((nullptr != places) && ReadsRows(places)))
+            {
+                SETHROW_SQL_ERROR(SESqlError(SE_ERR_INVALID_ROUNDING_ARGUMENT), AEMakeTextParams({kelvo_wstring(std::string(in_row.m_name))}));
+            }
+        }
+
         void ValidateLiterals(AEMetadataContext& in_context, const AEScalarFnInfo& in_row, const AEValueList* in_arguments)
         {
             const std::size_t count = ArgCount(in_arguments);
@@ -1660,6 +1714,11 @@ namespace Kelvo::SQLEngine
                 // The operands were told apart as the types were made.
                 CheckRowArgs(in_arguments, 2, row, in_name);
                 return;
+            case SE_FN_ROUND:
+            case SE_FN_BROUND:
+                CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
+                CheckRoundingArguments(row, in_arguments);
+                break;
             default:
                 break;
         }

@@ -4,7 +4,7 @@
 
 namespace Kelvo::SQLEngine
 {
-    /// Types and checks the calls of the 91 built-in scalar functions: the result type, length,
+    /// Types and checks the calls of the 92 built-in scalar functions: the result type, length,
     /// precision and scale, the result column where the function keeps its argument's, the type
     /// each argument is brought to, and the refusal of arguments the function cannot take (by
     /// type, by literal value, by domain).

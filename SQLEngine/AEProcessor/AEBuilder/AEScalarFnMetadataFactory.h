@@ -25,7 +25,7 @@ namespace Kelvo::SQLEngine
     class AEValueList;
 
     /// The scalar function id of a function known only by its name.
-    inline constexpr std::int32_t AE_SCALAR_FN_BY_NAME = 91;
+    inline constexpr std::int32_t AE_SCALAR_FN_BY_NAME = 92;
 
     /// Argument types a call's node makes only when they are first read: a statement sent
     /// to the server as text never reads them, and each made one was a copy of a type record
@@ -179,7 +179,7 @@ namespace Kelvo::SQLEngine
     public:
         /// The id of a built-in scalar function from its name, compared without regard to
         /// case; an overloaded function is told by its argument count (LOCATE with three
-        /// arguments is LOCATE3). 91 for any other name.
+        /// arguments is LOCATE3). 92 for any other name.
         static std::int32_t GetScalarFnID(const Support::kelvo_wstring& in_name, std::size_t in_argumentCount);
     };
 }

@@ -71,6 +71,11 @@ namespace
                 return name + "(s AS INTEGER)";
             default: break;
         }
+        if ((SE_FN_ROUND == in_row.m_id) || (SE_FN_BROUND == in_row.m_id))
+        {
+            // The places are a constant: the server refuses them read from rows.
+            return "{fn " + name + "(a, 2)}";
+        }
         std::string arguments;
         for (std::size_t i = 0; i < in_row.m_minArgs; ++i)
         {

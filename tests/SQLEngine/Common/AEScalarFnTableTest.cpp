@@ -79,7 +79,7 @@ namespace Kelvo::SQLEngine
                 // A wrong count of a single-form function still finds it: the count check reports.
                 {"ABS", 3, 43},
                 {"no_such_fn", 1, AE_SCALAR_FN_COUNT}, {"", 0, AE_SCALAR_FN_COUNT}, {"ABSX", 1, AE_SCALAR_FN_COUNT}, {"AB", 1, AE_SCALAR_FN_COUNT},
-                {"LOCATE2", 2, AE_SCALAR_FN_COUNT}, {"hex", 1, SE_FN_HEX}, {"UnHex", 1, SE_FN_UNHEX}, {"div", 2, SE_FN_DIV},
+                {"LOCATE2", 2, AE_SCALAR_FN_COUNT}, {"hex", 1, SE_FN_HEX}, {"UnHex", 1, SE_FN_UNHEX}, {"div", 2, SE_FN_DIV}, {"bround", 1, SE_FN_BROUND}, {"BRound", 2, SE_FN_BROUND},
                 // The grammar's EXTRACT (x FROM y) arrives as a call of that name.
                 {"EXTRACT", 2, 30}, {"extract", 2, 30},
             };

@@ -1391,6 +1391,71 @@ namespace
         }, true);
     }
 
+    // BROUND rounds half-way values to the even neighbour, in ROUND's types: a decimal to
+    // the places kept, an integer in its own type (22003 past it), a double or float by its
+    // shortest decimal text (2.675 is half-way though its binary value lies below), text
+    // read as a DOUBLE. ROUND reads doubles by that text too. Pushed down it is sent as BROUND.
+    TEST_F(QuarventisLocalAnswersSparkTest, HalfEvenRoundingAnswersAsTheServer)
+    {
+        const std::vector<AnswerCase> cases = {
+            {"SELECT BROUND(2.5), BROUND(2.345, 2), BROUND(25, -1), BROUND(-0.5), BROUND(CAST(-2.5 AS DECIMAL(20,6))),"
+             " BROUND(CAST(15 AS DECIMAL(20,6)), -1), BROUND(CAST(99.5 AS DECIMAL(3,1))), BROUND(CAST(1234.5 AS DECIMAL(10,1)), -40)$ONE",
+             {"3(2,0)|3(4,2)|4(10,0)|3(1,0)|3(15,0)|3(15,0)|3(3,0)|3(38,0)", "2|2.34|20|0|-2|20|100|0"}},
+            {"SELECT BROUND(CAST(2.5 AS DOUBLE)), BROUND(CAST(-0.5 AS DOUBLE)), BROUND(CAST(0.125 AS DOUBLE), 2),"
+             " BROUND(CAST(2.675 AS DOUBLE), 2), BROUND(CAST(1.005 AS DOUBLE), 2), BROUND(CAST(1.5e308 AS DOUBLE), -308),"
+             " BROUND(CAST(25 AS DOUBLE), -1)$ONE",
+             {"8|8|8|8|8|8|8", "2|0|0.12|2.6800000000000002|1|inf|20"}},
+            {"SELECT BROUND(CAST(2.5 AS FLOAT)), BROUND(CAST(2.675 AS FLOAT), 2), BROUND(CAST(0.125 AS FLOAT), 2), BROUND(CAST(25 AS BIGINT), -1),"
+             " BROUND(CAST(35 AS SMALLINT), -1), BROUND(CAST(125 AS TINYINT), -1), BROUND(CAST(-2147483648 AS INT), -9)$ONE",
+             {"7|7|7|-5(19,0)|5(5,0)|-6(3,0)|4(10,0)", "2|2.6700000762939453|0.11999999731779099|20|40|120|-2000000000"}},
+            {"SELECT BROUND('2.5'), BROUND('25', -1), BROUND('-0.5'), BROUND(NULL), BROUND(CAST(NULL AS INT), -1), BROUND(CAST(NULL AS DOUBLE), 1)$ONE",
+             {"8|8|8|8|4(10,0)|8", "2|20|0|NULL|NULL|NULL"}},
+            {"SELECT BROUND(' 3.5 '), ROUND('\t2.5\n'), ABS(' -1.5')$ONE", {"8|8|8", "4|3|1.5"}},
+            {"SELECT BROUND(' ')$ONE", {"error 22018"}},
+            {"SELECT ROUND(CAST(1.005 AS DOUBLE), 2), ROUND(CAST(0.285 AS DOUBLE), 2), ROUND(CAST(2.675 AS FLOAT), 2),"
+             " ROUND(CAST(1.7976931348623157e308 AS DOUBLE), -308)$ONE",
+             {"8|8|7|8", "1.01|0.28999999999999998|2.6700000762939453|inf"}},
+            {"SELECT BROUND(2.5, NULL), ROUND(CAST(2.25 AS DECIMAL(5,2)), NULL)$ONE", {"3(2,0)|3(4,0)", "NULL|NULL"}},
+            {"SELECT BROUND(CAST(127 AS TINYINT), -1)$ONE", {"error 22003"}},
+            {"SELECT ROUND(CAST(99999999999999999999999999999999999999 AS DECIMAL(38,0)), -1)$ONE", {"error 22003"}},
+            {"SELECT BROUND(CAST(-9999999999999999999999999999999999999.5 AS DECIMAL(38,1)))$ONE", {"3(38,0)", "-10000000000000000000000000000000000000"}},
+            {"SELECT BROUND(CAST(9223372036854775807 AS BIGINT), -1)$ONE", {"error 22003"}},
+            {"SELECT BROUND('x')$ONE", {"error 22018"}},
+            // Of no number nor text, or to places read from rows, the server refuses the call.
+            {"SELECT BROUND(true)$ONE", {"error 42K09"}},
+            {"SELECT BROUND(DATE '2020-01-01')$ONE", {"error 42K09"}},
+            {"SELECT ROUND(X'01')$ONE", {"error 42K09"}},
+            {"SELECT BROUND(2.5, n) FROM (SELECT 1 AS n$ONE) x", {"error 42K09"}},
+            {"SELECT ROUND(2.5, n + 1) FROM (SELECT 1 AS n$ONE) x", {"error 42K09"}},
+            {"SELECT BROUND(CAST(2.5 AS DOUBLE), 1 - 1), BROUND(CAST(2.25 AS DOUBLE), 1 + 0) FROM (SELECT 1 AS n$ONE) x", {"8|8", "2|2.2000000000000002"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+        const std::vector<std::string> sent = SentDuring([&] { Answer(Place("SELECT BROUND(CAST(2.5 AS DOUBLE)), bround(7, -1)$ONE", PUSHED_ROAD)); });
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(std::string::npos, sent.back().find("BROUND(CAST(2.5 AS DOUBLE), 0)")) << sent.back();
+        // The name as the statement spells it: the server reads it without regard to case.
+        EXPECT_NE(std::string::npos, sent.back().find("bround(7, -1)")) << sent.back();
+    }
+
+    // A value the server fails on while it plans the statement (a cast or a division of a
+    // group's aggregate, folded to a constant) has the error's own state on every road, as the
+    // same failure over rows has: the server sends the general HY000 there and names the state
+    // in its message.
+    TEST_F(QuarventisLocalAnswersSparkTest, AFailureWhileTheServerPlansTheStatementHasTheErrorsOwnState)
+    {
+        const std::string t = " FROM (SELECT 1 AS k, 'x' AS s$ONE) t";
+        const std::vector<AnswerCase> cases = {
+            {"SELECT k" + t + " GROUP BY k HAVING MAX(s) > 1", {"error 22018"}},
+            {"SELECT k" + t + " GROUP BY k HAVING CAST(MAX(s) AS INT) > 1", {"error 22018"}},
+            {"SELECT CAST(MAX(s) AS INT)" + t, {"error 22018"}},
+            {"SELECT k" + t + " GROUP BY k HAVING MAX(k) / 0 > 1", {"error 22012"}},
+            {"SELECT k" + t + " GROUP BY k HAVING MAX(s) = 'x'", {"4(10,0)", "1"}},
+        };
+        CheckBothRoads(cases, true);
+        CheckSentAsWritten(cases);
+    }
+
     // A decimal cast to text is the server's text of it: every digit of its scale, a zero
     // before the point, zero unsigned and with its scale, 38 digits whole.
     TEST_F(QuarventisLocalAnswersSparkTest, DecimalsAsTextAreTheServersText)

@@ -323,9 +323,9 @@ namespace Kelvo::SQLEngine
             return BuildConcatOfMany(*argsList, in_name, count, context);
         }
         std::unique_ptr<AEValueList> arguments = BuildArguments(argsList, functionId, count);
-        if ((SE_FN_ROUND == functionId) && (1 == count)) [[unlikely]]
+        if (((SE_FN_ROUND == functionId) || (SE_FN_BROUND == functionId)) && (1 == count)) [[unlikely]]
         {
-            // The server's ROUND of one value rounds it to a whole number: ROUND(x, 0).
+            // The server's ROUND or BROUND of one value rounds it to a whole number: ROUND(x, 0).
             arguments->AddValue(AEValueExprPtr(new AELiteral(PS_LITERAL_USINT, std::string_view("0"), false, true)));
         }
         // The catalogue is read once for the typing and the checks.

@@ -13,7 +13,7 @@ namespace Kelvo::SQLEngine
     class DSIExtCustomScalarFunction;
 
     /// A call of a function of the engine's own catalogue (the ODBC scalar functions, CAST,
-    /// CONVERT, or a function known only by its name, id 91). It knows its result type and
+    /// CONVERT, or a function known only by its name, id 92). It knows its result type and
     /// the type in which it expects each argument, and recomputes both when its arguments'
     /// types change (a parameter argument receiving its type).
     class AEScalarFn : public AEValueExpr

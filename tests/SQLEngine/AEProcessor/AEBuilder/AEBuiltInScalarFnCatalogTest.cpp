@@ -169,7 +169,7 @@ namespace
             SQL_INTEGER, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_DOUBLE, SQL_INTEGER, SQL_WVARCHAR, SQL_INTEGER,
             SQL_WCHAR, SQL_WVARCHAR, SQL_INTEGER, SQL_DECIMAL, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR, SQL_VARCHAR,
             SQL_VARCHAR, SQL_INTEGER, SQL_VARCHAR, SQL_INTEGER, SQL_INTEGER, SQL_INTEGER, SQL_CHAR, SQL_VARCHAR,
-            SQL_VARCHAR, SQL_DOUBLE, SQL_VARCHAR, SQL_VARBINARY, SQL_BIGINT};
+            SQL_VARCHAR, SQL_DOUBLE, SQL_VARCHAR, SQL_VARBINARY, SQL_BIGINT, SQL_INTEGER};
         TestEngineContext context;
         for (const AEScalarFnInfo& row : AE_SCALAR_FNS)
         {
@@ -183,6 +183,9 @@ namespace
                 case 69:
                 case 79: args = List({Column(u"i", SQL_INTEGER), Column(u"j", SQL_INTEGER)}); break;
                 case 72: args = List({Column(u"s", SQL_VARCHAR, 20), Key("SQL_INTEGER")}); break;
+                // Places read from a column the server refuses: a constant.
+                case SE_FN_ROUND:
+                case SE_FN_BROUND: args = List({Column(u"i", SQL_INTEGER), Int("0")}); break;
                 case 73: args = List({Column(u"s", SQL_VARCHAR, 20), Key("DECIMAL"), Int("10"), Int("2")}); break;
                 default:
                     if (row.m_minArgs > 0)
@@ -384,6 +387,15 @@ namespace
              "InvalidArgForSoundExFn", nullptr},
             {"bare SOUNDEX of a binary column", SE_FN_SERVER_SOUNDEX, [] { return List({Column(u"b", SQL_VARBINARY)}); }, false,
              "InvalidArgForSoundExFn", nullptr},
+            // ROUND and BROUND round a number or text to a constant count of places.
+            {"BROUND to places of a column", SE_FN_BROUND, [] { return List({Num("2.5"), Column(u"i", SQL_INTEGER)}); }, false,
+             "InvalidRoundingArgument", "BROUND"},
+            {"ROUND to places of an expression of a column", SE_FN_ROUND,
+             [] { return List({Num("2.5"), Neg(Column(u"i", SQL_INTEGER))}); }, false, "InvalidRoundingArgument", "ROUND"},
+            {"ROUND of a DATE column", SE_FN_ROUND, [] { return List({Column(u"d", SQL_TYPE_DATE), Int("0")}); }, false,
+             "InvalidRoundingArgument", "ROUND"},
+            {"BROUND of a truth value", SE_FN_BROUND, [] { return List({Column(u"b", SQL_BIT), Int("0")}); }, false,
+             "InvalidRoundingArgument", "BROUND"},
             {"EXTRACT SECOND of an over-long fraction", 30,
              [] { return List({Key("SECOND"), Str("2020-01-01 10:00:00.1234567891234567")}); }, false, "ScalarFnLiteralConvError", nullptr},
         };

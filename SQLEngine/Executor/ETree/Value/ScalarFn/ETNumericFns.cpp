@@ -1,6 +1,10 @@
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETNumericFns.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "SQLEngine/AEProcessor/AEBuilder/AEScalarFnMetadataFactory.h"
 #include "SQLEngine/Common/SESqlErrorException.h"
@@ -24,17 +28,6 @@ namespace Kelvo::SQLEngine
                 }
                 return static_cast<T>(in_value);
             }
-
-            /// A double result of finite arguments that is not finite is out of range.
-            double Checked(const char* in_function, double in_result, double in_argument)
-            {
-                if (std::isfinite(in_argument) && !std::isfinite(in_result) && !std::isnan(in_result))
-                {
-                    ThrowRangeError(in_function);
-                }
-                return in_result;
-            }
-
         }
 
         void ThrowRangeError(const char* in_function)
@@ -60,8 +53,88 @@ namespace Kelvo::SQLEngine
             return static_cast<std::int64_t>(whole);
         }
 
+        namespace
+        {
+            /// Whether kept digits go one step away from zero, given the first dropped digit,
+            /// whether a non-zero digit follows it, and whether the last kept digit is odd.
+            bool StepsAway(Rounding in_rounding, int in_firstDropped, bool in_moreDropped, bool in_lastKeptOdd)
+            {
+                if ((Rounding::Down == in_rounding) || (in_firstDropped < 5))
+                {
+                    return false;
+                }
+                if ((in_firstDropped > 5) || in_moreDropped)
+                {
+                    return true;
+                }
+                return (Rounding::HalfUp == in_rounding) || in_lastKeptOdd;
+            }
+
+            /// The shortest decimal text of a finite non-zero double rounded to in_places
+            /// decimals, as digits and an exponent ("-123e-2"), which no locale reads
+            /// otherwise; none where no digit is dropped; "0" where none is kept.
+            std::optional<std::string> RoundedDecimalText(double in_value, std::int32_t in_places, Rounding in_rounding)
+            {
+                char text[64];
+                const std::to_chars_result written = std::to_chars(text, text + sizeof(text), in_value, std::chars_format::scientific);
+                std::string_view shortest(text, static_cast<std::size_t>(written.ptr - text));
+                const bool negative = ('-' == shortest.front());
+                shortest.remove_prefix(negative ? 1 : 0);
+                const std::size_t e = shortest.find('e');
+                std::string digits;
+                for (const char c : shortest.substr(0, e))
+                {
+                    if ('.' != c)
+                    {
+                        digits += c;
+                    }
+                }
+                std::string_view power = shortest.substr(e + 1);
+                power.remove_prefix(('+' == power.front()) ? 1 : 0);
+                std::int32_t exponent = 0;
+                std::from_chars(power.data(), power.data() + power.size(), exponent);
+                // The value is 0.<digits> x 10^(exponent + 1): the digits kept are those down
+                // to the place of 10^-in_places.
+                const std::int64_t kept = static_cast<std::int64_t>(exponent) + 1 + in_places;
+                if (kept >= static_cast<std::int64_t>(digits.size()))
+                {
+                    return std::nullopt;
+                }
+                if (kept < 0)
+                {
+                    return std::string("0");
+                }
+                const std::size_t count = static_cast<std::size_t>(kept);
+                const bool lastKeptOdd = (count > 0) && (0 != ((digits[count - 1] - '0') % 2));
+                const bool more = std::string::npos != digits.find_first_not_of('0', count + 1);
+                const bool away = StepsAway(in_rounding, digits[count] - '0', more, lastKeptOdd);
+                digits.resize(count);
+                if (away)
+                {
+                    std::size_t at = count;
+                    while ((at > 0) && ('9' == digits[at - 1]))
+                    {
+                        digits[--at] = '0';
+                    }
+                    if (0 == at)
+                    {
+                        digits.insert(digits.begin(), '1');
+                    }
+                    else
+                    {
+                        ++digits[at - 1];
+                    }
+                }
+                if (std::string::npos == digits.find_first_not_of('0'))
+                {
+                    return std::string("0");
+                }
+                return (negative ? "-" : "") + digits + "e" + std::to_string(-static_cast<std::int64_t>(in_places));
+            }
+        }
+
         template <typename T>
-        T RoundInteger(T in_value, std::int32_t in_places, bool in_truncate)
+        T RoundInteger(T in_value, std::int32_t in_places, Rounding in_rounding)
         {
             if (in_places >= 0)
             {
@@ -79,78 +152,127 @@ namespace Kelvo::SQLEngine
             }
             const __int128 value = in_value;
             __int128 quotient = value / power;
-            const __int128 rest = value % power;
-            if (!in_truncate && (2 * ((rest < 0) ? -rest : rest) >= power))
+            const __int128 rest = (value % power) * ((value < 0) ? -1 : 1);
+            // The first dropped digit and whether any other follows tell a half-way rest.
+            const __int128 tenth = power / 10;
+            const int first = static_cast<int>(rest / tenth);
+            if (StepsAway(in_rounding, first, 0 != (rest % tenth), 0 != (quotient % 2)))
             {
                 quotient += (value < 0) ? -1 : 1;
             }
             return Narrow<T>(quotient * power);
         }
 
-        double RoundDouble(double in_value, std::int32_t in_places, bool in_truncate)
+        double RoundDouble(double in_value, std::int32_t in_places, Rounding in_rounding)
         {
             if (!std::isfinite(in_value))
             {
                 return in_value;
             }
-            const auto whole = [in_truncate](double in_x) { return in_truncate ? std::trunc(in_x) : std::round(in_x); };
-            if (in_places >= 0)
-            {
-                const double scale = std::pow(10.0, in_places);
-                const double scaled = in_value * scale;
-                // Past the precision of a double there is nothing left to round.
-                if (!std::isfinite(scale) || !std::isfinite(scaled) || (std::fabs(scaled) >= 4503599627370496.0))
-                {
-                    return in_value;
-                }
-                // A rounded value has no negative zero on the server (adding 0.0 drops it).
-                return (whole(scaled) / scale) + 0.0;
-            }
-            const double scale = std::pow(10.0, -static_cast<double>(in_places));
-            if (!std::isfinite(scale))
+            // A rounded zero has no sign on the server.
+            if (0.0 == in_value)
             {
                 return 0.0;
             }
-            return Checked(in_truncate ? "TRUNCATE" : "ROUND", whole(in_value / scale) * scale, in_value);
+            const std::optional<std::string> rounded = RoundedDecimalText(in_value, in_places, in_rounding);
+            // Digits beyond a double's range read as an infinity, as on the server.
+            return rounded ? (std::strtod(rounded->c_str(), nullptr) + 0.0) : in_value;
         }
 
-        Support::TDWExactNumericType RoundExact(
-            const Support::TDWExactNumericType& in_value, std::int32_t in_places, bool in_truncate)
+        float RoundFloat(float in_value, std::int32_t in_places, Rounding in_rounding)
         {
-            Support::TDWExactNumericType result(in_value);
-            const std::int32_t places = std::max(in_places, -40);
-            if (places >= result.GetScale())
+            if (!std::isfinite(in_value))
             {
-                return result;
+                return in_value;
             }
-            if (places >= 0)
+            if (0.0f == in_value)
             {
-                if (in_truncate)
+                return 0.0f;
+            }
+            // The server rounds the text of the value widened to a double, and reads the
+            // rounded digits as the nearest float.
+            const std::optional<std::string> rounded = RoundedDecimalText(static_cast<double>(in_value), in_places, in_rounding);
+            return rounded ? (std::strtof(rounded->c_str(), nullptr) + 0.0f) : in_value;
+        }
+
+        namespace
+        {
+            /// ROUND, BROUND or TRUNCATE of an exact value, whatever its digits.
+            Support::TDWExactNumericType RoundExactDigits(
+                const Support::TDWExactNumericType& in_value, std::int32_t in_places, Rounding in_rounding)
+            {
+                Support::TDWExactNumericType result(in_value);
+                const std::int32_t places = std::max(in_places, -40);
+                if (places >= result.GetScale())
                 {
-                    result.Truncate(static_cast<std::int16_t>(places));
+                    return result;
+                }
+                if (Rounding::HalfEven == in_rounding)
+                {
+                    // The digits dropped toward zero, then one step of the place away where the
+                    // rest passes half of it, or is half of it and the kept digits are odd.
+                    Support::TDWExactNumericType kept = RoundExactDigits(in_value, places, Rounding::Down);
+                    Support::TDWExactNumericType step(std::int32_t(1), std::max(places, 0));
+                    for (std::int32_t i = 0; i < -places; ++i)
+                    {
+                        step *= 10;
+                    }
+                    Support::TDWExactNumericType rest = in_value - kept;
+                    if (!rest.IsPositive())
+                    {
+                        rest.Negate();
+                    }
+                    const int half = (rest * std::int32_t(2)).Compare(step);
+                    const bool odd = !(kept % (step * std::int32_t(2))).IsZero();
+                    if ((half > 0) || ((0 == half) && odd))
+                    {
+                        kept = in_value.IsPositive() ? (kept + step) : (kept - step);
+                    }
+                    return kept;
+                }
+                const bool truncate = (Rounding::Down == in_rounding);
+                if (places >= 0)
+                {
+                    if (truncate)
+                    {
+                        result.Truncate(static_cast<std::int16_t>(places));
+                    }
+                    else
+                    {
+                        result.Round(static_cast<std::int16_t>(places));
+                    }
+                    return result;
+                }
+                // Negative places: shift the digits right, round to a whole number, shift back.
+                Support::TDWExactNumericType power(std::int32_t(1));
+                for (std::int32_t i = 0; i < -places; ++i)
+                {
+                    power *= 10;
+                }
+                Support::TDWExactNumericType shifted = in_value / power;
+                if (truncate)
+                {
+                    shifted.Truncate(0);
                 }
                 else
                 {
-                    result.Round(static_cast<std::int16_t>(places));
+                    shifted.Round(0);
                 }
-                return result;
+                return shifted * power;
             }
-            // Negative places: shift the digits right, round to a whole number, shift back.
-            Support::TDWExactNumericType power(std::int32_t(1));
-            for (std::int32_t i = 0; i < -places; ++i)
+        }
+
+        Support::TDWExactNumericType RoundExact(
+            const Support::TDWExactNumericType& in_value, std::int32_t in_places, Rounding in_rounding)
+        {
+            Support::TDWExactNumericType result = RoundExactDigits(in_value, in_places, in_rounding);
+            // The result type holds the operand's integral digits and one more, at most 38: a
+            // value of 38 nines rounded up has no place in it, and the server refuses it.
+            if ((static_cast<std::int32_t>(result.GetPrecision()) - std::max<std::int32_t>(result.GetScale(), 0)) > 38)
             {
-                power *= 10;
+                ThrowIntegerOverflow();
             }
-            Support::TDWExactNumericType shifted = in_value / power;
-            if (in_truncate)
-            {
-                shifted.Truncate(0);
-            }
-            else
-            {
-                shifted.Round(0);
-            }
-            return shifted * power;
+            return result;
         }
 
         template <typename T>
@@ -262,14 +384,14 @@ namespace Kelvo::SQLEngine
         KELVO_ET_NUMERIC_INSTANCES(double)
         KELVO_ET_NUMERIC_INSTANCES(Support::TDWExactNumericType)
 #undef KELVO_ET_NUMERIC_INSTANCES
-        template std::int8_t RoundInteger<std::int8_t>(std::int8_t, std::int32_t, bool);
-        template std::uint8_t RoundInteger<std::uint8_t>(std::uint8_t, std::int32_t, bool);
-        template std::int16_t RoundInteger<std::int16_t>(std::int16_t, std::int32_t, bool);
-        template std::uint16_t RoundInteger<std::uint16_t>(std::uint16_t, std::int32_t, bool);
-        template std::int32_t RoundInteger<std::int32_t>(std::int32_t, std::int32_t, bool);
-        template std::uint32_t RoundInteger<std::uint32_t>(std::uint32_t, std::int32_t, bool);
-        template std::int64_t RoundInteger<std::int64_t>(std::int64_t, std::int32_t, bool);
-        template std::uint64_t RoundInteger<std::uint64_t>(std::uint64_t, std::int32_t, bool);
+        template std::int8_t RoundInteger<std::int8_t>(std::int8_t, std::int32_t, Rounding);
+        template std::uint8_t RoundInteger<std::uint8_t>(std::uint8_t, std::int32_t, Rounding);
+        template std::int16_t RoundInteger<std::int16_t>(std::int16_t, std::int32_t, Rounding);
+        template std::uint16_t RoundInteger<std::uint16_t>(std::uint16_t, std::int32_t, Rounding);
+        template std::int32_t RoundInteger<std::int32_t>(std::int32_t, std::int32_t, Rounding);
+        template std::uint32_t RoundInteger<std::uint32_t>(std::uint32_t, std::int32_t, Rounding);
+        template std::int64_t RoundInteger<std::int64_t>(std::int64_t, std::int32_t, Rounding);
+        template std::uint64_t RoundInteger<std::uint64_t>(std::uint64_t, std::int32_t, Rounding);
     }
 
     std::int64_t ETIntegralQuotientOp::Apply(const std::int64_t& in_left, const std::int64_t& in_right)

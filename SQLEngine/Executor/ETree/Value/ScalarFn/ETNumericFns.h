@@ -16,14 +16,26 @@ namespace Kelvo::SQLEngine
     /// raises 22003.
     namespace ETNumeric
     {
-        /// ROUND (half away from zero) or TRUNCATE of an integer to in_places decimals.
-        template <typename T>
-        T RoundInteger(T in_value, std::int32_t in_places, bool in_truncate);
+        /// Which way a value half-way between two kept ones goes, or that digits are dropped.
+        enum class Rounding : std::uint8_t
+        {
+            HalfUp,   // ROUND: half away from zero
+            HalfEven, // BROUND: half to the even neighbour
+            Down,     // TRUNCATE: toward zero
+        };
 
-        double RoundDouble(double in_value, std::int32_t in_places, bool in_truncate);
+        /// ROUND, BROUND or TRUNCATE of an integer to in_places decimals.
+        template <typename T>
+        T RoundInteger(T in_value, std::int32_t in_places, Rounding in_rounding);
+
+        /// Of a floating value, the server rounds the shortest decimal text that reads back
+        /// as the value (0.125 as "0.125", 2.675 as "2.675", though its binary value lies
+        /// below), then reads the rounded digits back as the nearest double or float.
+        double RoundDouble(double in_value, std::int32_t in_places, Rounding in_rounding);
+        float RoundFloat(float in_value, std::int32_t in_places, Rounding in_rounding);
 
         Support::TDWExactNumericType RoundExact(
-            const Support::TDWExactNumericType& in_value, std::int32_t in_places, bool in_truncate);
+            const Support::TDWExactNumericType& in_value, std::int32_t in_places, Rounding in_rounding);
 
         template <typename T>
         T Abs(T in_value);
@@ -189,25 +201,31 @@ namespace Kelvo::SQLEngine
         static std::int64_t Apply(const Support::TDWExactNumericType& in_left, const Support::TDWExactNumericType& in_right);
     };
 
-    /// ROUND (half away from zero) or TRUNCATE to a number of decimals.
-    template <bool TRUNCATE>
+    /// ROUND, BROUND or TRUNCATE to a number of decimals.
+    template <ETNumeric::Rounding ROUNDING>
     struct ETRoundingOp
     {
-        static constexpr const char* NAME = TRUNCATE ? "ETTruncateFn" : "ETRoundFn";
+        static constexpr const char* NAME = (ETNumeric::Rounding::Down == ROUNDING)       ? "ETTruncateFn"
+                                            : (ETNumeric::Rounding::HalfEven == ROUNDING) ? "ETHalfEvenRoundFn"
+                                                                                          : "ETRoundFn";
         template <typename T>
         static T Apply(const T& in_value, const std::int32_t& in_places)
         {
             if constexpr (std::is_integral_v<T>)
             {
-                return ETNumeric::RoundInteger(in_value, in_places, TRUNCATE);
+                return ETNumeric::RoundInteger(in_value, in_places, ROUNDING);
+            }
+            else if constexpr (std::is_same_v<T, float>)
+            {
+                return ETNumeric::RoundFloat(in_value, in_places, ROUNDING);
             }
             else if constexpr (std::is_floating_point_v<T>)
             {
-                return static_cast<T>(ETNumeric::RoundDouble(in_value, in_places, TRUNCATE));
+                return ETNumeric::RoundDouble(in_value, in_places, ROUNDING);
             }
             else
             {
-                return ETNumeric::RoundExact(in_value, in_places, TRUNCATE);
+                return ETNumeric::RoundExact(in_value, in_places, ROUNDING);
             }
         }
     };
@@ -251,9 +269,11 @@ namespace Kelvo::SQLEngine
     using ETIntegerQuotientFn = ETNumericBinaryFnT<std::int64_t, std::int64_t, ETIntegralQuotientOp>;
     using ETExactQuotientFn = ETNumericBinaryFnT<Support::TDWExactNumericType, Support::TDWExactNumericType, ETIntegralQuotientOp>;
     template <typename T>
-    using ETRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<false>>;
+    using ETRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<ETNumeric::Rounding::HalfUp>>;
     template <typename T>
-    using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<true>>;
+    using ETHalfEvenRoundFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<ETNumeric::Rounding::HalfEven>>;
+    template <typename T>
+    using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<ETNumeric::Rounding::Down>>;
 
     /// The floating functions of one double argument, with the server's answers outside
     /// their domains: NaN (ACOS, ASIN, SQRT of a negative), an infinity (EXP, COT of 0 and

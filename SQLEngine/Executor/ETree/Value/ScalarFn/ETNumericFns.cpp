@@ -536,27 +536,29 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::SQLEngine
 {
-    void ETRand0Fn::Open()
+    bool ETRand0Fn::RetrieveData(ETDataRequest& io_request)
     {
-        m_value = m_generator.Next();
+        if (IsInvalidated())
+        {
+            m_value = m_generator.Next();
+            SetInvalidated(false);
+        }
+        return ETNumeric::Deliver(io_request, m_value);
     }
 
     bool ETRand1Fn::RetrieveData(ETDataRequest& io_request)
     {
-        const std::int32_t* seed = Fetch<0>();
-        if (nullptr == seed)
+        if (IsInvalidated())
         {
-            m_isValid = false;
-            io_request.GetSqlData()->SetNull(true);
-            return false;
-        }
-        const auto seedValue = static_cast<std::uint32_t>(*seed);
-        if (!m_isValid || (seedValue != m_seed))
-        {
-            m_generator.Seed(seedValue);
+            if (!m_isSeeded)
+            {
+                // The seed is a constant of the execution (the builder takes no column).
+                const std::int32_t* seed = Fetch<0>();
+                m_generator.Seed((nullptr == seed) ? 0u : static_cast<std::uint32_t>(*seed));
+                m_isSeeded = true;
+            }
             m_value = m_generator.Next();
-            m_seed = seedValue;
-            m_isValid = true;
+            SetInvalidated(false);
         }
         return ETNumeric::Deliver(io_request, m_value);
     }

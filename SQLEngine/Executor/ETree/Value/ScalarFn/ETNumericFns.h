@@ -6,6 +6,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
+#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
@@ -347,13 +349,17 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::SQLEngine
 {
-    class DSIExtRandomGenerator;
-
-    /// RAND(): one value per execution, drawn at Open from the statement's generator.
-    class ETRand0Fn : public ETScalarFn
+    /// RAND(): a new value from the statement's generator on each row. The materializer
+    /// registers the node with the operators whose rows its expression is computed from;
+    /// their moves mark a new row, so however often one row's expression is read (a CASE, a
+    /// filter and the select list, a second read of the column) it gives one value. A node
+    /// registered with nothing draws once per opening.
+    class ETRand0Fn : public ETScalarFn, public ETCacheInvalidationListener
     {
     public:
-        explicit ETRand0Fn(DSIExtRandomGenerator& io_generator) : m_generator(io_generator)
+        explicit ETRand0Fn(DSIExtRandomGenerator& io_generator) :
+            ETCacheInvalidationListener(true),
+            m_generator(io_generator)
         {
         }
 
@@ -362,29 +368,27 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETRand0Fn");
         }
 
-        void Open() override;
-
-        bool RetrieveData(ETDataRequest& io_request) override
+        void Open() override
         {
-            return ETNumeric::Deliver(io_request, m_value);
+            SetInvalidated(true);
         }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
 
     private:
         DSIExtRandomGenerator& m_generator;
         double m_value = 0.0;
     };
 
-    /// RAND(seed): the first value of the seed's sequence, drawn again only when the seed
-    /// changes, so one seed gives one value on every row and every execution.
-    class ETRand1Fn : public ETUnaryFnT<std::int32_t>
+    /// RAND(seed): the node's own generator, seeded at the first row of each opening, then a
+    /// new value on each row (rows are told apart as for RAND()), so one statement gives the
+    /// same sequence at each execution. A NULL seed reads as 0.
+    class ETRand1Fn : public ETUnaryFnT<std::int32_t>, public ETCacheInvalidationListener
     {
     public:
-        ETRand1Fn(
-            const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
-            ETValueListPtr in_arguments,
-            DSIExtRandomGenerator& io_generator) :
+        ETRand1Fn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
             ETUnaryFnT(in_argsMetadata, std::move(in_arguments)),
-            m_generator(io_generator)
+            ETCacheInvalidationListener(true)
         {
         }
 
@@ -396,15 +400,15 @@ namespace Kelvo::SQLEngine
         void Open() override
         {
             ETUnaryFnT::Open();
-            m_isValid = false;
+            m_isSeeded = false;
+            SetInvalidated(true);
         }
 
         bool RetrieveData(ETDataRequest& io_request) override;
 
     private:
-        DSIExtRandomGenerator& m_generator;
-        std::uint32_t m_seed = 0;
+        DSIExtRandomGenerator m_generator;
         double m_value = 0.0;
-        bool m_isValid = false;
+        bool m_isSeeded = false;
     };
 }

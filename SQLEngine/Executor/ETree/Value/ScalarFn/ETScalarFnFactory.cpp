@@ -233,8 +233,7 @@ namespace Kelvo::SQLEngine
 
         ETValueExpr* MakeRandWithSeed(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
-            KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
-            return new ETRand1Fn(in_call.m_expected, std::move(io_arguments), *in_call.m_random);
+            return new ETRand1Fn(in_call.m_expected, std::move(io_arguments));
         }
 
         /// DIV: of BIGINTs, or of decimals (the builder reads both operands as one or the other).

@@ -1719,6 +1719,13 @@ namespace Kelvo::SQLEngine
                 CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 CheckRoundingArguments(row, in_arguments);
                 break;
+            case SE_FN_RAND1:
+                // Each opening seeds the generator once, from a constant.
+                if (ReadsRows(Arg(in_arguments, 0)))
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_UNFOLDABLE_SEED));
+                }
+                break;
             default:
                 break;
         }

@@ -2472,6 +2472,10 @@ namespace
             }
             EXPECT_EQ(seeded[0], seeded[1]);
         }
+        // The seed is a constant: one read from rows the server refuses.
+        CheckBothRoads({{"SELECT RAND(n) FROM (SELECT 1 AS n$ONE) x", {"error 42K08"}},
+                        {"SELECT RAND(n + 1) FROM (SELECT 1 AS n$ONE) x", {"error 42K08"}}},
+                       true);
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, ServerTextLongerThanItsDescribedLengthStaysWholeInEveryTable)

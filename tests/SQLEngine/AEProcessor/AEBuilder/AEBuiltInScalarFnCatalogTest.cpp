@@ -186,6 +186,8 @@ namespace
                 // Places read from a column the server refuses: a constant.
                 case SE_FN_ROUND:
                 case SE_FN_BROUND: args = List({Column(u"i", SQL_INTEGER), Int("0")}); break;
+                // A seed read from a column the server refuses: a constant.
+                case SE_FN_RAND1: args = List({Int("7")}); break;
                 case 73: args = List({Column(u"s", SQL_VARCHAR, 20), Key("DECIMAL"), Int("10"), Int("2")}); break;
                 default:
                     if (row.m_minArgs > 0)
@@ -396,6 +398,10 @@ namespace
              "InvalidRoundingArgument", "ROUND"},
             {"BROUND of a truth value", SE_FN_BROUND, [] { return List({Column(u"b", SQL_BIT), Int("0")}); }, false,
              "InvalidRoundingArgument", "BROUND"},
+            // RAND takes a constant seed: each opening seeds it once.
+            {"RAND seeded by a column", SE_FN_RAND1, [] { return List({Column(u"i", SQL_INTEGER)}); }, false, "UnfoldableSeed", nullptr},
+            {"RAND seeded by an expression of a column", SE_FN_RAND1, [] { return List({Neg(Column(u"i", SQL_INTEGER))}); }, false,
+             "UnfoldableSeed", nullptr},
             {"EXTRACT SECOND of an over-long fraction", 30,
              [] { return List({Key("SECOND"), Str("2020-01-01 10:00:00.1234567891234567")}); }, false, "ScalarFnLiteralConvError", nullptr},
         };
@@ -435,6 +441,7 @@ namespace
             {65, [] { return List({Column(u"d", SQL_DOUBLE)}); }},           // SQRT(c)
             {33, [] { return List({Str("abc")}); }},                         // MONTH('abc')
             {30, [] { return List({Key("HOUR"), Column(u"s", SQL_VARCHAR, 30)}); }},
+            {SE_FN_RAND1, [] { return List({Neg(Int("7"))}); }},             // RAND(-7)
         };
         for (const auto& [id, makeArgs] : cases)
         {

@@ -304,6 +304,9 @@ namespace
             // the text's length.
             {"SOUNDEX of VARCHAR(2), the server's", 86, [&] { return List({V(2)}); }, SQL_VARCHAR, 4, -1, -1},
             {"SOUNDEX of VARCHAR(10), the server's", 86, [&] { return List({V(10)}); }, SQL_VARCHAR, 10, -1, -1},
+            // The server cuts a REAL through a decimal and answers a DOUBLE.
+            {"TRUNCATE of REAL, the server's", SE_FN_TRUNCATE, [&] { return List({Column(u"f", SQL_REAL), Int("2")}); }, SQL_DOUBLE, -1, -1, -1},
+            {"TRUNCATE of DOUBLE, its own", SE_FN_TRUNCATE, [&] { return List({Column(u"f", SQL_DOUBLE), Int("2")}); }, SQL_DOUBLE, -1, -1, -1},
             {"SIGN of DECIMAL, the server's", 87, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }, SQL_DOUBLE, -1, -1, -1},
             {"TIMESTAMPADD keeps the literal's digits", 38,
              [&] { return List({Key("SQL_TSI_DAY"), Int("1"), Str("2020-01-01 10:00:00.12")}); }, SQL_TYPE_TIMESTAMP, -1, 2, -1},

@@ -528,6 +528,19 @@ namespace Kelvo::SQLEngine
         return std::pow(in_base, in_exponent);
     }
 
+    double ETTruncateRealOp::Apply(const float& in_value, const std::int32_t& in_places)
+    {
+        // The places a REAL keeps where the server reads it as a decimal, and the magnitude
+        // from which they no longer fit its 14 digits.
+        constexpr std::int32_t REAL_PLACES = 7;
+        constexpr double REAL_DECIMAL_LIMIT = 1e7;
+        const double widened = static_cast<double>(in_value);
+        const double read = (std::fabs(widened) < REAL_DECIMAL_LIMIT)
+                                ? ETNumeric::RoundDouble(widened, REAL_PLACES, ETNumeric::Rounding::HalfUp)
+                                : widened;
+        return ETNumeric::RoundDouble(read, in_places, ETNumeric::Rounding::Down);
+    }
+
     double ETPowerOp::Apply(const double& in_base, const std::int32_t& in_exponent)
     {
         return std::pow(in_base, in_exponent);

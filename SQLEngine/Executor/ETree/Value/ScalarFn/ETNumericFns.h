@@ -277,6 +277,18 @@ namespace Kelvo::SQLEngine
     template <typename T>
     using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<ETNumeric::Rounding::Down>>;
 
+    /// TRUNCATE of a REAL, as the server answers it: a DOUBLE. The server reads the value,
+    /// widened to a double, at 7 places (half away from zero), so a REAL 0.57 is 0.57 there
+    /// and cuts to 0.57 at 2 places; from 1e7 on, where 7 places do not fit, the widened value
+    /// is cut as it is.
+    struct ETTruncateRealOp
+    {
+        static constexpr const char* NAME = "ETTruncateRealFn";
+        static double Apply(const float& in_value, const std::int32_t& in_places);
+    };
+
+    using ETTruncateRealFn = ETNumericBinaryFnT<float, std::int32_t, ETTruncateRealOp>;
+
     /// The floating functions of one double argument, with the server's answers outside
     /// their domains: NaN (ACOS, ASIN, SQRT of a negative), an infinity (EXP, COT of 0 and
     /// every overflow), NULL (a logarithm of zero or a negative, IsNullFor).

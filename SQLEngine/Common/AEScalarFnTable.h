@@ -177,7 +177,7 @@ namespace Kelvo::SQLEngine
     X(64, SIN,                "SIN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSinFn),                  GI(NUM, SIN)) \
     X(65, SQRT,               "SQRT",              "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETSqrtFn),                 GI(NUM, SQRT)) \
     X(66, TAN,                "TAN",               "",  1, 1, Double,                 A(Ap),          Double,            None,           Everywhere,   ET_FN_NEW(ETTanFn),                  GI(NUM, TAN)) \
-    X(67, TRUNCATE,           "TRUNCATE",          "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_NUMERIC(ETTruncateFn),         GI(NUM, TRUNCATE)) \
+    X(67, TRUNCATE,           "TRUNCATE",          "",  2, 2, NumericOfArgument,      A(Ex, In),      DoubleThenInteger, None,           Everywhere,   ET_FN_BY(MakeTruncate),              GI(NUM, TRUNCATE)) \
     X(68, DATABASE,           "DATABASE",          "",  0, 0, Database,               NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeDatabase),              GI(SYS, DBNAME)) \
     X(69, IFNULL,             "IFNULL",            "",  2, 2, Common,                 NO_ARGS,        Special,           None,           Everywhere,   ET_FN_BY(MakeIfNull),                GI(SYS, IFNULL)) \
     X(70, NULL,               "NULL",              "",  0, 0, Null,                   NO_ARGS,        None,              None,           Everywhere,   ET_FN_BY(MakeNull),                  GI0) \

@@ -190,6 +190,8 @@ namespace Kelvo::SQLEngine
             // ROUND or BROUND of other than a number or text, or to places read from rows: the
             // server refuses the argument's type.
             {SE_ERR_INVALID_ROUNDING_ARGUMENT, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"InvalidRoundingArgument", "42K09"},
+            // RAND of a seed read from rows: the server takes a constant seed only.
+            {SE_ERR_UNFOLDABLE_SEED, Support::DIAG_SYNTAX_ERR_OR_ACCESS_VIOLATION, u"UnfoldableSeed", "42K08"},
         };
 
         constexpr bool SESqlErrorRecordsInOrder()

@@ -181,8 +181,9 @@ namespace Kelvo::SQLEngine
         SE_ERR_INVALID_VALUE = 169,
         SE_ERR_INCOMP_OPERAND_TYPE_FOR_DIV = 170,
         SE_ERR_INVALID_ROUNDING_ARGUMENT = 171,
+        SE_ERR_UNFOLDABLE_SEED = 172,
         SE_ERR_MIN = SE_ERR_INVALID_NUM_PARAMS,
-        SE_ERR_MAX = SE_ERR_INVALID_ROUNDING_ARGUMENT
+        SE_ERR_MAX = SE_ERR_UNFOLDABLE_SEED
     };
 
     /// One record of the engine's error table: the error, the state that selects its SQLSTATE

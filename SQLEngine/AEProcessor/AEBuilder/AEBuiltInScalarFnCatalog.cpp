@@ -724,6 +724,15 @@ namespace Kelvo::SQLEngine
                     }
                     return types;
                 }
+                if ((SE_FN_TRUNCATE == in_row.m_id) && (SQL_REAL == metadata->GetSqlType()))
+                {
+                    // The server cuts a REAL through a decimal and answers a DOUBLE; the
+                    // operand is read as the REAL it is.
+                    types.m_result = New(SQL_DOUBLE);
+                    types.m_arguments.push_back(metadata->Clone());
+                    types.m_arguments.push_back(New(SQL_INTEGER));
+                    return types;
+                }
             }
             if ((SE_FN_FLOOR == in_row.m_id) || (SE_FN_CEILING == in_row.m_id))
             {
@@ -1718,6 +1727,13 @@ namespace Kelvo::SQLEngine
             case SE_FN_BROUND:
                 CheckRowArgs(in_arguments, row.m_minArgs, row, in_name);
                 CheckRoundingArguments(row, in_arguments);
+                break;
+            case SE_FN_RAND1:
+                // Each opening seeds the generator once, from a constant.
+                if (ReadsRows(Arg(in_arguments, 0)))
+                {
+                    SETHROW_SQL_ERROR(SESqlError(SE_ERR_UNFOLDABLE_SEED));
+                }
                 break;
             default:
                 break;

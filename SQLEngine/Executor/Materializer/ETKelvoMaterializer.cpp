@@ -1299,6 +1299,39 @@ namespace Kelvo::SQLEngine
         return ETComparisonMaterializer(this).Materialize(in_node);
     }
 
+    namespace
+    {
+        /// Registers in_listener with the operators whose rows the value is computed from:
+        /// the operands of the nearest relational operator above it, already materialized
+        /// (an operator's operands are made before its expressions). Their moves begin a new
+        /// row for the value.
+        void RegisterRowSources(AENode& in_value, ETCacheInvalidationListener* in_listener)
+        {
+            KELVO_ASSERT_MSG(nullptr != in_listener, "in_listener");
+            AENode* owner = in_value.GetParent();
+            while ((nullptr != owner) && !owner->IsRelationalExpr())
+            {
+                owner = owner->GetParent();
+            }
+            if ((nullptr == owner) || (nullptr == in_listener))
+            {
+                return;
+            }
+            for (std::uint32_t child = 0; child < owner->GetChildCount(); ++child)
+            {
+                AENode* operand = owner->GetChild(child);
+                if ((nullptr != operand) && operand->IsRelationalExpr())
+                {
+                    ETRelationalExpr* materialized = static_cast<AERelationalExpr*>(operand)->GetExecutionNode();
+                    if (nullptr != materialized)
+                    {
+                        materialized->RegisterCacheInvalidationListener(in_listener);
+                    }
+                }
+            }
+        }
+    }
+
     ETValueExprPtr ETKelvoMaterializer::MaterializeScalarFn(AEScalarFn* in_node)
     {
         KELVO_ASSERT_MSG(nullptr != in_node, "in_node");
@@ -1338,7 +1371,12 @@ namespace Kelvo::SQLEngine
             }
             arguments = ETMaterializerUtils::MaterializeConvertedValueList(*this, in_node->GetArguments(), types);
         }
-        return ETValueExprPtr(ETScalarFnFactory::MakeNewScalarFn(*in_node, GetExecutorContext().Get(), std::move(arguments)));
+        ETValueExprPtr result(ETScalarFnFactory::MakeNewScalarFn(*in_node, GetExecutorContext().Get(), std::move(arguments)));
+        if ((SE_FN_RAND == id) || (SE_FN_RAND1 == id))
+        {
+            RegisterRowSources(*in_node, dynamic_cast<ETCacheInvalidationListener*>(result.Get()));
+        }
+        return result;
     }
 
     namespace

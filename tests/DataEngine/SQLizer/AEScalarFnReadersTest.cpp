@@ -76,6 +76,11 @@ namespace
             // The places are a constant: the server refuses them read from rows.
             return "{fn " + name + "(a, 2)}";
         }
+        if (SE_FN_RAND1 == in_row.m_id)
+        {
+            // The seed is a constant: the server refuses one read from rows.
+            return "{fn RAND(7)}";
+        }
         std::string arguments;
         for (std::size_t i = 0; i < in_row.m_minArgs; ++i)
         {

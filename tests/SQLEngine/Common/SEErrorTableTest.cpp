@@ -45,7 +45,7 @@ namespace
             {"22018", {{19, 27}}},
             {"22019", {{28, 28}}},
             {"22025", {{29, 29}}},
-            {"42000", {{4, 4}, {30, 122}, {164, 164}, {170, 171}}},
+            {"42000", {{4, 4}, {30, 122}, {164, 164}, {170, 172}}},
             {"42S01", {{123, 123}}},
             {"42S02", {{124, 124}}},
             {"42S11", {{125, 125}}},
@@ -97,13 +97,13 @@ namespace
             EXPECT_EQ(kelvo_wstring(key), kelvo_wstring(SESqlError::GetErrorRec(type).m_messageKey));
         }
         EXPECT_EQ(14, SE_ERR_DIVISION_BY_ZERO);
-        EXPECT_EQ(171, SE_ERR_MAX);
+        EXPECT_EQ(172, SE_ERR_MAX);
     }
 
     TEST(SESqlErrorTable, TypesOutsideTheTableAreInternalErrors)
     {
         EXPECT_THROW(SESqlError::GetErrorRec(static_cast<SESqlErrorType>(-1)), std::runtime_error);
-        EXPECT_THROW(SESqlError::GetErrorRec(static_cast<SESqlErrorType>(172)), std::runtime_error);
+        EXPECT_THROW(SESqlError::GetErrorRec(static_cast<SESqlErrorType>(173)), std::runtime_error);
     }
 
     TEST(SESqlErrorException, CarriesTheRecordsStateKeyAndPosition)
@@ -404,6 +404,6 @@ namespace
         {
             EXPECT_EQ(1U, keys.count(parserKey)) << parserKey;
         }
-        EXPECT_EQ(187U, keys.size());
+        EXPECT_EQ(188U, keys.size());
     }
 }

@@ -1431,6 +1431,13 @@ namespace
         };
         CheckBothRoads(cases, true);
         CheckSentAsWritten(cases);
+        // TRUNCATE of a REAL is a DOUBLE cut from the REAL's value at 7 places (a REAL 0.57 cuts
+        // to 0.57, not 0.56); from 1e15 on the value is kept whole.
+        CheckBothRoads({{"SELECT {fn TRUNCATE(CAST(0.57 AS FLOAT), 2)}, {fn TRUNCATE(CAST(-0.57 AS FLOAT), 1)}, {fn TRUNCATE(CAST(1.1 AS REAL), 1)},"
+                         " {fn TRUNCATE(CAST(123.456 AS FLOAT), -1)}, {fn TRUNCATE(CAST(0.12345678 AS FLOAT), 8)}, {fn TRUNCATE(CAST(1e-8 AS FLOAT), 9)},"
+                         " {fn TRUNCATE(CAST(2.5e15 AS FLOAT), 0)}, {fn TRUNCATE(CAST(NULL AS FLOAT), 1)}$ONE",
+                         {"8|8|8|8|8|8|8|8", "0.56999999999999995|-0.5|1.1000000000000001|120|0.12345680000000001|0|2500000068141056|NULL"}}},
+                       true);
         const std::vector<std::string> sent = SentDuring([&] { Answer(Place("SELECT BROUND(CAST(2.5 AS DOUBLE)), bround(7, -1)$ONE", PUSHED_ROAD)); });
         ASSERT_FALSE(sent.empty());
         EXPECT_NE(std::string::npos, sent.back().find("BROUND(CAST(2.5 AS DOUBLE), 0)")) << sent.back();
@@ -2425,6 +2432,57 @@ namespace
                 EXPECT_EQ(0u, statement.rfind("set", 0)) << "sent for a statement the driver refused: " << statement;
             }
         }
+    }
+
+    // RAND draws a new value on each row, as the server does; with a constant seed the same
+    // statement gives the same sequence at each execution. One row's value is one value
+    // wherever the row reads it. The values themselves are each road's own generator's.
+    TEST_F(QuarventisLocalAnswersSparkTest, RandDrawsOnEachRowAndASeedRepeatsItsSequence)
+    {
+        const Road roads[] = {
+            {LOCAL_ROAD.m_name, "",
+             "(SELECT a.envkey AS k FROM SPARK.spark_system.spark_system a CROSS JOIN SPARK.spark_system.spark_system b"
+             " WHERE a.envkey LIKE 'sys.env.%' LIMIT 100) q"},
+            PUSHED_ROAD};
+        for (const Road& road : roads)
+        {
+            SCOPED_TRACE(road.m_name);
+            const std::string text = Place("SELECT r, r, CASE WHEN r < 0.5 THEN r ELSE r END, s FROM (SELECT RAND() AS r, RAND(7) AS s FROM $ROWS) t", road);
+            std::vector<std::vector<double>> seeded;
+            for (int execution = 0; execution < 2; ++execution)
+            {
+                const std::vector<std::string> rows = Answer(text, true);
+                ASSERT_LT(1u, rows.size()) << rows[0];
+                EXPECT_EQ("8|8|8|8", rows[0]);
+                std::vector<double> unseeded;
+                seeded.emplace_back();
+                for (std::size_t row = 1; row < rows.size(); ++row)
+                {
+                    double r[3] = {};
+                    double s = 0;
+                    ASSERT_EQ(4, std::sscanf(rows[row].c_str(), "%lg|%lg|%lg|%lg", &r[0], &r[1], &r[2], &s)) << rows[row];
+                    EXPECT_EQ(r[0], r[1]) << rows[row];
+                    EXPECT_EQ(r[0], r[2]) << rows[row];
+                    for (const double value : {r[0], s})
+                    {
+                        EXPECT_LE(0.0, value) << rows[row];
+                        EXPECT_GT(1.0, value) << rows[row];
+                    }
+                    unseeded.push_back(r[0]);
+                    seeded.back().push_back(s);
+                }
+                for (std::vector<double> values : {unseeded, seeded.back()})
+                {
+                    std::sort(values.begin(), values.end());
+                    EXPECT_LT(1, std::unique(values.begin(), values.end()) - values.begin()) << "one value on every row";
+                }
+            }
+            EXPECT_EQ(seeded[0], seeded[1]);
+        }
+        // The seed is a constant: one read from rows the server refuses.
+        CheckBothRoads({{"SELECT RAND(n) FROM (SELECT 1 AS n$ONE) x", {"error 42K08"}},
+                        {"SELECT RAND(n + 1) FROM (SELECT 1 AS n$ONE) x", {"error 42K08"}}},
+                       true);
     }
 
     TEST_F(QuarventisLocalAnswersSparkTest, ServerTextLongerThanItsDescribedLengthStaysWholeInEveryTable)

@@ -186,6 +186,8 @@ namespace
                 // Places read from a column the server refuses: a constant.
                 case SE_FN_ROUND:
                 case SE_FN_BROUND: args = List({Column(u"i", SQL_INTEGER), Int("0")}); break;
+                // A seed read from a column the server refuses: a constant.
+                case SE_FN_RAND1: args = List({Int("7")}); break;
                 case 73: args = List({Column(u"s", SQL_VARCHAR, 20), Key("DECIMAL"), Int("10"), Int("2")}); break;
                 default:
                     if (row.m_minArgs > 0)
@@ -302,6 +304,9 @@ namespace
             // the text's length.
             {"SOUNDEX of VARCHAR(2), the server's", 86, [&] { return List({V(2)}); }, SQL_VARCHAR, 4, -1, -1},
             {"SOUNDEX of VARCHAR(10), the server's", 86, [&] { return List({V(10)}); }, SQL_VARCHAR, 10, -1, -1},
+            // The server cuts a REAL through a decimal and answers a DOUBLE.
+            {"TRUNCATE of REAL, the server's", SE_FN_TRUNCATE, [&] { return List({Column(u"f", SQL_REAL), Int("2")}); }, SQL_DOUBLE, -1, -1, -1},
+            {"TRUNCATE of DOUBLE, its own", SE_FN_TRUNCATE, [&] { return List({Column(u"f", SQL_DOUBLE), Int("2")}); }, SQL_DOUBLE, -1, -1, -1},
             {"SIGN of DECIMAL, the server's", 87, [&] { return List({Column(u"d", SQL_DECIMAL, 0, 10, 2)}); }, SQL_DOUBLE, -1, -1, -1},
             {"TIMESTAMPADD keeps the literal's digits", 38,
              [&] { return List({Key("SQL_TSI_DAY"), Int("1"), Str("2020-01-01 10:00:00.12")}); }, SQL_TYPE_TIMESTAMP, -1, 2, -1},
@@ -396,6 +401,10 @@ namespace
              "InvalidRoundingArgument", "ROUND"},
             {"BROUND of a truth value", SE_FN_BROUND, [] { return List({Column(u"b", SQL_BIT), Int("0")}); }, false,
              "InvalidRoundingArgument", "BROUND"},
+            // RAND takes a constant seed: each opening seeds it once.
+            {"RAND seeded by a column", SE_FN_RAND1, [] { return List({Column(u"i", SQL_INTEGER)}); }, false, "UnfoldableSeed", nullptr},
+            {"RAND seeded by an expression of a column", SE_FN_RAND1, [] { return List({Neg(Column(u"i", SQL_INTEGER))}); }, false,
+             "UnfoldableSeed", nullptr},
             {"EXTRACT SECOND of an over-long fraction", 30,
              [] { return List({Key("SECOND"), Str("2020-01-01 10:00:00.1234567891234567")}); }, false, "ScalarFnLiteralConvError", nullptr},
         };
@@ -435,6 +444,7 @@ namespace
             {65, [] { return List({Column(u"d", SQL_DOUBLE)}); }},           // SQRT(c)
             {33, [] { return List({Str("abc")}); }},                         // MONTH('abc')
             {30, [] { return List({Key("HOUR"), Column(u"s", SQL_VARCHAR, 30)}); }},
+            {SE_FN_RAND1, [] { return List({Neg(Int("7"))}); }},             // RAND(-7)
         };
         for (const auto& [id, makeArgs] : cases)
         {

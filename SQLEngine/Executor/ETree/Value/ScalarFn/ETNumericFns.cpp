@@ -528,6 +528,19 @@ namespace Kelvo::SQLEngine
         return std::pow(in_base, in_exponent);
     }
 
+    double ETTruncateRealOp::Apply(const float& in_value, const std::int32_t& in_places)
+    {
+        // The places a REAL keeps where the server reads it as a decimal, and the magnitude
+        // from which they no longer fit its 14 digits.
+        constexpr std::int32_t REAL_PLACES = 7;
+        constexpr double REAL_DECIMAL_LIMIT = 1e7;
+        const double widened = static_cast<double>(in_value);
+        const double read = (std::fabs(widened) < REAL_DECIMAL_LIMIT)
+                                ? ETNumeric::RoundDouble(widened, REAL_PLACES, ETNumeric::Rounding::HalfUp)
+                                : widened;
+        return ETNumeric::RoundDouble(read, in_places, ETNumeric::Rounding::Down);
+    }
+
     double ETPowerOp::Apply(const double& in_base, const std::int32_t& in_exponent)
     {
         return std::pow(in_base, in_exponent);
@@ -536,27 +549,29 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::SQLEngine
 {
-    void ETRand0Fn::Open()
+    bool ETRand0Fn::RetrieveData(ETDataRequest& io_request)
     {
-        m_value = m_generator.Next();
+        if (IsInvalidated())
+        {
+            m_value = m_generator.Next();
+            SetInvalidated(false);
+        }
+        return ETNumeric::Deliver(io_request, m_value);
     }
 
     bool ETRand1Fn::RetrieveData(ETDataRequest& io_request)
     {
-        const std::int32_t* seed = Fetch<0>();
-        if (nullptr == seed)
+        if (IsInvalidated())
         {
-            m_isValid = false;
-            io_request.GetSqlData()->SetNull(true);
-            return false;
-        }
-        const auto seedValue = static_cast<std::uint32_t>(*seed);
-        if (!m_isValid || (seedValue != m_seed))
-        {
-            m_generator.Seed(seedValue);
+            if (!m_isSeeded)
+            {
+                // The seed is a constant of the execution (the builder takes no column).
+                const std::int32_t* seed = Fetch<0>();
+                m_generator.Seed((nullptr == seed) ? 0u : static_cast<std::uint32_t>(*seed));
+                m_isSeeded = true;
+            }
             m_value = m_generator.Next();
-            m_seed = seedValue;
-            m_isValid = true;
+            SetInvalidated(false);
         }
         return ETNumeric::Deliver(io_request, m_value);
     }

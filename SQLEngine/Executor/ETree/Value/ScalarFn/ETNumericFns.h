@@ -6,6 +6,8 @@
 #include <optional>
 #include <type_traits>
 
+#include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
+#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFn.h"
 #include "Support/TypedDataWrapper/TDWExactNumericType.h"
 
@@ -275,6 +277,18 @@ namespace Kelvo::SQLEngine
     template <typename T>
     using ETTruncateFn = ETNumericBinaryFnT<T, std::int32_t, ETRoundingOp<ETNumeric::Rounding::Down>>;
 
+    /// TRUNCATE of a REAL, as the server answers it: a DOUBLE. The server reads the value,
+    /// widened to a double, at 7 places (half away from zero), so a REAL 0.57 is 0.57 there
+    /// and cuts to 0.57 at 2 places; from 1e7 on, where 7 places do not fit, the widened value
+    /// is cut as it is.
+    struct ETTruncateRealOp
+    {
+        static constexpr const char* NAME = "ETTruncateRealFn";
+        static double Apply(const float& in_value, const std::int32_t& in_places);
+    };
+
+    using ETTruncateRealFn = ETNumericBinaryFnT<float, std::int32_t, ETTruncateRealOp>;
+
     /// The floating functions of one double argument, with the server's answers outside
     /// their domains: NaN (ACOS, ASIN, SQRT of a negative), an infinity (EXP, COT of 0 and
     /// every overflow), NULL (a logarithm of zero or a negative, IsNullFor).
@@ -347,13 +361,17 @@ namespace Kelvo::SQLEngine
 
 namespace Kelvo::SQLEngine
 {
-    class DSIExtRandomGenerator;
-
-    /// RAND(): one value per execution, drawn at Open from the statement's generator.
-    class ETRand0Fn : public ETScalarFn
+    /// RAND(): a new value from the statement's generator on each row. The materializer
+    /// registers the node with the operators whose rows its expression is computed from;
+    /// their moves mark a new row, so however often one row's expression is read (a CASE, a
+    /// filter and the select list, a second read of the column) it gives one value. A node
+    /// registered with nothing draws once per opening.
+    class ETRand0Fn : public ETScalarFn, public ETCacheInvalidationListener
     {
     public:
-        explicit ETRand0Fn(DSIExtRandomGenerator& io_generator) : m_generator(io_generator)
+        explicit ETRand0Fn(DSIExtRandomGenerator& io_generator) :
+            ETCacheInvalidationListener(true),
+            m_generator(io_generator)
         {
         }
 
@@ -362,29 +380,27 @@ namespace Kelvo::SQLEngine
             return Support::kelvo_wstring("ETRand0Fn");
         }
 
-        void Open() override;
-
-        bool RetrieveData(ETDataRequest& io_request) override
+        void Open() override
         {
-            return ETNumeric::Deliver(io_request, m_value);
+            SetInvalidated(true);
         }
+
+        bool RetrieveData(ETDataRequest& io_request) override;
 
     private:
         DSIExtRandomGenerator& m_generator;
         double m_value = 0.0;
     };
 
-    /// RAND(seed): the first value of the seed's sequence, drawn again only when the seed
-    /// changes, so one seed gives one value on every row and every execution.
-    class ETRand1Fn : public ETUnaryFnT<std::int32_t>
+    /// RAND(seed): the node's own generator, seeded at the first row of each opening, then a
+    /// new value on each row (rows are told apart as for RAND()), so one statement gives the
+    /// same sequence at each execution. A NULL seed reads as 0.
+    class ETRand1Fn : public ETUnaryFnT<std::int32_t>, public ETCacheInvalidationListener
     {
     public:
-        ETRand1Fn(
-            const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata,
-            ETValueListPtr in_arguments,
-            DSIExtRandomGenerator& io_generator) :
+        ETRand1Fn(const std::vector<Support::SqlTypeMetadata*>& in_argsMetadata, ETValueListPtr in_arguments) :
             ETUnaryFnT(in_argsMetadata, std::move(in_arguments)),
-            m_generator(io_generator)
+            ETCacheInvalidationListener(true)
         {
         }
 
@@ -396,15 +412,15 @@ namespace Kelvo::SQLEngine
         void Open() override
         {
             ETUnaryFnT::Open();
-            m_isValid = false;
+            m_isSeeded = false;
+            SetInvalidated(true);
         }
 
         bool RetrieveData(ETDataRequest& io_request) override;
 
     private:
-        DSIExtRandomGenerator& m_generator;
-        std::uint32_t m_seed = 0;
+        DSIExtRandomGenerator m_generator;
         double m_value = 0.0;
-        bool m_isValid = false;
+        bool m_isSeeded = false;
     };
 }

@@ -106,6 +106,17 @@ namespace Kelvo::SQLEngine
                       : MakeByOperandType<ETFloorFn>(in_call, std::move(io_arguments));
         }
 
+        /// TRUNCATE: of a REAL, a DOUBLE (the builder types it so); any other in its own type.
+        ETValueExpr* MakeTruncate(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
+        {
+            const Support::SqlTypeMetadata* operand = FirstExpected(in_call);
+            if ((SQL_DOUBLE == in_call.m_result->GetSqlType()) && (nullptr != operand) && (SQL_REAL == operand->GetSqlType()))
+            {
+                return new ETTruncateRealFn(in_call.m_expected, std::move(io_arguments));
+            }
+            return MakeByOperandType<ETTruncateFn>(in_call, std::move(io_arguments));
+        }
+
         ETValueExpr* MakeCeiling(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
             return MakeWhole<true>(in_call, std::move(io_arguments));
@@ -233,8 +244,7 @@ namespace Kelvo::SQLEngine
 
         ETValueExpr* MakeRandWithSeed(const ETScalarFnCall& in_call, ETValueListPtr io_arguments)
         {
-            KELVO_ASSERT_MSG(nullptr != in_call.m_random, "in_executorContext");
-            return new ETRand1Fn(in_call.m_expected, std::move(io_arguments), *in_call.m_random);
+            return new ETRand1Fn(in_call.m_expected, std::move(io_arguments));
         }
 
         /// DIV: of BIGINTs, or of decimals (the builder reads both operands as one or the other).

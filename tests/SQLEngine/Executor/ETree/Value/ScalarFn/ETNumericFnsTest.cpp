@@ -274,6 +274,43 @@ namespace Kelvo::SQLEngine
             }
         }
 
+        // TRUNCATE of a REAL answers a DOUBLE cut from the REAL's value read at 7 places: a
+        // REAL 0.57 (0.56999999...) cuts to 0.57 at 2 places; from 1e7 on the widened value is
+        // cut as it is, from 1e15 kept whole.
+        TEST(ETNumericFns, TruncateOfARealIsTheServersDouble)
+        {
+            const std::vector<std::pair<std::pair<float, std::int32_t>, double>> cases = {
+                {{0.57F, 2}, 0.57},
+                {{-0.57F, 1}, -0.5},
+                {{1.1F, 1}, 1.1},
+                {{123.456F, -1}, 120.0},
+                {{0.12345678F, 8}, 0.1234568},
+                {{1e-8F, 9}, 0.0},
+                {{16777216.0F, -1}, 16777210.0},
+                {{2.5e15F, 0}, static_cast<double>(2.5e15F)},
+                {{std::numeric_limits<float>::infinity(), 2}, std::numeric_limits<double>::infinity()},
+            };
+            for (const auto& [operands, expected] : cases)
+            {
+                SCOPED_TRACE(operands.first);
+                const std::unique_ptr<Support::SqlTypeMetadata> real = Metadata(SQL_REAL);
+                const std::unique_ptr<Support::SqlTypeMetadata> integer = Metadata(SQL_INTEGER);
+                const std::unique_ptr<Support::SqlTypeMetadata> result = Metadata(SQL_DOUBLE);
+                ETScalarFnCall call;
+                call.m_id = SE_FN_TRUNCATE;
+                call.m_result = result.get();
+                call.m_expected = {real.get(), integer.get()};
+                std::vector<ETValueExprPtr> nodes = {ETValueExprPtr(new ETFixedLiteral<float>(operands.first)),
+                                                     ETValueExprPtr(new ETFixedLiteral<std::int32_t>(operands.second))};
+                Support::SharedPtr<ETValueExpr> fn(ETScalarFnFactory::MakeNewScalarFn(call, std::make_unique<ETValueList>(std::move(nodes))));
+                fn->Open();
+                ETDataRequest request(result.get(), true);
+                fn->RetrieveData(request);
+                ASSERT_FALSE(request.GetSqlData()->IsNull());
+                EXPECT_EQ(expected, *static_cast<const double*>(request.GetSqlData()->GetBuffer()));
+            }
+        }
+
         TEST(ETNumericFns, WholeOfADoubleIsTheServersBigInt)
         {
             const double inf = std::numeric_limits<double>::infinity();

@@ -1,5 +1,6 @@
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -9,7 +10,9 @@
 
 #include "../../ETreeTestSupport.h"
 #include "SQLEngine/DSIExt/DSIExtRandomGenerator.h"
+#include "SQLEngine/Executor/ETree/ETCacheInvalidationListener.h"
 #include "SQLEngine/Executor/ETree/Value/ETLiteral.h"
+#include "SQLEngine/Executor/ETree/Value/ETNull.h"
 #include "SQLEngine/Executor/ETree/Value/ScalarFn/ETScalarFnFactory.h"
 #include "Support/TypedDataWrapper/TDWTimestamp.h"
 
@@ -19,14 +22,19 @@ namespace Kelvo::SQLEngine
     {
         using ETTesting::Metadata;
 
-        /// The first value of a seed: two twister outputs, the second one's 32 bits above the
-        /// first one's top 21, scaled by 2^-53.
-        double FirstValueOfSeed(std::uint32_t in_seed)
+        /// The first in_count values of a seed: each two twister outputs, the second one's 32
+        /// bits above the first one's top 21, scaled by 2^-53.
+        std::vector<double> ValuesOfSeed(std::uint32_t in_seed, int in_count)
         {
             std::mt19937 engine(in_seed);
-            const std::uint64_t low = engine();
-            const std::uint64_t high = engine();
-            return std::ldexp(static_cast<double>((high << 21) + (low >> 11)), -53);
+            std::vector<double> values;
+            for (int i = 0; i < in_count; ++i)
+            {
+                const std::uint64_t low = engine();
+                const std::uint64_t high = engine();
+                values.push_back(std::ldexp(static_cast<double>((high << 21) + (low >> 11)), -53));
+            }
+            return values;
         }
 
         struct Node
@@ -65,33 +73,77 @@ namespace Kelvo::SQLEngine
             return node;
         }
 
-        TEST(ETPerExecutionValues, RandWithASeedGivesTheSeedsValueOnEveryRowAndExecution)
+        /// What the operators a RAND node reads its rows from tell it when they move on.
+        void NextRow(Node& io_node)
         {
+            auto* listener = dynamic_cast<ETCacheInvalidationListener*>(io_node.m_fn.Get());
+            ASSERT_NE(nullptr, listener);
+            listener->SetInvalidated(true);
+        }
+
+        TEST(ETPerExecutionValues, RandGivesOneValuePerRowAndASeedItsSequenceAtEachExecution)
+        {
+            constexpr int ROWS = 100;
             DSIExtRandomGenerator generator;
             Node seeded = Build(SE_FN_RAND1, SQL_DOUBLE, ETValueExprPtr(new ETFixedLiteral<std::int32_t>(7)), &generator);
+            Node twin = Build(SE_FN_RAND1, SQL_DOUBLE, ETValueExprPtr(new ETFixedLiteral<std::int32_t>(7)), &generator);
             Node unseeded = Build(SE_FN_RAND, SQL_DOUBLE, ETValueExprPtr(), &generator);
-            const double expected = FirstValueOfSeed(7);
+            const std::vector<double> expected = ValuesOfSeed(7, ROWS);
+            std::vector<double> unseededRows[2];
             for (int execution = 0; execution < 2; ++execution)
             {
-                seeded.m_fn->Open();
-                unseeded.m_fn->Open();
-                const double once = unseeded.Read<double>();
-                for (int row = 0; row < 3; ++row)
+                for (Node* node : {&seeded, &twin, &unseeded})
                 {
-                    // The unseeded node sharing the generator does not disturb the seeded one.
-                    EXPECT_EQ(expected, seeded.Read<double>());
-                    EXPECT_EQ(once, unseeded.Read<double>());
+                    node->m_fn->Open();
                 }
-                EXPECT_GE(once, 0.0);
-                EXPECT_LT(once, 1.0);
-                seeded.m_fn->Close();
-                unseeded.m_fn->Close();
+                for (int row = 0; row < ROWS; ++row)
+                {
+                    if (0 < row)
+                    {
+                        NextRow(seeded);
+                        NextRow(twin);
+                        NextRow(unseeded);
+                    }
+                    // A row read twice (a CASE, a second read of the column) is one value; the
+                    // unseeded node and the other seeded one, drawing between, disturb nothing.
+                    const double value = unseeded.Read<double>();
+                    EXPECT_EQ(expected[row], seeded.Read<double>()) << "row " << row;
+                    EXPECT_EQ(expected[row], twin.Read<double>()) << "row " << row;
+                    EXPECT_EQ(value, unseeded.Read<double>());
+                    EXPECT_EQ(expected[row], seeded.Read<double>()) << "row " << row;
+                    EXPECT_GE(value, 0.0);
+                    EXPECT_LT(value, 1.0);
+                    unseededRows[execution].push_back(value);
+                }
+                for (Node* node : {&seeded, &twin, &unseeded})
+                {
+                    node->m_fn->Close();
+                }
             }
-            // Each execution of RAND() draws anew.
-            unseeded.m_fn->Open();
-            const double first = unseeded.Read<double>();
-            unseeded.m_fn->Open();
-            EXPECT_NE(first, unseeded.Read<double>());
+            // RAND() draws anew on each row and at each execution.
+            for (const std::vector<double>& rows : unseededRows)
+            {
+                std::vector<double> distinct = rows;
+                std::sort(distinct.begin(), distinct.end());
+                EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), ROWS / 2);
+            }
+            EXPECT_NE(unseededRows[0], unseededRows[1]);
+        }
+
+        TEST(ETPerExecutionValues, RandOfANullSeedIsTheSequenceOfZero)
+        {
+            DSIExtRandomGenerator generator;
+            Node seeded = Build(SE_FN_RAND1, SQL_DOUBLE, ETValueExprPtr(new ETNull()), &generator);
+            const std::vector<double> expected = ValuesOfSeed(0, 3);
+            seeded.m_fn->Open();
+            for (int row = 0; row < 3; ++row)
+            {
+                if (0 < row)
+                {
+                    NextRow(seeded);
+                }
+                EXPECT_EQ(expected[row], seeded.Read<double>()) << "row " << row;
+            }
         }
 
         TEST(ETPerExecutionValues, CurrentTimestampIsOneInstantPerExecution)

@@ -462,9 +462,10 @@ namespace Kelvo::Tolva
     void GenerateTruncateFunction(const std::string& in_value,
                                   const std::string& in_digits,
                                   bool in_isApproximate,
+                                  bool in_isReal,
                                   std::string& io_out)
     {
-        CheckRewriteSize("TRUNCATE", {{in_value.size(), 4}, {in_digits.size(), 2}}, 120);
+        CheckRewriteSize("TRUNCATE", {{in_value.size(), in_isApproximate ? 8U : 3U}, {in_digits.size(), in_isApproximate ? 4U : 2U}}, 200);
         const std::string& x = in_value;
         const std::string& d = in_digits;
         const std::string cut = "WHEN " + x + " < 0 THEN CEIL(" + x + ", " + d + ") ELSE FLOOR(" + x + ", " + d + ") END";
@@ -473,7 +474,12 @@ namespace Kelvo::Tolva
             io_out += "CASE " + cut;
             return;
         }
-        io_out += "CAST(CASE WHEN ABS(" + x + ") >= 1e15 THEN " + x + " " + cut + " AS DOUBLE)";
+        // Past the decimal the server reads the value as, the cut is the value less its
+        // remainder by the power of ten (the remainder of an approximate value is exact).
+        const std::string byRemainder = "CASE WHEN (" + d + ") >= 0 OR ABS(" + x + ") = CAST('Infinity' AS DOUBLE) THEN " + x +
+                                        " ELSE (" + x + ") - (" + x + ") % POWER(10, -(" + d + ")) END";
+        io_out += "CAST(CASE WHEN ABS(" + x + ") >= " + (in_isReal ? "1e7" : "1e15") + " THEN " + byRemainder + " " + cut +
+                  " AS DOUBLE)";
     }
 
     void CheckRewriteSize(const char* in_function,

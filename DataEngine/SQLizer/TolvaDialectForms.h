@@ -142,13 +142,16 @@ namespace Kelvo::Tolva
 
     /// TRUNCATE(x, d): x cut toward zero at d digits after the point (before it when d is
     /// negative), through the server's FLOOR and CEIL with a scale. The server reads a double
-    /// there as DECIMAL(30, 15): an approximate x (in_isApproximate) of magnitude 1e15 or more
-    /// is returned as it is (such doubles carry no digits below 0.125), and the result is a
-    /// DOUBLE again. x appears up to four times and d twice: a text that would grow past
+    /// there as DECIMAL(30, 15) and a REAL (in_isReal) as DECIMAL(14, 7), and refuses a value
+    /// those cannot hold: an approximate x (in_isApproximate) of magnitude 1e15 or more (1e7
+    /// for a REAL) is cut by its remainder instead (such values carry no digits below 0.125,
+    /// so for d of 0 or more it is x itself; an infinity stays itself), and the result is a
+    /// DOUBLE again. x appears up to eight times and d four: a text that would grow past
     /// TOLVA_MAX_REWRITE_BYTES raises "TolvaRewrittenTextTooLong".
     void GenerateTruncateFunction(const std::string& in_value,
                                   const std::string& in_digits,
                                   bool in_isApproximate,
+                                  bool in_isReal,
                                   std::string& io_out);
 
     /// Whether date and timestamp literals inside INSERT VALUES keep their typed form (servers

@@ -113,7 +113,9 @@ namespace Kelvo::Tolva
                 const std::vector<std::string> arguments = ArgumentTexts(in_node, 2);
                 const Support::SqlTypeMetadata* type = in_node->GetMetadata();
                 const bool isApproximate = (nullptr != type) && type->IsApproximateNumericType();
-                GenerateTruncateFunction(arguments[0], arguments[1], isApproximate, out_text);
+                const Support::SqlTypeMetadata* operand = in_node->GetArguments()->GetChild(0)->GetAsValueExpr()->GetMetadata();
+                const bool isReal = (nullptr != operand) && (SQL_REAL == operand->GetSqlType());
+                GenerateTruncateFunction(arguments[0], arguments[1], isApproximate, isReal, out_text);
                 return;
             }
             case SE_FN_DATABASE:

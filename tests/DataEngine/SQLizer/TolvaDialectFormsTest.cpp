@@ -235,9 +235,15 @@ namespace
         EXPECT_EQ("LENGTH(RTRIM(s))", text([](std::string& io_out) { GenerateLengthFunction("s", io_out); }));
         // TRUNCATE cuts toward zero: FLOOR alone would take -1.239 to -1.24.
         EXPECT_EQ("CASE WHEN x < 0 THEN CEIL(x, 2) ELSE FLOOR(x, 2) END",
-                  text([](std::string& io_out) { GenerateTruncateFunction("x", "2", false, io_out); }));
-        EXPECT_EQ("CAST(CASE WHEN ABS(x) >= 1e15 THEN x WHEN x < 0 THEN CEIL(x, d) ELSE FLOOR(x, d) END AS DOUBLE)",
-                  text([](std::string& io_out) { GenerateTruncateFunction("x", "d", true, io_out); }));
+                  text([](std::string& io_out) { GenerateTruncateFunction("x", "2", false, false, io_out); }));
+        // Past what the server's decimal of a double (a REAL) holds, the value less its remainder:
+        // FLOOR(x, d) would refuse it.
+        EXPECT_EQ("CAST(CASE WHEN ABS(x) >= 1e15 THEN CASE WHEN (d) >= 0 OR ABS(x) = CAST('Infinity' AS DOUBLE) THEN x"
+                  " ELSE (x) - (x) % POWER(10, -(d)) END WHEN x < 0 THEN CEIL(x, d) ELSE FLOOR(x, d) END AS DOUBLE)",
+                  text([](std::string& io_out) { GenerateTruncateFunction("x", "d", true, false, io_out); }));
+        EXPECT_EQ("CAST(CASE WHEN ABS(r) >= 1e7 THEN CASE WHEN (-1) >= 0 OR ABS(r) = CAST('Infinity' AS DOUBLE) THEN r"
+                  " ELSE (r) - (r) % POWER(10, -(-1)) END WHEN r < 0 THEN CEIL(r, -1) ELSE FLOOR(r, -1) END AS DOUBLE)",
+                  text([](std::string& io_out) { GenerateTruncateFunction("r", "-1", true, true, io_out); }));
         // Times of day are texts: the server has no TIME type.
         EXPECT_EQ("'13:45:30'", text([](std::string& io_out) { GenerateTimeLiteral("13:45:30", io_out); }));
         EXPECT_EQ("error TolvaInvalidDateTimeLiteral", text([](std::string& io_out) { GenerateTimeLiteral("13' OR '1", io_out); }));
@@ -264,8 +270,8 @@ namespace
         const std::string half(TOLVA_MAX_REWRITE_BYTES / 2 + 1, 'x');
         const std::string small(TOLVA_MAX_REWRITE_BYTES / 5, 'x');
         EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateWeek(third + third, io_out); }));
-        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateTruncateFunction(third, "2", true, io_out); }));
-        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateTruncateFunction("x", half, false, io_out); }));
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateTruncateFunction(third, "2", true, false, io_out); }));
+        EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([&](std::string& io_out) { GenerateTruncateFunction("x", half, false, false, io_out); }));
         // Sizes near the largest value must not wrap around into a small total.
         EXPECT_EQ("error TolvaRewrittenTextTooLong", TextOf([](std::string&) {
                       CheckRewriteSize("F", {{std::numeric_limits<std::size_t>::max() / 2 + 1, 2}}, 0);

@@ -882,7 +882,8 @@ namespace
             {u"SELECT {fn INSERT(y, 2, 3, 'XY')} FROM n", "overlay(`C_6e`.`y` PLACING 'XY' FROM 2 FOR 3)"},
             {u"SELECT {fn LENGTH(y)} FROM n", "LENGTH(RTRIM(`C_6e`.`y`))"},
             {u"SELECT {fn TRUNCATE(x, 1)} FROM n",
-             "CAST(CASE WHEN ABS(`C_6e`.`x`) >= 1e15 THEN `C_6e`.`x` WHEN `C_6e`.`x` < 0 THEN CEIL(`C_6e`.`x`, 1) ELSE "
+             "CAST(CASE WHEN ABS(`C_6e`.`x`) >= 1e15 THEN CASE WHEN (1) >= 0 OR ABS(`C_6e`.`x`) = CAST('Infinity' AS DOUBLE) THEN "
+             "`C_6e`.`x` ELSE (`C_6e`.`x`) - (`C_6e`.`x`) % POWER(10, -(1)) END WHEN `C_6e`.`x` < 0 THEN CEIL(`C_6e`.`x`, 1) ELSE "
              "FLOOR(`C_6e`.`x`, 1) END AS DOUBLE)"},
             {u"SELECT {fn TRUNCATE(-1.2345, 2)} FROM n", "CASE WHEN (- 1.2345) < 0 THEN CEIL((- 1.2345), 2) ELSE FLOOR((- 1.2345), 2) END"},
             {u"SELECT {fn DATABASE()} FROM n", "SELECT current_database() AS"},

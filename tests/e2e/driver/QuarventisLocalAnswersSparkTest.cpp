@@ -1432,11 +1432,16 @@ namespace
         CheckBothRoads(cases, true);
         CheckSentAsWritten(cases);
         // TRUNCATE of a REAL is a DOUBLE cut from the REAL's value at 7 places (a REAL 0.57 cuts
-        // to 0.57, not 0.56); from 1e15 on the value is kept whole.
+        // to 0.57, not 0.56); from 1e15 on the value is kept whole. Past what the server's decimal
+        // of a REAL (1e7) or a double (1e15) holds, places before the point still cut it.
         CheckBothRoads({{"SELECT {fn TRUNCATE(CAST(0.57 AS FLOAT), 2)}, {fn TRUNCATE(CAST(-0.57 AS FLOAT), 1)}, {fn TRUNCATE(CAST(1.1 AS REAL), 1)},"
                          " {fn TRUNCATE(CAST(123.456 AS FLOAT), -1)}, {fn TRUNCATE(CAST(0.12345678 AS FLOAT), 8)}, {fn TRUNCATE(CAST(1e-8 AS FLOAT), 9)},"
                          " {fn TRUNCATE(CAST(2.5e15 AS FLOAT), 0)}, {fn TRUNCATE(CAST(NULL AS FLOAT), 1)}$ONE",
-                         {"8|8|8|8|8|8|8|8", "0.56999999999999995|-0.5|1.1000000000000001|120|0.12345680000000001|0|2500000068141056|NULL"}}},
+                         {"8|8|8|8|8|8|8|8", "0.56999999999999995|-0.5|1.1000000000000001|120|0.12345680000000001|0|2500000068141056|NULL"}},
+                        {"SELECT {fn TRUNCATE(CAST(12345678.0 AS FLOAT), 1)}, {fn TRUNCATE(CAST(-12345678.0 AS FLOAT), -2)},"
+                         " {fn TRUNCATE(CAST(1.2345678901234e16 AS DOUBLE), -3)}, {fn TRUNCATE(CAST(-1e300 AS DOUBLE), -400)},"
+                         " {fn TRUNCATE(CAST('Infinity' AS DOUBLE), -2)}$ONE",
+                         {"8|8|8|8|8", "12345678|-12345600|12345678901234000|0|inf"}}},
                        true);
         const std::vector<std::string> sent = SentDuring([&] { Answer(Place("SELECT BROUND(CAST(2.5 AS DOUBLE)), bround(7, -1)$ONE", PUSHED_ROAD)); });
         ASSERT_FALSE(sent.empty());

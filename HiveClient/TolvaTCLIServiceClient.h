@@ -19,6 +19,7 @@
 
 namespace Kelvo::Support
 {
+    class ErrorException;
     class ILogger;
     class IWarningListener;
 }
@@ -595,6 +596,22 @@ namespace Kelvo::Tolva
         /// time-out (HYT01), and the connection, whose reply may still come, is given back.
         /// Outside one it waits as the connection does. Other failures pass through.
         void SendWithinConnectSetUp(TolvaTCLIServiceIf& io_cxn, const std::function<void()>& in_send);
+        /// Sends a request (in_send sends it on io_cxn) whose reply is awaited no longer than
+        /// in_leftMs (none: as the connection waits), through the transport's own deadline. A
+        /// request that time ended, or one it left no time for (not sent), raises what
+        /// in_timedOut makes, and the connection, whose reply may still come, is given back.
+        /// Other failures pass through.
+        void SendWithinReplyBound(TolvaTCLIServiceIf& io_cxn,
+                                  std::optional<std::uint64_t> in_leftMs,
+                                  const std::function<Support::ErrorException()>& in_timedOut,
+                                  const std::function<void()>& in_send);
+        /// Sends a page request of a result the client reads for itself (no context): in a
+        /// connect's set-up as the connect's requests are; outside one, for a catalog call's
+        /// own statement, within the served statement's query time-out as it stands in its
+        /// call. A page that time ended ends the call as timed out (HYT00), the operation
+        /// given up and cancelled on the server by the courier.
+        void SendOwnFetchWithinBounds(TolvaRowSetBuffer& io_buffer,
+                                      apache::hive::service::cli::thrift::TFetchResultsReq& io_request);
         /// The backend connection for a request of the context, under the connection lock: a
         /// new one opens within *in_remainingMs (null: what the time-out leaves, read only
         /// then) and the context's cancel (HYT00 in_timeoutKey, HY008), else fails as

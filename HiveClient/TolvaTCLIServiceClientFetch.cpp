@@ -404,6 +404,35 @@ namespace Kelvo::Tolva
         }
     }
 
+    void TolvaTCLIServiceClient::SendOwnFetchWithinBounds(TolvaRowSetBuffer& io_buffer, thrift::TFetchResultsReq& io_request)
+    {
+        TolvaTCLIServiceIf& cxn = *GetBackendCxn();
+        const auto fetch = [&] { FetchSend(cxn, io_buffer, io_request, nullptr, m_pageShelf); };
+        if (nullptr != TolvaConnectSetUpScope::Current())
+        {
+            // Read for the connect (the server's version by its query): what the connect
+            // time-out leaves.
+            SendWithinConnectSetUp(cxn, fetch);
+            return;
+        }
+        // A catalog call's own statement, run for the served statement: its query time-out
+        // bounds the reading of the rows as it bounds the execution, counted from the
+        // application's call.
+        const std::optional<std::uint64_t> leftMs =
+            TolvaHiveClientUtils::GetCallTimeLeftMs(GetServedStatement(), m_settings, m_logger);
+        const thrift::TOperationHandle handle = io_request.operationHandle;
+        SendWithinReplyBound(cxn, leftMs,
+                             [&] {
+                                 // The caller gives the result up without closing it: the
+                                 // server is asked to cancel it without holding the call (a
+                                 // server that holds the fetch may not answer that either).
+                                 m_pool.CancelLater(handle);
+                                 return Support::ErrorException(Support::DIAG_TIMEOUT_EXPIRED, 100,
+                                                                kelvo_wstring(u"TolvaCatalogCallTimeout"));
+                             },
+                             fetch);
+    }
+
     bool TolvaTCLIServiceClient::IsNextFetchLocal(const TolvaQueryExecutionContext& in_context)
     {
         const auto* const context = dynamic_cast<const TolvaHS2AutoQueryExecutionContext*>(&in_context);
@@ -668,16 +697,14 @@ namespace Kelvo::Tolva
         }
         thrift::TFetchResultsResp& response = io_buffer.m_fetchResultsResp;
         // A statement's page is asked for as a published request, which its cancel ends; a
-        // page of a result of the client's own read for the connect (the server's version by
-        // its query) waits no longer than the connect time-out leaves.
+        // page of a result of the client's own waits no longer than the call it is read for.
         const auto send = [&] {
             if (nullptr != io_context)
             {
                 SendFetchWithinBounds(io_buffer, io_request, *io_context);
                 return;
             }
-            TolvaTCLIServiceIf& cxn = *GetBackendCxn();
-            SendWithinConnectSetUp(cxn, [&] { FetchSend(cxn, io_buffer, io_request, io_context, m_pageShelf); });
+            SendOwnFetchWithinBounds(io_buffer, io_request);
         };
         if ((nullptr != io_context) && io_context->m_hasDirectResultSet && (nullptr != io_context->m_directResults))
         {

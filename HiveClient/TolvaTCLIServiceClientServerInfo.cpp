@@ -56,18 +56,27 @@ namespace Kelvo::Tolva
     void TolvaTCLIServiceClient::SendWithinConnectSetUp(TolvaTCLIServiceIf& io_cxn, const std::function<void()>& in_send)
     {
         // Bounded only in a connect's set-up, by what the connect time-out leaves.
-        const std::optional<std::uint64_t> leftMs = TolvaHiveClientUtils::GetCallTimeLeftMs(nullptr, m_settings, m_logger);
-        const auto timedOut = [] {
-            return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100, Support::kelvo_wstring(u"TolvaConnTimeoutError"));
-        };
-        if (leftMs && (0 == *leftMs))
+        SendWithinReplyBound(io_cxn, TolvaHiveClientUtils::GetCallTimeLeftMs(nullptr, m_settings, m_logger),
+                             [] {
+                                 return Support::ErrorException(Support::DIAG_CONN_TIMEOUT_EXPIRED, 100,
+                                                                Support::kelvo_wstring(u"TolvaConnTimeoutError"));
+                             },
+                             in_send);
+    }
+
+    void TolvaTCLIServiceClient::SendWithinReplyBound(TolvaTCLIServiceIf& io_cxn,
+                                                      std::optional<std::uint64_t> in_leftMs,
+                                                      const std::function<Support::ErrorException()>& in_timedOut,
+                                                      const std::function<void()>& in_send)
+    {
+        if (in_leftMs && (0 == *in_leftMs))
         {
-            throw timedOut();
+            throw in_timedOut();
         }
         std::optional<TolvaReplyDeadline> deadline;
-        if (leftMs)
+        if (in_leftMs)
         {
-            deadline.emplace(io_cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), *leftMs);
+            deadline.emplace(io_cxn, SocketTimeoutMilliseconds(m_settings.m_socketTimeout), *in_leftMs);
         }
         try
         {
@@ -80,7 +89,7 @@ namespace Kelvo::Tolva
                 // The reply may still come: the connection carries nothing else.
                 deadline.reset();
                 ReplaceBrokenCxn();
-                throw timedOut();
+                throw in_timedOut();
             }
             throw;
         }

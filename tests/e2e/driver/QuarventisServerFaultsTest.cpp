@@ -315,23 +315,38 @@ namespace
     }
     /// A query time-out bounds the waits for catalog replies made for the statement: the
     /// SQL engine's look-up of the table's columns before anything is executed (the engine's
-    /// road), and the catalog functions on either road. The server holds the reply until the
-    /// test has seen the call end with HYT00; the statement is never sent, and the statement
-    /// handle serves the next call.
+    /// road), and the catalog functions on either road; without direct results, the reading
+    /// of the rows of such a request (a listing or look-up the driver reads itself) too, whose
+    /// result is then cancelled on the server. The server holds the reply until the test has
+    /// seen the call end with HYT00; the statement is never sent, and the statement handle
+    /// serves the next call.
     TEST_F(QuarventisServerFaultsTest, AQueryTimeoutBoundsTheWaitForACatalogReply)
     {
+        enum class Call
+        {
+            Select,
+            Columns,
+            Tables,
+            AllSchemas
+        };
         struct Case
         {
             const char* m_label;
             const char* m_keys;
             const char* m_heldMethod;
-            bool m_isCatalogFunction;
+            Call m_call;
         };
         const Case cases[] = {
-            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", false},
-            {"SQLColumns, native", "", "GetColumns", true},
-            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", true},
-            {"SQLTables, native", "", "GetTables", true},
+            {"the engine's column look-up", ";UseNativeQuery=0", "GetColumns", Call::Select},
+            {"SQLColumns, native", "", "GetColumns", Call::Columns},
+            {"SQLColumns, the engine's road", ";UseNativeQuery=0", "GetColumns", Call::Columns},
+            {"SQLTables, native", "", "GetTables", Call::Tables},
+            {"the rows of the engine's column look-up", ";UseNativeQuery=0;EnableDirectResults=0", "FetchResults", Call::Select},
+            {"the rows of SQLColumns, the engine's road", ";UseNativeQuery=0;EnableDirectResults=0", "FetchResults",
+             Call::Columns},
+            {"the rows of the schema listing, the engine's road", ";UseNativeQuery=0;EnableDirectResults=0", "FetchResults",
+             Call::AllSchemas},
+            {"the rows of the schema listing, native", ";EnableDirectResults=0", "FetchResults", Call::AllSchemas},
         };
         for (const Case& c : cases)
         {
@@ -339,11 +354,13 @@ namespace
             Start("[]", std::string("[{\"method\": \"") + c.m_heldMethod + "\", \"call\": 1}]", c.m_keys, CATALOG_OPTION);
             ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
             SQLCHAR table[] = "t";
+            SQLCHAR all[] = "%";
+            SQLCHAR none[] = "";
             const SQLRETURN result =
-                !c.m_isCatalogFunction ? ExecDirect("select a from t")
-                : (std::string("GetColumns") == c.m_heldMethod)
-                    ? SQLColumns(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
-                    : SQLTables(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0);
+                (Call::Select == c.m_call)    ? ExecDirect("select a from t")
+                : (Call::Columns == c.m_call) ? SQLColumns(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                : (Call::Tables == c.m_call)  ? SQLTables(m_statement, nullptr, 0, nullptr, 0, table, SQL_NTS, nullptr, 0)
+                                              : SQLTables(m_statement, none, 0, all, SQL_NTS, none, 0, nullptr, 0);
             EXPECT_EQ(SQL_ERROR, result);
             EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
             EXPECT_EQ(1u, m_journal->Count(c.m_heldMethod));
@@ -353,6 +370,13 @@ namespace
             SQLFreeStmt(m_statement, SQL_CLOSE);
             ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select a from t"))) << FirstState();
             EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
+            if (std::string("FetchResults") == c.m_heldMethod)
+            {
+                // The result given up is cancelled by the courier, on a connection of its
+                // own; a cancel that never comes is ended by the test's time limit.
+                m_journal->WaitFor("CancelOperation", 1);
+                EXPECT_EQ(1u, m_journal->Count("CancelOperation"));
+            }
             TearDown();
             m_statement = SQL_NULL_HSTMT;
         }

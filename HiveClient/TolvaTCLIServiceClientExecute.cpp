@@ -210,10 +210,11 @@ namespace Kelvo::Tolva
         }
         else
         {
-            {
-                Support::CriticalSectionLock lock(m_connectionLock);
-                GetBackendCxn()->FetchResults(fetched, io_context.m_fetchRequest);
-            }
+            // The operation's row is one of the statement's requests: its time-out bounds the
+            // wait and its cancel ends it, as for the execution.
+            SendWithinStatementBounds(io_context, u"TolvaQueryExecTimeoutError", [&](TolvaTCLIServiceIf& io_cxn) {
+                SendServerRequest("FetchResults", [&] { io_cxn.FetchResults(fetched, io_context.m_fetchRequest); });
+            });
             TolvaTCLIServiceUtils::ThrowOnNotSuccess(fetched.status, "FetchResults", m_logger, &m_settings);
             results = &fetched;
         }

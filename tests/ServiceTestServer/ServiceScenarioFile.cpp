@@ -230,6 +230,7 @@ namespace KelvoTest
                 scenario.m_message = ScenarioFileText(error, "message", scenario.m_message);
                 scenario.m_errorAtPoll = ScenarioFileFlag(error, "atPoll", false);
             }
+            scenario.m_staging = ScenarioFileFlag(in_object, "staging", false);
             return scenario;
         }
     }

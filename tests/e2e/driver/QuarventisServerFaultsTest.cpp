@@ -48,6 +48,8 @@ namespace
         "  \"error\": {\"sqlState\": \"22012\", \"errorCode\": 0, \"message\": \"Division by zero\"}},"
         " {\"pattern\": \"select n from coded\", \"columns\": [{\"name\": \"n\", \"type\": \"INT\"}], \"rows\": [[\"1\"]],"
         "  \"error\": {\"sqlState\": \"HY000\", \"errorCode\": 3, \"message\": \"coded failure\"}},"
+        " {\"pattern\": \"put .*\", \"staging\": true, \"columns\": [{\"name\": \"operation\", \"type\": \"STRING\"},"
+        "  {\"name\": \"localFile\", \"type\": \"STRING\"}], \"rows\": [[\"PUT\", \"/nowhere\"]]},"
         " {\"pattern\": \"insert into t values \\\\(1\\\\)\", \"modifiedRows\": 1},"
         " {\"pattern\": \"select .*from (`default`.`t`.*|t)\", \"columns\": [{\"name\": \"a\", \"type\": \"INT\"}],"
         "  \"rows\": [[\"5\"]]},"
@@ -380,6 +382,21 @@ namespace
             TearDown();
             m_statement = SQL_NULL_HSTMT;
         }
+    }
+
+    /// The row of a staging operation (what the driver must put or get) is read under the
+    /// statement's query time-out: a server that never sends it cannot hold the execution.
+    TEST_F(QuarventisServerFaultsTest, AQueryTimeoutBoundsTheWaitForAStagingOperationsRow)
+    {
+        Start("[]", "[{\"method\": \"FetchResults\", \"call\": 1}]", ";UseNativeQuery=1;EnableDirectResults=0");
+        ASSERT_EQ(SQL_SUCCESS, SQLSetStmtAttr(m_statement, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(1), 0));
+        EXPECT_EQ(SQL_ERROR, ExecDirect("put '/nowhere' into '/volume/f'"));
+        EXPECT_EQ("HYT00", FirstState().substr(0, 5)) << FirstState();
+        EXPECT_EQ(1u, m_journal->Count("FetchResults"));
+        m_server->OpenGates();
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        ASSERT_TRUE(SQL_SUCCEEDED(ExecDirect("select n from paused"))) << FirstState();
+        EXPECT_EQ(SQL_SUCCESS, SQLFetch(m_statement)) << FirstState();
     }
 
     /// SQL_ATTR_CONNECTION_DEAD, as a connection pool asks it, on either road and over TCP and
